@@ -1,0 +1,43 @@
+# Helpers shared by the subsystem, test and benchmark folders.
+
+# Every engine subsystem is an OBJECT library: classes register themselves from
+# static initialisers, and an object the linker drops is a class missing at run time.
+set_property(GLOBAL PROPERTY PIM2_SUBSYSTEMS "")
+
+function(pim2_subsystem name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(pim2_${name} OBJECT ${srcs})
+  target_include_directories(pim2_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(pim2_${name} PUBLIC sdk)
+  set_property(GLOBAL APPEND PROPERTY PIM2_SUBSYSTEMS pim2_${name})
+endfunction()
+
+# Links every engine subsystem (all objects kept) and the console stand-in into target.
+function(pim2_link_engine target)
+  get_property(subs GLOBAL PROPERTY PIM2_SUBSYSTEMS)
+  foreach(s IN LISTS subs)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${s}>)
+    target_link_libraries(${target} PRIVATE ${s})
+  endforeach()
+  target_link_libraries(${target} PRIVATE sdk)
+endfunction()
+
+# One GoogleTest binary per folder of tests/.
+function(pim2_test name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(test_${name} PRIVATE
+    PIM2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    PIM2_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARGN)
+    target_link_libraries(test_${name} PRIVATE ${ARGN})
+  else()
+    pim2_link_engine(test_${name})
+  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

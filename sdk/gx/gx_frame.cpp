@@ -1,0 +1,248 @@
+// Embedded frame buffer, display copy and render modes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gx/gx.h"
+#include "gx/gx_state.h"
+
+#define GX_VFILTER_DEFAULT {8, 8, 10, 12, 10, 8, 8}
+#define GX_SAMPLES_CENTRED {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}}
+
+GXRenderModeObj GXNtsc480IntDf = {VI_TVMODE_NTSC_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
+                                  GX_SAMPLES_CENTRED, GX_VFILTER_DEFAULT};
+GXRenderModeObj GXPal528IntDf = {VI_TVMODE_PAL_INT, 640, 528, 528, 40, 23, 640, 528, VI_XFBMODE_DF, 0, 0,
+                                 GX_SAMPLES_CENTRED, GX_VFILTER_DEFAULT};
+GXRenderModeObj GXMpal480IntDf = {VI_TVMODE_MPAL_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
+                                  GX_SAMPLES_CENTRED, GX_VFILTER_DEFAULT};
+GXRenderModeObj GXEurgb60Hz480IntDf = {VI_TVMODE_EURGB60_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
+                                       GX_SAMPLES_CENTRED, GX_VFILTER_DEFAULT};
+
+GXState& gxState()
+{
+    static GXState state;
+    return state;
+}
+
+void GXAdjustForOverscan(const GXRenderModeObj* rmin, GXRenderModeObj* rmout, u16 hor, u16 ver)
+{
+    GXRenderModeObj m = *rmin;
+    u32 efbCut = 2u * ver;
+    u32 xfbCut = rmin->efbHeight ? efbCut * rmin->xfbHeight / rmin->efbHeight : efbCut;
+    m.fbWidth = (u16)(rmin->fbWidth - 2 * hor);
+    m.efbHeight = (u16)(rmin->efbHeight - efbCut);
+    m.xfbHeight = (u16)(rmin->xfbHeight - xfbCut);
+    m.viXOrigin = (u16)(rmin->viXOrigin + hor);
+    m.viYOrigin = (u16)(rmin->viYOrigin + ver);
+    m.viWidth = (u16)(rmin->viWidth - 2 * hor);
+    m.viHeight = (u16)(rmin->viHeight - efbCut);
+    *rmout = m;
+}
+
+GXFifoObj* GXInit(void* base, u32 size)
+{
+    GXState& s = gxState();
+    s = GXState();
+    s.fifo.base = base;
+    s.fifo.size = size;
+    s.efb.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0xff000000u);
+    s.zbuf.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0x00ffffffu);
+    return &s.fifo;
+}
+
+void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
+{
+    GXSetViewportJitter(left, top, wd, ht, nearz, farz, 1);
+}
+
+void GXSetViewportJitter(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz, u32 field)
+{
+    GXState& s = gxState();
+    // The odd field samples half a line lower.
+    if (field == 0)
+        top -= 0.5f;
+    s.viewport[0] = left;
+    s.viewport[1] = top;
+    s.viewport[2] = wd;
+    s.viewport[3] = ht;
+    s.viewport[4] = nearz;
+    s.viewport[5] = farz;
+}
+
+void GXSetScissor(u32 left, u32 top, u32 wd, u32 ht)
+{
+    GXState& s = gxState();
+    s.scissor[0] = left;
+    s.scissor[1] = top;
+    s.scissor[2] = wd;
+    s.scissor[3] = ht;
+}
+
+void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt)
+{
+    gxState().pixelFmt = pixFmt;
+    gxState().zFmt = zFmt;
+}
+
+void GXSetZMode(GXBool compareEnable, GXCompare func, GXBool updateEnable)
+{
+    GXState& s = gxState();
+    s.zCompare = compareEnable;
+    s.zFunc = func;
+    s.zUpdate = updateEnable;
+}
+
+void GXSetColorUpdate(GXBool updateEnable)
+{
+    gxState().colorUpdate = updateEnable;
+}
+
+void GXSetAlphaUpdate(GXBool updateEnable)
+{
+    gxState().alphaUpdate = updateEnable;
+}
+
+f32 GXGetYScaleFactor(u16 efbHeight, u16 xfbHeight)
+{
+    if (efbHeight == 0)
+        return 1.0f;
+    return (f32)xfbHeight / (f32)efbHeight;
+}
+
+u32 GXSetDispCopyYScale(f32 vscale)
+{
+    GXState& s = gxState();
+    s.copyYScale = vscale;
+    // The lines a copy writes: the scissored source height, scaled.
+    return (u32)std::lround(s.scissor[3] * vscale);
+}
+
+void GXSetDispCopySrc(u16 left, u16 top, u16 wd, u16 ht)
+{
+    GXState& s = gxState();
+    s.copySrc[0] = left;
+    s.copySrc[1] = top;
+    s.copySrc[2] = wd;
+    s.copySrc[3] = ht;
+}
+
+void GXSetDispCopyDst(u16 wd, u16 ht)
+{
+    gxState().copyDst[0] = wd;
+    gxState().copyDst[1] = ht;
+}
+
+void GXSetCopyFilter(GXBool aa, const u8 sample_pattern[12][2], GXBool vf, const u8 vfilter[7])
+{
+    GXState& s = gxState();
+    s.copyAA = aa;
+    s.copyVFilter = vf;
+    if (sample_pattern)
+        std::memcpy(s.samplePattern, sample_pattern, sizeof(s.samplePattern));
+    if (vfilter)
+        std::memcpy(s.vfilter, vfilter, sizeof(s.vfilter));
+}
+
+void GXSetDispCopyGamma(GXGamma gamma)
+{
+    gxState().copyGamma = gamma;
+}
+
+void GXSetCopyClear(GXColor clearColor, u32 clearZ)
+{
+    gxState().clearColor = clearColor;
+    gxState().clearZ = clearZ & 0x00ffffffu;
+}
+
+void GXCopyDisp(void* dest, GXBool clear)
+{
+    GXState& s = gxState();
+    if (s.efb.empty())
+        return;
+    u32 left = std::min<u32>(s.copySrc[0], GX_MAX_EFB_WIDTH);
+    u32 top = std::min<u32>(s.copySrc[1], GX_MAX_EFB_HEIGHT);
+    u32 wd = std::min<u32>(s.copySrc[2], GX_MAX_EFB_WIDTH - left);
+    u32 ht = std::min<u32>(s.copySrc[3], GX_MAX_EFB_HEIGHT - top);
+    u32 stride = s.copyDst[0];
+    u32 lines = (u32)std::lround(ht * s.copyYScale);
+    if (dest && wd && ht && stride) {
+        u8* out = static_cast<u8*>(dest);
+        for (u32 y = 0; y < lines; ++y) {
+            u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
+            const u32* row = &s.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left];
+            u8* o = out + (size_t)y * stride * 2;
+            for (u32 x = 0; x < wd && x < stride; x += 2) {
+                u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
+                u8 a[3] = {(u8)p0, (u8)(p0 >> 8), (u8)(p0 >> 16)};
+                u8 b[3] = {(u8)p1, (u8)(p1 >> 8), (u8)(p1 >> 16)};
+                GXHostEncodeXfbPair(a, b, o + x * 2);
+            }
+        }
+    }
+    if (clear) {
+        const GXColor c = s.clearColor;
+        u32 packed = (u32)c.r | (u32)c.g << 8 | (u32)c.b << 16 | (u32)c.a << 24;
+        for (u32 y = top; y < top + ht; ++y) {
+            std::fill_n(&s.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
+            std::fill_n(&s.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, s.clearZ);
+        }
+    }
+}
+
+void GXDrawDone(void) {}
+void GXInvalidateVtxCache(void) {}
+void GXInvalidateTexAll(void) {}
+
+GXColor GXHostPeekEfb(u32 x, u32 y)
+{
+    GXState& s = gxState();
+    if (s.efb.empty() || x >= GX_MAX_EFB_WIDTH || y >= GX_MAX_EFB_HEIGHT)
+        return {0, 0, 0, 0};
+    u32 p = s.efb[(size_t)y * GX_MAX_EFB_WIDTH + x];
+    return {(u8)p, (u8)(p >> 8), (u8)(p >> 16), (u8)(p >> 24)};
+}
+
+u32 GXHostPeekEfbZ(u32 x, u32 y)
+{
+    GXState& s = gxState();
+    if (s.zbuf.empty() || x >= GX_MAX_EFB_WIDTH || y >= GX_MAX_EFB_HEIGHT)
+        return 0;
+    return s.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + x];
+}
+
+namespace {
+
+u8 clamp8(int v)
+{
+    return (u8)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+} // namespace
+
+// Studio-swing YCbCr as video hardware of the time used it.
+void GXHostEncodeXfbPair(const u8 a[3], const u8 b[3], u8 out[4])
+{
+    auto luma = [](const u8* p) { return clamp8(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16); };
+    int r = a[0] + b[0], g = a[1] + b[1], bl = a[2] + b[2];
+    out[0] = luma(a);
+    out[1] = clamp8(((-38 * r - 74 * g + 112 * bl + 256) >> 9) + 128);
+    out[2] = luma(b);
+    out[3] = clamp8(((112 * r - 94 * g - 18 * bl + 256) >> 9) + 128);
+}
+
+void GXHostDecodeXfb(const void* xfb, u32 width, u32 height, u8* rgb)
+{
+    const u8* in = static_cast<const u8*>(xfb);
+    for (u32 y = 0; y < height; ++y) {
+        for (u32 x = 0; x < width; ++x) {
+            const u8* pair = in + ((size_t)y * width + (x & ~1u)) * 2;
+            int c = (x & 1 ? pair[2] : pair[0]) - 16;
+            int d = pair[1] - 128, e = pair[3] - 128;
+            u8* o = rgb + ((size_t)y * width + x) * 3;
+            o[0] = clamp8((298 * c + 409 * e + 128) >> 8);
+            o[1] = clamp8((298 * c - 100 * d - 208 * e + 128) >> 8);
+            o[2] = clamp8((298 * c + 516 * d + 128) >> 8);
+        }
+    }
+}

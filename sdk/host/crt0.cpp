@@ -1,0 +1,9 @@
+// Start-up code of the stand-in: takes the host flags out of the arguments,
+// then calls the game's entry.
+#include "host/host.h"
+
+int main(int argc, char** argv)
+{
+    hostTakeFlags(argc, argv);
+    return gameMain(argc, argv);
+}

@@ -1,0 +1,163 @@
+#include "host/host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+HostConfig& hostConfig()
+{
+    static HostConfig config;
+    return config;
+}
+
+namespace {
+
+u32 g_frame = 0;
+std::vector<HostExitFn>& exitFns()
+{
+    static std::vector<HostExitFn> fns;
+    return fns;
+}
+
+SDK_NORETURN void flagError(const char* fmt, const char* a, const char* b = "")
+{
+    std::fprintf(stderr, "pim2: ");
+    std::fprintf(stderr, fmt, a, b);
+    std::fprintf(stderr, " (see pim2 --help)\n");
+    std::exit(1);
+}
+
+bool parseWhole(const char* text, u64 max, u64& out)
+{
+    if (!*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 0);
+    if (errno || *end || text[0] == '-' || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+struct Named { const char* name; u32 value; };
+
+const Named kTvFormats[] = {{"ntsc", 0}, {"pal", 1}, {"mpal", 2}, {"eurgb60", 5}};
+const Named kLanguages[] = {{"en", 0}, {"de", 1}, {"fr", 2}, {"es", 3}, {"it", 4}, {"nl", 5}};
+
+template <size_t N>
+bool parseNamedOrNumber(const char* text, const Named (&table)[N], u64 max, u32& out)
+{
+    for (const Named& n : table)
+        if (!strcasecmp(text, n.name)) {
+            out = n.value;
+            return true;
+        }
+    u64 v;
+    if (!parseWhole(text, max, v))
+        return false;
+    out = (u32)v;
+    return true;
+}
+
+void printHelp()
+{
+    std::printf(
+        "usage: pim2 [host flags] [game options]\n"
+        "Host flags (taken out before the game sees its arguments):\n"
+        "  --disc DIR      folder that stands for the game disc (default: .)\n"
+        "  --frames N      stop after N displayed frames (default 0: no limit)\n"
+        "  --dump DIR      write every displayed frame to DIR as frame_NNNNNN.png\n"
+        "  --pad FILE      scripted controller input (format in README.md)\n"
+        "  --tv FORMAT     television format: ntsc, pal, mpal, eurgb60 or a number (default ntsc)\n"
+        "  --lang CODE     console language: en, de, fr, es, it, nl or a number 0-255 (default en)\n"
+        "  --help          this list\n"
+        "Game options begin with a single '-' and are left to the game.\n");
+}
+
+} // namespace
+
+void hostTakeFlags(int& argc, char** argv)
+{
+    HostConfig& c = hostConfig();
+    int out = argc > 0 ? 1 : 0;
+    for (int i = out; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--", 2) != 0) {
+            argv[out++] = argv[i];
+            continue;
+        }
+        std::string name(arg);
+        const char* value = nullptr;
+        size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = arg + eq + 1;
+            name.resize(eq);
+        }
+        if (name == "--help") {
+            printHelp();
+            std::exit(0);
+        }
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang"};
+        bool known = false;
+        for (const char* k : kWithValue)
+            known |= name == k;
+        if (!known)
+            flagError("unknown host flag %s%s", name.c_str());
+        if (!value) {
+            if (i + 1 >= argc)
+                flagError("%s needs a value%s", name.c_str());
+            value = argv[++i];
+        }
+        u64 number;
+        if (name == "--disc")
+            c.disc = value;
+        else if (name == "--dump")
+            c.dumpDir = value;
+        else if (name == "--pad")
+            c.padFile = value;
+        else if (name == "--frames") {
+            if (!parseWhole(value, UINT32_MAX, number))
+                flagError("--frames needs a whole number, not '%s'%s", value);
+            c.frames = number;
+        } else if (name == "--tv") {
+            if (!parseNamedOrNumber(value, kTvFormats, UINT32_MAX, c.tvFormat))
+                flagError("--tv needs ntsc, pal, mpal, eurgb60 or a number, not '%s'%s", value);
+        } else if (name == "--lang") {
+            if (!parseNamedOrNumber(value, kLanguages, 255, c.language))
+                flagError("--lang needs en, de, fr, es, it, nl or a number 0-255, not '%s'%s", value);
+        }
+    }
+    for (int i = out; i < argc; ++i)
+        argv[i] = nullptr;
+    argc = out;
+}
+
+u32 hostFrameNumber()
+{
+    return g_frame;
+}
+
+void hostAdvanceFrame()
+{
+    ++g_frame;
+}
+
+void hostAtExit(HostExitFn fn)
+{
+    exitFns().push_back(fn);
+}
+
+void hostExit(int status)
+{
+    // Run each function once, even if one of them ends up here again.
+    std::vector<HostExitFn> fns;
+    fns.swap(exitFns());
+    for (auto it = fns.rbegin(); it != fns.rend(); ++it)
+        (*it)();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}

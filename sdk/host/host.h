@@ -1,0 +1,40 @@
+// Host side of the console stand-in: the settings taken from pim2's command
+// line, the frame counter shared by the modules, and the orderly exit.
+#pragma once
+#include <string>
+#include "types.h"
+
+struct HostConfig {
+    std::string disc = ".";   // folder that stands for the game disc
+    u64 frames = 0;           // stop after this many displayed frames; 0: no limit
+    std::string dumpDir;      // write every displayed frame as PNG here
+    std::string padFile;      // scripted controller input
+    u32 tvFormat = 0;         // VIGetTvFormat's answer (any value, to reach bad-format paths)
+    u32 language = 0;         // OSGetLanguage's answer
+};
+
+HostConfig& hostConfig();
+
+// Removes the host flags from argv (argv[0] stays) and applies them. Bad flags
+// print a message and end the program with status 1; --help lists them and ends with 0.
+void hostTakeFlags(int& argc, char** argv);
+
+// Number of retraces since start: the stand-in's frame number.
+u32 hostFrameNumber();
+void hostAdvanceFrame();
+
+// Functions run by hostExit before the process ends (dumps, saves).
+typedef void (*HostExitFn)();
+void hostAtExit(HostExitFn fn);
+SDK_NORETURN void hostExit(int status);
+
+// Writes an 8-bit RGB image as PNG. Returns false (after printing why) on failure.
+bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb);
+
+// The program's entry, called by the stand-in's start-up code once the host
+// flags are taken out of the argument list.
+int gameMain(int argc, char** argv);
+
+// The stand-in's own demonstration: lists the disc, polls the pads and shows
+// frames whose colour follows the A button.
+int hostDemo(int argc, char** argv);

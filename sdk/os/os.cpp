@@ -1,0 +1,208 @@
+#include "os/os.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace {
+
+// Virtual time base; starts at an arbitrary nonzero value like a console that ran a while.
+u64 g_time = 0x10000000ull;
+BOOL g_resetDown = FALSE;
+BOOL g_interrupts = TRUE;
+
+// Heap block header: keeps the size for the live-byte count, and keeps the
+// block behind it 32-byte aligned.
+struct alignas(32) BlockHeader {
+    u64 size;
+    u32 magic;
+};
+constexpr u32 kBlockMagic = 0x4f534842; // "OSHB"
+constexpr u64 kHeapNominalSize = 16u << 20;
+u32 g_liveBlocks = 0;
+u64 g_liveBytes = 0;
+
+alignas(32) u8 g_arena[1 << 20];
+void* g_arenaLo = g_arena;
+void* g_arenaHi = g_arena + sizeof(g_arena);
+
+} // namespace
+
+u32 OSGetCoreClock(void)
+{
+    return OS_CORE_CLOCK;
+}
+
+void OSInit(void) {}
+
+OSTime OSGetTime(void)
+{
+    return (OSTime)g_time;
+}
+
+OSTick OSGetTick(void)
+{
+    return (OSTick)g_time;
+}
+
+void OSHostSetTime(OSTime t)
+{
+    g_time = (u64)t;
+}
+
+void OSHostAdvanceTime(OSTime ticks)
+{
+    g_time += (u64)ticks;
+}
+
+OSTime OSHostFrameTicks(void)
+{
+    return OS_TIMER_CLOCK / 60;
+}
+
+u8 OSGetLanguage(void)
+{
+    return (u8)hostConfig().language;
+}
+
+void OSReport(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
+void OSPanic(const char* file, int line, const char* fmt, ...)
+{
+    std::fflush(stdout);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    const char* base = std::strrchr(file, '/');
+    std::fprintf(stderr, " in \"%s\" on line %d.\n", base ? base + 1 : file, line);
+    hostExit(1);
+}
+
+OSHeapHandle OSGetCurrentHeap(void)
+{
+    return 0;
+}
+
+void* OSAllocFromHeap(OSHeapHandle heap, u32 size)
+{
+    if (heap != 0)
+        return nullptr;
+    u64 rounded = ((u64)size + 31) & ~31ull;
+    if (rounded == 0)
+        rounded = 32;
+    void* raw = std::aligned_alloc(32, sizeof(BlockHeader) + rounded);
+    if (!raw)
+        return nullptr;
+    auto* h = static_cast<BlockHeader*>(raw);
+    h->size = rounded;
+    h->magic = kBlockMagic;
+    ++g_liveBlocks;
+    g_liveBytes += rounded;
+    return h + 1;
+}
+
+void OSFreeToHeap(OSHeapHandle heap, void* ptr)
+{
+    if (!ptr)
+        return;
+    auto* h = static_cast<BlockHeader*>(ptr) - 1;
+    if (heap != 0 || h->magic != kBlockMagic)
+        OSPanic(__FILE__, __LINE__, "OSFreeToHeap(): %p is not a block of heap %d", ptr, heap);
+    h->magic = 0;
+    --g_liveBlocks;
+    g_liveBytes -= h->size;
+    std::free(h);
+}
+
+long OSCheckHeap(OSHeapHandle heap)
+{
+    if (heap != 0)
+        return -1;
+    return g_liveBytes >= kHeapNominalSize ? 0 : (long)(kHeapNominalSize - g_liveBytes);
+}
+
+u32 OSHostLiveBlocks(void)
+{
+    return g_liveBlocks;
+}
+
+u64 OSHostLiveBytes(void)
+{
+    return g_liveBytes;
+}
+
+void* OSGetArenaLo(void)
+{
+    return g_arenaLo;
+}
+
+void* OSGetArenaHi(void)
+{
+    return g_arenaHi;
+}
+
+void OSSetArenaLo(void* lo)
+{
+    g_arenaLo = lo;
+}
+
+void OSSetArenaHi(void* hi)
+{
+    g_arenaHi = hi;
+}
+
+u32 OSGetResetButtonState(void)
+{
+    return g_resetDown ? 1u : 0u;
+}
+
+void OSHostSetResetButton(BOOL down)
+{
+    g_resetDown = down;
+}
+
+void OSResetSystem(int reset, u32 resetCode, BOOL forceMenu)
+{
+    static const char* const kNames[] = {"restart", "hot reset", "shutdown"};
+    const char* name = reset >= 0 && reset <= 2 ? kNames[reset] : "unknown";
+    std::printf("OSResetSystem: %s, code %u, menu %d\n", name, resetCode, forceMenu ? 1 : 0);
+    int mode = reset >= 0 && reset <= 2 ? reset : 3;
+    hostExit(OS_RESET_EXIT_BASE + 2 * mode + (forceMenu ? 1 : 0));
+}
+
+BOOL OSDisableInterrupts(void)
+{
+    BOOL old = g_interrupts;
+    g_interrupts = FALSE;
+    return old;
+}
+
+BOOL OSEnableInterrupts(void)
+{
+    BOOL old = g_interrupts;
+    g_interrupts = TRUE;
+    return old;
+}
+
+BOOL OSRestoreInterrupts(BOOL level)
+{
+    BOOL old = g_interrupts;
+    g_interrupts = level;
+    return old;
+}
+
+void DCFlushRange(void*, u32) {}
+void DCFlushRangeNoSync(void*, u32) {}
+void DCInvalidateRange(void*, u32) {}
+void DCStoreRange(void*, u32) {}
+void PPCSync(void) {}

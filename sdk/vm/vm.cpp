@@ -1,0 +1,101 @@
+#include "vm/vm.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "os/os.h"
+
+namespace {
+
+struct Mapping {
+    u32 base;
+    u32 size;
+    u8* host;
+};
+
+struct VMState {
+    bool initialised = false;
+    u32 aramBase = 0, aramSize = 0, aramUsed = 0;
+    std::vector<Mapping> maps;
+    VMLogStatsCallback logStats = nullptr;
+};
+
+VMState g_vm;
+
+} // namespace
+
+u32 ARGetBaseAddress(void)
+{
+    // The first 16 KB of auxiliary RAM belong to the sound system.
+    return 0x4000;
+}
+
+void VMInit(u32 mainMemoryCacheSize, u32 aramBase, u32 aramSize)
+{
+    (void)mainMemoryCacheSize;
+    VMHostReset();
+    g_vm.initialised = true;
+    g_vm.aramBase = aramBase;
+    g_vm.aramSize = aramBase < AR_SIZE ? (aramSize < AR_SIZE - aramBase ? aramSize : AR_SIZE - aramBase) : 0;
+}
+
+BOOL VMAlloc(u32 va, u32 size)
+{
+    if (!g_vm.initialised || size == 0 || va == 0 || va + (u64)size > 0x100000000ull)
+        return FALSE;
+    if (size > g_vm.aramSize - g_vm.aramUsed)
+        return FALSE;
+    for (const Mapping& m : g_vm.maps)
+        if (va < m.base + (u64)m.size && m.base < va + (u64)size)
+            return FALSE;
+    u8* host = static_cast<u8*>(std::calloc(size, 1));
+    if (!host)
+        return FALSE;
+    g_vm.maps.push_back({va, size, host});
+    g_vm.aramUsed += size;
+    return TRUE;
+}
+
+void VMStoreAllPages(void) {}
+
+void VMSetLogStatsCallback(VMLogStatsCallback callback)
+{
+    g_vm.logStats = callback;
+}
+
+VMLogStatsCallback VMHostLogStatsCallback(void)
+{
+    return g_vm.logStats;
+}
+
+void* VMHostPointer(u32 va)
+{
+    for (const Mapping& m : g_vm.maps)
+        if (va >= m.base && va - m.base < m.size)
+            return m.host + (va - m.base);
+    return nullptr;
+}
+
+u32 VMHostAddress(const void* p)
+{
+    auto a = reinterpret_cast<uintptr_t>(p);
+    for (const Mapping& m : g_vm.maps) {
+        auto h = reinterpret_cast<uintptr_t>(m.host);
+        if (a >= h && a - h < m.size)
+            return m.base + (u32)(a - h);
+    }
+    return 0;
+}
+
+BOOL VMHostContains(const void* p)
+{
+    return VMHostAddress(p) != 0;
+}
+
+void VMHostReset(void)
+{
+    for (Mapping& m : g_vm.maps)
+        std::free(m.host);
+    g_vm = VMState();
+}

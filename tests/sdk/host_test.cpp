@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+// Runs hostTakeFlags on a copy of args and returns what is left for the game.
+std::vector<std::string> take(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = (int)args.size();
+    hostTakeFlags(argc, argv.data());
+    return std::vector<std::string>(argv.begin(), argv.begin() + argc);
+}
+
+} // namespace
+
+TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
+{
+    HostConfig saved = hostConfig();
+    auto rest = take({"pim2", "-level=hub", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
+                      "--lang", "4", "--dump", "out", "--pad=p.txt"});
+    EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-level=hub", "-novs"}));
+    EXPECT_EQ(hostConfig().disc, "d");
+    EXPECT_EQ(hostConfig().frames, 12u);
+    EXPECT_EQ(hostConfig().tvFormat, 1u);
+    EXPECT_EQ(hostConfig().language, 4u);
+    EXPECT_EQ(hostConfig().dumpDir, "out");
+    EXPECT_EQ(hostConfig().padFile, "p.txt");
+
+    // Any television format number gets through, so a bad one can be tested.
+    take({"pim2", "--tv", "9", "--lang", "fr"});
+    EXPECT_EQ(hostConfig().tvFormat, 9u);
+    EXPECT_EQ(hostConfig().language, 2u);
+    hostConfig() = saved;
+}
+
+TEST(HostFlagsDeathTest, BadFlagsStopWithAMessage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"pim2", "--frames", "x"}, "--frames needs a whole number, not 'x'"},
+        {{"pim2", "--frames", "-3"}, "--frames needs a whole number"},
+        {{"pim2", "--lang", "256"}, "--lang needs"},
+        {{"pim2", "--tv", "secam"}, "--tv needs"},
+        {{"pim2", "--disc"}, "--disc needs a value"},
+        {{"pim2", "--colour", "red"}, "unknown host flag --colour"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(take(c.args), testing::ExitedWithCode(1), c.message) << c.args.back();
+    EXPECT_EXIT(take({"pim2", "--help"}), testing::ExitedWithCode(0), "");
+}
