@@ -16,9 +16,6 @@ struct eMatrix4 {
 
     eMatrix4() = default;
 
-    float& operator[](int i) { return m[i]; }
-    float operator[](int i) const { return m[i]; }
-
     // this = the product applying b first, then a; this may be a or b.
     void multiply(const eMatrix4& a, const eMatrix4& b);
     eMatrix4 operator*(const eMatrix4& b) const;

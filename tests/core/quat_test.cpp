@@ -67,6 +67,9 @@ TEST(eQuat, DivisionDoesNotDivideByTheNorm)
     EXPECT_TRUE(quatNear(q / q, eQuat(0, 0, 0, 1), 1e-6f));
     eQuat q3(3 * q.x, 3 * q.y, 3 * q.z, 3 * q.w);
     EXPECT_TRUE(quatNear(q / q3, eQuat(0, 0, 0, 3), 1e-6f));
+    // For unit quaternions a / b is a with b undone: (a / b) * b is a again.
+    eQuat b = eQuat(-0.6f, 0.2f, 0.1f, 0.4f).unify();
+    EXPECT_TRUE(quatNear((q / b) * b, q, 1e-6f));
     eQuat zero(0, 0, 0, 0);
     zero.unify();
     EXPECT_TRUE(quatNear(zero, eQuat(0, 0, 0, 0), 0));
