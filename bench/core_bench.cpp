@@ -153,32 +153,30 @@ void registerClasses()
     }
 }
 
-// Every registered class looked up once per pass, in registration order.
-void BM_RegistryLookupByUID(benchmark::State& state)
+// Every registered class looked up in turn, in registration order.
+template <class Lookup>
+void lookUpEach(benchmark::State& state, Lookup lookup)
 {
     registerClasses();
     const eArray<eTypeInfo*>& all = *eTypeInfo::_RegisteredTypeInfos;
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(eTypeInfo::getTypeInfoByUID(all[i]->uid));
+        benchmark::DoNotOptimize(lookup(all[i]));
         if (++i == all.length())
             i = 0;
     }
     state.counters["classes"] = all.length();
 }
+
+void BM_RegistryLookupByUID(benchmark::State& state)
+{
+    lookUpEach(state, [](const eTypeInfo* t) { return eTypeInfo::getTypeInfoByUID(t->uid); });
+}
 BENCHMARK(BM_RegistryLookupByUID);
 
 void BM_RegistryLookupByName(benchmark::State& state)
 {
-    registerClasses();
-    const eArray<eTypeInfo*>& all = *eTypeInfo::_RegisteredTypeInfos;
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(eTypeInfo::getTypeInfoByName(all[i]->name));
-        if (++i == all.length())
-            i = 0;
-    }
-    state.counters["classes"] = all.length();
+    lookUpEach(state, [](const eTypeInfo* t) { return eTypeInfo::getTypeInfoByName(t->name); });
 }
 BENCHMARK(BM_RegistryLookupByName);
 
