@@ -1,0 +1,18 @@
+#include "core/messages.h"
+
+#include "core/Cloner.h"
+
+E_REGISTER_CLASS(eMsg, 0x1020F040, eRefCounter, &eObject::handler)
+E_REGISTER_CLASS(eFloatMsg, 0x1020F041, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eStringMsg, 0x1020F042, eMsg, &eObject::handler)
+E_REGISTER_ABSTRACT(eEnumMsg, 0x1020F043, eMsg, &eObject::handler)
+E_REGISTER_CLASS(ePoint3Msg, 0x1020F044, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eBoolMsg, 0x1020F045, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eIntMsg, 0x1020F046, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eBoxMsg, 0x1020F047, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eQuatMsg, 0x1020F048, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eRefMsg, 0x1020F049, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eObjectMsg, 0x1020F050, eRefMsg, &eObject::handler)
+E_REGISTER_CLASS(eRangeMsg, 0x1020F051, eMsg, &eObject::handler)
+E_REGISTER_CLASS(eFloat, 0x1020F152, eRefCounter, &eObject::handler)
+E_REGISTER_CLASS(eString2, 0x1320F152, eRefCounter, &eObject::handler)

@@ -1,0 +1,189 @@
+// Messages: reference-counted objects carrying a name, the sender and, in the
+// value messages, one parameter. A sender builds one (usually on its stack)
+// and calls eObject::send; the target's handler compares the name and reads
+// the parameter. Messages and the boxed values eFloat and eString2 handle no
+// messages themselves.
+//
+// Archive record of every message class, in order: the name (string form),
+// the word, the sender (object-reference tag form, read as a plain pointer
+// that gains no count), then the parameter: eFloatMsg and eIntMsg one word,
+// eBoolMsg one byte, eStringMsg a string, eRefMsg and eObjectMsg an object
+// reference (the held object loses its count before loading and the object
+// read gains one), the others nothing. eFloat's record is its float, eString2's
+// its string. The archive adds these serialize bodies.
+#pragma once
+
+#include "core/String.h"
+#include "core/lang.h"
+
+class eMsg : public eRefCounter {
+    E_TYPE(eMsg)
+public:
+    eString name;
+    eObject* sender = nullptr; // not counted; every send overwrites it
+    unsigned word = 0;         // stored and restored by the archive only
+
+    eMsg() = default;
+    explicit eMsg(const eString& name) : name(name) {}
+    explicit eMsg(const char* name) : name(name) {}
+};
+
+// A message with one parameter, kept in the public field param.
+template <class T>
+class eValueMsg : public eMsg {
+public:
+    T param{};
+    eValueMsg() = default;
+    eValueMsg(const eString& name, const T& param) : eMsg(name), param(param) {}
+};
+
+// The point, box and rotation messages keep their parameter as the plain
+// float record of the maths type (x y z; minimum then maximum corner;
+// x y z w) and add the operation getParam. Their archive record holds no
+// parameter.
+template <int N>
+class eFloatRecordMsg : public eMsg {
+public:
+    float param[N] = {};
+    eFloatRecordMsg() = default;
+    explicit eFloatRecordMsg(const eString& name) : eMsg(name) {}
+    virtual float* getParam() { return param; }
+};
+
+class eFloatMsg : public eValueMsg<float> {
+    E_TYPE(eFloatMsg)
+public:
+    using eValueMsg::eValueMsg;
+};
+
+class eStringMsg : public eValueMsg<eString> {
+    E_TYPE(eStringMsg)
+public:
+    using eValueMsg::eValueMsg;
+};
+
+class ePoint3Msg : public eFloatRecordMsg<3> {
+    E_TYPE(ePoint3Msg)
+public:
+    using eFloatRecordMsg::eFloatRecordMsg;
+};
+
+class eBoolMsg : public eValueMsg<bool> {
+    E_TYPE(eBoolMsg)
+public:
+    using eValueMsg::eValueMsg;
+};
+
+class eIntMsg : public eValueMsg<int> {
+    E_TYPE(eIntMsg)
+public:
+    using eValueMsg::eValueMsg;
+};
+
+class eBoxMsg : public eFloatRecordMsg<6> {
+    E_TYPE(eBoxMsg)
+public:
+    using eFloatRecordMsg::eFloatRecordMsg;
+};
+
+class eQuatMsg : public eFloatRecordMsg<4> {
+    E_TYPE(eQuatMsg)
+public:
+    using eFloatRecordMsg::eFloatRecordMsg;
+};
+
+class eRefMsg : public eMsg {
+    E_TYPE(eRefMsg)
+public:
+    eRef<eRefCounter> param;
+    eRefMsg() = default;
+    eRefMsg(const eString& name, eRefCounter* param) : eMsg(name), param(param) {}
+};
+
+class eObjectMsg : public eRefMsg {
+    E_TYPE(eObjectMsg)
+public:
+    eObjectMsg() = default;
+    eObjectMsg(const eString& name, eRefCounter* param) : eRefMsg(name, param) {}
+};
+
+class eRangeMsg : public eMsg {
+    E_TYPE(eRangeMsg)
+public:
+    float from = 0.0f, to = 0.0f;
+    eRangeMsg() = default;
+    eRangeMsg(const eString& name, float from, float to) : eMsg(name), from(from), to(to) {}
+};
+
+// The reflection message "enum". A class handler answers it by publishing,
+// through these operations, its script name, statuses, messages, events,
+// properties, constants and shift parameters, then passes it to its base
+// class's handler. The handler may be called with a null object when a class,
+// not an instance, is asked. Every operation is empty here: a subclass hears
+// only the calls it overrides. Never made from a record (null factory).
+class eEnumMsg : public eMsg {
+    E_TYPE(eEnumMsg)
+public:
+    eEnumMsg() : eMsg("enum") {}
+
+    virtual void enumName(const char* /*name*/) {}
+    virtual void enumStatus(const char* /*name*/, const eTypeInfo* /*paramType*/) {}
+    virtual void enumMsg(const char* /*name*/, const eTypeInfo* /*paramType*/) {}
+    virtual void enumEvent(const char* /*name*/, const eTypeInfo* /*paramType*/) {}
+    virtual void enumProperty(const char* /*name*/, const eTypeInfo* /*type*/, bool /*qualified*/) {}
+    virtual void enumAutoBProp3(const char* /*name*/, int /*member*/, bool /*def*/) {}
+    virtual void enumAutoFProp3(const char* /*name*/, int /*member*/, float /*def*/) {}
+    virtual void enumAutoIProp3(const char* /*name*/, int /*member*/, int /*def*/) {}
+    virtual void enumAutoSProp3(const char* /*name*/, int /*member*/, const char* /*def*/) {}
+    virtual void enumAutoNProp3(const char* /*name*/, int /*member*/, const eTypeInfo* /*type*/) {}
+    virtual void enumAutoGProp3(const char* /*name*/, int /*member*/, const eTypeInfo* /*type*/) {}
+    virtual void enumBProp2(const char* /*name*/, bool /*def*/) {}
+    virtual void enumFProp2(const char* /*name*/, float /*def*/) {}
+    virtual void enumIProp2(const char* /*name*/, int /*def*/) {}
+    virtual void enumSProp2(const char* /*name*/, const char* /*def*/) {}
+    virtual void enumNProp2(const char* /*name*/, const eTypeInfo* /*type*/) {}
+    virtual void enumGProp2(const char* /*name*/, const eTypeInfo* /*type*/) {}
+    virtual void enumFConst(const char* /*name*/, float /*value*/) {}
+    virtual void enumIConst(const char* /*name*/, int /*value*/) {}
+    virtual void enumShift(const eTypeInfo* /*type*/) {}
+};
+
+// A boxed, archivable float (script arguments).
+class eFloat : public eRefCounter {
+    E_TYPE(eFloat)
+public:
+    float value = 0.0f;
+    eFloat() = default;
+    explicit eFloat(float value) : value(value) {}
+    eFloat(eFloat& source, eCloner& cloner) : eRefCounter(source, cloner), value(source.value) {}
+    eObject* clone(eCloner& cloner) override { return new eFloat(*this, cloner); }
+};
+
+// A string held as a counted object (the option of "parseOption", text
+// arguments of script messages). It shares the buffer of the string it is
+// made from and converts back to a string sharing it.
+class eString2 : public eRefCounter {
+    E_TYPE(eString2)
+public:
+    eString text;
+    eString2() = default;
+    explicit eString2(const eString& text) : text(text) {}
+    eString2(eString2& source, eCloner& cloner) : eRefCounter(source, cloner), text(source.text) {}
+    eObject* clone(eCloner& cloner) override { return new eString2(*this, cloner); }
+    operator eString() const { return text; }
+};
+
+extern unsigned eMsg_ClassID;
+extern unsigned eFloatMsg_ClassID;
+extern unsigned eStringMsg_ClassID;
+extern unsigned eEnumMsg_ClassID;
+extern unsigned ePoint3Msg_ClassID;
+extern unsigned eBoolMsg_ClassID;
+extern unsigned eIntMsg_ClassID;
+extern unsigned eBoxMsg_ClassID;
+extern unsigned eQuatMsg_ClassID;
+extern unsigned eRefMsg_ClassID;
+extern unsigned eObjectMsg_ClassID;
+extern unsigned eRangeMsg_ClassID;
+extern unsigned eFloat_ClassID;
+extern unsigned eString2_ClassID;
