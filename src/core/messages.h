@@ -13,6 +13,8 @@
 // its string. The archive adds these serialize bodies.
 #pragma once
 
+#include "core/Point.h"
+#include "core/Quat.h"
 #include "core/String.h"
 #include "core/lang.h"
 
@@ -37,17 +39,14 @@ public:
     eValueMsg(const eString& name, const T& param) : eMsg(name), param(param) {}
 };
 
-// The point, box and rotation messages keep their parameter as the plain
-// float record of the maths type (x y z; minimum then maximum corner;
-// x y z w) and add the operation getParam. Their archive record holds no
-// parameter.
-template <int N>
-class eFloatRecordMsg : public eMsg {
+// The point, box and rotation messages add one operation, getParam, which
+// answers where the parameter lies inside the message. Their archive record
+// holds no parameter.
+template <class T>
+class eParamMsg : public eValueMsg<T> {
 public:
-    float param[N] = {};
-    eFloatRecordMsg() = default;
-    explicit eFloatRecordMsg(const eString& name) : eMsg(name) {}
-    virtual float* getParam() { return param; }
+    using eValueMsg<T>::eValueMsg;
+    virtual T* getParam() { return &this->param; }
 };
 
 class eFloatMsg : public eValueMsg<float> {
@@ -62,10 +61,10 @@ public:
     using eValueMsg::eValueMsg;
 };
 
-class ePoint3Msg : public eFloatRecordMsg<3> {
+class ePoint3Msg : public eParamMsg<ePoint3> {
     E_TYPE(ePoint3Msg)
 public:
-    using eFloatRecordMsg::eFloatRecordMsg;
+    using eParamMsg::eParamMsg;
 };
 
 class eBoolMsg : public eValueMsg<bool> {
@@ -80,16 +79,16 @@ public:
     using eValueMsg::eValueMsg;
 };
 
-class eBoxMsg : public eFloatRecordMsg<6> {
+class eBoxMsg : public eParamMsg<eBox3> {
     E_TYPE(eBoxMsg)
 public:
-    using eFloatRecordMsg::eFloatRecordMsg;
+    using eParamMsg::eParamMsg;
 };
 
-class eQuatMsg : public eFloatRecordMsg<4> {
+class eQuatMsg : public eParamMsg<eQuat> {
     E_TYPE(eQuatMsg)
 public:
-    using eFloatRecordMsg::eFloatRecordMsg;
+    using eParamMsg::eParamMsg;
 };
 
 class eRefMsg : public eMsg {
