@@ -61,19 +61,65 @@ void complete(const Request& r)
         r.callback(result, r.file);
 }
 
-bool pathAllowed(const char* name)
+// The components of a path, split at '/' and '\\' (empty ones included).
+std::vector<std::string> pathParts(const std::string& p)
 {
-    if (!name || !*name || name[0] == '/' || name[0] == '\\')
-        return false;
-    std::string p(name);
+    std::vector<std::string> parts;
     size_t start = 0;
     while (start <= p.size()) {
         size_t end = p.find_first_of("/\\", start);
         if (end == std::string::npos)
             end = p.size();
-        if (p.compare(start, end - start, "..") == 0 && end - start == 2)
-            return false;
+        parts.push_back(p.substr(start, end - start));
         start = end + 1;
+    }
+    return parts;
+}
+
+bool pathAllowed(const char* name)
+{
+    if (!name || !*name || name[0] == '/' || name[0] == '\\')
+        return false;
+    for (const std::string& part : pathParts(name))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+bool insideRoot(const fs::path& p)
+{
+    const std::string c = p.string();
+    return c == g_root || (c.size() > g_root.size() && c.compare(0, g_root.size(), g_root) == 0 && c[g_root.size()] == '/');
+}
+
+// Makes the folders of a relative path one by one, so none is made through a
+// link that leads out of the disc; returns the canonical folder.
+bool makeFolders(const std::vector<std::string>& parts, fs::path& folder)
+{
+    std::error_code ec;
+    folder = g_root;
+    for (const std::string& part : parts) {
+        fs::path next = folder / part;
+        if (!fs::exists(next, ec))
+            fs::create_directory(next, ec);
+        if (ec)
+            return false;
+        next = fs::canonical(next, ec);
+        if (ec || !insideRoot(next) || !fs::is_directory(next, ec))
+            return false;
+        folder = next;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const u8* data, u32 size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= u32(n);
     }
     return true;
 }
@@ -223,6 +269,38 @@ void DVDHostFailReads(u32 n)
 u32 DVDHostPendingReads(void)
 {
     return (u32)g_queue.size();
+}
+
+BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size)
+{
+    if (g_root.empty())
+        DVDInit();
+    if (!pathAllowed(fileName) || (size > 0 && !data))
+        return FALSE;
+    std::vector<std::string> parts;
+    for (std::string& part : pathParts(fileName))
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+    const char last = fileName[std::strlen(fileName) - 1];
+    if (parts.empty() || last == '/' || last == '\\')
+        return FALSE;
+    const std::string leaf = parts.back();
+    parts.pop_back();
+    fs::path folder;
+    if (!makeFolders(parts, folder))
+        return FALSE;
+    const fs::path target = folder / leaf;
+    const fs::path temp = folder / (leaf + ".tmp" + std::to_string(getpid()));
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return FALSE;
+    bool ok = writeAll(fd, static_cast<const u8*>(data), size);
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), target.c_str()) == 0)
+        return TRUE;
+    unlink(temp.c_str());
+    return FALSE;
 }
 
 std::vector<std::string> DVDHostListRoot(void)

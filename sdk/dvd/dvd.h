@@ -69,5 +69,10 @@ void DVDHostFailReads(u32 n);
 void DVDHostPoll(void);
 u32 DVDHostPendingReads(void);
 BOOL DVDHostAutoFatalMessaging(void);
+// Writes a whole file of the disc folder (the host's disc is writable): to a
+// temporary file beside it, then renamed over the old one, so the file is
+// either the old one or the new one. Missing folders are made. Paths that
+// fail DVDOpen's rules, or lead out of the disc folder, fail. TRUE on success.
+BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size);
 // Top-level entries of the disc folder, sorted, folders with a trailing '/'.
 std::vector<std::string> DVDHostListRoot(void);

@@ -1,0 +1,68 @@
+// The reset button and restart demands end the program with the right reset,
+// after recalibrating the pads and blanking the picture.
+#include "platform/gcn_reset.h"
+
+#include "host/host.h"
+#include "os/os.h"
+#include "pad/pad.h"
+#include "vi/vi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using testing::ExitedWithCode;
+
+namespace {
+
+// Runs at the exit OSResetSystem makes: reports what was done before it.
+void reportBlanking()
+{
+    std::fprintf(stderr, "recalibrated %08X black %d\n", PADHostRecalibrateMask(), VIHostIsBlack());
+}
+
+void check()
+{
+    hostAtExit(&reportBlanking);
+    egcn_reset::checkRestartDemand();
+}
+
+class Reset : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        egcn_reset::_restartDemand = 0;
+        egcn_reset::_wasDown = false;
+        OSHostSetResetButton(FALSE);
+    }
+    void TearDown() override { OSHostSetResetButton(FALSE); }
+};
+
+} // namespace
+
+TEST_F(Reset, HoldingDoesNothingReleasingRestarts)
+{
+    OSHostSetResetButton(TRUE);
+    egcn_reset::checkRestartDemand();
+    egcn_reset::checkRestartDemand();
+    EXPECT_TRUE(egcn_reset::_wasDown);
+    OSHostSetResetButton(FALSE);
+    EXPECT_EXIT(check(), ExitedWithCode(OS_RESET_EXIT_BASE + 0), "recalibrated F0000000 black 1");
+}
+
+TEST_F(Reset, DemandsPickTheReset)
+{
+    // Bit 0 (the console's menu) wins over bit 1 (restart the game).
+    const struct {
+        int bits;
+        int status;
+    } cases[] = {{1, OS_RESET_EXIT_BASE + 3}, {2, OS_RESET_EXIT_BASE + 2}, {3, OS_RESET_EXIT_BASE + 3}};
+    for (const auto& c : cases) {
+        egcn_reset::_restartDemand = 0;
+        egcn_reset::setRestartDemand(c.bits);
+        EXPECT_EXIT(check(), ExitedWithCode(c.status), "recalibrated F0000000 black 1") << c.bits;
+    }
+    egcn_reset::_restartDemand = 0;
+    egcn_reset::checkRestartDemand();
+    EXPECT_FALSE(egcn_reset::_wasDown);
+}
