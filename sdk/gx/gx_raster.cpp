@@ -231,6 +231,12 @@ inline int clamp255(int v)
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
+// Float to 0..255, not-a-number as 0.
+inline int toByte(f32 v)
+{
+    return v > 0 ? (v < 255 ? (int)(v + 0.5f) : 255) : 0;
+}
+
 inline int clampS11(int v)
 {
     return v < -1024 ? -1024 : v > 1023 ? 1023 : v;
@@ -441,7 +447,7 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
 {
     GXFrame& fb = gxFrame();
     size_t at = (size_t)y * GX_MAX_EFB_WIDTH + x;
-    f32 zd = f.depth < 0 ? 0 : f.depth > 1 ? 1 : f.depth;
+    f32 zd = f.depth > 0 ? (f.depth < 1 ? f.depth : 1) : 0;
     u32 z = (u32)(zd * 16777215.0f + 0.5f);
     if (p.z16)
         z &= 0xffff00u;
@@ -476,7 +482,7 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
     for (int c = 0; c < 2; ++c)
         if (p.useColor[c])
             for (int k = 0; k < 4; ++k)
-                ras[c][k] = clamp255((int)(f.color[c][k] + 0.5f));
+                ras[c][k] = toByte(f.color[c][k]);
     int outC[3] = {0, 0, 0}, outA = 0;
     for (u32 i = 0; i < p.nStages; ++i) {
         const Stage& st = p.stages[i];
@@ -559,7 +565,7 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
     if (p.fog != GX_FOG_NONE) {
         f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : f.eyeDepth;
         f32 t = (ze - p.fogB) * p.fogA;
-        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
         switch (p.fog & 7) {
         case 4: t = 1.0f - std::exp2(-8.0f * t); break;
         case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
@@ -816,6 +822,14 @@ u32 clipPolygon(GXVertexOut* poly, GXVertexOut* tmp, u32 n)
     return n;
 }
 
+bool finite(const GXVertexOut& v)
+{
+    for (f32 c : v.clip)
+        if (!(c > -1e30f && c < 1e30f))
+            return false;
+    return true;
+}
+
 bool inside(const GXVertexOut& v)
 {
     for (int plane = 0; plane < 7; ++plane)
@@ -841,7 +855,7 @@ bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXV
 
 void drawTriangle(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXVertexOut& c)
 {
-    if (culled(p, a, b, c))
+    if (!finite(a) || !finite(b) || !finite(c) || culled(p, a, b, c))
         return;
     WinVtx w[9];
     if (inside(a) && inside(b) && inside(c)) {
@@ -887,7 +901,7 @@ bool clipSegment(GXVertexOut& a, GXVertexOut& b)
 
 void drawLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
 {
-    if (!clipSegment(a, b))
+    if (!finite(a) || !finite(b) || !clipSegment(a, b))
         return;
     WinVtx q[4];
     toWindow(p, a, q[0]);
@@ -906,7 +920,7 @@ void drawLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
 
 void drawPoint(const Pipe& p, const GXVertexOut& a)
 {
-    if (!inside(a))
+    if (!finite(a) || !inside(a))
         return;
     WinVtx q[4];
     toWindow(p, a, q[0]);

@@ -227,10 +227,14 @@ f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp,
         }
         f32 attn = 1.0f;
         if (c.attnFn == GX_AF_SPOT) {
-            f32 cosA = -(L[0] * l.dir[0] + L[1] * l.dir[1] + L[2] * l.dir[2]);
-            f32 aa = l.a[0] + l.a[1] * cosA + l.a[2] * cosA * cosA;
+            // A light without a spot (a1 = a2 = 0) never reads its direction, which callers may leave unset.
+            f32 aa = l.a[0];
+            if (l.a[1] != 0 || l.a[2] != 0) {
+                f32 cosA = -(L[0] * l.dir[0] + L[1] * l.dir[1] + L[2] * l.dir[2]);
+                aa += l.a[1] * cosA + l.a[2] * cosA * cosA;
+            }
             f32 k = l.k[0] + l.k[1] * d + l.k[2] * d2;
-            attn = aa <= 0 ? 0 : k > 0 ? aa / k : 0;
+            attn = aa > 0 && k > 0 ? aa / k : 0;
         } else if (c.attnFn == GX_AF_SPEC) {
             // Specular: the direction holds the half-angle vector.
             f32 cosH = n[0] * l.dir[0] + n[1] * l.dir[1] + n[2] * l.dir[2];
@@ -239,10 +243,12 @@ f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp,
             } else {
                 f32 aa = l.a[0] + l.a[1] * cosH + l.a[2] * cosH * cosH;
                 f32 k = l.k[0] + l.k[1] * cosH + l.k[2] * cosH * cosH;
-                attn = aa <= 0 ? 0 : k > 0 ? aa / k : 0;
+                attn = aa > 0 && k > 0 ? aa / k : 0;
             }
         }
         f32 f = diff * attn;
+        if (!(f > -1e30f && f < 1e30f))
+            continue; // nothing from a light whose terms are not numbers
         const u8 lc[4] = {l.color.r, l.color.g, l.color.b, l.color.a};
         for (u32 k = 0; k < ncomp; ++k)
             sum[k] += f * lc[comp + k];
@@ -268,7 +274,7 @@ void channel(const GXChanCtrl& c, u32 comp, u32 ncomp, const GXColor& amb, const
         sum[k] = a[comp + k];
     lightSum(c, eyePos, n, comp, sum, ncomp);
     for (u32 k = 0; k < ncomp; ++k) {
-        f32 v = sum[k] < 0 ? 0 : sum[k] > 255 ? 255 : sum[k];
+        f32 v = sum[k] > 0 ? (sum[k] < 255 ? sum[k] : 255) : 0;
         out[k] = m[comp + k] * v * (1.0f / 255);
     }
 }
