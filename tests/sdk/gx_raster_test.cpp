@@ -118,3 +118,25 @@ TEST(GXRaster, DepthTestKeepsTheNearerSurfaceAndClipsAtTheNearPlane)
     EXPECT_EQ(GXHostPeekEfb(8, 12).r, 255);
     EXPECT_EQ(GXHostPeekEfb(0, 0).r, 0);
 }
+
+TEST(GXRaster, LinearFogFollowsEyeDepth)
+{
+    // Fog from 2 to 6 in eye depth: a surface at depth 4 is half fogged, one at 8 fully.
+    for (f32 depth : {1.5f, 4.0f, 8.0f}) {
+        gxt::init(8, 8);
+        gxt::describePosColor();
+        Mtx44 p;
+        C_MTXPerspective(p, 90.0f, 1.0f, 1.0f, 100.0f);
+        GXSetProjection(p, GX_PERSPECTIVE);
+        GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 6.0f, 1.0f, 100.0f, {0, 0, 200, 255});
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        gxt::vtx(-3 * depth, -3 * depth, -depth, {200, 0, 0, 255});
+        gxt::vtx(3 * depth, -3 * depth, -depth, {200, 0, 0, 255});
+        gxt::vtx(0, 3 * depth, -depth, {200, 0, 0, 255});
+        GXEnd();
+        f32 f = depth < 2 ? 0.0f : depth > 6 ? 1.0f : (depth - 2) / 4;
+        GXColor got = GXHostPeekEfb(4, 4);
+        EXPECT_NEAR(got.r, 200 * (1 - f), 2) << depth;
+        EXPECT_NEAR(got.b, 200 * f, 2) << depth;
+    }
+}
