@@ -17,7 +17,7 @@ namespace {
 
 // Flat per-pixel operand storage of the texture environment: four-component
 // vectors, each operand code resolved to offsets into it.
-enum Vec : u8 { V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, V_ONE, V_HALF, V_KONST, V_ZERO, V_COUNT };
+enum Vec : u8 { V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, V_ONE, V_HALF, V_ZERO, V_KONST0, V_COUNT = V_KONST0 + 16 };
 
 struct Stage {
     u8 cOff[4][3]; // operand a, b, c, d: offsets of the three colour components
@@ -37,6 +37,11 @@ struct Sampler {
     bool projective;
 };
 
+inline bool pow2(u32 n)
+{
+    return (n & (n - 1)) == 0;
+}
+
 struct Pipe {
     bool valid = false;
     u32 nStages = 0;
@@ -46,6 +51,11 @@ struct Pipe {
     bool useColor[2] = {};
     bool useCoord[GX_MAX_TEXCOORD] = {};
     int regInit[4][4];
+    // Stage inputs can leave 0..255 only through unclamped stages or registers set out of range.
+    bool clampInputs = false;
+    // Where the interpolated attributes sit in the per-pixel array.
+    int colorAt[2] = {-1, -1};
+    int coordAt[GX_MAX_TEXCOORD];
     // Pixel stage.
     bool alphaTest = false;
     GXCompare aComp[2];
@@ -73,19 +83,22 @@ struct Pipe {
 
 Pipe g_pipe;
 
-u8 colorOffset(u8 code, int comp)
+// Each stage reads its konst colour from a slot of its own.
+u8 colorOffset(u8 code, int comp, u32 stage)
 {
     // Code -> (vector, alpha replicated?)
     static const u8 vec[16] = {V_PREV, V_PREV, V_REG0, V_REG0, V_REG1, V_REG1, V_REG2, V_REG2,
-                               V_TEX,  V_TEX,  V_RAS,  V_RAS,  V_ONE,  V_HALF, V_KONST, V_ZERO};
+                               V_TEX,  V_TEX,  V_RAS,  V_RAS,  V_ONE,  V_HALF, 0,       V_ZERO};
     bool alpha = code < 12 && (code & 1);
-    return (u8)(vec[code & 15] * 4 + (alpha ? 3 : comp));
+    u32 v = (code & 15) == GX_CC_KONST ? V_KONST0 + stage : vec[code & 15];
+    return (u8)(v * 4 + (alpha ? 3 : comp));
 }
 
-u8 alphaOffset(u8 code)
+u8 alphaOffset(u8 code, u32 stage)
 {
-    static const u8 vec[8] = {V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, V_KONST, V_ZERO};
-    return (u8)(vec[code & 7] * 4 + 3);
+    static const u8 vec[8] = {V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, 0, V_ZERO};
+    u32 v = (code & 7) == GX_CA_KONST ? V_KONST0 + stage : vec[code & 7];
+    return (u8)(v * 4 + 3);
 }
 
 int konstValue(u8 sel, int comp, const GXColor* k)
@@ -119,8 +132,8 @@ void compile()
         Stage& c = p.stages[i];
         for (int j = 0; j < 4; ++j) {
             for (int k = 0; k < 3; ++k)
-                c.cOff[j][k] = colorOffset(t.colorIn[j], k);
-            c.aOff[j] = alphaOffset(t.alphaIn[j]);
+                c.cOff[j][k] = colorOffset(t.colorIn[j], k, i);
+            c.aOff[j] = alphaOffset(t.alphaIn[j], i);
         }
         c.cOp = t.colorOp;
         c.cBias = t.colorBias;
@@ -171,12 +184,19 @@ void compile()
             c.sampler = (s8)found;
         }
     }
+    p.clampInputs = false;
+    for (u32 i = 0; i < p.nStages; ++i)
+        if (!p.stages[i].cClamp || !p.stages[i].aClamp)
+            p.clampInputs = true;
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& v = s.tevReg[r];
         p.regInit[r][0] = v.r;
         p.regInit[r][1] = v.g;
         p.regInit[r][2] = v.b;
         p.regInit[r][3] = v.a;
+        for (int k = 0; k < 4; ++k)
+            if (p.regInit[r][k] < 0 || p.regInit[r][k] > 255)
+                p.clampInputs = true;
     }
     // Pixel stage.
     p.aComp[0] = s.alphaComp[0];
@@ -245,7 +265,7 @@ inline int clampS11(int v)
 inline u32 wrapCoord(int x, u32 n, u32 mode)
 {
     if (mode == GX_REPEAT) {
-        if ((n & (n - 1)) == 0)
+        if ((n & (n - 1)) == 0) [[likely]]
             return (u32)x & (n - 1);
         int m = x % (int)n;
         return (u32)(m < 0 ? m + (int)n : m);
@@ -265,58 +285,64 @@ inline f32 safeCoord(f32 v)
     return v > -1e6f && v < 1e6f ? v : 0.0f;
 }
 
-void sample(const GXSampler& t, f32 s, f32 tc, int out[4])
+// Floor to an integer, for values well inside the int range.
+inline int floorInt(f32 v)
 {
-    f32 u = safeCoord(s * (f32)t.w), v = safeCoord(tc * (f32)t.h);
-    if (!t.linear) {
-        u32 x = wrapCoord((int)std::floor(u), t.w, t.wrapS);
-        u32 y = wrapCoord((int)std::floor(v), t.h, t.wrapT);
-        u32 c = t.texels[(size_t)y * t.w + x];
-        out[0] = c & 255;
-        out[1] = (c >> 8) & 255;
-        out[2] = (c >> 16) & 255;
-        out[3] = c >> 24;
-        return;
-    }
-    u -= 0.5f;
-    v -= 0.5f;
-    f32 fu = std::floor(u), fv = std::floor(v);
-    int iu = (int)fu, iv = (int)fv;
-    u32 wu = (u32)((u - fu) * 256.0f), wv = (u32)((v - fv) * 256.0f);
-    u32 x0 = wrapCoord(iu, t.w, t.wrapS), x1 = wrapCoord(iu + 1, t.w, t.wrapS);
-    u32 y0 = wrapCoord(iv, t.h, t.wrapT), y1 = wrapCoord(iv + 1, t.h, t.wrapT);
-    u32 c00 = t.texels[(size_t)y0 * t.w + x0], c10 = t.texels[(size_t)y0 * t.w + x1];
-    u32 c01 = t.texels[(size_t)y1 * t.w + x0], c11 = t.texels[(size_t)y1 * t.w + x1];
-    u32 w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
-    for (int k = 0; k < 4; ++k) {
-        u32 sh = 8 * k;
-        u32 sum = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 + ((c01 >> sh) & 255) * w01 +
-                  ((c11 >> sh) & 255) * w11;
-        out[k] = (int)((sum + 32768) >> 16);
-    }
+    int i = (int)v;
+    return i - (v < (f32)i);
 }
 
+// Blends two packed texels with a weight of 0..256 for b, two channels per multiply.
+inline u32 lerpTexel(u32 a, u32 b, u32 w)
+{
+    u32 iw = 256 - w;
+    u32 rb = (((a & 0xff00ffu) * iw + (b & 0xff00ffu) * w + 0x800080u) >> 8) & 0xff00ffu;
+    u32 ga = ((((a >> 8) & 0xff00ffu) * iw + ((b >> 8) & 0xff00ffu) * w + 0x800080u) >> 8) & 0xff00ffu;
+    return rb | ga << 8;
+}
+
+inline __attribute__((always_inline)) void sample(const GXSampler& t, f32 s, f32 tc, int out[4])
+{
+    f32 u = safeCoord(s * (f32)t.w), v = safeCoord(tc * (f32)t.h);
+    u32 c;
+    if (!t.linear) {
+        u32 x = wrapCoord(floorInt(u), t.w, t.wrapS);
+        u32 y = wrapCoord(floorInt(v), t.h, t.wrapT);
+        c = t.texels[(size_t)y * t.w + x];
+    } else {
+        // Texel centres sit at half coordinates; 8 bits of fraction.
+        int fu = floorInt(u * 256.0f - 128.0f), fv = floorInt(v * 256.0f - 128.0f);
+        int iu = fu >> 8, iv = fv >> 8;
+        u32 wu = (u32)fu & 255, wv = (u32)fv & 255;
+        u32 x0 = wrapCoord(iu, t.w, t.wrapS), x1 = wrapCoord(iu + 1, t.w, t.wrapS);
+        const u32* r0 = t.texels + (size_t)wrapCoord(iv, t.h, t.wrapT) * t.w;
+        const u32* r1 = t.texels + (size_t)wrapCoord(iv + 1, t.h, t.wrapT) * t.w;
+        c = lerpTexel(lerpTexel(r0[x0], r0[x1], wu), lerpTexel(r1[x0], r1[x1], wu), wv);
+    }
+    out[0] = c & 255;
+    out[1] = (c >> 8) & 255;
+    out[2] = (c >> 16) & 255;
+    out[3] = c >> 24;
+}
+
+template <bool Clamp>
 inline int tevLerp(int a, int b, int c)
 {
-    a = clamp255(a);
-    b = clamp255(b);
-    c = clamp255(c);
+    if (Clamp) {
+        a = clamp255(a);
+        b = clamp255(b);
+        c = clamp255(c);
+    }
     c += c >> 7;
     return (a * (256 - c) + b * c + 128) >> 8;
 }
 
 inline int tevFinish(int v, u8 bias, u8 scale, u8 clamp)
 {
-    if (bias == GX_TB_ADDHALF)
-        v += 128;
-    else if (bias == GX_TB_SUBHALF)
-        v -= 128;
-    switch (scale) {
-    case GX_CS_SCALE_2: v *= 2; break;
-    case GX_CS_SCALE_4: v *= 4; break;
-    case GX_CS_DIVIDE_2: v >>= 1; break;
-    default: break;
-    }
+    static const int biases[4] = {0, 128, -128, 0};
+    static const int muls[4] = {1, 2, 4, 1};
+    static const int shifts[4] = {0, 0, 0, 1};
+    v = ((v + biases[bias & 3]) * muls[scale & 3]) >> shifts[scale & 3];
     return clamp ? clamp255(v) : clampS11(v);
 }
 
@@ -430,28 +456,93 @@ u32 packPixel(const int* c, u32 fmt)
     }
 }
 
-// Per-pixel interpolated inputs.
-struct Frag {
-    f32 color[2][4]; // 0..255
-    f32 tex[GX_MAX_TEXCOORD][3];
-    f32 eyeDepth;    // w of the clip position
-    f32 depth;       // 0..1 window depth
-};
-
 struct Counters {
     u64 pixels = 0, triangles = 0;
 };
 Counters g_count;
 
-void shade(const Pipe& p, int x, int y, const Frag& f)
+// What a span needs at every pixel: the buffers and the operand vectors whose
+// constant parts (one, half, zero, each stage's konst) are set once.
+struct PixelCtx {
+    u32* efb;
+    u32* zbuf;
+    int V[V_COUNT * 4];
+};
+
+void initPixelCtx(const Pipe& p, PixelCtx& c)
 {
     GXFrame& fb = gxFrame();
-    size_t at = (size_t)y * GX_MAX_EFB_WIDTH + x;
-    f32 zd = f.depth > 0 ? (f.depth < 1 ? f.depth : 1) : 0;
+    c.efb = fb.efb.data();
+    c.zbuf = fb.zbuf.data();
+    for (int k = 0; k < 4; ++k) {
+        c.V[V_ONE * 4 + k] = 255;
+        c.V[V_HALF * 4 + k] = 128;
+        c.V[V_ZERO * 4 + k] = 0;
+    }
+    for (u32 i = 0; i < p.nStages; ++i)
+        std::memcpy(c.V + (V_KONST0 + i) * 4, p.stages[i].konst, sizeof p.stages[i].konst);
+}
+
+template <bool Clamp>
+inline void tevStage(int* V, const Stage& st, int* outC, int& outA)
+{
+    if (st.compare) {
+        int cc[3] = {0, 0, 0}, ca[1] = {0};
+        if (st.cOp > GX_TEV_SUB)
+            tevCompare(V, st, false, cc);
+        if (st.aOp > GX_TEV_SUB)
+            tevCompare(V, st, true, ca);
+        for (int k = 0; k < 3; ++k)
+            if (st.cOp <= GX_TEV_SUB) {
+                int l = tevLerp<true>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
+                int d = V[st.cOff[3][k]];
+                cc[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
+            }
+        if (st.aOp <= GX_TEV_SUB) {
+            int l = tevLerp<true>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
+            int d = V[st.aOff[3]];
+            ca[0] = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
+        }
+        outC[0] = cc[0];
+        outC[1] = cc[1];
+        outC[2] = cc[2];
+        outA = ca[0];
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        int l = tevLerp<Clamp>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
+        int d = V[st.cOff[3][k]];
+        outC[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
+    }
+    int l = tevLerp<Clamp>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
+    int d = V[st.aOff[3]];
+    outA = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
+}
+
+inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int* dst, int* out)
+{
+    switch (f) {
+    case GX_BL_ZERO: out[0] = out[1] = out[2] = out[3] = 0; return;
+    case GX_BL_ONE: out[0] = out[1] = out[2] = out[3] = 255; return;
+    case GX_BL_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; return;
+    case GX_BL_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 255 - src[3]; return;
+    case GX_BL_DSTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
+    case GX_BL_INVDSTALPHA: out[0] = out[1] = out[2] = out[3] = 255 - dst[3]; return;
+    default:
+        for (int k = 0; k < 4; ++k)
+            out[k] = blendFactor(f, isSrc, k, src, dst);
+    }
+}
+
+// One pixel: a holds the perspective-corrected attributes.
+template <bool Clamp>
+void shade(const Pipe& p, PixelCtx& ctx, size_t at, const f32* a, f32 eyeDepth, f32 depth)
+{
+    f32 zd = depth > 0 ? (depth < 1 ? depth : 1) : 0;
     u32 z = (u32)(zd * 16777215.0f + 0.5f);
     if (p.z16)
         z &= 0xffff00u;
-    u32& zb = fb.zbuf[at];
+    u32& zb = ctx.zbuf[at];
     bool zOk = !p.zCompare || zPass(p.zFunc, z, zb);
     if (p.zEarly) {
         if (!zOk)
@@ -460,29 +551,25 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
             zb = z;
     }
     // Texture environment.
-    int V[V_COUNT * 4];
+    int* V = ctx.V;
     std::memcpy(V, p.regInit, sizeof p.regInit);
-    for (int k = 0; k < 4; ++k) {
-        V[V_ONE * 4 + k] = 255;
-        V[V_HALF * 4 + k] = 128;
-        V[V_ZERO * 4 + k] = 0;
-    }
     int texels[GX_MAX_TEVSTAGE][4];
     for (u32 i = 0; i < p.nSamplers; ++i) {
         const Sampler& sm = p.samplers[i];
-        const f32* t = f.tex[sm.coord];
+        const f32* t = a + p.coordAt[sm.coord];
         f32 s = t[0], tt = t[1];
         if (sm.projective && t[2] != 0) {
-            s /= t[2];
-            tt /= t[2];
+            f32 q = 1.0f / t[2];
+            s *= q;
+            tt *= q;
         }
         sample(sm.tex, s, tt, texels[i]);
     }
     int ras[2][4];
     for (int c = 0; c < 2; ++c)
-        if (p.useColor[c])
+        if (p.colorAt[c] >= 0)
             for (int k = 0; k < 4; ++k)
-                ras[c][k] = toByte(f.color[c][k]);
+                ras[c][k] = toByte(a[p.colorAt[c] + k]);
     int outC[3] = {0, 0, 0}, outA = 0;
     for (u32 i = 0; i < p.nStages; ++i) {
         const Stage& st = p.stages[i];
@@ -502,38 +589,7 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
         } else {
             rv[0] = rv[1] = rv[2] = rv[3] = 0;
         }
-        std::memcpy(V + V_KONST * 4, st.konst, sizeof st.konst);
-        if (st.compare) {
-            int cc[3], ca[1];
-            if (st.cOp > GX_TEV_SUB)
-                tevCompare(V, st, false, cc);
-            if (st.aOp > GX_TEV_SUB)
-                tevCompare(V, st, true, ca);
-            for (int k = 0; k < 3; ++k)
-                if (st.cOp <= GX_TEV_SUB) {
-                    int l = tevLerp(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
-                    int d = V[st.cOff[3][k]];
-                    cc[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
-                }
-            if (st.aOp <= GX_TEV_SUB) {
-                int l = tevLerp(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
-                int d = V[st.aOff[3]];
-                ca[0] = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
-            }
-            outC[0] = cc[0];
-            outC[1] = cc[1];
-            outC[2] = cc[2];
-            outA = ca[0];
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                int l = tevLerp(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
-                int d = V[st.cOff[3][k]];
-                outC[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
-            }
-            int l = tevLerp(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
-            int d = V[st.aOff[3]];
-            outA = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
-        }
+        tevStage<Clamp>(V, st, outC, outA);
         int* dc = V + st.cOut * 4;
         dc[0] = outC[0];
         dc[1] = outC[1];
@@ -543,14 +599,14 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
     int src[4] = {clamp255(outC[0]), clamp255(outC[1]), clamp255(outC[2]), clamp255(outA)};
     // Alpha compare.
     if (p.alphaTest) {
-        bool a = compareFn(p.aComp[0], src[3], p.aRef[0]);
-        bool b = compareFn(p.aComp[1], src[3], p.aRef[1]);
+        bool c0 = compareFn(p.aComp[0], src[3], p.aRef[0]);
+        bool c1 = compareFn(p.aComp[1], src[3], p.aRef[1]);
         bool pass;
         switch (p.aOp) {
-        case GX_AOP_AND: pass = a && b; break;
-        case GX_AOP_OR: pass = a || b; break;
-        case GX_AOP_XOR: pass = a != b; break;
-        default: pass = a == b; break;
+        case GX_AOP_AND: pass = c0 && c1; break;
+        case GX_AOP_OR: pass = c0 || c1; break;
+        case GX_AOP_XOR: pass = c0 != c1; break;
+        default: pass = c0 == c1; break;
         }
         if (!pass)
             return;
@@ -563,7 +619,7 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
     }
     // Fog by eye depth.
     if (p.fog != GX_FOG_NONE) {
-        f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : f.eyeDepth;
+        f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : eyeDepth;
         f32 t = (ze - p.fogB) * p.fogA;
         t = t > 0 ? (t < 1 ? t : 1) : 0;
         switch (p.fog & 7) {
@@ -578,18 +634,22 @@ void shade(const Pipe& p, int x, int y, const Frag& f)
             src[k] = (src[k] * (256 - w) + p.fogColor[k] * w + 128) >> 8;
     }
     // Blending and the write masks.
-    u32& cb = fb.efb[at];
+    u32& cb = ctx.efb[at];
     u32 old = cb;
     int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
     int out[4];
     switch (p.blend) {
-    case GX_BM_BLEND:
+    case GX_BM_BLEND: {
+        int sf[4], df[4];
+        blendFactors(p.bSrc, true, src, dst, sf);
+        blendFactors(p.bDst, false, src, dst, df);
         for (int k = 0; k < 4; ++k) {
-            int v = src[k] * blendFactor(p.bSrc, true, k, src, dst) + dst[k] * blendFactor(p.bDst, false, k, src, dst);
+            int v = src[k] * sf[k] + dst[k] * df[k];
             v = (v + (v >> 8) + 128) >> 8;
             out[k] = v > 255 ? 255 : v;
         }
         break;
+    }
     case GX_BM_SUBTRACT:
         for (int k = 0; k < 4; ++k)
             out[k] = clamp255(dst[k] - src[k]);
@@ -623,17 +683,21 @@ struct WinVtx {
 u32 g_nVary = 0;          // attributes interpolated
 u8 g_varySrc[1 + 8 + 24]; // where each comes from in GXVertexOut (float index), see buildVarying
 
-void buildVarying(const Pipe& p)
+void buildVarying(Pipe& p)
 {
     g_nVary = 0;
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 2; ++c) {
+        p.colorAt[c] = p.useColor[c] ? (int)g_nVary : -1;
         if (p.useColor[c])
             for (int k = 0; k < 4; ++k)
                 g_varySrc[g_nVary++] = (u8)(4 + c * 4 + k);
-    for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t)
+    }
+    for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
+        p.coordAt[t] = p.useCoord[t] ? (int)g_nVary : 0;
         if (p.useCoord[t])
             for (int k = 0; k < 3; ++k)
                 g_varySrc[g_nVary++] = (u8)(12 + t * 3 + k);
+    }
 }
 
 inline f32 outField(const GXVertexOut& v, u32 i)
@@ -663,22 +727,6 @@ inline s64 floorDiv(s64 a, s64 b)
 inline s64 ceilDiv(s64 a, s64 b)
 {
     return -floorDiv(-a, b);
-}
-
-void fillFrag(const Pipe& p, const f32* vary, f32 invW, f32 depth, Frag& f)
-{
-    f32 w = 1.0f / invW;
-    f.eyeDepth = w;
-    f.depth = depth;
-    u32 i = 0;
-    for (int c = 0; c < 2; ++c)
-        if (p.useColor[c])
-            for (int k = 0; k < 4; ++k)
-                f.color[c][k] = vary[i++] * w;
-    for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t)
-        if (p.useCoord[t])
-            for (int k = 0; k < 3; ++k)
-                f.tex[t][k] = vary[i++] * w;
 }
 
 void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
@@ -740,8 +788,9 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         plane(v[0]->a[i], v[1]->a[i], v[2]->a[i], base[i + 1], ddx[i + 1], ddy[i + 1]);
     f32 zb, zdx, zdy;
     plane(v[0]->z, v[1]->z, v[2]->z, zb, zdx, zdy);
-    Frag f;
-    f32 vary[1 + 32];
+    PixelCtx ctx;
+    initPixelCtx(p, ctx);
+    f32 vary[1 + 32], attr[32];
     for (int y = y0; y <= y1; ++y) {
         s64 py = (s64)y * 16 + 8;
         s64 lo = x0, hi = x1;
@@ -760,10 +809,16 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         for (u32 i = 0; i < nv; ++i)
             vary[i] = base[i] + ddx[i] * cx + ddy[i] * cy;
         f32 zrow = zb + zdy * cy;
+        size_t row = (size_t)y * GX_MAX_EFB_WIDTH;
         for (s64 x = lo; x <= hi; ++x) {
             f32 z = zrow + zdx * ((f32)x + 0.5f - fx[0]);
-            fillFrag(p, vary + 1, vary[0], z, f);
-            shade(p, (int)x, y, f);
+            f32 w = 1.0f / vary[0];
+            for (u32 i = 1; i < nv; ++i)
+                attr[i - 1] = vary[i] * w;
+            if (p.clampInputs)
+                shade<true>(p, ctx, row + (size_t)x, attr, w, z);
+            else
+                shade<false>(p, ctx, row + (size_t)x, attr, w, z);
             for (u32 i = 0; i < nv; ++i)
                 vary[i] += ddx[i];
         }

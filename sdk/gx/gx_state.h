@@ -165,26 +165,28 @@ void gxVertexWrite(const void* bytes, u32 n);
 // Set by every state call: the rasteriser recompiles its pipeline before the next primitive.
 extern bool gxDirty;
 extern bool gxRecording;
-void gxRecordLine(std::string line);
+
+// Argument formatting, out of line: ", " between arguments.
+void gxFmtInt(std::string& s, long long v);
+void gxFmtFloat(std::string& s, double v);
+void gxFmtPtr(std::string& s, const void* p);
+void gxFmtColor(std::string& s, GXColor c);
+void gxRecordCall(const char* name, const std::string& args);
 
 inline void gxFmtArg(std::string& s, GXColor c)
 {
-    s += "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-         std::to_string(c.a) + ")";
+    gxFmtColor(s, c);
 }
 
 template <typename T>
 inline void gxFmtArg(std::string& s, T v)
 {
-    if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
-        s += v ? "ptr" : "null";
-    } else if constexpr (std::is_floating_point_v<T>) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%g", (double)v);
-        s += b;
-    } else {
-        s += std::to_string((long long)v);
-    }
+    if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>)
+        gxFmtPtr(s, v);
+    else if constexpr (std::is_floating_point_v<T>)
+        gxFmtFloat(s, (double)v);
+    else
+        gxFmtInt(s, (long long)v);
 }
 
 // Logs a data or primitive call (does not touch the state).
@@ -193,12 +195,9 @@ inline void gxRecordData(const char* name, Args... args)
 {
     if (!gxRecording)
         return;
-    std::string s = name;
-    s += "(";
-    bool first = true;
-    ((s += first ? "" : ", ", first = false, gxFmtArg(s, args)), ...);
-    s += ")";
-    gxRecordLine(std::move(s));
+    std::string s;
+    (gxFmtArg(s, args), ...);
+    gxRecordCall(name, s);
 }
 
 // Logs a state call and marks the state changed.
@@ -206,12 +205,5 @@ template <typename... Args>
 inline void gxRecord(const char* name, Args... args)
 {
     gxDirty = true;
-    if (!gxRecording)
-        return;
-    std::string s = name;
-    s += "(";
-    bool first = true;
-    ((s += first ? "" : ", ", first = false, gxFmtArg(s, args)), ...);
-    s += ")";
-    gxRecordLine(std::move(s));
+    gxRecordData(name, args...);
 }
