@@ -137,6 +137,14 @@ void BM_Pixels(benchmark::State& state)
     GXLoadPosMtxImm(m, GX_PNMTX0);
     GXLoadNrmMtxImm(m, GX_PNMTX0);
     int layers = (int)state.range(0);
+    // Variant 1: one pass-colour stage, no texture; 2: one textured stage; 3: the full two stages.
+    int variant = (int)state.range(1);
+    if (variant < 3)
+        GXSetNumTevStages(1);
+    if (variant == 1) {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    }
     u64 t0, p0, t1, p1;
     GXHostRasterCounts(t0, p0);
     for (auto _ : state) {
@@ -154,6 +162,6 @@ void BM_Pixels(benchmark::State& state)
     GXHostRasterCounts(t1, p1);
     state.counters["pixels/s"] = benchmark::Counter((double)(p1 - p0), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Pixels)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pixels)->Args({3, 1})->Args({3, 2})->Args({3, 3})->Unit(benchmark::kMillisecond);
 
 } // namespace

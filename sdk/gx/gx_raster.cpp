@@ -25,6 +25,13 @@ struct Stage {
     u8 cOp, cBias, cScale, cClamp, cOut;
     u8 aOp, aBias, aScale, aClamp, aOut;
     bool compare; // either half uses a comparison
+    // Shape of each half's a (1 - c) + b c: 0 nothing (c or both a and b zero),
+    // 1 only b c (a zero), 2 the whole blend.
+    u8 cShape, aShape;
+    // Bias, scale multiplier and shift of each half, and the sign of the blend.
+    int cBiasV, cMul, cShift, cSign;
+    int aBiasV, aMul, aShift, aSign;
+    bool readsTex, readsRas; // any operand is the texture or the rasterised colour
     s8 sampler;   // texture sample feeding this stage, -1 for none
     s8 ras;       // colour channel 0 or 1, -1 for zero
     u8 rasSwap[4], texSwap[4];
@@ -146,6 +153,24 @@ void compile()
         c.aClamp = t.alphaClamp;
         c.aOut = t.alphaOut;
         c.compare = c.cOp > GX_TEV_SUB || c.aOp > GX_TEV_SUB;
+        c.readsTex = c.readsRas = false;
+        for (int j = 0; j < 4; ++j) {
+            u8 cc = t.colorIn[j], ca = t.alphaIn[j];
+            c.readsTex |= cc == GX_CC_TEXC || cc == GX_CC_TEXA || ca == GX_CA_TEXA;
+            c.readsRas |= cc == GX_CC_RASC || cc == GX_CC_RASA || ca == GX_CA_RASA;
+        }
+        auto shape = [](u8 a, u8 b, u8 cc, u8 zero) { return cc == zero || (a == zero && b == zero) ? 0 : a == zero ? 1 : 2; };
+        c.cShape = (u8)shape(t.colorIn[0], t.colorIn[1], t.colorIn[2], GX_CC_ZERO);
+        c.aShape = (u8)shape(t.alphaIn[0], t.alphaIn[1], t.alphaIn[2], GX_CA_ZERO);
+        static const int biases[4] = {0, 128, -128, 0}, muls[4] = {1, 2, 4, 1}, shifts[4] = {0, 0, 0, 1};
+        c.cBiasV = biases[c.cBias & 3];
+        c.cMul = muls[c.cScale & 3];
+        c.cShift = shifts[c.cScale & 3];
+        c.cSign = c.cOp == GX_TEV_SUB ? -1 : 1;
+        c.aBiasV = biases[c.aBias & 3];
+        c.aMul = muls[c.aScale & 3];
+        c.aShift = shifts[c.aScale & 3];
+        c.aSign = c.aOp == GX_TEV_SUB ? -1 : 1;
         for (int k = 0; k < 4; ++k) {
             c.rasSwap[k] = s.swapTable[t.rasSwap][k];
             c.texSwap[k] = s.swapTable[t.texSwap][k];
@@ -301,7 +326,7 @@ inline u32 lerpTexel(u32 a, u32 b, u32 w)
     return rb | ga << 8;
 }
 
-inline __attribute__((always_inline)) void sample(const GXSampler& t, f32 s, f32 tc, int out[4])
+inline u32 sampleTexel(const GXSampler& t, f32 s, f32 tc)
 {
     f32 u = safeCoord(s * (f32)t.w), v = safeCoord(tc * (f32)t.h);
     u32 c;
@@ -319,10 +344,7 @@ inline __attribute__((always_inline)) void sample(const GXSampler& t, f32 s, f32
         const u32* r1 = t.texels + (size_t)wrapCoord(iv + 1, t.h, t.wrapT) * t.w;
         c = lerpTexel(lerpTexel(r0[x0], r0[x1], wu), lerpTexel(r1[x0], r1[x1], wu), wv);
     }
-    out[0] = c & 255;
-    out[1] = (c >> 8) & 255;
-    out[2] = (c >> 16) & 255;
-    out[3] = c >> 24;
+    return c;
 }
 
 template <bool Clamp>
@@ -445,7 +467,7 @@ inline u32 quantize(int v, u32 bits)
     return bits == 6 ? (q << 2) | (q >> 4) : bits == 5 ? (q << 3) | (q >> 2) : q;
 }
 
-u32 packPixel(const int* c, u32 fmt)
+inline __attribute__((always_inline)) u32 packPixel(const int* c, u32 fmt)
 {
     switch (fmt) {
     case GX_PF_RGBA6_Z24:
@@ -461,30 +483,41 @@ struct Counters {
 };
 Counters g_count;
 
-// What a span needs at every pixel: the buffers and the operand vectors whose
-// constant parts (one, half, zero, each stage's konst) are set once.
-struct PixelCtx {
+// Pixels shaded together: each step of the pipeline runs over the whole span,
+// so that a stage's settings are decoded once per span rather than per pixel.
+const int kSpan = 16;
+const int kMaxAttr = 32;
+
+// The operand vectors of every pixel of a span; the constant parts (one, half,
+// zero, each stage's konst) are set once.
+struct SpanCtx {
     u32* efb;
     u32* zbuf;
-    int V[V_COUNT * 4];
+    int P[kSpan][V_COUNT * 4];
 };
 
-void initPixelCtx(const Pipe& p, PixelCtx& c)
+// Set up again whenever the pipeline is compiled.
+SpanCtx g_span;
+
+void initSpanCtx(const Pipe& p, SpanCtx& c)
 {
     GXFrame& fb = gxFrame();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
-    for (int k = 0; k < 4; ++k) {
-        c.V[V_ONE * 4 + k] = 255;
-        c.V[V_HALF * 4 + k] = 128;
-        c.V[V_ZERO * 4 + k] = 0;
+    for (int j = 0; j < kSpan; ++j) {
+        int* V = c.P[j];
+        for (int k = 0; k < 4; ++k) {
+            V[V_ONE * 4 + k] = 255;
+            V[V_HALF * 4 + k] = 128;
+            V[V_ZERO * 4 + k] = 0;
+        }
+        for (u32 i = 0; i < p.nStages; ++i)
+            std::memcpy(V + (V_KONST0 + i) * 4, p.stages[i].konst, sizeof p.stages[i].konst);
     }
-    for (u32 i = 0; i < p.nStages; ++i)
-        std::memcpy(c.V + (V_KONST0 + i) * 4, p.stages[i].konst, sizeof p.stages[i].konst);
 }
 
 template <bool Clamp>
-inline void tevStage(int* V, const Stage& st, int* outC, int& outA)
+inline __attribute__((always_inline)) void tevStage(int* V, const Stage& st, int* outC, int& outA)
 {
     if (st.compare) {
         int cc[3] = {0, 0, 0}, ca[1] = {0};
@@ -510,13 +543,29 @@ inline void tevStage(int* V, const Stage& st, int* outC, int& outA)
         return;
     }
     for (int k = 0; k < 3; ++k) {
-        int l = tevLerp<Clamp>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
-        int d = V[st.cOff[3][k]];
-        outC[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
+        int l = 0;
+        if (st.cShape == 1) {
+            int b = V[st.cOff[1][k]], c = V[st.cOff[2][k]];
+            if (Clamp)
+                b = clamp255(b), c = clamp255(c);
+            l = (b * (c + (c >> 7)) + 128) >> 8;
+        } else if (st.cShape == 2) {
+            l = tevLerp<Clamp>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
+        }
+        int v = ((V[st.cOff[3][k]] + st.cSign * l + st.cBiasV) * st.cMul) >> st.cShift;
+        outC[k] = st.cClamp ? clamp255(v) : clampS11(v);
     }
-    int l = tevLerp<Clamp>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
-    int d = V[st.aOff[3]];
-    outA = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
+    int l = 0;
+    if (st.aShape == 1) {
+        int b = V[st.aOff[1]], c = V[st.aOff[2]];
+        if (Clamp)
+            b = clamp255(b), c = clamp255(c);
+        l = (b * (c + (c >> 7)) + 128) >> 8;
+    } else if (st.aShape == 2) {
+        l = tevLerp<Clamp>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
+    }
+    int v = ((V[st.aOff[3]] + st.aSign * l + st.aBiasV) * st.aMul) >> st.aShift;
+    outA = st.aClamp ? clamp255(v) : clampS11(v);
 }
 
 inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int* dst, int* out)
@@ -534,142 +583,164 @@ inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int*
     }
 }
 
-// One pixel: a holds the perspective-corrected attributes.
+// A span of n pixels from buffer index at0: attr holds each pixel's
+// perspective-corrected attributes, eye its eye depth, depth its window depth.
 template <bool Clamp>
-void shade(const Pipe& p, PixelCtx& ctx, size_t at, const f32* a, f32 eyeDepth, f32 depth)
+void shadeSpan(const Pipe& p, SpanCtx& ctx, size_t at0, int n, const f32 (*attr)[kMaxAttr], const f32* eye,
+               const f32* depth)
 {
-    f32 zd = depth > 0 ? (depth < 1 ? depth : 1) : 0;
-    u32 z = (u32)(zd * 16777215.0f + 0.5f);
-    if (p.z16)
-        z &= 0xffff00u;
-    u32& zb = ctx.zbuf[at];
-    bool zOk = !p.zCompare || zPass(p.zFunc, z, zb);
-    if (p.zEarly) {
-        if (!zOk)
-            return;
-        if (p.zCompare && p.zUpdate)
-            zb = z;
-    }
-    // Texture environment.
-    int* V = ctx.V;
-    std::memcpy(V, p.regInit, sizeof p.regInit);
-    int texels[GX_MAX_TEVSTAGE][4];
-    for (u32 i = 0; i < p.nSamplers; ++i) {
-        const Sampler& sm = p.samplers[i];
-        const f32* t = a + p.coordAt[sm.coord];
-        f32 s = t[0], tt = t[1];
-        if (sm.projective && t[2] != 0) {
-            f32 q = 1.0f / t[2];
-            s *= q;
-            tt *= q;
+    int live[kSpan];
+    u32 zv[kSpan];
+    int nl = 0;
+    // Depth, before texturing when the compare location says so.
+    for (int j = 0; j < n; ++j) {
+        f32 zd = depth[j] > 0 ? (depth[j] < 1 ? depth[j] : 1) : 0;
+        u32 z = (u32)(zd * 16777215.0f + 0.5f);
+        if (p.z16)
+            z &= 0xffff00u;
+        zv[j] = z;
+        if (p.zEarly && p.zCompare) {
+            u32& zb = ctx.zbuf[at0 + j];
+            if (!zPass(p.zFunc, z, zb))
+                continue;
+            if (p.zUpdate)
+                zb = z;
         }
-        sample(sm.tex, s, tt, texels[i]);
+        live[nl++] = j;
     }
-    int ras[2][4];
+    if (!nl)
+        return;
+    for (int l = 0; l < nl; ++l)
+        std::memcpy(ctx.P[live[l]], p.regInit, sizeof p.regInit);
+    // Texture samples and rasterised colours, packed r | g << 8 | b << 16 | a << 24.
+    u32 tex[GX_MAX_TEVSTAGE][kSpan];
+    for (u32 i = 0; i < p.nSamplers; ++i) {
+        const Sampler sm = p.samplers[i];
+        int at = p.coordAt[sm.coord];
+        for (int l = 0; l < nl; ++l) {
+            const f32* t = attr[live[l]] + at;
+            f32 s = t[0], tt = t[1];
+            if (sm.projective && t[2] != 0) {
+                f32 q = 1.0f / t[2];
+                s *= q;
+                tt *= q;
+            }
+            tex[i][live[l]] = sampleTexel(sm.tex, s, tt);
+        }
+    }
+    u32 ras[2][kSpan];
     for (int c = 0; c < 2; ++c)
         if (p.colorAt[c] >= 0)
-            for (int k = 0; k < 4; ++k)
-                ras[c][k] = toByte(a[p.colorAt[c] + k]);
-    int outC[3] = {0, 0, 0}, outA = 0;
+            for (int l = 0; l < nl; ++l) {
+                const f32* a = attr[live[l]] + p.colorAt[c];
+                ras[c][live[l]] = (u32)toByte(a[0]) | (u32)toByte(a[1]) << 8 | (u32)toByte(a[2]) << 16 |
+                                  (u32)toByte(a[3]) << 24;
+            }
+    // Texture environment, stage by stage over the span.
+    int outC[kSpan][3], outA[kSpan];
     for (u32 i = 0; i < p.nStages; ++i) {
-        const Stage& st = p.stages[i];
-        int* tv = V + V_TEX * 4;
-        if (st.sampler >= 0) {
-            const int* t = texels[st.sampler];
+        const Stage st = p.stages[i];
+        u32 ts[4] = {8u * st.texSwap[0], 8u * st.texSwap[1], 8u * st.texSwap[2], 8u * st.texSwap[3]};
+        u32 rs[4] = {8u * st.rasSwap[0], 8u * st.rasSwap[1], 8u * st.rasSwap[2], 8u * st.rasSwap[3]};
+        for (int l = 0; l < nl; ++l) {
+            int j = live[l];
+            int* V = ctx.P[j];
+            if (st.readsTex) {
+                u32 t = st.sampler >= 0 ? tex[st.sampler][j] : 0xffffffffu;
+                for (int k = 0; k < 4; ++k)
+                    V[V_TEX * 4 + k] = (int)((t >> ts[k]) & 255);
+            }
+            if (st.readsRas) {
+                u32 r = st.ras >= 0 ? ras[st.ras][j] : 0u;
+                for (int k = 0; k < 4; ++k)
+                    V[V_RAS * 4 + k] = (int)((r >> rs[k]) & 255);
+            }
+            tevStage<Clamp>(V, st, outC[j], outA[j]);
+            int* dc = V + st.cOut * 4;
+            dc[0] = outC[j][0];
+            dc[1] = outC[j][1];
+            dc[2] = outC[j][2];
+            V[st.aOut * 4 + 3] = outA[j];
+        }
+    }
+    // Alpha compare, late depth, fog, blending, the write.
+    for (int l = 0; l < nl; ++l) {
+        int j = live[l];
+        size_t at = at0 + j;
+        int src[4] = {clamp255(outC[j][0]), clamp255(outC[j][1]), clamp255(outC[j][2]), clamp255(outA[j])};
+        if (p.alphaTest) {
+            bool c0 = compareFn(p.aComp[0], src[3], p.aRef[0]);
+            bool c1 = compareFn(p.aComp[1], src[3], p.aRef[1]);
+            bool pass;
+            switch (p.aOp) {
+            case GX_AOP_AND: pass = c0 && c1; break;
+            case GX_AOP_OR: pass = c0 || c1; break;
+            case GX_AOP_XOR: pass = c0 != c1; break;
+            default: pass = c0 == c1; break;
+            }
+            if (!pass)
+                continue;
+        }
+        if (!p.zEarly && p.zCompare) {
+            u32& zb = ctx.zbuf[at];
+            if (!zPass(p.zFunc, zv[j], zb))
+                continue;
+            if (p.zUpdate)
+                zb = zv[j];
+        }
+        if (p.fog != GX_FOG_NONE) {
+            f32 zd = depth[j] > 0 ? (depth[j] < 1 ? depth[j] : 1) : 0;
+            f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : eye[j];
+            f32 t = (ze - p.fogB) * p.fogA;
+            t = t > 0 ? (t < 1 ? t : 1) : 0;
+            switch (p.fog & 7) {
+            case 4: t = 1.0f - std::exp2(-8.0f * t); break;
+            case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
+            case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
+            case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
+            default: break;
+            }
+            int w = (int)(t * 256.0f);
+            for (int k = 0; k < 3; ++k)
+                src[k] = (src[k] * (256 - w) + p.fogColor[k] * w + 128) >> 8;
+        }
+        u32& cb = ctx.efb[at];
+        u32 old = cb;
+        int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
+        int out[4];
+        switch (p.blend) {
+        case GX_BM_BLEND: {
+            int sf[4], df[4];
+            blendFactors(p.bSrc, true, src, dst, sf);
+            blendFactors(p.bDst, false, src, dst, df);
+            for (int k = 0; k < 4; ++k) {
+                int v = src[k] * sf[k] + dst[k] * df[k];
+                v = (v + (v >> 8) + 128) >> 8;
+                out[k] = v > 255 ? 255 : v;
+            }
+            break;
+        }
+        case GX_BM_SUBTRACT:
             for (int k = 0; k < 4; ++k)
-                tv[k] = t[st.texSwap[k]];
-        } else {
-            tv[0] = tv[1] = tv[2] = tv[3] = 255;
-        }
-        int* rv = V + V_RAS * 4;
-        if (st.ras >= 0) {
-            const int* r = ras[st.ras];
+                out[k] = clamp255(dst[k] - src[k]);
+            break;
+        case GX_BM_LOGIC:
             for (int k = 0; k < 4; ++k)
-                rv[k] = r[st.rasSwap[k]];
-        } else {
-            rv[0] = rv[1] = rv[2] = rv[3] = 0;
+                out[k] = logicOp(p.logic, src[k], dst[k]) & 255;
+            break;
+        default:
+            for (int k = 0; k < 4; ++k)
+                out[k] = src[k];
         }
-        tevStage<Clamp>(V, st, outC, outA);
-        int* dc = V + st.cOut * 4;
-        dc[0] = outC[0];
-        dc[1] = outC[1];
-        dc[2] = outC[2];
-        V[st.aOut * 4 + 3] = outA;
+        if (!p.colorWrite)
+            out[0] = dst[0], out[1] = dst[1], out[2] = dst[2];
+        if (!p.alphaWrite)
+            out[3] = dst[3];
+        cb = packPixel(out, p.pixelFmt);
+        if (!p.alphaWrite && p.pixelFmt == GX_PF_RGBA6_Z24)
+            cb = (cb & 0x00ffffffu) | (old & 0xff000000u);
+        ++g_count.pixels;
     }
-    int src[4] = {clamp255(outC[0]), clamp255(outC[1]), clamp255(outC[2]), clamp255(outA)};
-    // Alpha compare.
-    if (p.alphaTest) {
-        bool c0 = compareFn(p.aComp[0], src[3], p.aRef[0]);
-        bool c1 = compareFn(p.aComp[1], src[3], p.aRef[1]);
-        bool pass;
-        switch (p.aOp) {
-        case GX_AOP_AND: pass = c0 && c1; break;
-        case GX_AOP_OR: pass = c0 || c1; break;
-        case GX_AOP_XOR: pass = c0 != c1; break;
-        default: pass = c0 == c1; break;
-        }
-        if (!pass)
-            return;
-    }
-    if (!p.zEarly) {
-        if (!zOk)
-            return;
-        if (p.zCompare && p.zUpdate)
-            zb = z;
-    }
-    // Fog by eye depth.
-    if (p.fog != GX_FOG_NONE) {
-        f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : eyeDepth;
-        f32 t = (ze - p.fogB) * p.fogA;
-        t = t > 0 ? (t < 1 ? t : 1) : 0;
-        switch (p.fog & 7) {
-        case 4: t = 1.0f - std::exp2(-8.0f * t); break;
-        case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
-        case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
-        case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
-        default: break;
-        }
-        int w = (int)(t * 256.0f);
-        for (int k = 0; k < 3; ++k)
-            src[k] = (src[k] * (256 - w) + p.fogColor[k] * w + 128) >> 8;
-    }
-    // Blending and the write masks.
-    u32& cb = ctx.efb[at];
-    u32 old = cb;
-    int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
-    int out[4];
-    switch (p.blend) {
-    case GX_BM_BLEND: {
-        int sf[4], df[4];
-        blendFactors(p.bSrc, true, src, dst, sf);
-        blendFactors(p.bDst, false, src, dst, df);
-        for (int k = 0; k < 4; ++k) {
-            int v = src[k] * sf[k] + dst[k] * df[k];
-            v = (v + (v >> 8) + 128) >> 8;
-            out[k] = v > 255 ? 255 : v;
-        }
-        break;
-    }
-    case GX_BM_SUBTRACT:
-        for (int k = 0; k < 4; ++k)
-            out[k] = clamp255(dst[k] - src[k]);
-        break;
-    case GX_BM_LOGIC:
-        for (int k = 0; k < 4; ++k)
-            out[k] = logicOp(p.logic, src[k], dst[k]) & 255;
-        break;
-    default:
-        for (int k = 0; k < 4; ++k)
-            out[k] = src[k];
-    }
-    if (!p.colorWrite)
-        out[0] = dst[0], out[1] = dst[1], out[2] = dst[2];
-    if (!p.alphaWrite)
-        out[3] = dst[3];
-    cb = packPixel(out, p.pixelFmt);
-    if (!p.alphaWrite && p.pixelFmt == GX_PF_RGBA6_Z24)
-        cb = (cb & 0x00ffffffu) | (old & 0xff000000u);
-    ++g_count.pixels;
 }
 
 // ---- Triangle set-up and traversal ----
@@ -788,9 +859,8 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         plane(v[0]->a[i], v[1]->a[i], v[2]->a[i], base[i + 1], ddx[i + 1], ddy[i + 1]);
     f32 zb, zdx, zdy;
     plane(v[0]->z, v[1]->z, v[2]->z, zb, zdx, zdy);
-    PixelCtx ctx;
-    initPixelCtx(p, ctx);
-    f32 vary[1 + 32], attr[32];
+    SpanCtx& ctx = g_span;
+    f32 vary[1 + kMaxAttr], attr[kSpan][kMaxAttr], eye[kSpan], depth[kSpan];
     for (int y = y0; y <= y1; ++y) {
         s64 py = (s64)y * 16 + 8;
         s64 lo = x0, hi = x1;
@@ -810,17 +880,23 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
             vary[i] = base[i] + ddx[i] * cx + ddy[i] * cy;
         f32 zrow = zb + zdy * cy;
         size_t row = (size_t)y * GX_MAX_EFB_WIDTH;
-        for (s64 x = lo; x <= hi; ++x) {
-            f32 z = zrow + zdx * ((f32)x + 0.5f - fx[0]);
-            f32 w = 1.0f / vary[0];
-            for (u32 i = 1; i < nv; ++i)
-                attr[i - 1] = vary[i] * w;
+        for (s64 x = lo; x <= hi;) {
+            s64 spanStart = x;
+            int n = 0;
+            // Perspective-correct at every pixel: the attributes over w, divided by 1 / w.
+            for (; n < kSpan && x <= hi; ++n, ++x) {
+                f32 w = 1.0f / vary[0];
+                depth[n] = zrow + zdx * ((f32)x + 0.5f - fx[0]);
+                eye[n] = w;
+                for (u32 i = 1; i < nv; ++i)
+                    attr[n][i - 1] = vary[i] * w;
+                for (u32 i = 0; i < nv; ++i)
+                    vary[i] += ddx[i];
+            }
             if (p.clampInputs)
-                shade<true>(p, ctx, row + (size_t)x, attr, w, z);
+                shadeSpan<true>(p, ctx, row + (size_t)spanStart, n, attr, eye, depth);
             else
-                shade<false>(p, ctx, row + (size_t)x, attr, w, z);
-            for (u32 i = 0; i < nv; ++i)
-                vary[i] += ddx[i];
+                shadeSpan<false>(p, ctx, row + (size_t)spanStart, n, attr, eye, depth);
         }
     }
 }
@@ -1017,6 +1093,7 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     if (gxDirty || !g_pipe.valid) {
         compile();
         buildVarying(g_pipe);
+        initSpanCtx(g_pipe, g_span);
         gxDirty = false;
     }
     const Pipe& p = g_pipe;
