@@ -234,6 +234,8 @@ f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp,
                 aa += l.a[1] * cosA + l.a[2] * cosA * cosA;
             }
             f32 k = l.k[0] + l.k[1] * d + l.k[2] * d2;
+            // The angle term runs from 0 at the cutoff to 1 inside the cone.
+            aa = aa < 1 ? aa : 1;
             attn = aa > 0 && k > 0 ? aa / k : 0;
         } else if (c.attnFn == GX_AF_SPEC) {
             // Specular: the direction holds the half-angle vector.
