@@ -1,6 +1,7 @@
 // Texture objects and palettes, the console's tiled texel layouts, and the
 // decoded-texture cache the rasteriser samples from.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -221,13 +222,15 @@ void gxTextureDataChanged(const void* addr, u32 n)
     if (c.entries.empty() || !addr)
         return;
     const u8* a = static_cast<const u8*>(addr);
+    uintptr_t lo = reinterpret_cast<uintptr_t>(a);
     auto it = c.entries.lower_bound(a + n);
     bool any = false;
     while (it != c.entries.begin()) {
         --it;
-        if (it->first + c.largest <= a)
+        uintptr_t start = reinterpret_cast<uintptr_t>(it->first);
+        if (start + c.largest <= lo)
             break;
-        if (it->first + it->second->bytes > a) {
+        if (start + it->second->bytes > lo) {
             c.total -= it->second->texels.size() * 4;
             it = c.entries.erase(it);
             any = true;
