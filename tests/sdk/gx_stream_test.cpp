@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gx/gx_record.h"
+#include "os/os.h"
 #include "gx_util.h"
 
 TEST(GXStream, IndexWidthsReachEveryArrayElement)
@@ -205,4 +206,41 @@ TEST(GXTexture, TiledLayoutsDecodeAsTheUploadWritesThem)
         EXPECT_EQ(out[5 * 8 + 3], 0xFFFF0000u);     // (3, 5): blue
         EXPECT_EQ(out[5 * 8 + 2], 0xFF0000FFu);
     }
+}
+
+TEST(GXTexture, RewrittenTexelsAreReadAfterTheirFlush)
+{
+    gxt::init(4, 4);
+    gxt::describePosColorTex();
+    std::vector<u8> img(4 * 4 * 4, 255);
+    for (size_t i = 0; i < img.size(); i += 4)
+        img[i + 1] = img[i + 2] = 0; // red
+    std::vector<u8> tex = gxt::encode(img, 4, 4, GX_TF_RGBA8);
+    GXTexObj to;
+    GXInitTexObj(&to, tex.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXLoadTexObj(&to, GX_TEXMAP0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    auto draw = [] {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 c[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+        for (const auto& v : c) {
+            gxt::vtx(v[0], v[1], -0.5f, {255, 255, 255, 255});
+            GXTexCoord2f32(v[0] / 4, v[1] / 4);
+        }
+        GXEnd();
+    };
+    draw();
+    EXPECT_EQ(GXHostPeekEfb(2, 2).r, 255);
+    // Rewritten in place (green) and flushed, as an upload does: the next draw reads the new texels.
+    for (size_t i = 0; i < img.size(); i += 4)
+        img[i] = 0, img[i + 1] = 255;
+    std::vector<u8> green = gxt::encode(img, 4, 4, GX_TF_RGBA8);
+    std::memcpy(tex.data(), green.data(), tex.size());
+    DCFlushRange(tex.data(), (u32)tex.size());
+    draw();
+    EXPECT_EQ(GXHostPeekEfb(2, 2).r, 0);
+    EXPECT_EQ(GXHostPeekEfb(2, 2).g, 255);
 }
