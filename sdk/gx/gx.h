@@ -1,7 +1,10 @@
-// GX module of the console stand-in: the graphics processor. This part holds
-// the embedded frame buffer, the copy to the display buffer and the render
-// modes; drawing comes on top of the same state.
+// GX module of the console stand-in: the graphics processor. A state machine
+// with the console's names and numbering, a software rasteriser that draws what
+// that state says into the embedded frame buffer, the copy to the display
+// buffer, display lists and a recorder for tests.
 #pragma once
+#include "gx/gx_enum.h"
+#include "mtx/mtx.h"
 #include "types.h"
 
 typedef u8 GXBool;
@@ -111,7 +114,157 @@ void GXSetCopyClear(GXColor clearColor, u32 clearZ);
 void GXCopyDisp(void* dest, GXBool clear);
 void GXDrawDone(void);
 void GXInvalidateVtxCache(void);
+// Texture data is re-read after DCFlushRange of its storage; this keeps nothing stale.
 void GXInvalidateTexAll(void);
+
+// ---- Vertices ----
+void GXClearVtxDesc(void);
+void GXSetVtxDesc(GXAttr attr, GXAttrType type);
+void GXSetVtxAttrFmt(GXVtxFmt vtxfmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac);
+// Indexed attributes read element i at base + i * stride (stride in bytes).
+void GXSetArray(GXAttr attr, const void* base, u8 stride);
+// Starts a primitive of nverts vertices; the vertex data follows, each vertex's
+// attributes in the order matrix indices, position, normal, colour 0, colour 1,
+// texture coordinates 0 to 7. The primitive is drawn once its last vertex is in.
+void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts);
+void GXEnd(void);
+
+void GXPosition3f32(f32 x, f32 y, f32 z);
+void GXPosition2f32(f32 x, f32 y);
+void GXPosition3s16(s16 x, s16 y, s16 z);
+void GXPosition2s16(s16 x, s16 y);
+void GXPosition1x8(u8 index);
+void GXPosition1x16(u16 index);
+void GXNormal3f32(f32 x, f32 y, f32 z);
+void GXNormal3s16(s16 x, s16 y, s16 z);
+void GXNormal1x8(u8 index);
+void GXNormal1x16(u16 index);
+void GXColor4u8(u8 r, u8 g, u8 b, u8 a);
+void GXColor3u8(u8 r, u8 g, u8 b);
+void GXColor1u32(u32 rgba);
+void GXColor1x8(u8 index);
+void GXColor1x16(u16 index);
+void GXTexCoord2f32(f32 s, f32 t);
+void GXTexCoord2s16(s16 s, s16 t);
+void GXTexCoord1x8(u8 index);
+void GXTexCoord1x16(u16 index);
+void GXMatrixIndex1x8(u8 index);
+
+// Display lists: between Begin and End the primitives go into list (size bytes,
+// 32-byte aligned) instead of being drawn. End returns the bytes used, a multiple
+// of 32, or 0 when the list did not fit (nothing is written past its end).
+void GXBeginDisplayList(void* list, u32 size);
+u32 GXEndDisplayList(void);
+void GXCallDisplayList(const void* list, u32 nbytes);
+
+// ---- Matrices and the viewing volume ----
+void GXSetProjection(const Mtx44 mtx, GXProjectionType type);
+void GXLoadPosMtxImm(const Mtx mtx, u32 id);
+void GXLoadNrmMtxImm(const Mtx mtx, u32 id);
+void GXLoadTexMtxImm(const Mtx mtx, u32 id, GXTexMtxType type);
+void GXSetCurrentMtx(u32 id);
+
+// ---- Lighting ----
+struct GXLightObj {
+    f32 pos[3];
+    f32 dir[3];
+    f32 a[3];   // angle attenuation a0 + a1 cos + a2 cos^2
+    f32 k[3];   // distance attenuation k0 + k1 d + k2 d^2
+    GXColor color;
+};
+
+void GXSetNumChans(u8 nChans);
+void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc amb_src, GXColorSrc mat_src, u32 light_mask,
+                   GXDiffuseFn diff_fn, GXAttnFn attn_fn);
+void GXSetChanAmbColor(GXChannelID chan, GXColor amb_color);
+void GXSetChanMatColor(GXChannelID chan, GXColor mat_color);
+void GXInitLightColor(GXLightObj* lt_obj, GXColor color);
+// Position in eye space.
+void GXInitLightPos(GXLightObj* lt_obj, f32 x, f32 y, f32 z);
+void GXInitLightDir(GXLightObj* lt_obj, f32 nx, f32 ny, f32 nz);
+void GXInitLightAttnK(GXLightObj* lt_obj, f32 k0, f32 k1, f32 k2);
+void GXInitLightAttnA(GXLightObj* lt_obj, f32 a0, f32 a1, f32 a2);
+void GXInitLightSpot(GXLightObj* lt_obj, f32 cutoff, GXSpotFn spot_func);
+void GXLoadLightObjImm(const GXLightObj* lt_obj, GXLightID light);
+
+// ---- Texture coordinates ----
+void GXSetNumTexGens(u8 nTexGens);
+void GXSetTexCoordGen2(GXTexCoordID dst_coord, GXTexGenType func, GXTexGenSrc src_param, u32 mtx,
+                       GXBool normalize, u32 postmtx);
+void GXSetTexCoordGen(GXTexCoordID dst_coord, GXTexGenType func, GXTexGenSrc src_param, u32 mtx);
+
+// ---- Textures and palettes ----
+struct GXTexObj {
+    const void* image;
+    u16 width, height;
+    u32 format;
+    u32 wrapS, wrapT;
+    u32 minFilt, magFilt;
+    u32 tlut;
+    GXBool mipmap;
+    GXBool ci;
+};
+
+struct GXTlutObj {
+    const void* table;
+    u32 format;
+    u16 entries;
+};
+
+// Texel data is in the console's tiled layouts; 16-bit texels and palette
+// entries are native u16 values (IA8: alpha in the high byte, intensity in the
+// low byte); CMPR blocks hold their two colours big-endian.
+void GXInitTexObj(GXTexObj* obj, const void* image_ptr, u16 width, u16 height, GXTexFmt format, GXTexWrapMode wrap_s,
+                  GXTexWrapMode wrap_t, GXBool mipmap);
+void GXInitTexObjCI(GXTexObj* obj, const void* image_ptr, u16 width, u16 height, GXCITexFmt format,
+                    GXTexWrapMode wrap_s, GXTexWrapMode wrap_t, GXBool mipmap, u32 tlut_name);
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode s, GXTexWrapMode t);
+void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter min_filt, GXTexFilter mag_filt, f32 min_lod, f32 max_lod,
+                     f32 lod_bias, GXBool bias_clamp, GXBool do_edge_lod, GXAnisotropy max_aniso);
+void GXInitTexObjTlut(GXTexObj* obj, u32 tlut_name);
+void GXLoadTexObj(const GXTexObj* obj, GXTexMapID id);
+void GXInitTlutObj(GXTlutObj* tlut_obj, const void* lut, GXTlutFmt fmt, u16 n_entries);
+// Copies the table into palette memory, as the console does.
+void GXLoadTlut(const GXTlutObj* tlut_obj, u32 tlut_name);
+// Bytes a texture of that size and format takes (whole tiles).
+u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, GXBool mipmap, u8 max_lod);
+
+// ---- Texture environment ----
+void GXSetNumTevStages(u8 nStages);
+void GXSetTevOp(GXTevStageID id, GXTevMode mode);
+void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
+void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
+                     GXTevRegID out_reg);
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
+                     GXTevRegID out_reg);
+void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID color);
+void GXSetTevColor(GXTevRegID id, GXColor color);
+
+struct GXColorS10 {
+    s16 r, g, b, a;
+};
+
+void GXSetTevColorS10(GXTevRegID id, GXColorS10 color);
+void GXSetTevKColor(GXTevKColorID id, GXColor color);
+void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel);
+void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel);
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras_sel, GXTevSwapSel tex_sel);
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha);
+
+// ---- Pixel stage ----
+void GXSetCullMode(GXCullMode mode);
+void GXSetAlphaCompare(GXCompare comp0, u8 ref0, GXAlphaOp op, GXCompare comp1, u8 ref1);
+// True: depth is compared before texturing (a pixel the alpha test drops still writes depth).
+void GXSetZCompLoc(GXBool before_tex);
+void GXSetBlendMode(GXBlendMode type, GXBlendFactor src_factor, GXBlendFactor dst_factor, GXLogicOp op);
+// Fog by eye depth between startz and endz; nearz and farz are the projection's planes.
+void GXSetFog(GXFogType type, f32 startz, f32 endz, f32 nearz, f32 farz, GXColor color);
+void GXSetDither(GXBool dither);
+// Widths and sizes in sixths of a pixel.
+void GXSetLineWidth(u8 width, u32 texOffsets);
+void GXSetPointSize(u8 pointSize, u32 texOffsets);
 
 // ---- Host side ----
 // Decodes a display buffer of width x height pixels into 8-bit RGB.
@@ -121,3 +274,5 @@ void GXHostEncodeXfbPair(const u8 rgb0[3], const u8 rgb1[3], u8 out[4]);
 // Pixel of the embedded frame buffer as r, g, b, a.
 GXColor GXHostPeekEfb(u32 x, u32 y);
 u32 GXHostPeekEfbZ(u32 x, u32 y);
+// Writes a rectangle of the embedded frame buffer (colour only) as 8-bit RGB.
+void GXHostReadEfb(u32 left, u32 top, u32 width, u32 height, u8* rgb);

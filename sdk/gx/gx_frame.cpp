@@ -19,10 +19,44 @@ GXRenderModeObj GXMpal480IntDf = {VI_TVMODE_MPAL_INT, 640, 480, 480, 40, 0, 640,
 GXRenderModeObj GXEurgb60Hz480IntDf = {VI_TVMODE_EURGB60_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
                                        GX_SAMPLES_CENTRED, GX_VFILTER_DEFAULT};
 
+GXState::GXState()
+{
+    for (u32 f = 0; f < GX_MAX_VTXFMT; ++f)
+        for (u32 a = 0; a < GX_VA_MAX_ATTR; ++a)
+            vtxFmt[f][a] = {a == GX_VA_POS ? (u32)GX_POS_XYZ : a == GX_VA_CLR0 || a == GX_VA_CLR1 ? (u32)GX_CLR_RGBA
+                                                                                                    : (u32)GX_TEX_ST,
+                            a == GX_VA_CLR0 || a == GX_VA_CLR1 ? (u32)GX_RGBA8 : (u32)GX_F32, 0};
+    // Every matrix starts as the identity; rows 60 to 62 hold the identity for good.
+    for (u32 r = 0; r < 64; ++r) {
+        xfMem[r][r % 3] = 1.0f;
+        postMem[r][r % 3] = 1.0f;
+    }
+    for (auto& m : nrmMem)
+        m[0][0] = m[1][1] = m[2][2] = 1.0f;
+    projection[0][0] = projection[1][1] = projection[3][3] = 1.0f;
+    projection[2][2] = -1.0f;
+    for (u32 i = 0; i < GX_MAX_TEXCOORD; ++i)
+        texGen[i] = {GX_TG_MTX2x4, GX_TG_TEX0 + i, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY};
+    for (u32 i = 0; i < GX_MAX_TEVSTAGE; ++i) {
+        tev[i].texCoord = i < GX_MAX_TEXCOORD ? i : GX_TEXCOORD_NULL;
+        tev[i].texMap = i < GX_MAX_TEXMAP ? i : GX_TEXMAP_NULL;
+    }
+    for (auto& l : lights) {
+        l.a[0] = 1.0f;
+        l.k[0] = 1.0f;
+    }
+}
+
 GXState& gxState()
 {
     static GXState state;
     return state;
+}
+
+GXFrame& gxFrame()
+{
+    static GXFrame frame;
+    return frame;
 }
 
 void GXAdjustForOverscan(const GXRenderModeObj* rmin, GXRenderModeObj* rmout, u16 hor, u16 ver)
@@ -42,26 +76,24 @@ void GXAdjustForOverscan(const GXRenderModeObj* rmin, GXRenderModeObj* rmout, u1
 
 GXFifoObj* GXInit(void* base, u32 size)
 {
+    gxRecord("GXInit", base, size);
     GXState& s = gxState();
     s = GXState();
     s.fifo.base = base;
     s.fifo.size = size;
-    s.efb.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0xff000000u);
-    s.zbuf.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0x00ffffffu);
+    GXFrame& f = gxFrame();
+    f.efb.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0xff000000u);
+    f.zbuf.assign((size_t)GX_MAX_EFB_WIDTH * GX_MAX_EFB_HEIGHT, 0x00ffffffu);
+    gxVertexReset();
+    gxTextureReset();
     return &s.fifo;
 }
 
-void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
-{
-    GXSetViewportJitter(left, top, wd, ht, nearz, farz, 1);
-}
+namespace {
 
-void GXSetViewportJitter(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz, u32 field)
+void setViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
 {
     GXState& s = gxState();
-    // The odd field samples half a line lower.
-    if (field == 0)
-        top -= 0.5f;
     s.viewport[0] = left;
     s.viewport[1] = top;
     s.viewport[2] = wd;
@@ -70,8 +102,26 @@ void GXSetViewportJitter(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz,
     s.viewport[5] = farz;
 }
 
+} // namespace
+
+void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
+{
+    gxRecord("GXSetViewport", left, top, wd, ht, nearz, farz);
+    setViewport(left, top, wd, ht, nearz, farz);
+}
+
+void GXSetViewportJitter(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz, u32 field)
+{
+    gxRecord("GXSetViewportJitter", left, top, wd, ht, nearz, farz, field);
+    // The odd field samples half a line lower.
+    if (field == 0)
+        top -= 0.5f;
+    setViewport(left, top, wd, ht, nearz, farz);
+}
+
 void GXSetScissor(u32 left, u32 top, u32 wd, u32 ht)
 {
+    gxRecord("GXSetScissor", left, top, wd, ht);
     GXState& s = gxState();
     s.scissor[0] = left;
     s.scissor[1] = top;
@@ -81,12 +131,14 @@ void GXSetScissor(u32 left, u32 top, u32 wd, u32 ht)
 
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt)
 {
+    gxRecord("GXSetPixelFmt", pixFmt, zFmt);
     gxState().pixelFmt = pixFmt;
     gxState().zFmt = zFmt;
 }
 
 void GXSetZMode(GXBool compareEnable, GXCompare func, GXBool updateEnable)
 {
+    gxRecord("GXSetZMode", compareEnable, func, updateEnable);
     GXState& s = gxState();
     s.zCompare = compareEnable;
     s.zFunc = func;
@@ -95,11 +147,13 @@ void GXSetZMode(GXBool compareEnable, GXCompare func, GXBool updateEnable)
 
 void GXSetColorUpdate(GXBool updateEnable)
 {
+    gxRecord("GXSetColorUpdate", updateEnable);
     gxState().colorUpdate = updateEnable;
 }
 
 void GXSetAlphaUpdate(GXBool updateEnable)
 {
+    gxRecord("GXSetAlphaUpdate", updateEnable);
     gxState().alphaUpdate = updateEnable;
 }
 
@@ -112,6 +166,7 @@ f32 GXGetYScaleFactor(u16 efbHeight, u16 xfbHeight)
 
 u32 GXSetDispCopyYScale(f32 vscale)
 {
+    gxRecord("GXSetDispCopyYScale", vscale);
     GXState& s = gxState();
     s.copyYScale = vscale;
     // The lines a copy writes: the scissored source height, scaled.
@@ -120,6 +175,7 @@ u32 GXSetDispCopyYScale(f32 vscale)
 
 void GXSetDispCopySrc(u16 left, u16 top, u16 wd, u16 ht)
 {
+    gxRecord("GXSetDispCopySrc", left, top, wd, ht);
     GXState& s = gxState();
     s.copySrc[0] = left;
     s.copySrc[1] = top;
@@ -129,12 +185,14 @@ void GXSetDispCopySrc(u16 left, u16 top, u16 wd, u16 ht)
 
 void GXSetDispCopyDst(u16 wd, u16 ht)
 {
+    gxRecord("GXSetDispCopyDst", wd, ht);
     gxState().copyDst[0] = wd;
     gxState().copyDst[1] = ht;
 }
 
 void GXSetCopyFilter(GXBool aa, const u8 sample_pattern[12][2], GXBool vf, const u8 vfilter[7])
 {
+    gxRecord("GXSetCopyFilter", aa, vf);
     GXState& s = gxState();
     s.copyAA = aa;
     s.copyVFilter = vf;
@@ -146,19 +204,23 @@ void GXSetCopyFilter(GXBool aa, const u8 sample_pattern[12][2], GXBool vf, const
 
 void GXSetDispCopyGamma(GXGamma gamma)
 {
+    gxRecord("GXSetDispCopyGamma", gamma);
     gxState().copyGamma = gamma;
 }
 
 void GXSetCopyClear(GXColor clearColor, u32 clearZ)
 {
+    gxRecord("GXSetCopyClear", clearColor, clearZ);
     gxState().clearColor = clearColor;
     gxState().clearZ = clearZ & 0x00ffffffu;
 }
 
 void GXCopyDisp(void* dest, GXBool clear)
 {
+    gxRecordData("GXCopyDisp", dest, clear);
     GXState& s = gxState();
-    if (s.efb.empty())
+    GXFrame& f = gxFrame();
+    if (f.efb.empty())
         return;
     u32 left = std::min<u32>(s.copySrc[0], GX_MAX_EFB_WIDTH);
     u32 top = std::min<u32>(s.copySrc[1], GX_MAX_EFB_HEIGHT);
@@ -170,7 +232,7 @@ void GXCopyDisp(void* dest, GXBool clear)
         u8* out = static_cast<u8*>(dest);
         for (u32 y = 0; y < lines; ++y) {
             u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
-            const u32* row = &s.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left];
+            const u32* row = &f.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left];
             u8* o = out + (size_t)y * stride * 2;
             for (u32 x = 0; x < wd && x < stride; x += 2) {
                 u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
@@ -181,22 +243,36 @@ void GXCopyDisp(void* dest, GXBool clear)
         }
     }
     if (clear) {
+        // The clear keeps what the pixel format keeps of the colour.
         const GXColor c = s.clearColor;
-        u32 packed = (u32)c.r | (u32)c.g << 8 | (u32)c.b << 16 | (u32)c.a << 24;
+        auto q = [](u32 v, u32 bits) {
+            u32 k = v >> (8 - bits);
+            return bits == 6 ? (k << 2) | (k >> 4) : bits == 5 ? (k << 3) | (k >> 2) : k;
+        };
+        u32 packed;
+        u32 z = s.clearZ;
+        if (s.pixelFmt == GX_PF_RGBA6_Z24) {
+            packed = q(c.r, 6) | q(c.g, 6) << 8 | q(c.b, 6) << 16 | q(c.a, 6) << 24;
+        } else if (s.pixelFmt == GX_PF_RGB565_Z16) {
+            packed = q(c.r, 5) | q(c.g, 6) << 8 | q(c.b, 5) << 16 | 0xffu << 24;
+            z &= 0xffff00u;
+        } else {
+            packed = (u32)c.r | (u32)c.g << 8 | (u32)c.b << 16 | 0xffu << 24;
+        }
         for (u32 y = top; y < top + ht; ++y) {
-            std::fill_n(&s.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
-            std::fill_n(&s.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, s.clearZ);
+            std::fill_n(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
+            std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
         }
     }
 }
 
+// Drawing is done by the time each call returns.
 void GXDrawDone(void) {}
 void GXInvalidateVtxCache(void) {}
-void GXInvalidateTexAll(void) {}
 
 GXColor GXHostPeekEfb(u32 x, u32 y)
 {
-    GXState& s = gxState();
+    GXFrame& s = gxFrame();
     if (s.efb.empty() || x >= GX_MAX_EFB_WIDTH || y >= GX_MAX_EFB_HEIGHT)
         return {0, 0, 0, 0};
     u32 p = s.efb[(size_t)y * GX_MAX_EFB_WIDTH + x];
@@ -205,10 +281,22 @@ GXColor GXHostPeekEfb(u32 x, u32 y)
 
 u32 GXHostPeekEfbZ(u32 x, u32 y)
 {
-    GXState& s = gxState();
+    GXFrame& s = gxFrame();
     if (s.zbuf.empty() || x >= GX_MAX_EFB_WIDTH || y >= GX_MAX_EFB_HEIGHT)
         return 0;
     return s.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + x];
+}
+
+void GXHostReadEfb(u32 left, u32 top, u32 width, u32 height, u8* rgb)
+{
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x) {
+            GXColor c = GXHostPeekEfb(left + x, top + y);
+            u8* o = rgb + ((size_t)y * width + x) * 3;
+            o[0] = c.r;
+            o[1] = c.g;
+            o[2] = c.b;
+        }
 }
 
 namespace {

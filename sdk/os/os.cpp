@@ -201,8 +201,32 @@ BOOL OSRestoreInterrupts(BOOL level)
     return old;
 }
 
-void DCFlushRange(void*, u32) {}
-void DCFlushRangeNoSync(void*, u32) {}
+namespace {
+OSHostFlushHook g_flushHook = nullptr;
+}
+
+void OSHostSetFlushHook(OSHostFlushHook hook)
+{
+    g_flushHook = hook;
+}
+
+// The host has no data cache; a flush only tells readers of the range (the
+// graphics processor's texture cache) that it was written.
+void DCFlushRange(void* addr, u32 nBytes)
+{
+    if (g_flushHook)
+        g_flushHook(addr, nBytes);
+}
+
+void DCFlushRangeNoSync(void* addr, u32 nBytes)
+{
+    DCFlushRange(addr, nBytes);
+}
+
 void DCInvalidateRange(void*, u32) {}
-void DCStoreRange(void*, u32) {}
+
+void DCStoreRange(void* addr, u32 nBytes)
+{
+    DCFlushRange(addr, nBytes);
+}
 void PPCSync(void) {}

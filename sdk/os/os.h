@@ -72,6 +72,10 @@ void DCFlushRange(void* addr, u32 nBytes);
 void DCFlushRangeNoSync(void* addr, u32 nBytes);
 void DCInvalidateRange(void* addr, u32 nBytes);
 void DCStoreRange(void* addr, u32 nBytes);
+// ---- Host side ----
+// Called with every flushed range (the graphics stand-in drops stale textures).
+typedef void (*OSHostFlushHook)(const void* addr, u32 nBytes);
+void OSHostSetFlushHook(OSHostFlushHook hook);
 void PPCSync(void);
 
 // ---- Host controls (tests and the other modules) ----

@@ -1,0 +1,142 @@
+// The rasteriser's conventions: coverage, winding and culling, depth.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "gx/gx_record.h"
+#include "gx_util.h"
+
+namespace {
+
+void tri(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, GXColor c, f32 z = -0.5f)
+{
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    gxt::vtx(x0, y0, z, c);
+    gxt::vtx(x1, y1, z, c);
+    gxt::vtx(x2, y2, z, c);
+    GXEnd();
+}
+
+} // namespace
+
+TEST(GXRaster, AdjoiningTrianglesCoverEveryPixelOnce)
+{
+    // Additive blending shows a pixel drawn twice or not at all.
+    gxt::init(32, 32);
+    gxt::describePosColor();
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    const GXColor c = {100, 100, 100, 255};
+    // A fan of triangles around an off-grid centre, covering a 32 x 32 square.
+    const f32 cx = 13.3f, cy = 17.7f;
+    const f32 ring[][2] = {{0, 0}, {10.5f, 0}, {32, 0}, {32, 20.25f}, {32, 32}, {7.75f, 32}, {0, 32}, {0, 9.5f}};
+    for (int i = 0; i < 8; ++i) {
+        const f32* a = ring[i];
+        const f32* b = ring[(i + 1) % 8];
+        tri(cx, cy, a[0], a[1], b[0], b[1], c);
+    }
+    for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x)
+            ASSERT_EQ(GXHostPeekEfb(x, y).r, 100) << x << "," << y;
+}
+
+TEST(GXRaster, PixelCentresDecideCoverage)
+{
+    gxt::init(16, 16);
+    gxt::describePosColor();
+    // A rectangle from 2 to 6 covers pixels 2..5: their centres 2.5..5.5 lie inside.
+    tri(2, 2, 6, 2, 6, 6, {255, 0, 0, 255});
+    tri(2, 2, 6, 6, 2, 6, {255, 0, 0, 255});
+    for (u32 x = 0; x < 8; ++x)
+        EXPECT_EQ(GXHostPeekEfb(x, 3).r, x >= 2 && x < 6 ? 255 : 0) << x;
+    for (u32 y = 0; y < 8; ++y)
+        EXPECT_EQ(GXHostPeekEfb(3, y).r, y >= 2 && y < 6 ? 255 : 0) << y;
+}
+
+// Models are wound counter-clockwise as seen with y up: the console calls those
+// back faces, so the default cull mode (front) keeps them.
+TEST(GXRaster, CullModesFollowTheConsolesWinding)
+{
+    struct Case {
+        GXCullMode mode;
+        bool ccwDrawn, cwDrawn;
+    } cases[] = {
+        {GX_CULL_NONE, true, true},
+        {GX_CULL_FRONT, true, false},
+        {GX_CULL_BACK, false, true},
+        {GX_CULL_ALL, false, false},
+    };
+    for (const Case& c : cases) {
+        gxt::init(16, 16);
+        gxt::describePosColor();
+        Mtx44 p;
+        C_MTXPerspective(p, 90.0f, 1.0f, 1.0f, 100.0f);
+        GXSetProjection(p, GX_PERSPECTIVE);
+        GXSetCullMode(c.mode);
+        // Eye space, y up: (-1,-1), (1,-1), (0,1) runs counter-clockwise, in the left half...
+        const GXColor red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+        for (auto v : {std::array<f32, 2>{-4, -2}, {-1, -2}, {-2.5f, 2}})
+            gxt::vtx(v[0], v[1], -5, red);
+        // ...and the same shape clockwise in the right half.
+        for (auto v : {std::array<f32, 2>{1, -2}, {2.5f, 2}, {4, -2}})
+            gxt::vtx(v[0], v[1], -5, green);
+        GXEnd();
+        EXPECT_EQ(GXHostPeekEfb(4, 9).r == 255, c.ccwDrawn) << "mode " << c.mode;
+        EXPECT_EQ(GXHostPeekEfb(11, 9).g == 255, c.cwDrawn) << "mode " << c.mode;
+    }
+}
+
+TEST(GXRaster, DepthTestKeepsTheNearerSurfaceAndClipsAtTheNearPlane)
+{
+    gxt::init(16, 16);
+    gxt::describePosColor();
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    tri(0, 0, 16, 0, 0, 16, {255, 0, 0, 255}, -0.25f);  // near
+    tri(0, 0, 16, 0, 0, 16, {0, 255, 0, 255}, -0.75f);  // far, drawn after: hidden
+    EXPECT_EQ(GXHostPeekEfb(2, 2).r, 255);
+    EXPECT_EQ(GXHostPeekEfb(2, 2).g, 0);
+    EXPECT_NEAR((double)GXHostPeekEfbZ(2, 2), 0.25 * 0xffffff, 2.0);
+    // Equal depth passes LEQUAL: a second pass over the same triangle is drawn.
+    tri(0, 0, 16, 0, 0, 16, {0, 0, 255, 255}, -0.25f);
+    EXPECT_EQ(GXHostPeekEfb(2, 2).b, 255);
+    // Beyond the far plane (z > 0 in this projection) nothing is drawn.
+    tri(0, 0, 16, 0, 0, 16, {0, 255, 0, 255}, 0.5f);
+    EXPECT_EQ(GXHostPeekEfb(2, 2).g, 0);
+
+    // A perspective triangle crossing the near plane is clipped, not dropped.
+    gxt::clear({0, 0, 0, 255});
+    Mtx44 p;
+    C_MTXPerspective(p, 90.0f, 1.0f, 1.0f, 100.0f);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    gxt::vtx(-3, -3, -4, {255, 255, 255, 255});
+    gxt::vtx(3, -3, -4, {255, 255, 255, 255});
+    gxt::vtx(0, 3, 2, {255, 255, 255, 255}); // behind the eye
+    GXEnd();
+    EXPECT_EQ(GXHostPeekEfb(8, 12).r, 255);
+    EXPECT_EQ(GXHostPeekEfb(0, 0).r, 0);
+}
+
+TEST(GXRaster, LinearFogFollowsEyeDepth)
+{
+    // Fog from 2 to 6 in eye depth: a surface at depth 4 is half fogged, one at 8 fully.
+    for (f32 depth : {1.5f, 4.0f, 8.0f}) {
+        gxt::init(8, 8);
+        gxt::describePosColor();
+        Mtx44 p;
+        C_MTXPerspective(p, 90.0f, 1.0f, 1.0f, 100.0f);
+        GXSetProjection(p, GX_PERSPECTIVE);
+        GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 6.0f, 1.0f, 100.0f, {0, 0, 200, 255});
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        gxt::vtx(-3 * depth, -3 * depth, -depth, {200, 0, 0, 255});
+        gxt::vtx(3 * depth, -3 * depth, -depth, {200, 0, 0, 255});
+        gxt::vtx(0, 3 * depth, -depth, {200, 0, 0, 255});
+        GXEnd();
+        f32 f = depth < 2 ? 0.0f : depth > 6 ? 1.0f : (depth - 2) / 4;
+        GXColor got = GXHostPeekEfb(4, 4);
+        EXPECT_NEAR(got.r, 200 * (1 - f), 2) << depth;
+        EXPECT_NEAR(got.b, 200 * f, 2) << depth;
+    }
+}

@@ -1,0 +1,36 @@
+// Helpers of the graphics tests: a small frame, reading it back, golden images
+// and encoders into the console's tiled texture layouts.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "gx/gx.h"
+
+namespace gxt {
+
+// GXInit, a w x h viewport and scissor at the buffer's corner, RGB8 pixels,
+// the buffer cleared to clear; one colour channel from the vertex colour, no
+// texture coordinates, one pass-colour stage.
+void init(u32 w, u32 h, GXColor clear = {0, 0, 0, 255});
+void clear(GXColor c);
+// Orthographic projection over the viewport in pixels (y down), depth 0..1 from z 0..-1.
+void orthoPixels(u32 w, u32 h);
+// Position f32 xyz and colour RGBA8 sent directly, format 0.
+void describePosColor();
+void describePosColorTex();
+// One vertex of that description.
+void vtx(f32 x, f32 y, f32 z, GXColor c);
+// A quad with its own colour at each corner, in order.
+void quad4(const f32 (*pos)[3], const GXColor* colors);
+
+std::vector<u8> readEfb(u32 w, u32 h);
+// Compares with tests/data/gx/name.png (channel difference up to 3 allowed, on
+// all but a few pixels); PIM2_UPDATE_GOLDEN=1 writes the file instead.
+void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h);
+
+// Encoders of RGBA8 images (r, g, b, a bytes row by row) into tiled layouts.
+std::vector<u8> encode(const std::vector<u8>& rgba, u32 w, u32 h, u32 fmt);
+// Colour-index layouts from an index image, and a palette of native u16 values.
+std::vector<u8> encodeIndices(const std::vector<u8>& idx, u32 w, u32 h, u32 fmt);
+
+} // namespace gxt
