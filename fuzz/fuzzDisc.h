@@ -22,7 +22,7 @@ struct FuzzFatal {};
     throw FuzzFatal{};
 }
 
-// A fresh disc under the temporary folder, removed again at exit.
+// A fresh disc under the temporary folder (scripts/fuzz-text removes it).
 inline const std::filesystem::path& fuzzDisc(const char* tag)
 {
     static const std::filesystem::path root = [tag] {
@@ -32,7 +32,6 @@ inline const std::filesystem::path& fuzzDisc(const char* tag)
         std::filesystem::create_directories(p / "output");
         DVDHostSetRoot(p.string());
         errorfFuzzHook = fuzzFatal;
-        std::atexit([] { std::filesystem::remove_all(root); });
         return p;
     }();
     return root;
