@@ -11,6 +11,7 @@ const char* errorf_File = "";
 int errorf_Line = 0;
 bool doesErrorfThrowsException = true;
 FILE* logFile = nullptr;
+void (*errorfFuzzHook)(const char* message) = nullptr;
 
 const char* errorfBaseName(const char* path)
 {
@@ -47,6 +48,8 @@ void errorfInnerf(const char* format, ...)
     std::fflush(stdout);
 
     panic(message);
+    if (errorfFuzzHook)
+        errorfFuzzHook(message);
     std::exit(1);
 }
 

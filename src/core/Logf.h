@@ -15,6 +15,11 @@ extern FILE* logFile;
 
 [[noreturn]] void errorfInnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Null except in fuzzing builds, which set it to take control back from a
+// fatal error instead of ending the program; it is called with the message
+// just before the exit and must not return.
+extern void (*errorfFuzzHook)(const char* message);
+
 // Every reporting site records where it is, then reports.
 #define errorf(...) (errorf_File = __FILE__, errorf_Line = __LINE__, errorfInnerf(__VA_ARGS__))
 

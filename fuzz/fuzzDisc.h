@@ -1,0 +1,45 @@
+// Shared by the fuzz targets of the text readers: a disc folder of their own,
+// and fatal errors that hand control back to the fuzzer. A fatal error
+// unwinds to the target, so everything the reader held is released as it
+// would be at the end of a normal reading.
+#pragma once
+
+#include "core/Logf.h"
+#include "dvd/dvd.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+struct FuzzFatal {};
+
+[[noreturn]] inline void fuzzFatal(const char*)
+{
+    throw FuzzFatal{};
+}
+
+// A fresh disc under the temporary folder (scripts/fuzz-text removes it).
+inline const std::filesystem::path& fuzzDisc(const char* tag)
+{
+    static const std::filesystem::path root = [tag] {
+        std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("pim2_fuzz_" + std::string(tag) + "_" + std::to_string(getpid()));
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p / "output");
+        DVDHostSetRoot(p.string());
+        errorfFuzzHook = fuzzFatal;
+        return p;
+    }();
+    return root;
+}
+
+inline void fuzzWrite(const std::filesystem::path& root, const std::string& name, const uint8_t* data, size_t n)
+{
+    const std::filesystem::path p = root / "output" / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(n));
+}
