@@ -12,6 +12,7 @@
 const char eArchive::kObjectKind = 0;
 const char eArchive::kStringKind = 0;
 const char eArchive::kOtherKind = 0;
+const char eArchive::kListedKind = 0;
 
 namespace {
 
@@ -260,7 +261,7 @@ void eArchive::swap1(bool* b)
 
 unsigned int eArchive::loadIndex()
 {
-    unsigned int word;
+    unsigned int word = 0;
     swap4(&word);
     return word;
 }
@@ -331,10 +332,15 @@ void eArchive::enter()
         errorf("%s: archive objects nested more than %i deep.", name(), kMaxDepth);
 }
 
-void eArchive::numberLoaded(void* p, const void* kind)
+void eArchive::roomForOneMore() const
 {
     if (refs.count >= refs.size)
         errorf("%s: more archive references than the %i announced.", name(), refs.size);
+}
+
+void eArchive::numberLoaded(void* p, const void* kind)
+{
+    roomForOneMore();
     if (refs.count == refs.slots) {
         // Slots grow with use, so an announced count the file cannot hold
         // costs no memory.
@@ -448,6 +454,24 @@ void eArchive::wrongClass(const eSerializable* object, const eTypeInfo* expected
     errorf("%s: archive object of class %s where %s is expected.", name(), object->getType()->name, expected->name);
 }
 
+int eArchive::countKind(int first, const void* kind, bool claim)
+{
+    int n = 0;
+    for (int i = first; i < refs.count; ++i) {
+        if (refs.index[i].kind != kind)
+            continue;
+        ++n;
+        if (claim)
+            refs.index[i].kind = &kListedKind;
+    }
+    return n;
+}
+
+void eArchive::brokenList() const
+{
+    errorf("%s: archive list is broken.", name());
+}
+
 // ---- forms
 
 void eArchive::serializeObject(eSerializable*& object)
@@ -457,6 +481,7 @@ void eArchive::serializeObject(eSerializable*& object)
         if (tag == 0) {
             const unsigned uid = loadIndex();
             const eTypeInfo* type = eTypeInfo::getTypeInfoByUID(uid);
+            roomForOneMore();
             eObject* created = type->newObject();
             if (!created)
                 errorf("abstract object deserialization [TypeInfo: 0x%08X - %s].", uid, type->name);
@@ -510,12 +535,15 @@ void eArchive::serializeString(eString& s)
     Buffer* b;
     if (tag == 0) {
         const unsigned length = checkCount(loadIndex(), 1);
+        roomForOneMore();
         void* mem = ::operator new(sizeof(Buffer) + length + 1);
+        // The first count is the table's: it frees the buffer should the
+        // bytes not arrive.
         b = new (mem) Buffer{1, int(length), int(length) + 1};
+        numberLoaded(b, &kStringKind);
         swap(b->text(), length);
         b->text()[length] = 0;
-        numberLoaded(b, &kStringKind);
-        retainBuffer(b); // the table's count
+        retainBuffer(b);
         s.buf = b;
         if (tracer)
             tracer->newString(refs.count - 1, s);

@@ -141,6 +141,12 @@ public:
     void serializeObject(T*& object);
     template <class T>
     void serializePtr(T*& item);
+    // A whole list: its head item, then its tail item, in list-item form.
+    // Loading empties the old list first, and takes the new one only when
+    // its items, followed from the head, link back to each other and end at
+    // the tail, and no other list holds them: anything else is fatal.
+    template <class T>
+    void serializeList(eBiList2<T>& list);
 
     void swap4(void* p)
     {
@@ -191,7 +197,7 @@ public:
     const char* name() const { return fileName ? fileName : "<memory>"; }
 
     // Kinds of numbered pointers.
-    static const char kObjectKind, kStringKind, kOtherKind;
+    static const char kObjectKind, kStringKind, kOtherKind, kListedKind;
 
 private:
     enum class Window { None, Own, Stream, Memory, Output };
@@ -207,6 +213,8 @@ private:
 
     void enter();
     void leave() { --depth; }
+    // Loading: fatal when every index the file announced is handed out.
+    void roomForOneMore() const;
     void numberLoaded(void* p, const void* kind);
     void* loadedRef(unsigned index, const void* kind, const char* form);
     int findSaved(const void* p) const;
@@ -217,6 +225,9 @@ private:
     void serializeString(eString& s);
 
     [[noreturn]] void wrongClass(const eSerializable* object, const eTypeInfo* expected) const;
+    // Indices from first on that are of kind; with claim, they become listed.
+    int countKind(int first, const void* kind, bool claim);
+    [[noreturn]] void brokenList() const;
 
     template <class T>
     T* checkedCast(eSerializable* object) const
@@ -286,6 +297,7 @@ void eArchive::serializePtr(T*& item)
     if (isLoading()) {
         const unsigned tag = loadIndex();
         if (tag == 0) {
+            roomForOneMore();
             T* p = new T();
             if constexpr (std::is_base_of_v<eSerializable, T>)
                 numberLoaded(static_cast<eSerializable*>(p), &kObjectKind);
@@ -323,4 +335,36 @@ void eArchive::serializePtr(T*& item)
         key = static_cast<const eSerializable*>(item);
     if (saveTag(key))
         *this << *item;
+}
+
+template <class T>
+void eArchive::serializeList(eBiList2<T>& list)
+{
+    using Item = typename eBiList2<T>::Item;
+    if (!isLoading()) {
+        serializePtr(list.head);
+        serializePtr(list.tail);
+        return;
+    }
+    list.clear();
+    const int first = refs.count;
+    Item* head = nullptr;
+    Item* tail = nullptr;
+    serializePtr(head);
+    serializePtr(tail);
+    // Every item made for this list must be on the walk from head to tail,
+    // once; the walk cannot loop or stray into items of other lists.
+    const int made = countKind(first, itemKind<Item>(), false);
+    int walked = 0;
+    Item* previous = nullptr;
+    for (Item* it = head; it; it = it->next) {
+        if (++walked > made || it->prev != previous)
+            brokenList();
+        previous = it;
+    }
+    if (walked != made || previous != tail)
+        brokenList();
+    countKind(first, itemKind<Item>(), true);
+    list.head = head;
+    list.tail = tail;
 }

@@ -28,7 +28,10 @@ public:
     eBiList2() = default;
     eBiList2(const eBiList2&) = delete;
     eBiList2& operator=(const eBiList2&) = delete;
-    ~eBiList2()
+    ~eBiList2() { clear(); }
+
+    // Deletes every item.
+    void clear()
     {
         while (head) {
             Item* next = head->next;

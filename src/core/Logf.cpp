@@ -11,6 +11,7 @@ const char* errorf_File = "";
 int errorf_Line = 0;
 bool doesErrorfThrowsException = true;
 FILE* logFile = nullptr;
+void (*errorfHook)(const char* message) = nullptr;
 
 const char* errorfBaseName(const char* path)
 {
@@ -35,6 +36,8 @@ void errorfInnerf(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
+    if (errorfHook)
+        errorfHook(message);
 
     if (logFile) {
         std::fprintf(logFile, "\nError[%s(%i)]: %s", errorfBaseName(errorf_File), errorf_Line, message);

@@ -29,7 +29,7 @@ public:
     bool flag = false;
     eSRP place{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1};
     eInterval range{0, 0};
-    eBiList2<eRef<eFloat>> list;
+    eBiList2<eRef<eFloat>> list, other;
 
     void serialize(eArchive& ar) override
     {
@@ -39,8 +39,8 @@ public:
         ar.swap4(&number);
         ar.swap1(&flag);
         ar << place << range;
-        ar.serializePtr(list.head);
-        ar.serializePtr(list.tail);
+        ar.serializeList(list);
+        ar.serializeList(other);
     }
 };
 
@@ -96,8 +96,10 @@ eRef<T> loadAs(const Bytes& b, int minVersion = 84)
     return eRef<T>(t);
 }
 
-// A record of ArcNode written field by field, with the list empty.
-void nodeRecord(ArchiveWriter& w, const std::function<void()>& parent, const std::function<void()>& value = {})
+// A record of ArcNode written field by field; the lists are empty unless
+// lists writes them.
+void nodeRecord(ArchiveWriter& w, const std::function<void()>& parent, const std::function<void()>& value = {},
+                const std::function<void()>& lists = {})
 {
     w.string("n");
     w.string("");
@@ -110,7 +112,23 @@ void nodeRecord(ArchiveWriter& w, const std::function<void()>& parent, const std
     w.u32(0).u8(0);
     for (int i = 0; i < 10; ++i)
         w.f32(0);
-    w.null().null();
+    if (lists)
+        lists();
+    else
+        w.null().null().null().null();
+}
+
+// A list item without neighbours or value; returns its index.
+int loneItem(ArchiveWriter& w)
+{
+    const int i = w.newItem();
+    w.null().null().null();
+    return i;
+}
+
+void nullParent(ArchiveWriter& w)
+{
+    w.null();
 }
 
 } // namespace
@@ -539,14 +557,38 @@ TEST(Archive, BrokenFilesStopWithTheirMessage)
         {"list item reference to an object",
          [](ArchiveWriter& w) {
              w.newObject(kNodeUid);
-             w.string("n");
-             w.string("");
-             w.null().null().null().null().u32(0).u8(0);
-             for (int i = 0; i < 10; ++i)
-                 w.f32(0);
-             w.ref(0);
+             nodeRecord(w, [&] { nullParent(w); }, {}, [&] { w.ref(0); });
          },
          "<memory>: archive reference 0 is not a list item\\."},
+        {"list looping back to its head",
+         [](ArchiveWriter& w) {
+             w.newObject(kNodeUid);
+             nodeRecord(w, [&] { nullParent(w); }, {}, [&] {
+                 const int head = w.newItem();
+                 w.null().ref(head).null();
+                 w.ref(head);
+             });
+         },
+         "<memory>: archive list is broken\\."},
+        {"list tail off the walk",
+         [](ArchiveWriter& w) {
+             w.newObject(kNodeUid);
+             nodeRecord(w, [&] { nullParent(w); }, {}, [&] {
+                 loneItem(w);
+                 loneItem(w);
+             });
+         },
+         "<memory>: archive list is broken\\."},
+        {"list item held by two lists",
+         [](ArchiveWriter& w) {
+             w.newObject(kNodeUid);
+             nodeRecord(w, [&] { nullParent(w); }, {}, [&] {
+                 const int item = loneItem(w);
+                 w.ref(item);
+                 w.ref(item);
+             });
+         },
+         "<memory>: archive reference 3 is not a list item\\."},
         {"unknown class",
          [](ArchiveWriter& w) { w.newObject(0xDEADBEEF); },
          "TypeInfo::getTypeInfo\\(\\): TypeInfo for Index 0xDEADBEEF not found\\."},
