@@ -230,7 +230,8 @@ void eArchive::swap(void* p, unsigned int n)
 {
     auto* to = static_cast<unsigned char*>(p);
     if (mode != MODE_LOAD) {
-        if (n > capacity - position)
+        // Writes go to the archive's own output, never into a read window.
+        if (window != Window::Output || n > capacity - position)
             grow(n);
         std::memcpy(buffer + position, to, n);
         position += n;
@@ -284,6 +285,8 @@ void eArchive::grow(unsigned n)
         std::memcpy(bigger, buffer, position);
     if (window == Window::Output)
         ::operator delete(buffer);
+    else if (window == Window::Own)
+        eFS::freeBuffer(buffer);
     buffer = bigger;
     capacity = unsigned(size);
     window = Window::Output;

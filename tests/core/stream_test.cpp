@@ -137,6 +137,22 @@ TEST_F(Stream, SmallNeutralPartNeverReadsLanguageBytes)
     }
 }
 
+TEST_F(Stream, StartLangDropsTheRestOfAPartlyUsedBufferOnly)
+{
+    // A language part of more than one chunk: once its first chunk is
+    // current and untouched, a second switch drops nothing of it.
+    const Bytes speech = pattern(70000, 7);
+    put(pak({{"n.bin", text("N")}}, {{"en", {{"speech.raw", speech}}}}, nullptr, false));
+    eFS::beginGroup("demo", "en");
+    EXPECT_EQ(load("n.bin"), text("N"));
+    eFS::startLang();
+    EXPECT_TRUE(eFS::_CurrentInLPart);
+    EXPECT_EQ(eFS::_BytesLeftInBuffer, 65536u);
+    eFS::startLang();
+    EXPECT_EQ(eFS::_BytesLeftInBuffer, 65536u);
+    EXPECT_EQ(load("speech.raw"), speech);
+}
+
 TEST_F(Stream, FilesOutOfOrderAreSkippedWithTheRebuildMessage)
 {
     put(pak({{"a", text("A")}, {"b", pattern(70000, 4)}, {"c", text("C")}}));
