@@ -22,7 +22,7 @@ struct FuzzFatal {};
     throw FuzzFatal{};
 }
 
-// A fresh disc under the temporary folder (scripts/fuzz-text removes it).
+// A fresh disc under the temporary folder (scripts/fuzz removes it).
 inline const std::filesystem::path& fuzzDisc(const char* tag)
 {
     static const std::filesystem::path root = [tag] {
@@ -31,7 +31,7 @@ inline const std::filesystem::path& fuzzDisc(const char* tag)
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p / "output");
         DVDHostSetRoot(p.string());
-        errorfFuzzHook = fuzzFatal;
+        errorfHook = fuzzFatal;
         return p;
     }();
     return root;

@@ -9,6 +9,17 @@ public:
         Item* prev;
         Item* next;
         T value;
+
+        // Archive record: the previous and the next item, each in list-item
+        // form, then the value.
+        template <class Archive>
+        friend Archive& operator<<(Archive& ar, Item& item)
+        {
+            ar.serializePtr(item.prev);
+            ar.serializePtr(item.next);
+            ar << item.value;
+            return ar;
+        }
     };
 
     Item* head = nullptr;
@@ -17,7 +28,10 @@ public:
     eBiList2() = default;
     eBiList2(const eBiList2&) = delete;
     eBiList2& operator=(const eBiList2&) = delete;
-    ~eBiList2()
+    ~eBiList2() { clear(); }
+
+    // Deletes every item.
+    void clear()
     {
         while (head) {
             Item* next = head->next;

@@ -11,7 +11,7 @@ const char* errorf_File = "";
 int errorf_Line = 0;
 bool doesErrorfThrowsException = true;
 FILE* logFile = nullptr;
-void (*errorfFuzzHook)(const char* message) = nullptr;
+void (*errorfHook)(const char* message) = nullptr;
 
 const char* errorfBaseName(const char* path)
 {
@@ -36,6 +36,8 @@ void errorfInnerf(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
+    if (errorfHook)
+        errorfHook(message);
 
     if (logFile) {
         std::fprintf(logFile, "\nError[%s(%i)]: %s", errorfBaseName(errorf_File), errorf_Line, message);
@@ -48,8 +50,6 @@ void errorfInnerf(const char* format, ...)
     std::fflush(stdout);
 
     panic(message);
-    if (errorfFuzzHook)
-        errorfFuzzHook(message);
     std::exit(1);
 }
 

@@ -15,10 +15,10 @@ extern FILE* logFile;
 
 [[noreturn]] void errorfInnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Null except in fuzzing builds, which set it to take control back from a
-// fatal error instead of ending the program; it is called with the message
-// just before the exit and must not return.
-extern void (*errorfFuzzHook)(const char* message);
+// Called with a fatal error's message before anything is reported. Null in the
+// program; only the fuzzing targets set it, to jump back into the fuzzer. When
+// it returns, the error is reported and the program ends as usual.
+extern void (*errorfHook)(const char* message);
 
 // Every reporting site records where it is, then reports.
 #define errorf(...) (errorf_File = __FILE__, errorf_Line = __LINE__, errorfInnerf(__VA_ARGS__))

@@ -1,5 +1,7 @@
 #include "core/Point.h"
 
+#include "core/Archive.h"
+
 #include <cmath>
 #include <ostream>
 
@@ -149,4 +151,11 @@ void initSinCosTable()
 {
     for (int i = 0; i < SIN_COS_TABLE_SIZE; ++i)
         sinCosTable[i] = (float)std::sin(i * (2.0 * M_PI / 4096.0));
+}
+
+eArchive& operator<<(eArchive& ar, eInterval& interval)
+{
+    ar.swap4(&interval.start);
+    ar.swap4(&interval.end);
+    return ar;
 }

@@ -109,6 +109,10 @@ static_assert(std::is_trivially_copyable_v<eBox3> && sizeof(eBox3) == 24);
 static_assert(std::is_trivially_copyable_v<eSphere> && sizeof(eSphere) == 16);
 static_assert(std::is_trivially_copyable_v<eInterval> && sizeof(eInterval) == 8);
 
+class eArchive;
+// The archive record: start, then end.
+eArchive& operator<<(eArchive& ar, eInterval& interval);
+
 // Debug output with the stream's default float format.
 std::ostream& operator<<(std::ostream& os, const ePoint2& p);
 std::ostream& operator<<(std::ostream& os, const eBox3& b);

@@ -1,5 +1,7 @@
 #include "core/SRP.h"
 
+#include "core/Archive.h"
+
 #include <cmath>
 #include <ostream>
 
@@ -85,4 +87,13 @@ void eSRP_xform(const eSRP& srp, eSphere& out, const eSphere& in)
 std::ostream& operator<<(std::ostream& os, const eSRP&)
 {
     return os << "xx";
+}
+
+eArchive& operator<<(eArchive& ar, eSRP& srp)
+{
+    float* const fields[] = {&srp.scale,      &srp.rotation.x, &srp.rotation.y, &srp.rotation.z,
+                             &srp.rotation.w, &srp.position.x, &srp.position.y, &srp.position.z};
+    for (float* f : fields)
+        ar.swap4(f);
+    return ar;
 }

@@ -61,5 +61,9 @@ static_assert(std::is_trivially_copyable_v<eSRP> && sizeof(eSRP) == 32);
 // out.centre = srp * in.centre, out.radius = |scale| * in.radius.
 void eSRP_xform(const eSRP& srp, eSphere& out, const eSphere& in);
 
+class eArchive;
+// The archive record: scale, rotation x, y, z, w, position x, y, z.
+eArchive& operator<<(eArchive& ar, eSRP& srp);
+
 // Writes "xx" and no value.
 std::ostream& operator<<(std::ostream& os, const eSRP& srp);

@@ -70,6 +70,9 @@ public:
     const eStringBuffer<C>* getBuffer() const { return buf; }
 
 protected:
+    // The archive stores and rebuilds shared buffers themselves.
+    friend class eArchive;
+
     eStringBuffer<C>* buf;
 
     static eStringBuffer<C>* emptyBuffer() { return const_cast<eStringBuffer<C>*>(&S::emptyStringBuffer.head); }

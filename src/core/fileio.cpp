@@ -64,28 +64,42 @@ eString eFS::addExt(eString name, eString ext)
     return name.left(dot + 1) + ext;
 }
 
+// Outside a stream every file operation goes to the disc; inside one, to the
+// stream (FSCDStream).
+
 int eFS::openFile(const char* name)
 {
+    if (isInStreamMode())
+        return streamOpenFile(name);
     return eFSRaw::openFile(name, false);
 }
 
 unsigned int eFS::readFile(int handle, void* buffer, unsigned int n)
 {
+    if (isInStreamMode())
+        return streamReadFile(buffer, n);
     return eFSRaw::readFile(handle, buffer, n);
 }
 
 int eFS::fileSize(int handle)
 {
+    if (isInStreamMode())
+        return _Entry.size;
     return eFSRaw::fileSize(handle);
 }
 
 void eFS::closeFile(int handle)
 {
-    eFSRaw::closeFile(handle);
+    if (isInStreamMode())
+        streamCloseFile();
+    else
+        eFSRaw::closeFile(handle);
 }
 
 void* eFS::loadFile(const char* name, unsigned int& size, int terminate)
 {
+    if (isInStreamMode())
+        return streamLoadFile(name, size, terminate);
     return eFSRaw::loadFile(name, size, terminate);
 }
 
@@ -108,13 +122,3 @@ void eFS::notifyFileOpen(const char*) {}
 void eFS::beginLoadTest() {}
 void eFS::endLoadTest(bool) {}
 void eFS::setFileOpenCallback(FileOpenCallback*) {}
-
-bool eFS::isInStreamMode()
-{
-    return false;
-}
-
-void eFS::grabData(int, unsigned char*&, unsigned int&)
-{
-    errorf("eFS::grabData(): no stream is open.");
-}

@@ -18,6 +18,25 @@ public:
         ~FileOpenCallback() = default;
     };
 
+    // Told how far a packed stream has been read: bytes so far and the total.
+    // The loading screen draws its bar from it.
+    class StreamProgressCallback {
+    public:
+        virtual void notifyStreamProgress(int position, int total) = 0;
+
+    protected:
+        ~StreamProgressCallback() = default;
+    };
+
+    // A packed stream's item entry: "item", the data size, two words nobody
+    // reads, and the file name (0-terminated within its 112 bytes).
+    struct StreamEntry {
+        char magic[4];
+        int size; // -1 while no item is open
+        unsigned word8, word12;
+        char name[112];
+    };
+
     // Where compiled data lives; "build/gcn/" at start.
     static eString _BuildPath;
     // Both "output/": the prefix of every disc path.
@@ -60,9 +79,49 @@ public:
     static void endLoadTest(bool);
     static void setFileOpenCallback(FileOpenCallback* callback);
 
+    // Packed streams. A level's files, packed in the order the loader opens
+    // them into "<group>.PAK": a language-neutral part, then up to eight
+    // language parts of which only one is read. While a stream is open every
+    // open, read and load above is served from it, front to back, through two
+    // 64 KB buffers with the next chunk's read in flight.
+    //
+    // Opens the stream and picks the language part whose code matches lang
+    // (the first one, with a notice, when none does).
+    static void beginGroup(const char* group, const char* lang);
+    // After the last neutral file: the next file comes from the language part.
+    static void startLang();
+    static void endGroup();
     // True while a packed stream is open.
     static bool isInStreamMode();
     // Inside a stream: a pointer to the next bytes of the open file in the
     // stream's buffer, without copying; size is lowered to the bytes there.
+    // The bytes stay valid until the next call that reads the stream.
     static void grabData(int handle, unsigned char*& data, unsigned int& size);
+    static void setStreamProgressCallback(StreamProgressCallback* callback);
+
+    // Stream state.
+    static int _StreamHandle; // the raw file's handle, -1 when no stream is open
+    static unsigned char* _Buffers[2];
+    static int _CurrentBuffer;
+    static unsigned char* _DataPtr;       // next byte of the current buffer
+    static unsigned _BytesLeftInBuffer;   // bytes after it
+    static unsigned _BytesPending;        // the read in flight into the other buffer
+    static unsigned _BytesLeftToRead;     // of the part being read, the read in flight included
+    static unsigned _StreamSize;          // neutral part + the chosen language part
+    static unsigned _StreamNSize, _StreamLSize, _LPartOffset;
+    static bool _HasLPart;
+    static bool _AlreadyInLPart;          // reads have moved on to the language part
+    static bool _PendingInLPart;          // the read in flight belongs to it
+    static bool _CurrentInLPart;          // the current buffer belongs to it
+    static unsigned _StreamPosForNotify;
+    static StreamProgressCallback* _Progress;
+    static StreamEntry _Entry;            // the open item
+    static unsigned _ItemLeft;            // its data bytes not yet read
+    static bool _CheckStreamName;
+
+private:
+    static int streamOpenFile(const char* name);
+    static unsigned int streamReadFile(void* buffer, unsigned int n);
+    static void streamCloseFile();
+    static void* streamLoadFile(const char* name, unsigned int& size, int terminate);
 };

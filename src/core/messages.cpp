@@ -1,5 +1,6 @@
 #include "core/messages.h"
 
+#include "core/Archive.h"
 #include "core/Cloner.h"
 
 E_REGISTER_CLASS(eMsg, 0x1020F040, eRefCounter, &eObject::handler)
@@ -16,3 +17,53 @@ E_REGISTER_CLASS(eObjectMsg, 0x1020F050, eRefMsg, &eObject::handler)
 E_REGISTER_CLASS(eRangeMsg, 0x1020F051, eMsg, &eObject::handler)
 E_REGISTER_CLASS(eFloat, 0x1020F152, eRefCounter, &eObject::handler)
 E_REGISTER_CLASS(eString2, 0x1320F152, eRefCounter, &eObject::handler)
+
+// ---- archive records
+
+void eMsg::serialize(eArchive& ar)
+{
+    ar << name;
+    ar.swap4(&word);
+    // The sender is read as a plain pointer: it gains no count.
+    ar.serializeObject(sender);
+}
+
+void eFloatMsg::serialize(eArchive& ar)
+{
+    eMsg::serialize(ar);
+    ar.swap4(&param);
+}
+
+void eStringMsg::serialize(eArchive& ar)
+{
+    eMsg::serialize(ar);
+    ar << param;
+}
+
+void eBoolMsg::serialize(eArchive& ar)
+{
+    eMsg::serialize(ar);
+    ar.swap1(&param);
+}
+
+void eIntMsg::serialize(eArchive& ar)
+{
+    eMsg::serialize(ar);
+    ar.swap4(&param);
+}
+
+void eRefMsg::serialize(eArchive& ar)
+{
+    eMsg::serialize(ar);
+    ar << param;
+}
+
+void eFloat::serialize(eArchive& ar)
+{
+    ar.swap4(&value);
+}
+
+void eString2::serialize(eArchive& ar)
+{
+    ar << text;
+}

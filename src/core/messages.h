@@ -10,7 +10,7 @@
 // eBoolMsg one byte, eStringMsg a string, eRefMsg and eObjectMsg an object
 // reference (the held object loses its count before loading and the object
 // read gains one), the others nothing. eFloat's record is its float, eString2's
-// its string. The archive adds these serialize bodies.
+// its string.
 #pragma once
 
 #include "core/Point.h"
@@ -21,6 +21,7 @@
 class eMsg : public eRefCounter {
     E_TYPE(eMsg)
 public:
+    void serialize(eArchive& ar) override;
     eString name;
     eObject* sender = nullptr; // not counted; every send overwrites it
     unsigned word = 0;         // stored and restored by the archive only
@@ -53,12 +54,14 @@ class eFloatMsg : public eValueMsg<float> {
     E_TYPE(eFloatMsg)
 public:
     using eValueMsg::eValueMsg;
+    void serialize(eArchive& ar) override;
 };
 
 class eStringMsg : public eValueMsg<eString> {
     E_TYPE(eStringMsg)
 public:
     using eValueMsg::eValueMsg;
+    void serialize(eArchive& ar) override;
 };
 
 class ePoint3Msg : public eParamMsg<ePoint3> {
@@ -71,12 +74,14 @@ class eBoolMsg : public eValueMsg<bool> {
     E_TYPE(eBoolMsg)
 public:
     using eValueMsg::eValueMsg;
+    void serialize(eArchive& ar) override;
 };
 
 class eIntMsg : public eValueMsg<int> {
     E_TYPE(eIntMsg)
 public:
     using eValueMsg::eValueMsg;
+    void serialize(eArchive& ar) override;
 };
 
 class eBoxMsg : public eParamMsg<eBox3> {
@@ -94,6 +99,7 @@ public:
 class eRefMsg : public eMsg {
     E_TYPE(eRefMsg)
 public:
+    void serialize(eArchive& ar) override;
     eRef<eRefCounter> param;
     eRefMsg() = default;
     eRefMsg(const eString& name, eRefCounter* param) : eMsg(name), param(param) {}
@@ -151,6 +157,7 @@ public:
 class eFloat : public eRefCounter {
     E_TYPE(eFloat)
 public:
+    void serialize(eArchive& ar) override;
     float value = 0.0f;
     eFloat() = default;
     explicit eFloat(float value) : value(value) {}
@@ -164,6 +171,7 @@ public:
 class eString2 : public eRefCounter {
     E_TYPE(eString2)
 public:
+    void serialize(eArchive& ar) override;
     eString text;
     eString2() = default;
     explicit eString2(const eString& text) : text(text) {}
