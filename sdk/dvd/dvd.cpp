@@ -128,6 +128,7 @@ bool writeAll(int fd, const u8* data, u32 size)
 
 void DVDHostSetRoot(const std::string& folder)
 {
+    HostErrnoKeeper keepErrno;
     std::error_code ec;
     fs::path canon = fs::canonical(folder, ec);
     if (ec || !fs::is_directory(canon)) {
@@ -145,6 +146,7 @@ void DVDInit(void)
 
 BOOL DVDOpen(const char* fileName, DVDFileInfo* fi)
 {
+    HostErrnoKeeper keepErrno;
     if (g_root.empty())
         DVDInit();
     fi->hostFd = -1;
@@ -179,6 +181,7 @@ BOOL DVDOpen(const char* fileName, DVDFileInfo* fi)
 
 BOOL DVDClose(DVDFileInfo* fi)
 {
+    HostErrnoKeeper keepErrno;
     // A read still queued for this file is dropped: its buffer may be gone.
     g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
                                  [fi](const Request& r) { return r.file == fi; }),
@@ -224,6 +227,7 @@ s32 DVDCancel(DVDCommandBlock* block)
 
 void DVDHostPoll(void)
 {
+    HostErrnoKeeper keepErrno;
     // Callbacks may queue new reads; those wait for the next poll.
     std::deque<Request> now;
     now.swap(g_queue);
@@ -273,6 +277,7 @@ u32 DVDHostPendingReads(void)
 
 BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size)
 {
+    HostErrnoKeeper keepErrno;
     if (g_root.empty())
         DVDInit();
     if (!pathAllowed(fileName) || (size > 0 && !data))
@@ -305,6 +310,7 @@ BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size)
 
 std::vector<std::string> DVDHostListRoot(void)
 {
+    HostErrnoKeeper keepErrno;
     if (g_root.empty())
         DVDInit();
     std::vector<std::string> names;

@@ -135,6 +135,13 @@ void hostTakeFlags(int& argc, char** argv)
     argc = out;
 }
 
+HostErrnoKeeper::HostErrnoKeeper() : saved(errno) {}
+
+HostErrnoKeeper::~HostErrnoKeeper()
+{
+    errno = saved;
+}
+
 u32 hostFrameNumber()
 {
     return g_frame;

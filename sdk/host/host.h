@@ -23,6 +23,15 @@ void hostTakeFlags(int& argc, char** argv);
 u32 hostFrameNumber();
 void hostAdvanceFrame();
 
+// The console's libraries never touch the C library's error number; the
+// stand-in's host calls would. Each entry point that calls the host keeps the
+// caller's value with one of these.
+struct HostErrnoKeeper {
+    int saved;
+    HostErrnoKeeper();
+    ~HostErrnoKeeper();
+};
+
 // Functions run by hostExit before the process ends (dumps, saves).
 typedef void (*HostExitFn)();
 void hostAtExit(HostExitFn fn);

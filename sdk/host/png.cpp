@@ -7,6 +7,7 @@
 
 bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb)
 {
+    HostErrnoKeeper keepErrno;
     // Written beside the target and renamed, so a reader never sees half a file.
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");

@@ -95,6 +95,7 @@ OSHeapHandle OSGetCurrentHeap(void)
 
 void* OSAllocFromHeap(OSHeapHandle heap, u32 size)
 {
+    HostErrnoKeeper keepErrno;
     if (heap != 0)
         return nullptr;
     u64 rounded = ((u64)size + 31) & ~31ull;
@@ -113,6 +114,7 @@ void* OSAllocFromHeap(OSHeapHandle heap, u32 size)
 
 void OSFreeToHeap(OSHeapHandle heap, void* ptr)
 {
+    HostErrnoKeeper keepErrno;
     if (!ptr)
         return;
     auto* h = static_cast<BlockHeader*>(ptr) - 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,4 +164,22 @@ TEST_F(DVDTest, MisusedReadsStop)
     EXPECT_EXIT(DVDReadAsyncPrio(&fi, buf, 32, 2, record, 2), testing::ExitedWithCode(1), "multiple of 4");
     DVDClose(&fi);
     EXPECT_EXIT(DVDReadAsyncPrio(&fi, buf, 32, 0, record, 2), testing::ExitedWithCode(1), "not open");
+}
+
+TEST_F(DVDTest, LeavesTheCallersErrorNumberAlone)
+{
+    // A fatal error prints the C library's error number: disc calls must not leave one behind.
+    for (int before : {0, EDOM}) {
+        errno = before;
+        DVDFileInfo fi;
+        DVDOpen("output/missing.bin", &fi);
+        DVDOpen("../secret.txt", &fi);
+        ASSERT_TRUE(DVDOpen("output/big.bin", &fi));
+        alignas(32) u8 buf[128];
+        DVDReadAsyncPrio(&fi, buf, 128, 0, record, 2);
+        DVDGetDriveStatus();
+        DVDClose(&fi);
+        DVDHostListRoot();
+        EXPECT_EQ(errno, before);
+    }
 }
