@@ -10,7 +10,7 @@
 // LIST has one file per line in the order the loader opens them: the name the
 // loader passes, optionally followed by " = " and the host path of the file
 // (relative to the list's folder; by default the name itself, with '/' for
-// '\'). A line "[xx]" starts the part of language xx; the lines before the
+// '\'). A line "[xx]" starts language xx's part; the lines before the
 // first one are the neutral part. Empty lines and lines starting with '#'
 // are ignored.
 #include "fixture/fixture.h"
@@ -110,7 +110,7 @@ int build(const char* outPath, const char* name, const char* listPath)
     return 0;
 }
 
-// Lists one part's items; false when the part is broken.
+// Lists one part's items; false when it is broken.
 bool listPart(const Bytes& pak, size_t start, size_t size)
 {
     size_t at = start;

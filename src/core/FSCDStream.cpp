@@ -82,7 +82,7 @@ void notifyProgress()
 }
 
 // Starts reading the next chunk into the buffer that is not current: more of
-// the part being read, or, once the neutral part is all read, the first chunk
+// the stream part being read, or, once the neutral part is all read, the first chunk
 // of the language part after one seek.
 void startNextRead()
 {
@@ -137,7 +137,7 @@ void take(unsigned char* to, unsigned n)
     }
 }
 
-// Bytes of the part the current buffer belongs to that are not yet consumed.
+// Bytes of the stream part the current buffer belongs to that are not yet consumed.
 unsigned partLeft()
 {
     const bool samePart = eFS::_CurrentInLPart == eFS::_AlreadyInLPart;

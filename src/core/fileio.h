@@ -106,7 +106,7 @@ public:
     static unsigned char* _DataPtr;       // next byte of the current buffer
     static unsigned _BytesLeftInBuffer;   // bytes after it
     static unsigned _BytesPending;        // the read in flight into the other buffer
-    static unsigned _BytesLeftToRead;     // of the part being read, the read in flight included
+    static unsigned _BytesLeftToRead;     // of the stream part being read, the read in flight included
     static unsigned _StreamSize;          // neutral part + the chosen language part
     static unsigned _StreamNSize, _StreamLSize, _LPartOffset;
     static bool _HasLPart;
