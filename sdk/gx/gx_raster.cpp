@@ -159,7 +159,7 @@ void compile()
             c.readsTex |= cc == GX_CC_TEXC || cc == GX_CC_TEXA || ca == GX_CA_TEXA;
             c.readsRas |= cc == GX_CC_RASC || cc == GX_CC_RASA || ca == GX_CA_RASA;
         }
-        auto shape = [](u8 a, u8 b, u8 cc, u8 zero) { return cc == zero || (a == zero && b == zero) ? 0 : a == zero ? 1 : 2; };
+        auto shape = [](u8 a, u8 b, u8 cc, u8 zero) { return cc == zero ? (a == zero ? 0 : 2) : a == zero && b == zero ? 0 : a == zero ? 1 : 2; };
         c.cShape = (u8)shape(t.colorIn[0], t.colorIn[1], t.colorIn[2], GX_CC_ZERO);
         c.aShape = (u8)shape(t.alphaIn[0], t.alphaIn[1], t.alphaIn[2], GX_CA_ZERO);
         static const int biases[4] = {0, 128, -128, 0}, muls[4] = {1, 2, 4, 1}, shifts[4] = {0, 0, 0, 1};
