@@ -74,7 +74,15 @@ struct Operand {
     u8 color;   // source of the r, g, b lanes
     bool bcast; // they take the source's alpha
     u8 alpha;   // source of the a lane
+    // How the operand is read over a span: one value, one source's lanes as
+    // they are, or lanes put together from two sources first.
+    enum Kind : u8 { CONST, PLAIN, MIXED } kind;
+    bool zero; // constant zero in every lane
 };
+
+// The part of the blend a (1 - c) + b c a stage needs: none (c and a, or a
+// and b, zero), a alone (c zero), b c (a zero), all of it.
+enum Shape : u8 { SH_NONE, SH_A, SH_BC, SH_FULL };
 
 struct Stage {
     Operand in[4]; // a, b, c, d
@@ -86,15 +94,17 @@ struct Stage {
     s8 ras;     // colour channel 0 or 1, -1 for zero
     u8 texSwap[4], rasSwap[4];
     bool texSwapped, rasSwapped; // the swap is not the identity
+    Shape shape;
     // Per lane (colour half in r, g, b; alpha half in a): the konst colour,
     // bias, scale as a multiplier before a halving shift, sign of the blend
     // (0 add, -1 subtract) and the clamp range.
     v8s konst, bias, mul, sign, lo, hi;
+    v8s value[4]; // the constant operands
 };
 
 struct SpanIn;
 struct Sampler;
-typedef void (*SampleFn)(const Sampler&, const SpanIn&, u32*, int);
+typedef void (*SampleFn)(const Sampler&, const SpanIn&, v8s*, int);
 
 struct Sampler {
     GXSampler tex;
@@ -237,6 +247,50 @@ void compileStage(const GXState& s, u32 i, Stage& c)
         c.ras = -1;
 }
 
+// A constant source's lanes, or nothing for a source that varies per pixel.
+bool constSource(const Stage& c, u8 src, v8s& out)
+{
+    switch (src) {
+    case S_ONE: out = kOne; return true;
+    case S_HALF: out = kHalf; return true;
+    case S_ZERO: out = kZero; return true;
+    case S_KONST: out = c.konst; return true;
+    case S_TEX: out = kWhite; return c.sampler < 0; // no texture reads as white
+    case S_RAS: out = kZero; return c.ras < 0;      // no colour channel reads as zero
+    default: return false;
+    }
+}
+
+inline v8s bcastAlpha(v8s v)
+{
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+}
+
+// Sorts the operands (once the stage's texture is known) and picks its shape.
+void classifyOperands(Stage& c)
+{
+    for (int j = 0; j < 4; ++j) {
+        Operand& o = c.in[j];
+        v8s cv, av;
+        bool cc = constSource(c, o.color, cv), ac = constSource(c, o.alpha, av);
+        if (cc && ac) {
+            o.kind = Operand::CONST;
+            c.value[j] = ((o.bcast ? bcastAlpha(cv) : cv) & kColorLanes) | (av & kAlphaLanes);
+            v8s nz = c.value[j] != 0;
+            o.zero = true;
+            for (int k = 0; k < 8; ++k)
+                o.zero &= nz[k] == 0;
+        } else {
+            o.kind = o.color == o.alpha && !o.bcast ? Operand::PLAIN : Operand::MIXED;
+            o.zero = false;
+        }
+    }
+    bool aZero = c.in[0].zero, bZero = c.in[1].zero, cZero = c.in[2].zero;
+    c.shape = cZero ? (aZero ? SH_NONE : SH_A) : aZero ? (bZero ? SH_NONE : SH_BC) : SH_FULL;
+    if (c.compare)
+        c.shape = SH_FULL;
+}
+
 void compile()
 {
     const GXState& s = gxState();
@@ -281,6 +335,7 @@ void compile()
             }
             c.sampler = (s8)found;
         }
+        classifyOperands(c);
     }
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& v = s.tevReg[r];
@@ -443,6 +498,9 @@ Counters g_count;
 
 // Pixels shaded together (at most 32: liveness is a bit mask); each step of
 // the pipeline runs over the whole span with the state's decisions taken once.
+// A span gathers the pixels of consecutive rows and triangles of a primitive,
+// each at its own buffer index, as long as no two are the same pixel: then
+// shading them together gives what shading them in turn would.
 const int kSpan = 32;
 const int kPairs = kSpan / 2;
 // Attribute groups of four floats: two colours and eight coordinates (s, t, q, unused).
@@ -452,8 +510,8 @@ const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 // attributes, eye depth (1 / w) and window depth.
 struct SpanIn {
     v4f attr[kSpan][kMaxGroups];
-    f32 eye[kSpan];
-    f32 depth[kSpan];
+    alignas(16) f32 eye[kSpan];
+    alignas(16) f32 depth[kSpan];
 };
 
 // Working storage of a span. Lanes past the span's end hold values of earlier
@@ -461,14 +519,19 @@ struct SpanIn {
 struct SpanCtx {
     u32* efb;
     u32* zbuf;
+    int n = 0;        // pixels gathered
+    u32 at[kSpan];    // their buffer indices
+    // Marks the buffer pixels gathered into the current span (mark == current).
+    std::vector<u16> marks;
+    u16 current = 1;
     SpanIn in;
-    u32 z[kSpan];
-    u32 tex[GX_MAX_TEVSTAGE][kSpan]; // samples, packed
-    u32 ras[2][kSpan];               // rasterised colours, packed
-    u32 swapped[kSpan];
+    alignas(16) u32 z[kSpan];
+    v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
+    v8s ras[2][kPairs];               // rasterised colours
     v8s regs[4][kPairs];
-    v8s texV[kPairs], rasV[kPairs];
-    v8s out[kPairs]; // the last stage's result, then the colour to write
+    v8s texSwapped[kPairs], rasSwapped[kPairs];
+    v8s mixed[4][kPairs]; // operands put together from two sources
+    v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
 SpanCtx g_span;
@@ -478,19 +541,32 @@ void initSpanCtx(SpanCtx& c)
     GXFrame& fb = gxFrame();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
+    c.marks.assign(fb.efb.size(), 0);
+    c.current = 1;
+    c.n = 0;
 }
 
-// Depth test of the live pixels against the buffer at zb; returns the pixels that pass.
-u32 depthTest(GXCompare f, bool update, u32* zb, const u32* z, u32 live)
+// Starts a new span's marks; the buffer of marks is cleared when they wrap.
+void nextMarks(SpanCtx& c)
+{
+    if (++c.current == 0) {
+        std::fill(c.marks.begin(), c.marks.end(), 0);
+        c.current = 1;
+    }
+}
+
+// Depth test of the live pixels against the buffer zb; returns the pixels that pass.
+u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
 {
     auto run = [&](auto pass) {
         u32 out = 0;
         for (u32 m = live; m; m &= m - 1) {
             int j = std::countr_zero(m);
-            if (pass(z[j], zb[j])) {
+            u32& zb = zbuf[at[j]];
+            if (pass(z[j], zb)) {
                 out |= 1u << j;
                 if (update)
-                    zb[j] = z[j];
+                    zb = z[j];
             }
         }
         return out;
@@ -549,11 +625,11 @@ inline v4f safeCoord(v4f v)
 
 // Two pixels' bilinear blends: each pair of texels weighed with 0..255 for
 // the second, rows after columns; exact in 16-bit lanes.
-inline v2u bilinear2(v8u c00, v8u c10, v8u c01, v8u c11, v8u wu, v8u wv)
+inline v8u bilinear2(v8u c00, v8u c10, v8u c01, v8u c11, v8u wu, v8u wv)
 {
     v8u top = (c00 * (256 - wu) + c10 * wu + 128) >> 8;
     v8u bot = (c01 * (256 - wu) + c11 * wu + 128) >> 8;
-    return pack2((top * (256 - wv) + bot * wv + 128) >> 8);
+    return (top * (256 - wv) + bot * wv + 128) >> 8;
 }
 
 inline v8u weights2(s32 a, s32 b)
@@ -563,7 +639,7 @@ inline v8u weights2(s32 a, s32 b)
 
 // Samples the span's texture coordinates, four pixels at a time.
 template <bool Linear, Wrap WS, Wrap WT>
-void sampleSpan(const Sampler& sm, const SpanIn& in, u32* out, int n)
+void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
     const GXSampler& t = sm.tex;
     const u32* tex = t.texels;
@@ -585,8 +661,8 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, u32* out, int n)
         v4f u = safeCoord(s * (f32)w), v = safeCoord(tc * (f32)t.h);
         if constexpr (!Linear) {
             v4i x = wrapv<WS>(floorv(u), w, t.wrapS), y = wrapv<WT>(floorv(v), t.h, t.wrapT);
-            for (int k = 0; k < 4; ++k)
-                out[j + k] = tex[(size_t)y[k] * w + x[k]];
+            for (int k = 0; k < 4; k += 2)
+                out[(j + k) / 2] = (v8s)unpack2(tex[(size_t)y[k] * w + x[k]], tex[(size_t)y[k + 1] * w + x[k + 1]]);
         } else {
             // Texel centres sit at half coordinates; 8 bits of fraction.
             v4i fu = floorv(u * 256.0f - 128.0f), fv = floorv(v * 256.0f - 128.0f);
@@ -598,11 +674,10 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, u32* out, int n)
                 const u32* a1 = tex + (size_t)y1[k] * w;
                 const u32* b0 = tex + (size_t)y0[k + 1] * w;
                 const u32* b1 = tex + (size_t)y1[k + 1] * w;
-                v2u r = bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
-                                  unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]),
-                                  weights2(wu[k], wu[k + 1]), weights2(wv[k], wv[k + 1]));
-                out[j + k] = r[0];
-                out[j + k + 1] = r[1];
+                out[(j + k) / 2] =
+                    (v8s)bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
+                                   unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]),
+                                   weights2(wu[k], wu[k + 1]), weights2(wv[k], wv[k + 1]));
             }
         }
     }
@@ -635,31 +710,27 @@ SampleFn pickSampler(const GXSampler& t)
 }
 
 // Rasterised colour 0..255 per channel, rounded; not-a-number as 0.
-inline u32 rasColor(v4f c)
+inline v4i rasColor(v4f c)
 {
     v4f x = c < 255.0f ? c + 0.5f : 255.0f;
-    v4i i = __builtin_convertvector(x, v4i) & (c > 0.0f);
-    v4b b = __builtin_convertvector(i, v4b);
-    u32 r;
-    std::memcpy(&r, &b, 4);
-    return r;
+    return __builtin_convertvector(x, v4i) & (c > 0.0f);
+}
+
+// Two pixels' colours as lanes (the low halves of the 32-bit values).
+inline v8s rasPair(v4f c0, v4f c1)
+{
+    return __builtin_shufflevector((v8s)rasColor(c0), (v8s)rasColor(c1), 0, 2, 4, 6, 8, 10, 12, 14);
 }
 
 // ---- Texture environment ----
 
-// Packed colours to channel lanes, through a swap table.
-void unpackPairs(const u32* px, const u8* swap, bool swapped, u32* tmp, v8s* out, int pairs)
+// Lanes through a swap table: channel k takes channel swap[k].
+void swapPairs(const v8s* in, const u8* swap, v8s* out, int pairs)
 {
-    if (swapped) {
-        u32 s0 = 8u * swap[0], s1 = 8u * swap[1], s2 = 8u * swap[2], s3 = 8u * swap[3];
-        for (int j = 0; j < 2 * pairs; ++j) {
-            u32 c = px[j];
-            tmp[j] = (c >> s0 & 255) | (c >> s1 & 255) << 8 | (c >> s2 & 255) << 16 | (c >> s3 & 255) << 24;
-        }
-        px = tmp;
-    }
     for (int k = 0; k < pairs; ++k)
-        out[k] = (v8s)unpack2(px[2 * k], px[2 * k + 1]);
+        for (int px = 0; px < 8; px += 4)
+            for (int ch = 0; ch < 4; ++ch)
+                out[k][px + ch] = in[k][px + swap[ch]];
 }
 
 inline v8s clampByte(v8s v)
@@ -695,54 +766,99 @@ void compareHalf(const Stage& st, const v8s* op, int px, bool alpha, v8s& out)
     }
 }
 
+// Each operand of a stage as an array over the span's pairs, read at
+// k & mask (mask 0 for a constant).
+struct Operands {
+    const v8s* at[4];
+    size_t mask[4];
+};
+
+// Resolves the stage's operands for this span: the texture and colour lanes
+// (swapped where the stage says so), two-source operands put together.
+void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
+{
+    const v8s* src[S_COUNT] = {c.regs[0], c.regs[1], c.regs[2], c.regs[3], nullptr, nullptr,
+                               &kOne,     &kHalf,     &kZero,     &st.konst};
+    size_t mask[S_COUNT] = {~(size_t)0, ~(size_t)0, ~(size_t)0, ~(size_t)0, 0, 0, 0, 0, 0, 0};
+    if (st.sampler >= 0) {
+        src[S_TEX] = c.tex[st.sampler];
+        mask[S_TEX] = ~(size_t)0;
+        if (st.readsTex && st.texSwapped) {
+            swapPairs(src[S_TEX], st.texSwap, c.texSwapped, pairs);
+            src[S_TEX] = c.texSwapped;
+        }
+    } else {
+        src[S_TEX] = &kWhite;
+    }
+    if (st.ras >= 0) {
+        src[S_RAS] = c.ras[st.ras];
+        mask[S_RAS] = ~(size_t)0;
+        if (st.readsRas && st.rasSwapped) {
+            swapPairs(src[S_RAS], st.rasSwap, c.rasSwapped, pairs);
+            src[S_RAS] = c.rasSwapped;
+        }
+    } else {
+        src[S_RAS] = &kZero;
+    }
+    for (int j = 0; j < 4; ++j) {
+        const Operand& o = st.in[j];
+        if (o.kind == Operand::CONST) {
+            ops.at[j] = &st.value[j];
+            ops.mask[j] = 0;
+        } else if (o.kind == Operand::PLAIN) {
+            ops.at[j] = src[o.color];
+            ops.mask[j] = ~(size_t)0;
+        } else {
+            const v8s *cs = src[o.color], *as = src[o.alpha];
+            size_t cm = mask[o.color], am = mask[o.alpha];
+            for (int k = 0; k < pairs; ++k) {
+                v8s col = o.bcast ? bcastAlpha(cs[k & cm]) : cs[k & cm];
+                c.mixed[j][k] = (col & kColorLanes) | (as[k & am] & kAlphaLanes);
+            }
+            ops.at[j] = c.mixed[j];
+            ops.mask[j] = ~(size_t)0;
+        }
+    }
+}
+
 // One stage over the span: d ± (a (1 - c) + b c) with bias, scale and clamp
-// in every lane; comparison halves replaced pixel by pixel.
-template <bool Clamp>
+// in every lane, the blend cut to the shape the operands leave; comparison
+// halves replaced pixel by pixel.
+template <bool Clamp, Shape S>
 void runStage(const Stage& st, SpanCtx& c, int pairs)
 {
-    // Each source as an array over the pairs, or a constant (step 0).
-    const v8s* src[S_COUNT] = {c.regs[0], c.regs[1], c.regs[2], c.regs[3], &kWhite, &kZero, &kOne, &kHalf, &kZero, &st.konst};
-    int step[S_COUNT] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-    if (st.readsTex && st.sampler >= 0) {
-        unpackPairs(c.tex[st.sampler], st.texSwap, st.texSwapped, c.swapped, c.texV, pairs);
-        src[S_TEX] = c.texV;
-        step[S_TEX] = 1;
-    }
-    if (st.readsRas && st.ras >= 0) {
-        unpackPairs(c.ras[st.ras], st.rasSwap, st.rasSwapped, c.swapped, c.rasV, pairs);
-        src[S_RAS] = c.rasV;
-        step[S_RAS] = 1;
-    }
-    const v8s* cp[4];
-    const v8s* ap[4];
-    int cs[4], as[4];
-    for (int j = 0; j < 4; ++j) {
-        cp[j] = src[st.in[j].color];
-        cs[j] = step[st.in[j].color];
-        ap[j] = src[st.in[j].alpha];
-        as[j] = step[st.in[j].alpha];
-    }
+    Operands ops;
+    resolveOperands(st, c, pairs, ops);
+    const v8s *A = ops.at[0], *B = ops.at[1], *C = ops.at[2], *D = ops.at[3];
+    const size_t am = ops.mask[0], bm = ops.mask[1], cm = ops.mask[2], dm = ops.mask[3];
+    const v8s sign = st.sign, bias = st.bias, mul = st.mul, lo = st.lo, hi = st.hi;
     v8s* cDst = c.regs[st.cOut];
     v8s* aDst = c.regs[st.aOut];
+    const bool split = cDst != aDst;
     for (int k = 0; k < pairs; ++k) {
-        v8s op[4];
-        for (int j = 0; j < 4; ++j) {
-            v8s col = cp[j][k * cs[j]];
-            if (st.in[j].bcast)
-                col = __builtin_shufflevector(col, col, 3, 3, 3, 3, 7, 7, 7, 7);
-            op[j] = (col & kColorLanes) | (ap[j][k * as[j]] & kAlphaLanes);
+        v8s l = kZero;
+        if constexpr (S == SH_A) {
+            l = Clamp ? clampByte(A[k & am]) : A[k & am];
+        } else if constexpr (S == SH_BC || S == SH_FULL) {
+            v8s b = B[k & bm], cc = C[k & cm];
+            if (Clamp) {
+                b = clampByte(b);
+                cc = clampByte(cc);
+            }
+            v8u cw = (v8u)(cc + (cc >> 7));
+            v8u sum = (v8u)b * cw + 128;
+            if constexpr (S == SH_FULL) {
+                v8s a = A[k & am];
+                if (Clamp)
+                    a = clampByte(a);
+                sum += (v8u)a * (256 - cw);
+            }
+            l = (v8s)(sum >> 8);
         }
-        v8s a = op[0], b = op[1], cc = op[2];
-        if (Clamp || st.compare) {
-            a = clampByte(a);
-            b = clampByte(b);
-            cc = clampByte(cc);
-        }
-        v8u cw = (v8u)(cc + (cc >> 7));
-        v8s l = (v8s)(((v8u)a * (256 - cw) + (v8u)b * cw + 128) >> 8);
-        v8s v = op[3] + ((l ^ st.sign) - st.sign) + st.bias;
-        v = vmin(vmax((v * st.mul) >> 1, st.lo), st.hi);
+        v8s v = D[k & dm] + ((l ^ sign) - sign) + bias;
+        v = vmin(vmax((v * mul) >> 1, lo), hi);
         if (st.compare) {
+            const v8s op[4] = {A[k & am], B[k & bm], C[k & cm], D[k & dm]};
             for (int px = 0; px < 2; ++px) {
                 if (st.cOp > GX_TEV_SUB)
                     compareHalf(st, op, px, false, v);
@@ -750,13 +866,27 @@ void runStage(const Stage& st, SpanCtx& c, int pairs)
                     compareHalf(st, op, px, true, v);
             }
         }
-        if (cDst == aDst) {
+        if (!split) {
             cDst[k] = v;
         } else {
             cDst[k] = (cDst[k] & kAlphaLanes) | (v & kColorLanes);
             aDst[k] = (aDst[k] & kColorLanes) | (v & kAlphaLanes);
         }
         c.out[k] = v;
+    }
+}
+
+template <bool Clamp>
+void runStage(const Stage& st, SpanCtx& c, int pairs)
+{
+    // Comparison stages clamp their inputs whatever the others do.
+    if (st.compare)
+        return runStage<true, SH_FULL>(st, c, pairs);
+    switch (st.shape) {
+    case SH_NONE: return runStage<Clamp, SH_NONE>(st, c, pairs);
+    case SH_A: return runStage<Clamp, SH_A>(st, c, pairs);
+    case SH_BC: return runStage<Clamp, SH_BC>(st, c, pairs);
+    default: return runStage<Clamp, SH_FULL>(st, c, pairs);
     }
 }
 
@@ -821,13 +951,13 @@ inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int*
 }
 
 // Blending, subtraction or a logic operation with the buffer's colour, in place.
-void blendSpan(const Pipe& p, const u32* efb, v8s* src, u32 live)
+void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, u32 live)
 {
     for (u32 m = live; m; m &= m - 1) {
         int j = std::countr_zero(m);
         v8s& v = src[j >> 1];
         int b = (j & 1) * 4;
-        u32 old = efb[j];
+        u32 old = efb[at[j]];
         int s[4] = {v[b], v[b + 1], v[b + 2], v[b + 3]};
         int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
         int out[4];
@@ -864,53 +994,62 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 
 // The write of the live pixels: channels whose update is off keep the
 // buffer's value (still reduced to the format), an alpha the format keeps
-// but may not update keeps its old bits.
-void writeSpan(const Pipe& p, u32* efb, const v8s* src, int n, u32 live)
+// but may not update keeps its old bits. Only then is the buffer read.
+template <bool ReadsOld>
+void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live)
 {
     for (int k = 0; 2 * k < n; ++k) {
         u32 both = live >> (2 * k) & 3;
         if (!both)
             continue;
-        u32 old0 = efb[2 * k], old1 = 2 * k + 1 < n ? efb[2 * k + 1] : 0;
-        v8s dst = (v8s)unpack2(old0, old1);
-        v8u mixed = (v8u)((src[k] & p.writeLanes) | (dst & ~p.writeLanes));
+        v8u mixed = (v8u)src[k];
+        u32 old0 = 0, old1 = 0;
+        if (ReadsOld) {
+            old0 = efb[at[2 * k]];
+            old1 = 2 * k + 1 < n ? efb[at[2 * k + 1]] : 0;
+            v8s dst = (v8s)unpack2(old0, old1);
+            mixed = (v8u)((src[k] & p.writeLanes) | (dst & ~p.writeLanes));
+        }
         v2u px = pack2(quantizeLanes(p, mixed));
-        if (p.keepOldAlpha) {
+        if (ReadsOld && p.keepOldAlpha) {
             px[0] = (px[0] & 0x00ffffffu) | (old0 & 0xff000000u);
             px[1] = (px[1] & 0x00ffffffu) | (old1 & 0xff000000u);
         }
         if (both & 1)
-            efb[2 * k] = px[0];
+            efb[at[2 * k]] = px[0];
         if (both & 2)
-            efb[2 * k + 1] = px[1];
+            efb[at[2 * k + 1]] = px[1];
     }
 }
 
-// A span of n pixels from buffer index at0, its inputs in ctx.in.
+// The gathered span, its inputs in ctx.in.
 template <bool Clamp>
-void shadeSpan(const Pipe& p, SpanCtx& ctx, size_t at0, int n)
+void shadeSpan(const Pipe& p, SpanCtx& ctx)
 {
+    const int n = ctx.n;
     u32 live = n == 32 ? ~0u : (1u << n) - 1;
     // Window depth to 24 bits (the top 16 kept in 16-bit formats).
-    for (int j = 0; j < n; ++j) {
-        f32 d = ctx.in.depth[j];
-        f32 zd = d > 0 ? (d < 1 ? d : 1) : 0;
-        u32 z = (u32)(zd * 16777215.0f + 0.5f);
-        ctx.z[j] = p.z16 ? z & 0xffff00u : z;
+    const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
+    for (int j = 0; j < n; j += 4) {
+        v4f d;
+        std::memcpy(&d, &ctx.in.depth[j], sizeof d);
+        v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+        v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
+        std::memcpy(&ctx.z[j], &z, sizeof z);
     }
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf + at0, ctx.z, live);
+        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
     }
     for (u32 i = 0; i < p.nSamplers; ++i)
         p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
+    int pairs = (n + 1) / 2;
     for (int c = 0; c < 2; ++c)
         if (p.colorAt[c] >= 0)
-            for (int j = 0; j < n; ++j)
-                ctx.ras[c][j] = rasColor(ctx.in.attr[j][p.colorAt[c]]);
-    int pairs = (n + 1) / 2;
+            for (int k = 0; k < pairs; ++k)
+                ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
     for (int r = 0; r < 4; ++r)
         if (p.regRead[r])
             for (int k = 0; k < pairs; ++k)
@@ -924,15 +1063,34 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, size_t at0, int n)
     if (p.alphaTest)
         live = alphaTest(p, src, live);
     if (!p.zEarly && p.zCompare)
-        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf + at0, ctx.z, live);
+        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE)
         applyFog(p, ctx.in, src, live);
     if (p.blend == GX_BM_BLEND || p.blend == GX_BM_SUBTRACT || p.blend == GX_BM_LOGIC)
-        blendSpan(p, ctx.efb + at0, src, live);
-    writeSpan(p, ctx.efb + at0, src, n, live);
+        blendSpan(p, ctx.efb, ctx.at, src, live);
+    // An alpha lane whose update is off never decides the write: the format
+    // either drops it or the old bits are put back.
+    if (!p.colorWrite || p.keepOldAlpha)
+        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live);
+    else
+        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live);
     g_count.pixels += (u64)std::popcount(live);
+}
+
+// Shades what is gathered and starts a new span.
+void flushSpan(const Pipe& p)
+{
+    SpanCtx& ctx = g_span;
+    if (ctx.n) {
+        if (p.clampInputs)
+            shadeSpan<true>(p, ctx);
+        else
+            shadeSpan<false>(p, ctx);
+        ctx.n = 0;
+    }
+    nextMarks(ctx);
 }
 
 // ---- Triangle set-up and traversal ----
@@ -1110,26 +1268,26 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         for (u32 g = 0; g < ng; ++g)
             vary[g] = v[0]->a[g] + gdx[g] * cx + gdy[g] * cy;
         f32 zrow = v[0]->z + zdy * cy;
-        size_t row = (size_t)y * GX_MAX_EFB_WIDTH;
+        u32 row = (u32)y * GX_MAX_EFB_WIDTH;
         f32 wConst = 1.0f / vw;
-        for (s64 x = lo; x <= hi;) {
-            s64 spanStart = x;
-            int n = 0;
-            // Perspective-correct at every pixel: the attributes over w, divided by 1 / w.
-            for (; n < kSpan && x <= hi; ++n, ++x) {
-                f32 w = affine ? wConst : 1.0f / vw;
-                in.depth[n] = zrow + zdx * ((f32)x + 0.5f - fx[0]);
-                in.eye[n] = w;
-                for (u32 g = 0; g < ng; ++g) {
-                    in.attr[n][g] = vary[g] * w;
-                    vary[g] += gdx[g];
-                }
-                vw += wdx;
+        // Perspective-correct at every pixel: the attributes over w, divided by 1 / w.
+        for (s64 x = lo; x <= hi; ++x) {
+            u32 at = row + (u32)x;
+            if (ctx.marks[at] == ctx.current)
+                flushSpan(p);
+            ctx.marks[at] = ctx.current;
+            int n = ctx.n;
+            f32 w = affine ? wConst : 1.0f / vw;
+            ctx.at[n] = at;
+            in.depth[n] = zrow + zdx * ((f32)x + 0.5f - fx[0]);
+            in.eye[n] = w;
+            for (u32 g = 0; g < ng; ++g) {
+                in.attr[n][g] = vary[g] * w;
+                vary[g] += gdx[g];
             }
-            if (p.clampInputs)
-                shadeSpan<true>(p, ctx, row + (size_t)spanStart, n);
-            else
-                shadeSpan<false>(p, ctx, row + (size_t)spanStart, n);
+            vw += wdx;
+            if (++ctx.n == kSpan)
+                flushSpan(p);
         }
     }
 }
@@ -1406,6 +1564,7 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
         break;
     default: break;
     }
+    flushSpan(p);
 }
 
 // ---- Pixel stage settings ----
