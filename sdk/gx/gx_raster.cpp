@@ -632,9 +632,12 @@ inline v8u bilinear2(v8u c00, v8u c10, v8u c01, v8u c11, v8u wu, v8u wv)
     return (top * (256 - wv) + bot * wv + 128) >> 8;
 }
 
-inline v8u weights2(s32 a, s32 b)
+// The weights (0..255) of pixels k and k + 1 of four, each across its four lanes.
+template <int K>
+inline v8u weights2(v4i w)
 {
-    return v8u{(u16)a, (u16)a, (u16)a, (u16)a, (u16)b, (u16)b, (u16)b, (u16)b};
+    return (v8u)__builtin_shufflevector((v8s)w, (v8s)w, 2 * K, 2 * K, 2 * K, 2 * K, 2 * K + 2, 2 * K + 2, 2 * K + 2,
+                                        2 * K + 2);
 }
 
 // Samples the span's texture coordinates, four pixels at a time.
@@ -645,14 +648,15 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
     const u32* tex = t.texels;
     const u32 w = t.w;
     for (int j = 0; j < n; j += 4) {
-        v4f s, tc, q;
-        for (int k = 0; k < 4; ++k) {
-            v4f a = in.attr[j + k][sm.group];
-            s[k] = a[0];
-            tc[k] = a[1];
-            q[k] = a[2];
-        }
+        // Four pixels' (s, t, q, -) to s, t and q of four pixels.
+        const v4f a0 = in.attr[j][sm.group], a1 = in.attr[j + 1][sm.group];
+        const v4f a2 = in.attr[j + 2][sm.group], a3 = in.attr[j + 3][sm.group];
+        v4f lo01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5), lo23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
+        v4f s = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        v4f tc = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
         if (sm.projective) {
+            v4f q = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 2, 6, 3, 7),
+                                            __builtin_shufflevector(a2, a3, 2, 6, 3, 7), 0, 1, 4, 5);
             v4i nz = q != 0.0f;
             v4f iq = 1.0f / q;
             s = nz ? s * iq : s;
@@ -669,16 +673,17 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
             v4i iu = fu >> 8, iv = fv >> 8, wu = fu & 255, wv = fv & 255;
             v4i x0 = wrapv<WS>(iu, w, t.wrapS), x1 = wrapv<WS>(iu + 1, w, t.wrapS);
             v4i y0 = wrapv<WT>(iv, t.h, t.wrapT), y1 = wrapv<WT>(iv + 1, t.h, t.wrapT);
-            for (int k = 0; k < 4; k += 2) {
+            auto pair = [&](int k, v8u wu2, v8u wv2) {
                 const u32* a0 = tex + (size_t)y0[k] * w;
                 const u32* a1 = tex + (size_t)y1[k] * w;
                 const u32* b0 = tex + (size_t)y0[k + 1] * w;
                 const u32* b1 = tex + (size_t)y1[k + 1] * w;
                 out[(j + k) / 2] =
                     (v8s)bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
-                                   unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]),
-                                   weights2(wu[k], wu[k + 1]), weights2(wv[k], wv[k + 1]));
-            }
+                                   unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]), wu2, wv2);
+            };
+            pair(0, weights2<0>(wu), weights2<0>(wv));
+            pair(2, weights2<2>(wu), weights2<2>(wv));
         }
     }
 }
@@ -1173,6 +1178,60 @@ struct EdgeStep {
     }
 };
 
+// One row's interpolation: its first values and their steps.
+struct RowIn {
+    f32 vw, wdx; // 1 / w
+    bool affine; // 1 / w the same at every pixel
+    f32 zrow, zdx, fx0;
+    u32 row;
+    const v4f* vary; // attribute groups over w
+    const v4f* gdx;
+};
+
+// Adds pixels lo..hi of a row to the span (shading it whenever it fills, or
+// before a pixel it already holds); perspective-correct at every pixel: the
+// attributes over w, divided by 1 / w. NG is the number of attribute groups,
+// or -1 for any.
+template <int NG>
+void rowPixels(const Pipe& p, const RowIn& r, u32 ng, s64 lo, s64 hi)
+{
+    SpanCtx& ctx = g_span;
+    SpanIn& in = ctx.in;
+    const u32 count = NG >= 0 ? (u32)NG : ng;
+    v4f vary[kMaxGroups], gdx[kMaxGroups];
+    for (u32 g = 0; g < count; ++g) {
+        vary[g] = r.vary[g];
+        gdx[g] = r.gdx[g];
+    }
+    f32 vw = r.vw;
+    const f32 wConst = 1.0f / vw;
+    int n = ctx.n;
+    for (s64 x = lo; x <= hi; ++x) {
+        u32 at = r.row + (u32)x;
+        if (ctx.marks[at] == ctx.current) {
+            ctx.n = n;
+            flushSpan(p);
+            n = 0;
+        }
+        ctx.marks[at] = ctx.current;
+        f32 w = r.affine ? wConst : 1.0f / vw;
+        ctx.at[n] = at;
+        in.depth[n] = r.zrow + r.zdx * ((f32)x + 0.5f - r.fx0);
+        in.eye[n] = w;
+        for (u32 g = 0; g < count; ++g) {
+            in.attr[n][g] = vary[g] * w;
+            vary[g] += gdx[g];
+        }
+        vw += r.wdx;
+        if (++n == kSpan) {
+            ctx.n = n;
+            flushSpan(p);
+            n = 0;
+        }
+    }
+    ctx.n = n;
+}
+
 void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
     // Snap to 1/16 pixel.
@@ -1243,8 +1302,6 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         if (A[i] != 0)
             step[i].init(K[i], A[i] > 0 ? 16 * A[i] : -16 * A[i], 16 * B[i]);
     }
-    SpanCtx& ctx = g_span;
-    SpanIn& in = ctx.in;
     for (int y = y0; y <= y1; ++y) {
         s64 lo = x0, hi = x1;
         for (int i = 0; i < 3; ++i) {
@@ -1267,27 +1324,22 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         v4f vary[kMaxGroups];
         for (u32 g = 0; g < ng; ++g)
             vary[g] = v[0]->a[g] + gdx[g] * cx + gdy[g] * cy;
-        f32 zrow = v[0]->z + zdy * cy;
-        u32 row = (u32)y * GX_MAX_EFB_WIDTH;
-        f32 wConst = 1.0f / vw;
-        // Perspective-correct at every pixel: the attributes over w, divided by 1 / w.
-        for (s64 x = lo; x <= hi; ++x) {
-            u32 at = row + (u32)x;
-            if (ctx.marks[at] == ctx.current)
-                flushSpan(p);
-            ctx.marks[at] = ctx.current;
-            int n = ctx.n;
-            f32 w = affine ? wConst : 1.0f / vw;
-            ctx.at[n] = at;
-            in.depth[n] = zrow + zdx * ((f32)x + 0.5f - fx[0]);
-            in.eye[n] = w;
-            for (u32 g = 0; g < ng; ++g) {
-                in.attr[n][g] = vary[g] * w;
-                vary[g] += gdx[g];
-            }
-            vw += wdx;
-            if (++ctx.n == kSpan)
-                flushSpan(p);
+        RowIn r;
+        r.vw = vw;
+        r.wdx = wdx;
+        r.affine = affine;
+        r.zrow = v[0]->z + zdy * cy;
+        r.zdx = zdx;
+        r.fx0 = fx[0];
+        r.row = (u32)y * GX_MAX_EFB_WIDTH;
+        r.vary = vary;
+        r.gdx = gdx;
+        switch (ng) {
+        case 0: rowPixels<0>(p, r, ng, lo, hi); break;
+        case 1: rowPixels<1>(p, r, ng, lo, hi); break;
+        case 2: rowPixels<2>(p, r, ng, lo, hi); break;
+        case 3: rowPixels<3>(p, r, ng, lo, hi); break;
+        default: rowPixels<-1>(p, r, ng, lo, hi); break;
         }
     }
 }
