@@ -1155,20 +1155,28 @@ inline s64 floorDiv(s64 a, s64 b)
 }
 
 // floor(K / D) for D > 0 as K grows by a fixed step each row: quotient and
-// remainder carried along, one division per edge instead of one per row.
+// remainder carried along, two divisions per edge (the step's only once a
+// second row needs it) instead of one per row.
 struct EdgeStep {
     s64 q, r, d;   // K = q d + r, 0 <= r < d
-    s64 dq, dr;    // the step, the same way
+    s64 step;      // K's step
+    s64 dq, dr;    // the step as quotient and remainder
+    bool split = false;
     void init(s64 k, s64 den, s64 stepK)
     {
         d = den;
         q = floorDiv(k, d);
         r = k - q * d;
-        dq = floorDiv(stepK, d);
-        dr = stepK - dq * d;
+        step = stepK;
+        split = false;
     }
     void next()
     {
+        if (!split) {
+            dq = floorDiv(step, d);
+            dr = step - dq * d;
+            split = true;
+        }
         q += dq;
         r += dr;
         if (r >= d) {
@@ -1232,14 +1240,25 @@ void rowPixels(const Pipe& p, const RowIn& r, u32 ng, s64 lo, s64 hi)
     ctx.n = n;
 }
 
+// Rounds half away from zero, as std::lround, without the library call
+// for the values a window position takes.
+inline s64 roundHalfAway(f32 v)
+{
+    if (!(std::fabs(v) < 1e15f))
+        return (s64)std::lround(v);
+    s64 i = (s64)v;
+    f32 d = v - (f32)i; // exact: the integer part of a float is a float
+    return i + (d >= 0.5f) - (d <= -0.5f);
+}
+
 void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
     // Snap to 1/16 pixel.
     s64 X[3], Y[3];
     const WinVtx* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
-        X[i] = (s64)std::lround(v[i]->x * 16.0f);
-        Y[i] = (s64)std::lround(v[i]->y * 16.0f);
+        X[i] = roundHalfAway(v[i]->x * 16.0f);
+        Y[i] = roundHalfAway(v[i]->y * 16.0f);
     }
     s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -1312,11 +1331,12 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
             else if (K[i] < 0)
                 hi = lo - 1;
         }
-        for (int i = 0; i < 3; ++i) {
-            if (A[i] != 0)
-                step[i].next();
-            K[i] += 16 * B[i];
-        }
+        if (y < y1)
+            for (int i = 0; i < 3; ++i) {
+                if (A[i] != 0)
+                    step[i].next();
+                K[i] += 16 * B[i];
+            }
         if (lo > hi)
             continue;
         f32 cx = (f32)lo + 0.5f - fx[0], cy = (f32)y + 0.5f - fy[0];
