@@ -1186,58 +1186,96 @@ struct EdgeStep {
     }
 };
 
-// One row's interpolation: its first values and their steps.
-struct RowIn {
-    f32 vw, wdx; // 1 / w
-    bool affine; // 1 / w the same at every pixel
-    f32 zrow, zdx, fx0;
-    u32 row;
-    const v4f* vary; // attribute groups over w
-    const v4f* gdx;
+// A triangle ready for traversal: its rows, edges and attribute planes.
+struct TriSetup {
+    int x0, x1, y0, y1;    // bounds within the scissor
+    s64 A[3], B[3], C[3];  // edge functions
+    f32 fx0, fy0;          // first vertex, where the planes start
+    f32 w0, wdx, wdy;      // 1 / w
+    bool affine;           // 1 / w the same at every pixel
+    f32 z0, zdx, zdy;      // window depth
+    const v4f* a0;         // attribute groups over w at the first vertex
+    v4f gdx[kMaxGroups], gdy[kMaxGroups];
 };
 
-// Adds pixels lo..hi of a row to the span (shading it whenever it fills, or
-// before a pixel it already holds); perspective-correct at every pixel: the
-// attributes over w, divided by 1 / w. NG is the number of attribute groups,
-// or -1 for any.
+// Walks the rows of a triangle, adding each covered pixel to the span
+// (shading it whenever it fills, or before a pixel it already holds);
+// perspective-correct at every pixel: the attributes over w, divided by
+// 1 / w. NG is the number of attribute groups, or -1 for any.
 template <int NG>
-void rowPixels(const Pipe& p, const RowIn& r, u32 ng, s64 lo, s64 hi)
+void traverse(const Pipe& p, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = g_span;
     SpanIn& in = ctx.in;
     const u32 count = NG >= 0 ? (u32)NG : ng;
-    v4f vary[kMaxGroups], gdx[kMaxGroups];
+    v4f gdx[kMaxGroups], gdy[kMaxGroups], a0[kMaxGroups];
     for (u32 g = 0; g < count; ++g) {
-        vary[g] = r.vary[g];
-        gdx[g] = r.gdx[g];
+        gdx[g] = t.gdx[g];
+        gdy[g] = t.gdy[g];
+        a0[g] = t.a0[g];
     }
-    f32 vw = r.vw;
-    const f32 wConst = 1.0f / vw;
-    int n = ctx.n;
-    for (s64 x = lo; x <= hi; ++x) {
-        u32 at = r.row + (u32)x;
-        if (ctx.marks[at] == ctx.current) {
-            ctx.n = n;
-            flushSpan(p);
-            n = 0;
-        }
-        ctx.marks[at] = ctx.current;
-        f32 w = r.affine ? wConst : 1.0f / vw;
-        ctx.at[n] = at;
-        in.depth[n] = r.zrow + r.zdx * ((f32)x + 0.5f - r.fx0);
-        in.eye[n] = w;
-        for (u32 g = 0; g < count; ++g) {
-            in.attr[n][g] = vary[g] * w;
-            vary[g] += gdx[g];
-        }
-        vw += r.wdx;
-        if (++n == kSpan) {
-            ctx.n = n;
-            flushSpan(p);
-            n = 0;
-        }
+    // Per row, the pixels x with E(16 x + 8, py) >= 0 for every edge: for
+    // K = B py + C + 8 A, x >= ceil(-K / 16 A) where A > 0, x <= floor(K / -16 A)
+    // where A < 0, and no pixel where A = 0 and K < 0.
+    EdgeStep step[3];
+    s64 K[3];
+    for (int i = 0; i < 3; ++i) {
+        K[i] = t.B[i] * ((s64)t.y0 * 16 + 8) + t.C[i] + 8 * t.A[i];
+        if (t.A[i] != 0)
+            step[i].init(K[i], t.A[i] > 0 ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
     }
-    ctx.n = n;
+    for (int y = t.y0; y <= t.y1; ++y) {
+        s64 lo = t.x0, hi = t.x1;
+        for (int i = 0; i < 3; ++i) {
+            if (t.A[i] > 0)
+                lo = std::max(lo, -step[i].q); // ceil(-K / D) = -floor(K / D)
+            else if (t.A[i] < 0)
+                hi = std::min(hi, step[i].q);
+            else if (K[i] < 0)
+                hi = lo - 1;
+        }
+        if (y < t.y1)
+            for (int i = 0; i < 3; ++i) {
+                if (t.A[i] != 0)
+                    step[i].next();
+                K[i] += 16 * t.B[i];
+            }
+        if (lo > hi)
+            continue;
+        f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
+        f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
+        v4f vary[kMaxGroups];
+        for (u32 g = 0; g < count; ++g)
+            vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
+        const f32 zrow = t.z0 + t.zdy * cy;
+        const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
+        const f32 wConst = 1.0f / vw;
+        int n = ctx.n;
+        for (s64 x = lo; x <= hi; ++x) {
+            u32 at = row + (u32)x;
+            if (ctx.marks[at] == ctx.current) {
+                ctx.n = n;
+                flushSpan(p);
+                n = 0;
+            }
+            ctx.marks[at] = ctx.current;
+            f32 w = t.affine ? wConst : 1.0f / vw;
+            ctx.at[n] = at;
+            in.depth[n] = zrow + t.zdx * ((f32)x + 0.5f - t.fx0);
+            in.eye[n] = w;
+            for (u32 g = 0; g < count; ++g) {
+                in.attr[n][g] = vary[g] * w;
+                vary[g] += gdx[g];
+            }
+            vw += t.wdx;
+            if (++n == kSpan) {
+                ctx.n = n;
+                flushSpan(p);
+                n = 0;
+            }
+        }
+        ctx.n = n;
+    }
 }
 
 // Rounds half away from zero, as std::lround, without the library call
@@ -1306,61 +1344,36 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
     f32 wdx, wdy, zdx, zdy;
     plane(v[0]->invW, v[1]->invW, v[2]->invW, wdx, wdy);
     plane(v[0]->z, v[1]->z, v[2]->z, zdx, zdy);
-    v4f gdx[kMaxGroups], gdy[kMaxGroups];
+    TriSetup t;
     for (u32 g = 0; g < ng; ++g)
-        plane(v[0]->a[g], v[1]->a[g], v[2]->a[g], gdx[g], gdy[g]);
+        plane(v[0]->a[g], v[1]->a[g], v[2]->a[g], t.gdx[g], t.gdy[g]);
     // Without perspective (w the same at every corner) 1 / w is one value.
     const bool affine = wdx == 0 && wdy == 0;
-    // Per row, the pixels x with E(16 x + 8, py) >= 0 for every edge: for
-    // K = B py + C + 8 A, x >= ceil(-K / 16 A) where A > 0, x <= floor(K / -16 A)
-    // where A < 0, and no pixel where A = 0 and K < 0.
-    EdgeStep step[3];
-    s64 K[3];
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
     for (int i = 0; i < 3; ++i) {
-        K[i] = B[i] * ((s64)y0 * 16 + 8) + C[i] + 8 * A[i];
-        if (A[i] != 0)
-            step[i].init(K[i], A[i] > 0 ? 16 * A[i] : -16 * A[i], 16 * B[i]);
+        t.A[i] = A[i];
+        t.B[i] = B[i];
+        t.C[i] = C[i];
     }
-    for (int y = y0; y <= y1; ++y) {
-        s64 lo = x0, hi = x1;
-        for (int i = 0; i < 3; ++i) {
-            if (A[i] > 0)
-                lo = std::max(lo, -step[i].q); // ceil(-K / D) = -floor(K / D)
-            else if (A[i] < 0)
-                hi = std::min(hi, step[i].q);
-            else if (K[i] < 0)
-                hi = lo - 1;
-        }
-        if (y < y1)
-            for (int i = 0; i < 3; ++i) {
-                if (A[i] != 0)
-                    step[i].next();
-                K[i] += 16 * B[i];
-            }
-        if (lo > hi)
-            continue;
-        f32 cx = (f32)lo + 0.5f - fx[0], cy = (f32)y + 0.5f - fy[0];
-        f32 vw = v[0]->invW + wdx * cx + wdy * cy;
-        v4f vary[kMaxGroups];
-        for (u32 g = 0; g < ng; ++g)
-            vary[g] = v[0]->a[g] + gdx[g] * cx + gdy[g] * cy;
-        RowIn r;
-        r.vw = vw;
-        r.wdx = wdx;
-        r.affine = affine;
-        r.zrow = v[0]->z + zdy * cy;
-        r.zdx = zdx;
-        r.fx0 = fx[0];
-        r.row = (u32)y * GX_MAX_EFB_WIDTH;
-        r.vary = vary;
-        r.gdx = gdx;
-        switch (ng) {
-        case 0: rowPixels<0>(p, r, ng, lo, hi); break;
-        case 1: rowPixels<1>(p, r, ng, lo, hi); break;
-        case 2: rowPixels<2>(p, r, ng, lo, hi); break;
-        case 3: rowPixels<3>(p, r, ng, lo, hi); break;
-        default: rowPixels<-1>(p, r, ng, lo, hi); break;
-        }
+    t.fx0 = fx[0];
+    t.fy0 = fy[0];
+    t.w0 = v[0]->invW;
+    t.wdx = wdx;
+    t.wdy = wdy;
+    t.affine = affine;
+    t.z0 = v[0]->z;
+    t.zdx = zdx;
+    t.zdy = zdy;
+    t.a0 = v[0]->a;
+    switch (ng) {
+    case 0: traverse<0>(p, t, ng); break;
+    case 1: traverse<1>(p, t, ng); break;
+    case 2: traverse<2>(p, t, ng); break;
+    case 3: traverse<3>(p, t, ng); break;
+    default: traverse<-1>(p, t, ng); break;
     }
 }
 
