@@ -29,6 +29,8 @@ typedef f32 v4f __attribute__((vector_size(16)));
 typedef u8 v8b __attribute__((vector_size(8)));
 typedef u8 v4b __attribute__((vector_size(4)));
 typedef u32 v2u __attribute__((vector_size(8)));
+typedef u32 v4u __attribute__((vector_size(16)));
+typedef u8 v16b __attribute__((vector_size(16)));
 
 const v8s kColorLanes = {-1, -1, -1, 0, -1, -1, -1, 0};
 const v8s kAlphaLanes = {0, 0, 0, -1, 0, 0, 0, -1};
@@ -55,8 +57,9 @@ inline v8s vmax(v8s a, v8s b)
 // (lanes already within 0..255).
 inline v8u unpack2(u32 a, u32 b)
 {
-    v2u p = {a, b};
-    return __builtin_convertvector((v8b)p, v8u);
+    // Bytes interleaved with zeros (one unpack instruction on x86-64).
+    v16b p = (v16b)v4u{a, b, 0, 0}, z = {};
+    return (v8u)__builtin_shufflevector(p, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
 }
 
 inline v2u pack2(v8u v)
@@ -632,12 +635,12 @@ inline v8u bilinear2(v8u c00, v8u c10, v8u c01, v8u c11, v8u wu, v8u wv)
     return (top * (256 - wv) + bot * wv + 128) >> 8;
 }
 
-// The weights (0..255) of pixels k and k + 1 of four, each across its four lanes.
+// The weights (0..255) of pixels k and k + 1 of four, each across its four
+// lanes, from the weights doubled into both halves of their 32 bits.
 template <int K>
-inline v8u weights2(v4i w)
+inline v8u weights2(v4i doubled)
 {
-    return (v8u)__builtin_shufflevector((v8s)w, (v8s)w, 2 * K, 2 * K, 2 * K, 2 * K, 2 * K + 2, 2 * K + 2, 2 * K + 2,
-                                        2 * K + 2);
+    return (v8u)__builtin_shufflevector(doubled, doubled, K, K, K + 1, K + 1);
 }
 
 // Samples the span's texture coordinates, four pixels at a time.
@@ -682,6 +685,8 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
                     (v8s)bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
                                    unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]), wu2, wv2);
             };
+            wu |= wu << 16;
+            wv |= wv << 16;
             pair(0, weights2<0>(wu), weights2<0>(wv));
             pair(2, weights2<2>(wu), weights2<2>(wv));
         }

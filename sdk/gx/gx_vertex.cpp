@@ -13,8 +13,12 @@ namespace {
 
 enum : u8 { KIND_DIRECT = 1, KIND_INDEX8 = 2, KIND_INDEX16 = 3 };
 
+// An attribute of the vertex description as the primitive's format has it,
+// read off once at the primitive's start.
 struct AttrLayout {
     u8 attr, kind, size; // bytes in the stream
+    u8 type, count;      // component type and count
+    f32 scale;           // of fixed-point components
 };
 
 struct Layout {
@@ -86,40 +90,34 @@ void buildLayout(u32 fmt, Layout& l)
             continue;
         if (a <= GX_VA_TEX7MTXIDX)
             kind = KIND_DIRECT; // matrix indices are always sent as bytes
-        u32 size = kind == KIND_INDEX8 ? 1 : kind == KIND_INDEX16 ? 2 : directSize(a, s.vtxFmt[fmt][a]);
-        l.attrs[l.count++] = {(u8)a, kind, (u8)size};
+        const GXVtxAttrFmtEntry& f = s.vtxFmt[fmt][a];
+        u32 size = kind == KIND_INDEX8 ? 1 : kind == KIND_INDEX16 ? 2 : directSize(a, f);
+        u32 count = a == GX_VA_POS ? (f.cnt == GX_POS_XY ? 2 : 3) : a == GX_VA_NRM ? 3 : f.cnt == GX_TEX_S ? 1 : 2;
+        f32 scale = 1.0f / (f32)(1u << (f.frac & 31));
+        if (a == GX_VA_NRM)
+            scale = f.type == GX_S8 ? 1.0f / 64 : f.type == GX_S16 ? 1.0f / 16384 : 1.0f;
+        l.attrs[l.count++] = {(u8)a, kind, (u8)size, (u8)f.type, (u8)count, scale};
         l.size += size;
     }
 }
 
-f32 readComp(const u8* p, u32 type, f32 scale)
-{
-    switch (type) {
-    case GX_U8: return p[0] * scale;
-    case GX_S8: return (s8)p[0] * scale;
-    case GX_U16: {
-        u16 v;
-        std::memcpy(&v, p, 2);
-        return v * scale;
-    }
-    case GX_S16: {
-        s16 v;
-        std::memcpy(&v, p, 2);
-        return v * scale;
-    }
-    default: {
-        f32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
+// n components of one type; fixed-point ones scaled, floats as they are.
 void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
 {
-    u32 cs = compSize(type);
-    for (u32 i = 0; i < n; ++i)
-        out[i] = readComp(p + i * cs, type, scale);
+    auto read = [&](auto zero, u32 size, bool scaled) {
+        for (u32 i = 0; i < n; ++i) {
+            decltype(zero) v;
+            std::memcpy(&v, p + i * size, sizeof v);
+            out[i] = scaled ? v * scale : (f32)v;
+        }
+    };
+    switch (type) {
+    case GX_U8: read(u8(), 1, true); break;
+    case GX_S8: read(s8(), 1, true); break;
+    case GX_U16: read(u16(), 2, true); break;
+    case GX_S16: read(s16(), 2, true); break;
+    default: read(f32(), 4, false); break;
+    }
 }
 
 GXColor readColor(const u8* p, u32 type)
@@ -172,7 +170,7 @@ void mulRows(const f32 (*m)[4], const f32 in[4], f32* out, u32 rows)
         out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * in[3];
 }
 
-void decodeVertex(const u8* p, u32 fmt, const Layout& l, GXVertexOut& o)
+void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
 {
     const GXState& s = gxState();
     f32 pos[4] = {0, 0, 0, 1}, nrm[4] = {0, 0, 0, 1};
@@ -187,25 +185,19 @@ void decodeVertex(const u8* p, u32 fmt, const Layout& l, GXVertexOut& o)
         p += a.size;
         if (!d)
             continue;
-        const GXVtxAttrFmtEntry& f = s.vtxFmt[fmt][a.attr];
-        f32 scale = 1.0f / (f32)(1u << (f.frac & 31));
         switch (a.attr) {
         case GX_VA_PNMTXIDX: pnIdx = d[0]; break;
-        case GX_VA_POS: readVec(d, f.cnt == GX_POS_XY ? 2 : 3, f.type, scale, pos); break;
-        case GX_VA_NRM: {
-            f32 ns = f.type == GX_S8 ? 1.0f / 64 : f.type == GX_S16 ? 1.0f / 16384 : 1.0f;
-            readVec(d, 3, f.type, ns, nrm);
-            break;
-        }
+        case GX_VA_POS: readVec(d, a.count, a.type, a.scale, pos); break;
+        case GX_VA_NRM: readVec(d, 3, a.type, a.scale, nrm); break;
         case GX_VA_CLR0:
-        case GX_VA_CLR1: col[a.attr - GX_VA_CLR0] = readColor(d, f.type); break;
+        case GX_VA_CLR1: col[a.attr - GX_VA_CLR0] = readColor(d, a.type); break;
         default:
             if (a.attr <= GX_VA_TEX7MTXIDX) {
                 texIdx[a.attr - GX_VA_TEX0MTXIDX] = d[0];
                 texIdxSet[a.attr - GX_VA_TEX0MTXIDX] = true;
             } else {
                 u32 t = a.attr - GX_VA_TEX0;
-                readVec(d, f.cnt == GX_TEX_S ? 1 : 2, f.type, scale, tex[t]);
+                readVec(d, a.count, a.type, a.scale, tex[t]);
                 tex[t][2] = tex[t][3] = 1.0f;
             }
         }
@@ -338,6 +330,27 @@ void gxVertexReset()
     s.out.reserve(4096);
 }
 
+namespace {
+
+// A copy of the few bytes an attribute call writes, without a library call.
+inline void copySmall(u8* dst, const u8* src, u32 n)
+{
+    if (n > 16) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+        for (u32 i = 0; i < n; ++i)
+            dst[i] = src[i];
+    }
+}
+
+} // namespace
+
 void gxVertexWrite(const void* bytes, u32 n)
 {
     Stream& s = g_s;
@@ -355,12 +368,12 @@ void gxVertexWrite(const void* bytes, u32 n)
     const u8* b = static_cast<const u8*>(bytes);
     while (n && s.inPrim) {
         u32 take = std::min(n, s.layout.size - s.fill);
-        std::memcpy(s.vtx + s.fill, b, take);
+        copySmall(s.vtx + s.fill, b, take);
         s.fill += take;
         b += take;
         n -= take;
         if (s.fill == s.layout.size) {
-            decodeVertex(s.vtx, s.fmt, s.layout, s.out[s.done]);
+            decodeVertex(s.vtx, s.layout, s.out[s.done]);
             s.fill = 0;
             if (++s.done == s.nverts)
                 finishPrimitive();
@@ -614,7 +627,7 @@ void GXCallDisplayList(const void* list, u32 nbytes)
             return;
         }
         for (u32 i = 0; i < n; ++i, p += size)
-            decodeVertex(p, s.fmt, s.layout, s.out[i]);
+            decodeVertex(p, s.layout, s.out[i]);
         s.done = n;
         finishPrimitive();
     }
