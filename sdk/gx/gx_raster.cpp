@@ -17,6 +17,10 @@
 #include "gx/gx.h"
 #include "gx/gx_state.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- Vectors ----
@@ -558,7 +562,7 @@ void nextMarks(SpanCtx& c)
     }
 }
 
-// Depth test of the live pixels against the buffer zb; returns the pixels that pass.
+// Depth test of the live pixels against the buffer; returns the pixels that pass.
 u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
 {
     auto run = [&](auto pass) {
@@ -722,14 +726,18 @@ SampleFn pickSampler(const GXSampler& t)
 // Rasterised colour 0..255 per channel, rounded; not-a-number as 0.
 inline v4i rasColor(v4f c)
 {
-    v4f x = c < 255.0f ? c + 0.5f : 255.0f;
-    return __builtin_convertvector(x, v4i) & (c > 0.0f);
+    v4f x = c < 255.0f ? c : 255.0f; // 255 itself for not-a-number, masked below
+    return __builtin_convertvector(x + 0.5f, v4i) & (c > 0.0f);
 }
 
 // Two pixels' colours as lanes (the low halves of the 32-bit values).
 inline v8s rasPair(v4f c0, v4f c1)
 {
+#ifdef __SSE2__
+    return (v8s)_mm_packs_epi32((__m128i)rasColor(c0), (__m128i)rasColor(c1)); // 0..255: no saturation
+#else
     return __builtin_shufflevector((v8s)rasColor(c0), (v8s)rasColor(c1), 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
 }
 
 // ---- Texture environment ----
