@@ -31,7 +31,6 @@ typedef u16 v8u __attribute__((vector_size(16)));
 typedef s32 v4i __attribute__((vector_size(16)));
 typedef f32 v4f __attribute__((vector_size(16)));
 typedef u8 v8b __attribute__((vector_size(8)));
-typedef u8 v4b __attribute__((vector_size(4)));
 typedef u32 v2u __attribute__((vector_size(8)));
 typedef u32 v4u __attribute__((vector_size(16)));
 typedef u8 v16b __attribute__((vector_size(16)));
@@ -543,16 +542,6 @@ struct SpanCtx {
 
 SpanCtx g_span;
 
-void initSpanCtx(SpanCtx& c)
-{
-    GXFrame& fb = gxFrame();
-    c.efb = fb.efb.data();
-    c.zbuf = fb.zbuf.data();
-    c.marks.assign(fb.efb.size(), 0);
-    c.current = 1;
-    c.n = 0;
-}
-
 // Starts a new span's marks; the buffer of marks is cleared when they wrap.
 void nextMarks(SpanCtx& c)
 {
@@ -560,6 +549,21 @@ void nextMarks(SpanCtx& c)
         std::fill(c.marks.begin(), c.marks.end(), 0);
         c.current = 1;
     }
+}
+
+void initSpanCtx(SpanCtx& c)
+{
+    GXFrame& fb = gxFrame();
+    c.efb = fb.efb.data();
+    c.zbuf = fb.zbuf.data();
+    // Called on every state change: the marks are kept (a new span's mark
+    // makes them stale) unless the buffer's size changes.
+    if (c.marks.size() != fb.efb.size()) {
+        c.marks.assign(fb.efb.size(), 0);
+        c.current = 1;
+    }
+    c.n = 0;
+    nextMarks(c);
 }
 
 // Depth test of the live pixels against the buffer; returns the pixels that pass.
