@@ -1120,8 +1120,30 @@ void flushSpan(const Pipe& p)
 // A vertex in window space; the attribute groups are divided by w.
 struct WinVtx {
     f32 x, y, z, invW;
+    s64 sx, sy;   // position snapped to 1/16 pixel
+    f32 fsx, fsy; // the same in pixels
     v4f a[kMaxGroups];
 };
+
+// Rounds half away from zero, as std::lround, without the library call
+// for the values a window position takes.
+inline s64 roundHalfAway(f32 v)
+{
+    if (!(std::fabs(v) < 1e15f))
+        return (s64)std::lround(v);
+    s64 i = (s64)v;
+    f32 d = v - (f32)i; // exact: the integer part of a float is a float
+    return i + (d >= 0.5f) - (d <= -0.5f);
+}
+
+// Snaps the position (once per vertex: triangles share them).
+void snap(WinVtx& w)
+{
+    w.sx = roundHalfAway(w.x * 16.0f);
+    w.sy = roundHalfAway(w.y * 16.0f);
+    w.fsx = w.sx / 16.0f;
+    w.fsy = w.sy / 16.0f;
+}
 
 u32 g_nGroups = 0;            // attribute groups interpolated
 u8 g_groupSrc[kMaxGroups];    // first float of each in GXVertexOut
@@ -1161,6 +1183,7 @@ void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w)
         v4f a = {s[0], s[1], s[2], g_groupLen[g] == 4 ? s[3] : 0.0f};
         w.a[g] = a * iw;
     }
+    snap(w);
 }
 
 inline s64 floorDiv(s64 a, s64 b)
@@ -1295,25 +1318,14 @@ void traverse(const Pipe& p, const TriSetup& t, u32 ng)
     }
 }
 
-// Rounds half away from zero, as std::lround, without the library call
-// for the values a window position takes.
-inline s64 roundHalfAway(f32 v)
-{
-    if (!(std::fabs(v) < 1e15f))
-        return (s64)std::lround(v);
-    s64 i = (s64)v;
-    f32 d = v - (f32)i; // exact: the integer part of a float is a float
-    return i + (d >= 0.5f) - (d <= -0.5f);
-}
-
 void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
-    // Snap to 1/16 pixel.
+    // Positions snapped to 1/16 pixel.
     s64 X[3], Y[3];
     const WinVtx* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
-        X[i] = roundHalfAway(v[i]->x * 16.0f);
-        Y[i] = roundHalfAway(v[i]->y * 16.0f);
+        X[i] = v[i]->sx;
+        Y[i] = v[i]->sy;
     }
     s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -1345,11 +1357,7 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
     if (x0 > x1 || y0 > y1)
         return;
     // Attribute planes over snapped positions: value = a0 + dx * (x - x0) + dy * (y - y0).
-    f32 fx[3], fy[3];
-    for (int i = 0; i < 3; ++i) {
-        fx[i] = X[i] / 16.0f;
-        fy[i] = Y[i] / 16.0f;
-    }
+    const f32 fx[3] = {v[0]->fsx, v[1]->fsx, v[2]->fsx}, fy[3] = {v[0]->fsy, v[1]->fsy, v[2]->fsy};
     f32 ex1 = fx[1] - fx[0], ey1 = fy[1] - fy[0], ex2 = fx[2] - fx[0], ey2 = fy[2] - fy[0];
     f32 inv = 1.0f / (ex1 * ey2 - ex2 * ey1);
     auto plane = [&](auto a0, auto a1, auto a2, auto& dx, auto& dy) {
@@ -1540,6 +1548,8 @@ void drawTriangle(const Pipe& p, u32 ia, u32 ib, u32 ic)
 // Lines and points become screen-space rectangles.
 void drawQuadWin(const Pipe& p, WinVtx* q)
 {
+    for (int i = 0; i < 4; ++i)
+        snap(q[i]);
     rasterTriangle(p, &q[0], &q[1], &q[2]);
     rasterTriangle(p, &q[0], &q[2], &q[3]);
 }

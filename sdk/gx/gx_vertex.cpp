@@ -174,7 +174,8 @@ void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
 {
     const GXState& s = gxState();
     f32 pos[4] = {0, 0, 0, 1}, nrm[4] = {0, 0, 0, 1};
-    f32 tex[GX_MAX_TEXCOORD][4] = {};
+    f32 tex[GX_MAX_TEXCOORD][4];
+    u32 texPresent = 0; // coordinates the vertex sends (the others read as zero)
     GXColor col[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     u32 pnIdx = s.currentMtx;
     u32 texIdx[GX_MAX_TEXCOORD];
@@ -197,7 +198,9 @@ void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
                 texIdxSet[a.attr - GX_VA_TEX0MTXIDX] = true;
             } else {
                 u32 t = a.attr - GX_VA_TEX0;
+                tex[t][0] = tex[t][1] = 0;
                 readVec(d, a.count, a.type, a.scale, tex[t]);
+                texPresent |= 1u << t;
                 tex[t][2] = tex[t][3] = 1.0f;
             }
         }
@@ -243,8 +246,10 @@ void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
             std::memcpy(in, pos, sizeof in);
         else if (g.src == GX_TG_NRM)
             std::memcpy(in, nrm, sizeof in);
-        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7)
+        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && (texPresent >> (g.src - GX_TG_TEX0) & 1))
             std::memcpy(in, tex[g.src - GX_TG_TEX0], sizeof in);
+        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7)
+            in[0] = in[1] = in[2] = in[3] = 0;
         else {
             in[0] = in[1] = in[2] = 0;
             in[3] = 1;
@@ -332,26 +337,25 @@ void gxVertexReset()
 
 namespace {
 
-// A copy of the few bytes an attribute call writes, without a library call.
-inline void copySmall(u8* dst, const u8* src, u32 n)
+// A copy of the few bytes an attribute call writes, element by element as
+// the caller stored them (a wider load over several narrow stores would have
+// to wait for them to reach memory), without a library call.
+inline void copyUnits(u8* dst, const u8* src, u32 n, u32 unit)
 {
-    if (n > 16) {
-        std::memcpy(dst, src, n);
-    } else if (n >= 8) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else {
-        for (u32 i = 0; i < n; ++i)
-            dst[i] = src[i];
-    }
+    u32 i = 0;
+    if (unit == 4)
+        for (; i + 4 <= n; i += 4)
+            std::memcpy(dst + i, src + i, 4);
+    else if (unit == 2)
+        for (; i + 2 <= n; i += 2)
+            std::memcpy(dst + i, src + i, 2);
+    for (; i < n; ++i)
+        dst[i] = src[i];
 }
 
 } // namespace
 
-void gxVertexWrite(const void* bytes, u32 n)
+void gxVertexWrite(const void* bytes, u32 n, u32 unit)
 {
     Stream& s = g_s;
     if (s.dlOpen) {
@@ -368,7 +372,8 @@ void gxVertexWrite(const void* bytes, u32 n)
     const u8* b = static_cast<const u8*>(bytes);
     while (n && s.inPrim) {
         u32 take = std::min(n, s.layout.size - s.fill);
-        copySmall(s.vtx + s.fill, b, take);
+        copyUnits(s.vtx + s.fill, b, take, unit);
+        unit = take % unit ? 1 : unit; // a split element goes on byte by byte
         s.fill += take;
         b += take;
         n -= take;
@@ -440,119 +445,127 @@ void GXEnd(void)
     }
 }
 
-#define GX_WRITE(...)                                                                                              \
-    do {                                                                                                           \
-        auto v = __VA_ARGS__;                                                                                      \
-        gxVertexWrite(&v, sizeof v);                                                                               \
-    } while (0)
 
 namespace {
 template <typename T, int N>
 struct Pack {
     T v[N];
 };
+
+// An attribute call's data into the vertex stream, element by element.
+template <typename T, int N>
+void writeAttr(const Pack<T, N>& p)
+{
+    gxVertexWrite(p.v, sizeof p.v, sizeof(T));
+}
+
+template <typename T>
+void writeAttr(T v)
+{
+    gxVertexWrite(&v, sizeof v, sizeof v);
+}
 } // namespace
 
 void GXPosition3f32(f32 x, f32 y, f32 z)
 {
     gxRecordData("GXPosition3f32", x, y, z);
-    GX_WRITE(Pack<f32, 3>{{x, y, z}});
+    writeAttr(Pack<f32, 3>{{x, y, z}});
 }
 void GXPosition2f32(f32 x, f32 y)
 {
     gxRecordData("GXPosition2f32", x, y);
-    GX_WRITE(Pack<f32, 2>{{x, y}});
+    writeAttr(Pack<f32, 2>{{x, y}});
 }
 void GXPosition3s16(s16 x, s16 y, s16 z)
 {
     gxRecordData("GXPosition3s16", x, y, z);
-    GX_WRITE(Pack<s16, 3>{{x, y, z}});
+    writeAttr(Pack<s16, 3>{{x, y, z}});
 }
 void GXPosition2s16(s16 x, s16 y)
 {
     gxRecordData("GXPosition2s16", x, y);
-    GX_WRITE(Pack<s16, 2>{{x, y}});
+    writeAttr(Pack<s16, 2>{{x, y}});
 }
 void GXPosition1x8(u8 index)
 {
     gxRecordData("GXPosition1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXPosition1x16(u16 index)
 {
     gxRecordData("GXPosition1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXNormal3f32(f32 x, f32 y, f32 z)
 {
     gxRecordData("GXNormal3f32", x, y, z);
-    GX_WRITE(Pack<f32, 3>{{x, y, z}});
+    writeAttr(Pack<f32, 3>{{x, y, z}});
 }
 void GXNormal3s16(s16 x, s16 y, s16 z)
 {
     gxRecordData("GXNormal3s16", x, y, z);
-    GX_WRITE(Pack<s16, 3>{{x, y, z}});
+    writeAttr(Pack<s16, 3>{{x, y, z}});
 }
 void GXNormal1x8(u8 index)
 {
     gxRecordData("GXNormal1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXNormal1x16(u16 index)
 {
     gxRecordData("GXNormal1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXColor4u8(u8 r, u8 g, u8 b, u8 a)
 {
     gxRecordData("GXColor4u8", r, g, b, a);
-    GX_WRITE(Pack<u8, 4>{{r, g, b, a}});
+    writeAttr(Pack<u8, 4>{{r, g, b, a}});
 }
 void GXColor3u8(u8 r, u8 g, u8 b)
 {
     gxRecordData("GXColor3u8", r, g, b);
-    GX_WRITE(Pack<u8, 3>{{r, g, b}});
+    writeAttr(Pack<u8, 3>{{r, g, b}});
 }
 void GXColor1u32(u32 rgba)
 {
     gxRecordData("GXColor1u32", rgba);
     // Red in the top byte, as the value reads.
-    GX_WRITE(Pack<u8, 4>{{(u8)(rgba >> 24), (u8)(rgba >> 16), (u8)(rgba >> 8), (u8)rgba}});
+    writeAttr(Pack<u8, 4>{{(u8)(rgba >> 24), (u8)(rgba >> 16), (u8)(rgba >> 8), (u8)rgba}});
 }
 void GXColor1x8(u8 index)
 {
     gxRecordData("GXColor1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXColor1x16(u16 index)
 {
     gxRecordData("GXColor1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXTexCoord2f32(f32 s, f32 t)
 {
     gxRecordData("GXTexCoord2f32", s, t);
-    GX_WRITE(Pack<f32, 2>{{s, t}});
+    writeAttr(Pack<f32, 2>{{s, t}});
 }
 void GXTexCoord2s16(s16 s, s16 t)
 {
     gxRecordData("GXTexCoord2s16", s, t);
-    GX_WRITE(Pack<s16, 2>{{s, t}});
+    writeAttr(Pack<s16, 2>{{s, t}});
 }
 void GXTexCoord1x8(u8 index)
 {
     gxRecordData("GXTexCoord1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXTexCoord1x16(u16 index)
 {
     gxRecordData("GXTexCoord1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXMatrixIndex1x8(u8 index)
 {
     gxRecordData("GXMatrixIndex1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 
 // ---- Display lists ----

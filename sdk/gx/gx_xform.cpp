@@ -1,5 +1,6 @@
 // The transform unit: matrix memory, projection, lighting channels and light
 // objects, texture coordinate generators.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -209,10 +210,8 @@ namespace {
 f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp, f32 sum[4], u32 ncomp)
 {
     const GXState& s = gxState();
-    for (u32 i = 0; i < 8; ++i) {
-        if (!(c.lightMask & (1u << i)))
-            continue;
-        const GXLightObj& l = s.lights[i];
+    for (u32 m = c.lightMask & 0xff; m; m &= m - 1) {
+        const GXLightObj& l = s.lights[std::countr_zero(m)];
         f32 L[3] = {l.pos[0] - eyePos[0], l.pos[1] - eyePos[1], l.pos[2] - eyePos[2]};
         f32 d2 = L[0] * L[0] + L[1] * L[1] + L[2] * L[2];
         f32 d = std::sqrt(d2);
