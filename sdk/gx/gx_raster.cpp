@@ -1044,11 +1044,33 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u3
     }
 }
 
+u32 g_nGroups = 0; // attribute groups interpolated
+
+// Moves the live pixels of the span to its front (hidden ones need no
+// texturing); returns how many there are.
+int compactSpan(SpanCtx& ctx, u32 live)
+{
+    SpanIn& in = ctx.in;
+    int m = 0;
+    for (u32 b = live; b; b &= b - 1, ++m) {
+        int j = std::countr_zero(b);
+        if (j == m)
+            continue;
+        ctx.at[m] = ctx.at[j];
+        ctx.z[m] = ctx.z[j];
+        in.depth[m] = in.depth[j];
+        in.eye[m] = in.eye[j];
+        for (u32 g = 0; g < g_nGroups; ++g)
+            in.attr[m][g] = in.attr[j][g];
+    }
+    return m;
+}
+
 // The gathered span, its inputs in ctx.in.
 template <bool Clamp>
 void shadeSpan(const Pipe& p, SpanCtx& ctx)
 {
-    const int n = ctx.n;
+    int n = ctx.n;
     u32 live = n == 32 ? ~0u : (1u << n) - 1;
     // Window depth to 24 bits (the top 16 kept in 16-bit formats).
     const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
@@ -1064,6 +1086,9 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
         live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
+        if (live != (n == 32 ? ~0u : (1u << n) - 1))
+            n = compactSpan(ctx, live);
+        live = n == 32 ? ~0u : (1u << n) - 1;
     }
     for (u32 i = 0; i < p.nSamplers; ++i)
         p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
@@ -1145,7 +1170,6 @@ void snap(WinVtx& w)
     w.fsy = w.sy / 16.0f;
 }
 
-u32 g_nGroups = 0;            // attribute groups interpolated
 u8 g_groupSrc[kMaxGroups];    // first float of each in GXVertexOut
 u8 g_groupLen[kMaxGroups];    // floats it takes (the rest of the group is 0)
 
