@@ -353,6 +353,16 @@ inline void copyUnits(u8* dst, const u8* src, u32 n, u32 unit)
         dst[i] = src[i];
 }
 
+// The vertex's bytes are all in: decode it, and draw the primitive after its last.
+void vertexDone()
+{
+    Stream& s = g_s;
+    decodeVertex(s.vtx, s.layout, s.out[s.done]);
+    s.fill = 0;
+    if (++s.done == s.nverts)
+        finishPrimitive();
+}
+
 } // namespace
 
 void gxVertexWrite(const void* bytes, u32 n, u32 unit)
@@ -377,12 +387,8 @@ void gxVertexWrite(const void* bytes, u32 n, u32 unit)
         s.fill += take;
         b += take;
         n -= take;
-        if (s.fill == s.layout.size) {
-            decodeVertex(s.vtx, s.layout, s.out[s.done]);
-            s.fill = 0;
-            if (++s.done == s.nverts)
-                finishPrimitive();
-        }
+        if (s.fill == s.layout.size)
+            vertexDone();
     }
 }
 
@@ -452,17 +458,27 @@ struct Pack {
     T v[N];
 };
 
-// An attribute call's data into the vertex stream, element by element.
+// An attribute call's data into the vertex stream: straight into the vertex
+// being filled when it fits there, else through the general path (display
+// lists, stray data, data running over into the next vertex).
 template <typename T, int N>
 void writeAttr(const Pack<T, N>& p)
 {
+    Stream& s = g_s;
+    if (s.inPrim && !s.dlOpen && sizeof p.v <= s.layout.size - s.fill) {
+        std::memcpy(s.vtx + s.fill, p.v, sizeof p.v);
+        s.fill += sizeof p.v;
+        if (s.fill == s.layout.size)
+            vertexDone();
+        return;
+    }
     gxVertexWrite(p.v, sizeof p.v, sizeof(T));
 }
 
 template <typename T>
 void writeAttr(T v)
 {
-    gxVertexWrite(&v, sizeof v, sizeof v);
+    writeAttr(Pack<T, 1>{{v}});
 }
 } // namespace
 
