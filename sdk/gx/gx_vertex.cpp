@@ -102,8 +102,18 @@ void buildLayout(u32 fmt, Layout& l)
 }
 
 // n components of one type; fixed-point ones scaled, floats as they are.
-void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
+inline void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
 {
+    if (type != GX_U8 && type != GX_S8 && type != GX_U16 && type != GX_S16) [[likely]] {
+        // Floats: two or three of them nearly always.
+        if (n == 3)
+            std::memcpy(out, p, 12);
+        else if (n == 2)
+            std::memcpy(out, p, 8);
+        else
+            std::memcpy(out, p, 4 * n);
+        return;
+    }
     auto read = [&](auto zero, u32 size, bool scaled) {
         for (u32 i = 0; i < n; ++i) {
             decltype(zero) v;
