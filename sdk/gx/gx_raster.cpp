@@ -1,11 +1,12 @@
 // The rasteriser: clipping, primitive assembly, triangle set-up with integer
-// edge functions (4 bits of sub-pixel precision, top-left fill rule, spans
-// stepped per row without division), perspective-correct interpolation, and
-// the pixel pipeline (texturing, texture environment, alpha compare, fog,
+// edge functions (4 bits of sub-pixel precision, top-left fill rule, each
+// row's span found without a division), perspective-correct interpolation,
+// and the pixel pipeline (texturing, texture environment, alpha compare, fog,
 // depth, blending) that the current state compiles into. The pipeline runs
-// over spans of pixels, each step over the whole span, on 16-bit channel
-// vectors two pixels wide; every result is the one the per-pixel integer
-// arithmetic gives. Nothing is allocated per pixel.
+// over spans of up to 32 pixels gathered from a primitive's rows and
+// triangles, each step over the whole span with the state's decisions taken
+// once, on 16-bit channel vectors two pixels wide; every result is the one
+// the per-pixel integer arithmetic gives. Nothing is allocated per pixel.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -845,7 +846,11 @@ void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
 
 // One stage over the span: d ± (a (1 - c) + b c) with bias, scale and clamp
 // in every lane, the blend cut to the shape the operands leave; comparison
-// halves replaced pixel by pixel.
+// halves replaced pixel by pixel. Clamp: a, b and c may leave 0..255 (set
+// by unclamped stages or registers) and are clamped first. With them in
+// 0..255 the blend's products and their sum stay below 65536, exact in
+// unsigned 16-bit lanes; d ± the blend plus the bias, times at most 8, stays
+// within signed 16 bits.
 template <bool Clamp, Shape S>
 void runStage(const Stage& st, SpanCtx& c, int pairs)
 {
