@@ -1248,10 +1248,9 @@ struct EdgeStep {
         }
         q += dq;
         r += dr;
-        if (r >= d) {
-            ++q;
-            r -= d;
-        }
+        s64 carry = r >= d;
+        q += carry;
+        r -= d & -carry;
     }
 };
 
@@ -1286,30 +1285,36 @@ void traverse(const Pipe& p, const TriSetup& t, u32 ng)
     // Per row, the pixels x with E(16 x + 8, py) >= 0 for every edge: for
     // K = B py + C + 8 A, x >= ceil(-K / 16 A) where A > 0, x <= floor(K / -16 A)
     // where A < 0, and no pixel where A = 0 and K < 0.
+    // The per-row choices are selects rather than branches: the edges' signs
+    // change from triangle to triangle.
     EdgeStep step[3];
     s64 K[3];
+    bool left[3], right[3], flat[3];
     for (int i = 0; i < 3; ++i) {
         K[i] = t.B[i] * ((s64)t.y0 * 16 + 8) + t.C[i] + 8 * t.A[i];
-        if (t.A[i] != 0)
-            step[i].init(K[i], t.A[i] > 0 ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
+        left[i] = t.A[i] > 0;
+        right[i] = t.A[i] < 0;
+        flat[i] = t.A[i] == 0;
+        if (flat[i])
+            step[i].init(0, 1, 0); // never read
+        else
+            step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
     }
     for (int y = t.y0; y <= t.y1; ++y) {
         s64 lo = t.x0, hi = t.x1;
+        bool empty = false;
         for (int i = 0; i < 3; ++i) {
-            if (t.A[i] > 0)
-                lo = std::max(lo, -step[i].q); // ceil(-K / D) = -floor(K / D)
-            else if (t.A[i] < 0)
-                hi = std::min(hi, step[i].q);
-            else if (K[i] < 0)
-                hi = lo - 1;
+            s64 q = step[i].q;
+            lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
+            hi = right[i] && q < hi ? q : hi;
+            empty |= flat[i] && K[i] < 0;
         }
         if (y < t.y1)
             for (int i = 0; i < 3; ++i) {
-                if (t.A[i] != 0)
-                    step[i].next();
+                step[i].next();
                 K[i] += 16 * t.B[i];
             }
-        if (lo > hi)
+        if (empty || lo > hi)
             continue;
         f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
         f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
@@ -1374,8 +1379,7 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         B[i] = X[j] - X[i];
         C[i] = -(A[i] * X[i] + B[i] * Y[i]);
         bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
-        if (!topLeft)
-            C[i] -= 1;
+        C[i] -= !topLeft;
     }
     s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
