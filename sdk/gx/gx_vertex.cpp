@@ -32,7 +32,11 @@ struct Stream {
     u32 prim = 0, fmt = 0;
     u32 nverts = 0, done = 0;
     Layout layout;
-    u8 vtx[256];
+    // The primitive's vertex bytes as sent; vtx is the vertex being filled.
+    // They are decoded together once the primitive is complete: the
+    // transform and lighting of one vertex then overlap with the next's.
+    std::vector<u8> raw;
+    u8* vtx = nullptr;
     u32 fill = 0;
     std::vector<GXVertexOut> out;
     bool warnedStray = false;
@@ -302,12 +306,22 @@ void appendDl(const void* bytes, u32 n)
     s.dlUsed += n;
 }
 
-void finishPrimitive()
+// Draws the decoded vertices.
+void drawDecoded()
 {
     Stream& s = g_s;
     s.inPrim = false;
     if (s.done)
         gxDrawPrimitive(s.prim, s.out.data(), s.done);
+}
+
+// Decodes the vertices sent and draws them.
+void finishPrimitive()
+{
+    Stream& s = g_s;
+    for (u32 i = 0; i < s.done; ++i)
+        decodeVertex(s.raw.data() + (size_t)i * s.layout.size, s.layout, s.out[i]);
+    drawDecoded();
 }
 
 void beginPrimitive(u32 prim, u32 fmt, u32 n)
@@ -321,6 +335,9 @@ void beginPrimitive(u32 prim, u32 fmt, u32 n)
     buildLayout(s.fmt, s.layout);
     if (s.out.size() < n)
         s.out.resize(n);
+    if (s.raw.size() < (size_t)n * s.layout.size)
+        s.raw.resize((size_t)n * s.layout.size);
+    s.vtx = s.raw.data();
     s.inPrim = n > 0;
     if (s.layout.size == 0 && n > 0) {
         std::fprintf(stderr, "WARNING: GXBegin with no vertex attribute described\n");
@@ -363,12 +380,12 @@ inline void copyUnits(u8* dst, const u8* src, u32 n, u32 unit)
         dst[i] = src[i];
 }
 
-// The vertex's bytes are all in: decode it, and draw the primitive after its last.
+// The vertex's bytes are all in: on to the next, or draw the primitive after its last.
 void vertexDone()
 {
     Stream& s = g_s;
-    decodeVertex(s.vtx, s.layout, s.out[s.done]);
     s.fill = 0;
+    s.vtx += s.layout.size;
     if (++s.done == s.nverts)
         finishPrimitive();
 }
@@ -668,6 +685,6 @@ void GXCallDisplayList(const void* list, u32 nbytes)
         for (u32 i = 0; i < n; ++i, p += size)
             decodeVertex(p, s.layout, s.out[i]);
         s.done = n;
-        finishPrimitive();
+        drawDecoded();
     }
 }
