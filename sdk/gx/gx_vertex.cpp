@@ -108,30 +108,27 @@ void buildLayout(u32 fmt, Layout& l)
 // n components of one type; fixed-point ones scaled, floats as they are.
 inline void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
 {
-    if (type != GX_U8 && type != GX_S8 && type != GX_U16 && type != GX_S16) [[likely]] {
-        // Floats: two or three of them nearly always.
-        if (n == 3)
-            std::memcpy(out, p, 12);
-        else if (n == 2)
-            std::memcpy(out, p, 8);
-        else
-            std::memcpy(out, p, 4 * n);
-        return;
-    }
-    auto read = [&](auto zero, u32 size, bool scaled) {
+    auto fixed = [&](auto zero) {
         for (u32 i = 0; i < n; ++i) {
             decltype(zero) v;
-            std::memcpy(&v, p + i * size, sizeof v);
-            out[i] = scaled ? v * scale : (f32)v;
+            std::memcpy(&v, p + i * sizeof v, sizeof v);
+            out[i] = v * scale;
         }
     };
     switch (type) {
-    case GX_U8: read(u8(), 1, true); break;
-    case GX_S8: read(s8(), 1, true); break;
-    case GX_U16: read(u16(), 2, true); break;
-    case GX_S16: read(s16(), 2, true); break;
-    default: read(f32(), 4, false); break;
+    case GX_U8: return fixed(u8());
+    case GX_S8: return fixed(s8());
+    case GX_U16: return fixed(u16());
+    case GX_S16: return fixed(s16());
+    default: break;
     }
+    // Floats, two or three of them nearly always.
+    if (n == 3)
+        std::memcpy(out, p, 12);
+    else if (n == 2)
+        std::memcpy(out, p, 8);
+    else
+        std::memcpy(out, p, 4 * n);
 }
 
 GXColor readColor(const u8* p, u32 type)
@@ -477,7 +474,6 @@ void GXEnd(void)
         finishPrimitive();
     }
 }
-
 
 namespace {
 template <typename T, int N>
