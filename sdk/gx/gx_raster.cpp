@@ -1071,12 +1071,18 @@ int compactSpan(SpanCtx& ctx, u32 live)
     return m;
 }
 
+// Every pixel of a span of n.
+inline u32 allLive(int n)
+{
+    return n == 32 ? ~0u : (1u << n) - 1;
+}
+
 // The gathered span, its inputs in ctx.in.
 template <bool Clamp>
 void shadeSpan(const Pipe& p, SpanCtx& ctx)
 {
     int n = ctx.n;
-    u32 live = n == 32 ? ~0u : (1u << n) - 1;
+    u32 live = allLive(n);
     // Window depth to 24 bits (the top 16 kept in 16-bit formats).
     const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
     for (int j = 0; j < n; j += 4) {
@@ -1091,9 +1097,10 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
         live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
-        if (live != (n == 32 ? ~0u : (1u << n) - 1))
+        if (live != allLive(n)) {
             n = compactSpan(ctx, live);
-        live = n == 32 ? ~0u : (1u << n) - 1;
+            live = allLive(n);
+        }
     }
     for (u32 i = 0; i < p.nSamplers; ++i)
         p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
