@@ -1,47 +1,124 @@
 // The rasteriser: clipping, primitive assembly, triangle set-up with integer
-// edge functions (4 bits of sub-pixel precision, top-left fill rule, spans
-// solved per row), perspective-correct interpolation, and the pixel pipeline
-// (texturing, texture environment, alpha compare, fog, depth, blending) that
-// the current state compiles into. Nothing is allocated per pixel.
+// edge functions (4 bits of sub-pixel precision, top-left fill rule, each
+// row's span found without a division), perspective-correct interpolation,
+// and the pixel pipeline (texturing, texture environment, alpha compare, fog,
+// depth, blending) that the current state compiles into. The pipeline runs
+// over spans of up to 32 pixels gathered from a primitive's rows and
+// triangles, each step over the whole span with the state's decisions taken
+// once, on 16-bit channel vectors two pixels wide; every result is the one
+// the per-pixel integer arithmetic gives. Nothing is allocated per pixel.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// ---- Vectors ----
+// GCC vector extensions: SSE2 code on x86-64, plain code elsewhere. A v8s
+// holds two pixels' r, g, b, a.
+typedef s16 v8s __attribute__((vector_size(16)));
+typedef u16 v8u __attribute__((vector_size(16)));
+typedef s32 v4i __attribute__((vector_size(16)));
+typedef f32 v4f __attribute__((vector_size(16)));
+typedef u8 v8b __attribute__((vector_size(8)));
+typedef u32 v2u __attribute__((vector_size(8)));
+typedef u32 v4u __attribute__((vector_size(16)));
+typedef u8 v16b __attribute__((vector_size(16)));
+
+const v8s kColorLanes = {-1, -1, -1, 0, -1, -1, -1, 0};
+const v8s kAlphaLanes = {0, 0, 0, -1, 0, 0, 0, -1};
+
+const v8s kWhite = {255, 255, 255, 255, 255, 255, 255, 255}, kOne = kWhite;
+const v8s kHalf = {128, 128, 128, 128, 128, 128, 128, 128}, kZero = {};
+
+inline v8s splat4(int r, int g, int b, int a)
+{
+    return v8s{(s16)r, (s16)g, (s16)b, (s16)a, (s16)r, (s16)g, (s16)b, (s16)a};
+}
+
+inline v8s vmin(v8s a, v8s b)
+{
+    return a < b ? a : b;
+}
+
+inline v8s vmax(v8s a, v8s b)
+{
+    return a > b ? a : b;
+}
+
+// Two packed r | g << 8 | b << 16 | a << 24 pixels to channel lanes, and back
+// (lanes already within 0..255).
+inline v8u unpack2(u32 a, u32 b)
+{
+    // Bytes interleaved with zeros (one unpack instruction on x86-64).
+    v16b p = (v16b)v4u{a, b, 0, 0}, z = {};
+    return (v8u)__builtin_shufflevector(p, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+
+inline v2u pack2(v8u v)
+{
+    return (v2u)__builtin_convertvector(v, v8b);
+}
 
 // ---- Compiled state ----
 
-// Flat per-pixel operand storage of the texture environment: four-component
-// vectors, each operand code resolved to offsets into it.
-enum Vec : u8 { V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, V_ONE, V_HALF, V_ZERO, V_KONST0, V_COUNT = V_KONST0 + 16 };
+// Where a stage operand comes from: the four registers, this stage's texture
+// and rasterised colours, the constants.
+enum Src : u8 { S_PREV, S_REG0, S_REG1, S_REG2, S_TEX, S_RAS, S_ONE, S_HALF, S_ZERO, S_KONST, S_COUNT };
+
+struct Operand {
+    u8 color;   // source of the r, g, b lanes
+    bool bcast; // they take the source's alpha
+    u8 alpha;   // source of the a lane
+    // How the operand is read over a span: one value, one source's lanes as
+    // they are, or lanes put together from two sources first.
+    enum Kind : u8 { CONST, PLAIN, MIXED } kind;
+    bool zero; // constant zero in every lane
+};
+
+// The part of the blend a (1 - c) + b c a stage needs: none (c and a, or a
+// and b, zero), a alone (c zero), b c (a zero), all of it.
+enum Shape : u8 { SH_NONE, SH_A, SH_BC, SH_FULL };
 
 struct Stage {
-    u8 cOff[4][3]; // operand a, b, c, d: offsets of the three colour components
-    u8 aOff[4];    // operand a, b, c, d: offset of the alpha component
-    u8 cOp, cBias, cScale, cClamp, cOut;
-    u8 aOp, aBias, aScale, aClamp, aOut;
-    bool compare; // either half uses a comparison
-    // Shape of each half's a (1 - c) + b c: 0 nothing (c or both a and b zero),
-    // 1 only b c (a zero), 2 the whole blend.
-    u8 cShape, aShape;
-    // Bias, scale multiplier and shift of each half, and the sign of the blend.
-    int cBiasV, cMul, cShift, cSign;
-    int aBiasV, aMul, aShift, aSign;
-    bool readsTex, readsRas; // any operand is the texture or the rasterised colour
-    s8 sampler;   // texture sample feeding this stage, -1 for none
-    s8 ras;       // colour channel 0 or 1, -1 for zero
-    u8 rasSwap[4], texSwap[4];
-    int konst[4];
+    Operand in[4]; // a, b, c, d
+    u8 cOp, aOp, cOut, aOut;
+    bool cClamp, aClamp;
+    bool compare; // either half compares
+    bool readsTex, readsRas;
+    s8 sampler; // texture sample feeding this stage, -1 for none
+    s8 ras;     // colour channel 0 or 1, -1 for zero
+    u8 texSwap[4], rasSwap[4];
+    bool texSwapped, rasSwapped; // the swap is not the identity
+    Shape shape;
+    // Per lane (colour half in r, g, b; alpha half in a): the konst colour,
+    // bias, scale as a multiplier before a halving shift, sign of the blend
+    // (0 add, -1 subtract) and the clamp range.
+    v8s konst, bias, mul, sign, lo, hi;
+    v8s value[4]; // the constant operands
 };
+
+struct SpanIn;
+struct Sampler;
+typedef void (*SampleFn)(const Sampler&, const SpanIn&, v8s*, int);
 
 struct Sampler {
     GXSampler tex;
     u32 coord;
+    int group; // attribute group of the coordinate
     bool projective;
+    SampleFn fn;
 };
 
 inline bool pow2(u32 n)
@@ -57,10 +134,11 @@ struct Pipe {
     Sampler samplers[GX_MAX_TEVSTAGE];
     bool useColor[2] = {};
     bool useCoord[GX_MAX_TEXCOORD] = {};
-    int regInit[4][4];
+    v8s regInit[4];
+    bool regRead[4] = {}; // some stage reads the register
     // Stage inputs can leave 0..255 only through unclamped stages or registers set out of range.
     bool clampInputs = false;
-    // Where the interpolated attributes sit in the per-pixel array.
+    // Attribute groups (four floats each) of the colours and coordinates.
     int colorAt[2] = {-1, -1};
     int coordAt[GX_MAX_TEXCOORD];
     // Pixel stage.
@@ -80,6 +158,11 @@ struct Pipe {
     f32 fogNear, fogFar;
     u32 pixelFmt;
     bool z16;
+    // The write: lanes taken from the new colour (the rest keep the buffer's),
+    // then what the pixel format keeps of each channel (see quantizeLanes).
+    v8s writeLanes;
+    v8u qKeep, qMul, qForce;
+    bool keepOldAlpha; // the format has alpha and its update is off
     // Scissor, clamped to the buffer.
     int sx0, sy0, sx1, sy1;
     // Viewport.
@@ -90,22 +173,19 @@ struct Pipe {
 
 Pipe g_pipe;
 
-// Each stage reads its konst colour from a slot of its own.
-u8 colorOffset(u8 code, int comp, u32 stage)
+// Colour operand codes: the source and whether it is an alpha replicated.
+void colorOperand(u8 code, Operand& o)
 {
-    // Code -> (vector, alpha replicated?)
-    static const u8 vec[16] = {V_PREV, V_PREV, V_REG0, V_REG0, V_REG1, V_REG1, V_REG2, V_REG2,
-                               V_TEX,  V_TEX,  V_RAS,  V_RAS,  V_ONE,  V_HALF, 0,       V_ZERO};
-    bool alpha = code < 12 && (code & 1);
-    u32 v = (code & 15) == GX_CC_KONST ? V_KONST0 + stage : vec[code & 15];
-    return (u8)(v * 4 + (alpha ? 3 : comp));
+    static const u8 src[16] = {S_PREV, S_PREV, S_REG0, S_REG0, S_REG1, S_REG1, S_REG2, S_REG2,
+                               S_TEX,  S_TEX,  S_RAS,  S_RAS,  S_ONE,  S_HALF, S_KONST, S_ZERO};
+    o.color = src[code & 15];
+    o.bcast = (code & 15) < 12 && (code & 1);
 }
 
-u8 alphaOffset(u8 code, u32 stage)
+u8 alphaOperand(u8 code)
 {
-    static const u8 vec[8] = {V_PREV, V_REG0, V_REG1, V_REG2, V_TEX, V_RAS, 0, V_ZERO};
-    u32 v = (code & 7) == GX_CA_KONST ? V_KONST0 + stage : vec[code & 7];
-    return (u8)(v * 4 + 3);
+    static const u8 src[8] = {S_PREV, S_REG0, S_REG1, S_REG2, S_TEX, S_RAS, S_KONST, S_ZERO};
+    return src[code & 7];
 }
 
 int konstValue(u8 sel, int comp, const GXColor* k)
@@ -126,6 +206,98 @@ int konstValue(u8 sel, int comp, const GXColor* k)
     return 0;
 }
 
+SampleFn pickSampler(const GXSampler& t);
+
+void compileStage(const GXState& s, u32 i, Stage& c)
+{
+    const GXTevStage& t = s.tev[i];
+    c.readsTex = c.readsRas = false;
+    for (int j = 0; j < 4; ++j) {
+        colorOperand(t.colorIn[j], c.in[j]);
+        c.in[j].alpha = alphaOperand(t.alphaIn[j]);
+        c.readsTex |= c.in[j].color == S_TEX || c.in[j].alpha == S_TEX;
+        c.readsRas |= c.in[j].color == S_RAS || c.in[j].alpha == S_RAS;
+    }
+    c.cOp = t.colorOp;
+    c.aOp = t.alphaOp;
+    c.cClamp = t.colorClamp;
+    c.aClamp = t.alphaClamp;
+    c.cOut = t.colorOut & 3;
+    c.aOut = t.alphaOut & 3;
+    c.compare = c.cOp > GX_TEV_SUB || c.aOp > GX_TEV_SUB;
+    static const int biases[4] = {0, 128, -128, 0}, muls[4] = {2, 4, 8, 1};
+    c.bias = splat4(biases[t.colorBias & 3], biases[t.colorBias & 3], biases[t.colorBias & 3], biases[t.alphaBias & 3]);
+    c.mul = splat4(muls[t.colorScale & 3], muls[t.colorScale & 3], muls[t.colorScale & 3], muls[t.alphaScale & 3]);
+    int cs = c.cOp == GX_TEV_SUB ? -1 : 0, as = c.aOp == GX_TEV_SUB ? -1 : 0;
+    c.sign = splat4(cs, cs, cs, as);
+    int cLo = c.cClamp ? 0 : -1024, cHi = c.cClamp ? 255 : 1023;
+    int aLo = c.aClamp ? 0 : -1024, aHi = c.aClamp ? 255 : 1023;
+    c.lo = splat4(cLo, cLo, cLo, aLo);
+    c.hi = splat4(cHi, cHi, cHi, aHi);
+    int k[4];
+    for (int n = 0; n < 3; ++n)
+        k[n] = konstValue(t.kcsel, n, s.kColor);
+    k[3] = t.kasel <= GX_TEV_KASEL_1_8 ? konstValue(t.kasel, 3, s.kColor) : konstValue(t.kasel, 0, s.kColor);
+    c.konst = splat4(k[0], k[1], k[2], k[3]);
+    c.texSwapped = c.rasSwapped = false;
+    for (int n = 0; n < 4; ++n) {
+        c.rasSwap[n] = s.swapTable[t.rasSwap][n];
+        c.texSwap[n] = s.swapTable[t.texSwap][n];
+        c.rasSwapped |= c.rasSwap[n] != n;
+        c.texSwapped |= c.texSwap[n] != n;
+    }
+    u32 ch = t.channel;
+    c.ras = ch == GX_COLOR0 || ch == GX_ALPHA0 || ch == GX_COLOR0A0   ? 0
+            : ch == GX_COLOR1 || ch == GX_ALPHA1 || ch == GX_COLOR1A1 ? 1
+                                                                      : -1;
+    if (c.ras >= 0 && (u32)c.ras >= s.numChans)
+        c.ras = -1;
+}
+
+// A constant source's lanes, or nothing for a source that varies per pixel.
+bool constSource(const Stage& c, u8 src, v8s& out)
+{
+    switch (src) {
+    case S_ONE: out = kOne; return true;
+    case S_HALF: out = kHalf; return true;
+    case S_ZERO: out = kZero; return true;
+    case S_KONST: out = c.konst; return true;
+    case S_TEX: out = kWhite; return c.sampler < 0; // no texture reads as white
+    case S_RAS: out = kZero; return c.ras < 0;      // no colour channel reads as zero
+    default: return false;
+    }
+}
+
+inline v8s bcastAlpha(v8s v)
+{
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+}
+
+// Sorts the operands (once the stage's texture is known) and picks its shape.
+void classifyOperands(Stage& c)
+{
+    for (int j = 0; j < 4; ++j) {
+        Operand& o = c.in[j];
+        v8s cv, av;
+        bool cc = constSource(c, o.color, cv), ac = constSource(c, o.alpha, av);
+        if (cc && ac) {
+            o.kind = Operand::CONST;
+            c.value[j] = ((o.bcast ? bcastAlpha(cv) : cv) & kColorLanes) | (av & kAlphaLanes);
+            v8s nz = c.value[j] != 0;
+            o.zero = true;
+            for (int k = 0; k < 8; ++k)
+                o.zero &= nz[k] == 0;
+        } else {
+            o.kind = o.color == o.alpha && !o.bcast ? Operand::PLAIN : Operand::MIXED;
+            o.zero = false;
+        }
+    }
+    bool aZero = c.in[0].zero, bZero = c.in[1].zero, cZero = c.in[2].zero;
+    c.shape = cZero ? (aZero ? SH_NONE : SH_A) : aZero ? (bZero ? SH_NONE : SH_BC) : SH_FULL;
+    if (c.compare)
+        c.shape = SH_FULL;
+}
+
 void compile()
 {
     const GXState& s = gxState();
@@ -134,57 +306,18 @@ void compile()
     p.nSamplers = 0;
     p.useColor[0] = p.useColor[1] = false;
     std::fill(std::begin(p.useCoord), std::end(p.useCoord), false);
+    std::fill(std::begin(p.regRead), std::end(p.regRead), false);
+    p.clampInputs = false;
     for (u32 i = 0; i < p.nStages; ++i) {
         const GXTevStage& t = s.tev[i];
         Stage& c = p.stages[i];
-        for (int j = 0; j < 4; ++j) {
-            for (int k = 0; k < 3; ++k)
-                c.cOff[j][k] = colorOffset(t.colorIn[j], k, i);
-            c.aOff[j] = alphaOffset(t.alphaIn[j], i);
-        }
-        c.cOp = t.colorOp;
-        c.cBias = t.colorBias;
-        c.cScale = t.colorScale;
-        c.cClamp = t.colorClamp;
-        c.cOut = t.colorOut;
-        c.aOp = t.alphaOp;
-        c.aBias = t.alphaBias;
-        c.aScale = t.alphaScale;
-        c.aClamp = t.alphaClamp;
-        c.aOut = t.alphaOut;
-        c.compare = c.cOp > GX_TEV_SUB || c.aOp > GX_TEV_SUB;
-        c.readsTex = c.readsRas = false;
-        for (int j = 0; j < 4; ++j) {
-            u8 cc = t.colorIn[j], ca = t.alphaIn[j];
-            c.readsTex |= cc == GX_CC_TEXC || cc == GX_CC_TEXA || ca == GX_CA_TEXA;
-            c.readsRas |= cc == GX_CC_RASC || cc == GX_CC_RASA || ca == GX_CA_RASA;
-        }
-        auto shape = [](u8 a, u8 b, u8 cc, u8 zero) { return cc == zero || (a == zero && b == zero) ? 0 : a == zero ? 1 : 2; };
-        c.cShape = (u8)shape(t.colorIn[0], t.colorIn[1], t.colorIn[2], GX_CC_ZERO);
-        c.aShape = (u8)shape(t.alphaIn[0], t.alphaIn[1], t.alphaIn[2], GX_CA_ZERO);
-        static const int biases[4] = {0, 128, -128, 0}, muls[4] = {1, 2, 4, 1}, shifts[4] = {0, 0, 0, 1};
-        c.cBiasV = biases[c.cBias & 3];
-        c.cMul = muls[c.cScale & 3];
-        c.cShift = shifts[c.cScale & 3];
-        c.cSign = c.cOp == GX_TEV_SUB ? -1 : 1;
-        c.aBiasV = biases[c.aBias & 3];
-        c.aMul = muls[c.aScale & 3];
-        c.aShift = shifts[c.aScale & 3];
-        c.aSign = c.aOp == GX_TEV_SUB ? -1 : 1;
-        for (int k = 0; k < 4; ++k) {
-            c.rasSwap[k] = s.swapTable[t.rasSwap][k];
-            c.texSwap[k] = s.swapTable[t.texSwap][k];
-        }
-        for (int k = 0; k < 3; ++k)
-            c.konst[k] = konstValue(t.kcsel, k, s.kColor);
-        c.konst[3] = t.kasel <= GX_TEV_KASEL_1_8 ? konstValue(t.kasel, 3, s.kColor)
-                                                 : konstValue(t.kasel, 0, s.kColor);
-        u32 ch = t.channel;
-        c.ras = ch == GX_COLOR0 || ch == GX_ALPHA0 || ch == GX_COLOR0A0   ? 0
-                : ch == GX_COLOR1 || ch == GX_ALPHA1 || ch == GX_COLOR1A1 ? 1
-                                                                          : -1;
-        if (c.ras >= 0 && (u32)c.ras >= s.numChans)
-            c.ras = -1;
+        compileStage(s, i, c);
+        for (const Operand& o : c.in)
+            for (u8 src : {o.color, o.alpha})
+                if (src <= S_REG2)
+                    p.regRead[src - S_PREV] = true;
+        if (!c.cClamp || !c.aClamp)
+            p.clampInputs = true;
         if (c.ras >= 0)
             p.useColor[c.ras] = true;
         c.sampler = -1;
@@ -203,24 +336,19 @@ void compile()
                     sm.tex = smp;
                     sm.coord = t.texCoord;
                     sm.projective = s.texGen[t.texCoord].type == GX_TG_MTX3x4;
+                    sm.fn = pickSampler(smp);
                 }
                 p.useCoord[t.texCoord] = true;
             }
             c.sampler = (s8)found;
         }
+        classifyOperands(c);
     }
-    p.clampInputs = false;
-    for (u32 i = 0; i < p.nStages; ++i)
-        if (!p.stages[i].cClamp || !p.stages[i].aClamp)
-            p.clampInputs = true;
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& v = s.tevReg[r];
-        p.regInit[r][0] = v.r;
-        p.regInit[r][1] = v.g;
-        p.regInit[r][2] = v.b;
-        p.regInit[r][3] = v.a;
-        for (int k = 0; k < 4; ++k)
-            if (p.regInit[r][k] < 0 || p.regInit[r][k] > 255)
+        p.regInit[r] = splat4(v.r, v.g, v.b, v.a);
+        for (s16 x : {v.r, v.g, v.b, v.a})
+            if (x < 0 || x > 255)
                 p.clampInputs = true;
     }
     // Pixel stage.
@@ -240,6 +368,25 @@ void compile()
     p.z16 = s.pixelFmt == GX_PF_RGB565_Z16;
     p.colorWrite = s.colorUpdate;
     p.alphaWrite = s.alphaUpdate && hasAlpha;
+    s16 cw = p.colorWrite ? -1 : 0, aw = p.alphaWrite ? -1 : 0;
+    p.writeLanes = v8s{cw, cw, cw, aw, cw, cw, cw, aw};
+    // Each channel keeps its top bits, and the top bits again below them:
+    // (v & keep) | (v * mul) >> 8 | force.
+    auto lanes = [](u16 r, u16 g, u16 b, u16 a) { return v8u{r, g, b, a, r, g, b, a}; };
+    if (s.pixelFmt == GX_PF_RGBA6_Z24) {
+        p.qKeep = lanes(0xfc, 0xfc, 0xfc, 0xfc);
+        p.qMul = lanes(4, 4, 4, 4);
+        p.qForce = lanes(0, 0, 0, 0);
+    } else if (s.pixelFmt == GX_PF_RGB565_Z16) {
+        p.qKeep = lanes(0xf8, 0xfc, 0xf8, 0);
+        p.qMul = lanes(8, 4, 8, 0);
+        p.qForce = lanes(0, 0, 0, 0xff);
+    } else {
+        p.qKeep = lanes(0xff, 0xff, 0xff, 0);
+        p.qMul = lanes(0, 0, 0, 0);
+        p.qForce = lanes(0, 0, 0, 0xff);
+    }
+    p.keepOldAlpha = !p.alphaWrite && hasAlpha;
     p.blend = s.blendMode;
     p.bSrc = s.blendSrc;
     p.bDst = s.blendDst;
@@ -269,17 +416,11 @@ void compile()
     p.valid = true;
 }
 
-// ---- Pixel pipeline ----
+// ---- Pixel pipeline: scalar helpers ----
 
 inline int clamp255(int v)
 {
     return v < 0 ? 0 : v > 255 ? 255 : v;
-}
-
-// Float to 0..255, not-a-number as 0.
-inline int toByte(f32 v)
-{
-    return v > 0 ? (v < 255 ? (int)(v + 0.5f) : 255) : 0;
 }
 
 inline int clampS11(int v)
@@ -305,97 +446,6 @@ inline u32 wrapCoord(int x, u32 n, u32 mode)
     return (u32)(x < 0 ? 0 : x >= (int)n ? (int)n - 1 : x);
 }
 
-inline f32 safeCoord(f32 v)
-{
-    return v > -1e6f && v < 1e6f ? v : 0.0f;
-}
-
-// Floor to an integer, for values well inside the int range.
-inline int floorInt(f32 v)
-{
-    int i = (int)v;
-    return i - (v < (f32)i);
-}
-
-// Blends two packed texels with a weight of 0..256 for b, two channels per multiply.
-inline u32 lerpTexel(u32 a, u32 b, u32 w)
-{
-    u32 iw = 256 - w;
-    u32 rb = (((a & 0xff00ffu) * iw + (b & 0xff00ffu) * w + 0x800080u) >> 8) & 0xff00ffu;
-    u32 ga = ((((a >> 8) & 0xff00ffu) * iw + ((b >> 8) & 0xff00ffu) * w + 0x800080u) >> 8) & 0xff00ffu;
-    return rb | ga << 8;
-}
-
-inline u32 sampleTexel(const GXSampler& t, f32 s, f32 tc)
-{
-    f32 u = safeCoord(s * (f32)t.w), v = safeCoord(tc * (f32)t.h);
-    u32 c;
-    if (!t.linear) {
-        u32 x = wrapCoord(floorInt(u), t.w, t.wrapS);
-        u32 y = wrapCoord(floorInt(v), t.h, t.wrapT);
-        c = t.texels[(size_t)y * t.w + x];
-    } else {
-        // Texel centres sit at half coordinates; 8 bits of fraction.
-        int fu = floorInt(u * 256.0f - 128.0f), fv = floorInt(v * 256.0f - 128.0f);
-        int iu = fu >> 8, iv = fv >> 8;
-        u32 wu = (u32)fu & 255, wv = (u32)fv & 255;
-        u32 x0 = wrapCoord(iu, t.w, t.wrapS), x1 = wrapCoord(iu + 1, t.w, t.wrapS);
-        const u32* r0 = t.texels + (size_t)wrapCoord(iv, t.h, t.wrapT) * t.w;
-        const u32* r1 = t.texels + (size_t)wrapCoord(iv + 1, t.h, t.wrapT) * t.w;
-        c = lerpTexel(lerpTexel(r0[x0], r0[x1], wu), lerpTexel(r1[x0], r1[x1], wu), wv);
-    }
-    return c;
-}
-
-template <bool Clamp>
-inline int tevLerp(int a, int b, int c)
-{
-    if (Clamp) {
-        a = clamp255(a);
-        b = clamp255(b);
-        c = clamp255(c);
-    }
-    c += c >> 7;
-    return (a * (256 - c) + b * c + 128) >> 8;
-}
-
-inline int tevFinish(int v, u8 bias, u8 scale, u8 clamp)
-{
-    static const int biases[4] = {0, 128, -128, 0};
-    static const int muls[4] = {1, 2, 4, 1};
-    static const int shifts[4] = {0, 0, 0, 1};
-    v = ((v + biases[bias & 3]) * muls[scale & 3]) >> shifts[scale & 3];
-    return clamp ? clamp255(v) : clampS11(v);
-}
-
-// Comparison stages: d + (a op b ? c : 0), per component or on packed channels.
-void tevCompare(const int* V, const Stage& st, bool alpha, int* out)
-{
-    u8 op = alpha ? st.aOp : st.cOp;
-    auto val = [&](int j, int k) { return clamp255(V[alpha ? st.aOff[j] : st.cOff[j][k]]); };
-    auto packed = [&](int j, int n) {
-        int v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v << 8 | val(j, alpha ? 0 : k);
-        return v;
-    };
-    int comps = alpha ? 1 : 3;
-    bool eq = op & 1;
-    for (int k = 0; k < comps; ++k) {
-        bool pass;
-        switch (op & 14) {
-        case 8: pass = eq ? val(0, 0) == val(1, 0) : val(0, 0) > val(1, 0); break;           // R8
-        case 10: pass = eq ? packed(0, 2) == packed(1, 2) : packed(0, 2) > packed(1, 2); break; // GR16
-        case 12: pass = eq ? packed(0, 3) == packed(1, 3) : packed(0, 3) > packed(1, 3); break; // BGR24
-        default: pass = eq ? val(0, k) == val(1, k) : val(0, k) > val(1, k); break;          // per channel
-        }
-        int d = alpha ? V[st.aOff[3]] : V[st.cOff[3][k]];
-        int c = alpha ? V[st.aOff[2]] : V[st.cOff[2][k]];
-        out[k] = (alpha ? st.aClamp : st.cClamp) ? clamp255(d + (pass ? clamp255(c) : 0))
-                                                 : clampS11(d + (pass ? clamp255(c) : 0));
-    }
-}
-
 inline bool compareFn(GXCompare f, int a, int b)
 {
     switch (f) {
@@ -406,20 +456,6 @@ inline bool compareFn(GXCompare f, int a, int b)
     case GX_GREATER: return a > b;
     case GX_NEQUAL: return a != b;
     case GX_GEQUAL: return a >= b;
-    default: return true;
-    }
-}
-
-inline bool zPass(GXCompare f, u32 z, u32 old)
-{
-    switch (f) {
-    case GX_NEVER: return false;
-    case GX_LESS: return z < old;
-    case GX_EQUAL: return z == old;
-    case GX_LEQUAL: return z <= old;
-    case GX_GREATER: return z > old;
-    case GX_NEQUAL: return z != old;
-    case GX_GEQUAL: return z >= old;
     default: return true;
     }
 }
@@ -460,112 +496,470 @@ int logicOp(GXLogicOp op, int s, int d)
     }
 }
 
-// Keeps what the pixel format keeps of a channel, expanded back to 8 bits.
-inline u32 quantize(int v, u32 bits)
-{
-    u32 q = (u32)v >> (8 - bits);
-    return bits == 6 ? (q << 2) | (q >> 4) : bits == 5 ? (q << 3) | (q >> 2) : q;
-}
-
-inline __attribute__((always_inline)) u32 packPixel(const int* c, u32 fmt)
-{
-    switch (fmt) {
-    case GX_PF_RGBA6_Z24:
-        return quantize(c[0], 6) | quantize(c[1], 6) << 8 | quantize(c[2], 6) << 16 | quantize(c[3], 6) << 24;
-    case GX_PF_RGB565_Z16:
-        return quantize(c[0], 5) | quantize(c[1], 6) << 8 | quantize(c[2], 5) << 16 | 0xffu << 24;
-    default: return (u32)c[0] | (u32)c[1] << 8 | (u32)c[2] << 16 | 0xffu << 24;
-    }
-}
-
 struct Counters {
     u64 pixels = 0, triangles = 0;
 };
 Counters g_count;
 
-// Pixels shaded together: each step of the pipeline runs over the whole span,
-// so that a stage's settings are decoded once per span rather than per pixel.
-const int kSpan = 16;
-const int kMaxAttr = 32;
+// ---- Pixel pipeline: spans ----
 
-// The operand vectors of every pixel of a span; the constant parts (one, half,
-// zero, each stage's konst) are set once.
+// Pixels shaded together (at most 32: liveness is a bit mask); each step of
+// the pipeline runs over the whole span with the state's decisions taken once.
+// A span gathers the pixels of consecutive rows and triangles of a primitive,
+// each at its own buffer index, as long as no two are the same pixel: then
+// shading them together gives what shading them in turn would.
+const int kSpan = 32;
+const int kPairs = kSpan / 2;
+// Attribute groups of four floats: two colours and eight coordinates (s, t, q, unused).
+const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
+
+// What the triangle traversal hands over: each pixel's perspective-corrected
+// attributes, eye depth (1 / w) and window depth.
+struct SpanIn {
+    v4f attr[kSpan][kMaxGroups];
+    alignas(16) f32 eye[kSpan];
+    alignas(16) f32 depth[kSpan];
+};
+
+// Working storage of a span. Lanes past the span's end hold values of earlier
+// spans: they are computed on but never written out.
 struct SpanCtx {
     u32* efb;
     u32* zbuf;
-    int P[kSpan][V_COUNT * 4];
+    int n = 0;        // pixels gathered
+    u32 at[kSpan];    // their buffer indices
+    // Marks the buffer pixels gathered into the current span (mark == current).
+    std::vector<u16> marks;
+    u16 current = 1;
+    SpanIn in;
+    alignas(16) u32 z[kSpan];
+    v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
+    v8s ras[2][kPairs];               // rasterised colours
+    v8s regs[4][kPairs];
+    v8s texSwapped[kPairs], rasSwapped[kPairs];
+    v8s mixed[4][kPairs]; // operands put together from two sources
+    v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
-// Set up again whenever the pipeline is compiled.
 SpanCtx g_span;
 
-void initSpanCtx(const Pipe& p, SpanCtx& c)
+// Starts a new span's marks; the buffer of marks is cleared when they wrap.
+void nextMarks(SpanCtx& c)
+{
+    if (++c.current == 0) {
+        std::fill(c.marks.begin(), c.marks.end(), 0);
+        c.current = 1;
+    }
+}
+
+void initSpanCtx(SpanCtx& c)
 {
     GXFrame& fb = gxFrame();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
-    for (int j = 0; j < kSpan; ++j) {
-        int* V = c.P[j];
-        for (int k = 0; k < 4; ++k) {
-            V[V_ONE * 4 + k] = 255;
-            V[V_HALF * 4 + k] = 128;
-            V[V_ZERO * 4 + k] = 0;
+    // Called on every state change: the marks are kept (a new span's mark
+    // makes them stale) unless the buffer's size changes.
+    if (c.marks.size() != fb.efb.size()) {
+        c.marks.assign(fb.efb.size(), 0);
+        c.current = 1;
+    }
+    c.n = 0;
+    nextMarks(c);
+}
+
+// Depth test of the live pixels against the buffer; returns the pixels that pass.
+u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
+{
+    auto run = [&](auto pass) {
+        u32 out = 0;
+        for (u32 m = live; m; m &= m - 1) {
+            int j = std::countr_zero(m);
+            u32& zb = zbuf[at[j]];
+            if (pass(z[j], zb)) {
+                out |= 1u << j;
+                if (update)
+                    zb = z[j];
+            }
         }
-        for (u32 i = 0; i < p.nStages; ++i)
-            std::memcpy(V + (V_KONST0 + i) * 4, p.stages[i].konst, sizeof p.stages[i].konst);
+        return out;
+    };
+    switch (f) {
+    case GX_NEVER: return 0;
+    case GX_LESS: return run([](u32 a, u32 b) { return a < b; });
+    case GX_EQUAL: return run([](u32 a, u32 b) { return a == b; });
+    case GX_LEQUAL: return run([](u32 a, u32 b) { return a <= b; });
+    case GX_GREATER: return run([](u32 a, u32 b) { return a > b; });
+    case GX_NEQUAL: return run([](u32 a, u32 b) { return a != b; });
+    case GX_GEQUAL: return run([](u32 a, u32 b) { return a >= b; });
+    default: return run([](u32, u32) { return true; });
+    }
+}
+
+// ---- Texture sampling ----
+
+// How a coordinate wraps: a mask (repeat over a power of two), a clamp, or the general rule.
+enum Wrap { W_MASK, W_CLAMP, W_OTHER };
+
+Wrap wrapKind(u32 mode, u32 n)
+{
+    if (mode == GX_REPEAT)
+        return pow2(n) ? W_MASK : W_OTHER;
+    return mode == GX_MIRROR ? W_OTHER : W_CLAMP;
+}
+
+template <Wrap K>
+inline v4i wrapv(v4i x, u32 n, u32 mode)
+{
+    if constexpr (K == W_MASK) {
+        return x & (s32)(n - 1);
+    } else if constexpr (K == W_CLAMP) {
+        x = x < 0 ? 0 : x;
+        return x >= (s32)n ? (s32)n - 1 : x;
+    } else {
+        for (int k = 0; k < 4; ++k)
+            x[k] = (s32)wrapCoord(x[k], n, mode);
+        return x;
+    }
+}
+
+// Floor to an integer, for values well inside the int range.
+inline v4i floorv(v4f v)
+{
+    v4i i = __builtin_convertvector(v, v4i);
+    return i + (v < __builtin_convertvector(i, v4f)); // a true comparison is -1
+}
+
+// Coordinates far outside any texture (or not numbers) read as 0.
+inline v4f safeCoord(v4f v)
+{
+    return (v > -1e6f) & (v < 1e6f) ? v : 0.0f;
+}
+
+// Two pixels' bilinear blends: each pair of texels weighed with 0..255 for
+// the second, rows after columns; exact in 16-bit lanes.
+inline v8u bilinear2(v8u c00, v8u c10, v8u c01, v8u c11, v8u wu, v8u wv)
+{
+    v8u top = (c00 * (256 - wu) + c10 * wu + 128) >> 8;
+    v8u bot = (c01 * (256 - wu) + c11 * wu + 128) >> 8;
+    return (top * (256 - wv) + bot * wv + 128) >> 8;
+}
+
+// The weights (0..255) of pixels k and k + 1 of four, each across its four
+// lanes, from the weights doubled into both halves of their 32 bits.
+template <int K>
+inline v8u weights2(v4i doubled)
+{
+    return (v8u)__builtin_shufflevector(doubled, doubled, K, K, K + 1, K + 1);
+}
+
+// Samples the span's texture coordinates, four pixels at a time.
+template <bool Linear, Wrap WS, Wrap WT>
+void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+{
+    const GXSampler& t = sm.tex;
+    const u32* tex = t.texels;
+    const u32 w = t.w;
+    for (int j = 0; j < n; j += 4) {
+        // Four pixels' (s, t, q, -) to s, t and q of four pixels.
+        const v4f a0 = in.attr[j][sm.group], a1 = in.attr[j + 1][sm.group];
+        const v4f a2 = in.attr[j + 2][sm.group], a3 = in.attr[j + 3][sm.group];
+        v4f lo01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5), lo23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
+        v4f s = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        v4f tc = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        if (sm.projective) {
+            v4f q = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 2, 6, 3, 7),
+                                            __builtin_shufflevector(a2, a3, 2, 6, 3, 7), 0, 1, 4, 5);
+            v4i nz = q != 0.0f;
+            v4f iq = 1.0f / q;
+            s = nz ? s * iq : s;
+            tc = nz ? tc * iq : tc;
+        }
+        v4f u = safeCoord(s * (f32)w), v = safeCoord(tc * (f32)t.h);
+        if constexpr (!Linear) {
+            v4i x = wrapv<WS>(floorv(u), w, t.wrapS), y = wrapv<WT>(floorv(v), t.h, t.wrapT);
+            for (int k = 0; k < 4; k += 2)
+                out[(j + k) / 2] = (v8s)unpack2(tex[(size_t)y[k] * w + x[k]], tex[(size_t)y[k + 1] * w + x[k + 1]]);
+        } else {
+            // Texel centres sit at half coordinates; 8 bits of fraction.
+            v4i fu = floorv(u * 256.0f - 128.0f), fv = floorv(v * 256.0f - 128.0f);
+            v4i iu = fu >> 8, iv = fv >> 8, wu = fu & 255, wv = fv & 255;
+            v4i x0 = wrapv<WS>(iu, w, t.wrapS), x1 = wrapv<WS>(iu + 1, w, t.wrapS);
+            v4i y0 = wrapv<WT>(iv, t.h, t.wrapT), y1 = wrapv<WT>(iv + 1, t.h, t.wrapT);
+            auto pair = [&](int k, v8u wu2, v8u wv2) {
+                const u32* a0 = tex + (size_t)y0[k] * w;
+                const u32* a1 = tex + (size_t)y1[k] * w;
+                const u32* b0 = tex + (size_t)y0[k + 1] * w;
+                const u32* b1 = tex + (size_t)y1[k + 1] * w;
+                out[(j + k) / 2] =
+                    (v8s)bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
+                                   unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]), wu2, wv2);
+            };
+            wu |= wu << 16;
+            wv |= wv << 16;
+            pair(0, weights2<0>(wu), weights2<0>(wv));
+            pair(2, weights2<2>(wu), weights2<2>(wv));
+        }
+    }
+}
+
+template <bool Linear, Wrap WS>
+SampleFn pickT(Wrap wt)
+{
+    switch (wt) {
+    case W_MASK: return sampleSpan<Linear, WS, W_MASK>;
+    case W_CLAMP: return sampleSpan<Linear, WS, W_CLAMP>;
+    default: return sampleSpan<Linear, WS, W_OTHER>;
+    }
+}
+
+template <bool Linear>
+SampleFn pickST(Wrap ws, Wrap wt)
+{
+    switch (ws) {
+    case W_MASK: return pickT<Linear, W_MASK>(wt);
+    case W_CLAMP: return pickT<Linear, W_CLAMP>(wt);
+    default: return pickT<Linear, W_OTHER>(wt);
+    }
+}
+
+SampleFn pickSampler(const GXSampler& t)
+{
+    Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
+    return t.linear ? pickST<true>(ws, wt) : pickST<false>(ws, wt);
+}
+
+// Rasterised colour 0..255 per channel, rounded; not-a-number as 0.
+inline v4i rasColor(v4f c)
+{
+    v4f x = c < 255.0f ? c : 255.0f; // 255 itself for not-a-number, masked below
+    return __builtin_convertvector(x + 0.5f, v4i) & (c > 0.0f);
+}
+
+// Two pixels' colours as lanes (the low halves of the 32-bit values).
+inline v8s rasPair(v4f c0, v4f c1)
+{
+#ifdef __SSE2__
+    return (v8s)_mm_packs_epi32((__m128i)rasColor(c0), (__m128i)rasColor(c1)); // 0..255: no saturation
+#else
+    return __builtin_shufflevector((v8s)rasColor(c0), (v8s)rasColor(c1), 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
+}
+
+// ---- Texture environment ----
+
+// Lanes through a swap table: channel k takes channel swap[k].
+void swapPairs(const v8s* in, const u8* swap, v8s* out, int pairs)
+{
+    for (int k = 0; k < pairs; ++k)
+        for (int px = 0; px < 8; px += 4)
+            for (int ch = 0; ch < 4; ++ch)
+                out[k][px + ch] = in[k][px + swap[ch]];
+}
+
+inline v8s clampByte(v8s v)
+{
+    return vmin(vmax(v, kZero), kWhite);
+}
+
+// A comparison half of one pixel: d + (a op b ? c : 0), where a and b compare
+// per channel or as packed red, green-red or blue-green-red values.
+void compareHalf(const Stage& st, const v8s* op, int px, bool alpha, v8s& out)
+{
+    u8 code = alpha ? st.aOp : st.cOp;
+    int base = 4 * px;
+    auto val = [&](int j, int k) { return clamp255(op[j][base + k]); };
+    auto packed = [&](int j, int n) {
+        int v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | val(j, alpha ? 3 : k);
+        return v;
+    };
+    bool eq = code & 1;
+    int first = alpha ? 3 : 0, last = alpha ? 3 : 2;
+    for (int k = first; k <= last; ++k) {
+        bool pass;
+        switch (code & 14) {
+        case 8: pass = eq ? val(0, first) == val(1, first) : val(0, first) > val(1, first); break; // R8
+        case 10: pass = eq ? packed(0, 2) == packed(1, 2) : packed(0, 2) > packed(1, 2); break;   // GR16
+        case 12: pass = eq ? packed(0, 3) == packed(1, 3) : packed(0, 3) > packed(1, 3); break;   // BGR24
+        default: pass = eq ? val(0, k) == val(1, k) : val(0, k) > val(1, k); break;                // per channel
+        }
+        int v = op[3][base + k] + (pass ? val(2, k) : 0);
+        out[base + k] = (s16)((alpha ? st.aClamp : st.cClamp) ? clamp255(v) : clampS11(v));
+    }
+}
+
+// Each operand of a stage as an array over the span's pairs, read at
+// k & mask (mask 0 for a constant).
+struct Operands {
+    const v8s* at[4];
+    size_t mask[4];
+};
+
+// Resolves the stage's operands for this span: the texture and colour lanes
+// (swapped where the stage says so), two-source operands put together.
+void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
+{
+    const v8s* src[S_COUNT] = {c.regs[0], c.regs[1], c.regs[2], c.regs[3], nullptr, nullptr,
+                               &kOne,     &kHalf,     &kZero,     &st.konst};
+    size_t mask[S_COUNT] = {~(size_t)0, ~(size_t)0, ~(size_t)0, ~(size_t)0, 0, 0, 0, 0, 0, 0};
+    if (st.sampler >= 0) {
+        src[S_TEX] = c.tex[st.sampler];
+        mask[S_TEX] = ~(size_t)0;
+        if (st.readsTex && st.texSwapped) {
+            swapPairs(src[S_TEX], st.texSwap, c.texSwapped, pairs);
+            src[S_TEX] = c.texSwapped;
+        }
+    } else {
+        src[S_TEX] = &kWhite;
+    }
+    if (st.ras >= 0) {
+        src[S_RAS] = c.ras[st.ras];
+        mask[S_RAS] = ~(size_t)0;
+        if (st.readsRas && st.rasSwapped) {
+            swapPairs(src[S_RAS], st.rasSwap, c.rasSwapped, pairs);
+            src[S_RAS] = c.rasSwapped;
+        }
+    } else {
+        src[S_RAS] = &kZero;
+    }
+    for (int j = 0; j < 4; ++j) {
+        const Operand& o = st.in[j];
+        if (o.kind == Operand::CONST) {
+            ops.at[j] = &st.value[j];
+            ops.mask[j] = 0;
+        } else if (o.kind == Operand::PLAIN) {
+            ops.at[j] = src[o.color];
+            ops.mask[j] = ~(size_t)0;
+        } else {
+            const v8s *cs = src[o.color], *as = src[o.alpha];
+            size_t cm = mask[o.color], am = mask[o.alpha];
+            for (int k = 0; k < pairs; ++k) {
+                v8s col = o.bcast ? bcastAlpha(cs[k & cm]) : cs[k & cm];
+                c.mixed[j][k] = (col & kColorLanes) | (as[k & am] & kAlphaLanes);
+            }
+            ops.at[j] = c.mixed[j];
+            ops.mask[j] = ~(size_t)0;
+        }
+    }
+}
+
+// One stage over the span: d ± (a (1 - c) + b c) with bias, scale and clamp
+// in every lane, the blend cut to the shape the operands leave; comparison
+// halves replaced pixel by pixel. Clamp: a, b and c may leave 0..255 (set
+// by unclamped stages or registers) and are clamped first. With them in
+// 0..255 the blend's products and their sum stay below 65536, exact in
+// unsigned 16-bit lanes; d ± the blend plus the bias, times at most 8, stays
+// within signed 16 bits.
+template <bool Clamp, Shape S>
+void runStage(const Stage& st, SpanCtx& c, int pairs)
+{
+    Operands ops;
+    resolveOperands(st, c, pairs, ops);
+    const v8s *A = ops.at[0], *B = ops.at[1], *C = ops.at[2], *D = ops.at[3];
+    const size_t am = ops.mask[0], bm = ops.mask[1], cm = ops.mask[2], dm = ops.mask[3];
+    const v8s sign = st.sign, bias = st.bias, mul = st.mul, lo = st.lo, hi = st.hi;
+    v8s* cDst = c.regs[st.cOut];
+    v8s* aDst = c.regs[st.aOut];
+    const bool split = cDst != aDst;
+    for (int k = 0; k < pairs; ++k) {
+        v8s l = kZero;
+        if constexpr (S == SH_A) {
+            l = Clamp ? clampByte(A[k & am]) : A[k & am];
+        } else if constexpr (S == SH_BC || S == SH_FULL) {
+            v8s b = B[k & bm], cc = C[k & cm];
+            if (Clamp) {
+                b = clampByte(b);
+                cc = clampByte(cc);
+            }
+            v8u cw = (v8u)(cc + (cc >> 7));
+            v8u sum = (v8u)b * cw + 128;
+            if constexpr (S == SH_FULL) {
+                v8s a = A[k & am];
+                if (Clamp)
+                    a = clampByte(a);
+                sum += (v8u)a * (256 - cw);
+            }
+            l = (v8s)(sum >> 8);
+        }
+        v8s v = D[k & dm] + ((l ^ sign) - sign) + bias;
+        v = vmin(vmax((v * mul) >> 1, lo), hi);
+        if (st.compare) {
+            const v8s op[4] = {A[k & am], B[k & bm], C[k & cm], D[k & dm]};
+            for (int px = 0; px < 2; ++px) {
+                if (st.cOp > GX_TEV_SUB)
+                    compareHalf(st, op, px, false, v);
+                if (st.aOp > GX_TEV_SUB)
+                    compareHalf(st, op, px, true, v);
+            }
+        }
+        if (!split) {
+            cDst[k] = v;
+        } else {
+            cDst[k] = (cDst[k] & kAlphaLanes) | (v & kColorLanes);
+            aDst[k] = (aDst[k] & kColorLanes) | (v & kAlphaLanes);
+        }
+        c.out[k] = v;
     }
 }
 
 template <bool Clamp>
-inline __attribute__((always_inline)) void tevStage(int* V, const Stage& st, int* outC, int& outA)
+void runStage(const Stage& st, SpanCtx& c, int pairs)
 {
-    if (st.compare) {
-        int cc[3] = {0, 0, 0}, ca[1] = {0};
-        if (st.cOp > GX_TEV_SUB)
-            tevCompare(V, st, false, cc);
-        if (st.aOp > GX_TEV_SUB)
-            tevCompare(V, st, true, ca);
+    // Comparison stages clamp their inputs whatever the others do.
+    if (st.compare)
+        return runStage<true, SH_FULL>(st, c, pairs);
+    switch (st.shape) {
+    case SH_NONE: return runStage<Clamp, SH_NONE>(st, c, pairs);
+    case SH_A: return runStage<Clamp, SH_A>(st, c, pairs);
+    case SH_BC: return runStage<Clamp, SH_BC>(st, c, pairs);
+    default: return runStage<Clamp, SH_FULL>(st, c, pairs);
+    }
+}
+
+// ---- The pixel stage ----
+
+u32 alphaTest(const Pipe& p, const v8s* src, u32 live)
+{
+    for (u32 m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        int a = src[j >> 1][(j & 1) * 4 + 3];
+        bool c0 = compareFn(p.aComp[0], a, p.aRef[0]);
+        bool c1 = compareFn(p.aComp[1], a, p.aRef[1]);
+        bool pass;
+        switch (p.aOp) {
+        case GX_AOP_AND: pass = c0 && c1; break;
+        case GX_AOP_OR: pass = c0 || c1; break;
+        case GX_AOP_XOR: pass = c0 != c1; break;
+        default: pass = c0 == c1; break;
+        }
+        if (!pass)
+            live &= ~(1u << j);
+    }
+    return live;
+}
+
+void applyFog(const Pipe& p, const SpanIn& in, v8s* src, u32 live)
+{
+    for (u32 m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        f32 zd = in.depth[j] > 0 ? (in.depth[j] < 1 ? in.depth[j] : 1) : 0;
+        f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : in.eye[j];
+        f32 t = (ze - p.fogB) * p.fogA;
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        switch (p.fog & 7) {
+        case 4: t = 1.0f - std::exp2(-8.0f * t); break;
+        case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
+        case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
+        case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
+        default: break;
+        }
+        int w = (int)(t * 256.0f);
+        v8s& v = src[j >> 1];
+        int b = (j & 1) * 4;
         for (int k = 0; k < 3; ++k)
-            if (st.cOp <= GX_TEV_SUB) {
-                int l = tevLerp<true>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
-                int d = V[st.cOff[3][k]];
-                cc[k] = tevFinish(st.cOp == GX_TEV_SUB ? d - l : d + l, st.cBias, st.cScale, st.cClamp);
-            }
-        if (st.aOp <= GX_TEV_SUB) {
-            int l = tevLerp<true>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
-            int d = V[st.aOff[3]];
-            ca[0] = tevFinish(st.aOp == GX_TEV_SUB ? d - l : d + l, st.aBias, st.aScale, st.aClamp);
-        }
-        outC[0] = cc[0];
-        outC[1] = cc[1];
-        outC[2] = cc[2];
-        outA = ca[0];
-        return;
+            v[b + k] = (s16)((v[b + k] * (256 - w) + p.fogColor[k] * w + 128) >> 8);
     }
-    for (int k = 0; k < 3; ++k) {
-        int l = 0;
-        if (st.cShape == 1) {
-            int b = V[st.cOff[1][k]], c = V[st.cOff[2][k]];
-            if (Clamp)
-                b = clamp255(b), c = clamp255(c);
-            l = (b * (c + (c >> 7)) + 128) >> 8;
-        } else if (st.cShape == 2) {
-            l = tevLerp<Clamp>(V[st.cOff[0][k]], V[st.cOff[1][k]], V[st.cOff[2][k]]);
-        }
-        int v = ((V[st.cOff[3][k]] + st.cSign * l + st.cBiasV) * st.cMul) >> st.cShift;
-        outC[k] = st.cClamp ? clamp255(v) : clampS11(v);
-    }
-    int l = 0;
-    if (st.aShape == 1) {
-        int b = V[st.aOff[1]], c = V[st.aOff[2]];
-        if (Clamp)
-            b = clamp255(b), c = clamp255(c);
-        l = (b * (c + (c >> 7)) + 128) >> 8;
-    } else if (st.aShape == 2) {
-        l = tevLerp<Clamp>(V[st.aOff[0]], V[st.aOff[1]], V[st.aOff[2]]);
-    }
-    int v = ((V[st.aOff[3]] + st.aSign * l + st.aBiasV) * st.aMul) >> st.aShift;
-    outA = st.aClamp ? clamp255(v) : clampS11(v);
 }
 
 inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int* dst, int* out)
@@ -583,197 +977,233 @@ inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int*
     }
 }
 
-// A span of n pixels from buffer index at0: attr holds each pixel's
-// perspective-corrected attributes, eye its eye depth, depth its window depth.
-template <bool Clamp>
-void shadeSpan(const Pipe& p, SpanCtx& ctx, size_t at0, int n, const f32 (*attr)[kMaxAttr], const f32* eye,
-               const f32* depth)
+// Blending, subtraction or a logic operation with the buffer's colour, in place.
+void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, u32 live)
 {
-    int live[kSpan];
-    u32 zv[kSpan];
-    int nl = 0;
-    // Depth, before texturing when the compare location says so.
-    for (int j = 0; j < n; ++j) {
-        f32 zd = depth[j] > 0 ? (depth[j] < 1 ? depth[j] : 1) : 0;
-        u32 z = (u32)(zd * 16777215.0f + 0.5f);
-        if (p.z16)
-            z &= 0xffff00u;
-        zv[j] = z;
-        if (p.zEarly && p.zCompare) {
-            u32& zb = ctx.zbuf[at0 + j];
-            if (!zPass(p.zFunc, z, zb))
-                continue;
-            if (p.zUpdate)
-                zb = z;
-        }
-        live[nl++] = j;
-    }
-    if (!nl)
-        return;
-    for (int l = 0; l < nl; ++l)
-        std::memcpy(ctx.P[live[l]], p.regInit, sizeof p.regInit);
-    // Texture samples and rasterised colours, packed r | g << 8 | b << 16 | a << 24.
-    u32 tex[GX_MAX_TEVSTAGE][kSpan];
-    for (u32 i = 0; i < p.nSamplers; ++i) {
-        const Sampler sm = p.samplers[i];
-        int at = p.coordAt[sm.coord];
-        for (int l = 0; l < nl; ++l) {
-            const f32* t = attr[live[l]] + at;
-            f32 s = t[0], tt = t[1];
-            if (sm.projective && t[2] != 0) {
-                f32 q = 1.0f / t[2];
-                s *= q;
-                tt *= q;
-            }
-            tex[i][live[l]] = sampleTexel(sm.tex, s, tt);
-        }
-    }
-    u32 ras[2][kSpan];
-    for (int c = 0; c < 2; ++c)
-        if (p.colorAt[c] >= 0)
-            for (int l = 0; l < nl; ++l) {
-                const f32* a = attr[live[l]] + p.colorAt[c];
-                ras[c][live[l]] = (u32)toByte(a[0]) | (u32)toByte(a[1]) << 8 | (u32)toByte(a[2]) << 16 |
-                                  (u32)toByte(a[3]) << 24;
-            }
-    // Texture environment, stage by stage over the span.
-    int outC[kSpan][3], outA[kSpan];
-    for (u32 i = 0; i < p.nStages; ++i) {
-        const Stage st = p.stages[i];
-        u32 ts[4] = {8u * st.texSwap[0], 8u * st.texSwap[1], 8u * st.texSwap[2], 8u * st.texSwap[3]};
-        u32 rs[4] = {8u * st.rasSwap[0], 8u * st.rasSwap[1], 8u * st.rasSwap[2], 8u * st.rasSwap[3]};
-        for (int l = 0; l < nl; ++l) {
-            int j = live[l];
-            int* V = ctx.P[j];
-            if (st.readsTex) {
-                u32 t = st.sampler >= 0 ? tex[st.sampler][j] : 0xffffffffu;
-                for (int k = 0; k < 4; ++k)
-                    V[V_TEX * 4 + k] = (int)((t >> ts[k]) & 255);
-            }
-            if (st.readsRas) {
-                u32 r = st.ras >= 0 ? ras[st.ras][j] : 0u;
-                for (int k = 0; k < 4; ++k)
-                    V[V_RAS * 4 + k] = (int)((r >> rs[k]) & 255);
-            }
-            tevStage<Clamp>(V, st, outC[j], outA[j]);
-            int* dc = V + st.cOut * 4;
-            dc[0] = outC[j][0];
-            dc[1] = outC[j][1];
-            dc[2] = outC[j][2];
-            V[st.aOut * 4 + 3] = outA[j];
-        }
-    }
-    // Alpha compare, late depth, fog, blending, the write.
-    for (int l = 0; l < nl; ++l) {
-        int j = live[l];
-        size_t at = at0 + j;
-        int src[4] = {clamp255(outC[j][0]), clamp255(outC[j][1]), clamp255(outC[j][2]), clamp255(outA[j])};
-        if (p.alphaTest) {
-            bool c0 = compareFn(p.aComp[0], src[3], p.aRef[0]);
-            bool c1 = compareFn(p.aComp[1], src[3], p.aRef[1]);
-            bool pass;
-            switch (p.aOp) {
-            case GX_AOP_AND: pass = c0 && c1; break;
-            case GX_AOP_OR: pass = c0 || c1; break;
-            case GX_AOP_XOR: pass = c0 != c1; break;
-            default: pass = c0 == c1; break;
-            }
-            if (!pass)
-                continue;
-        }
-        if (!p.zEarly && p.zCompare) {
-            u32& zb = ctx.zbuf[at];
-            if (!zPass(p.zFunc, zv[j], zb))
-                continue;
-            if (p.zUpdate)
-                zb = zv[j];
-        }
-        if (p.fog != GX_FOG_NONE) {
-            f32 zd = depth[j] > 0 ? (depth[j] < 1 ? depth[j] : 1) : 0;
-            f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : eye[j];
-            f32 t = (ze - p.fogB) * p.fogA;
-            t = t > 0 ? (t < 1 ? t : 1) : 0;
-            switch (p.fog & 7) {
-            case 4: t = 1.0f - std::exp2(-8.0f * t); break;
-            case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
-            case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
-            case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
-            default: break;
-            }
-            int w = (int)(t * 256.0f);
-            for (int k = 0; k < 3; ++k)
-                src[k] = (src[k] * (256 - w) + p.fogColor[k] * w + 128) >> 8;
-        }
-        u32& cb = ctx.efb[at];
-        u32 old = cb;
+    for (u32 m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        v8s& v = src[j >> 1];
+        int b = (j & 1) * 4;
+        u32 old = efb[at[j]];
+        int s[4] = {v[b], v[b + 1], v[b + 2], v[b + 3]};
         int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
         int out[4];
         switch (p.blend) {
         case GX_BM_BLEND: {
             int sf[4], df[4];
-            blendFactors(p.bSrc, true, src, dst, sf);
-            blendFactors(p.bDst, false, src, dst, df);
+            blendFactors(p.bSrc, true, s, dst, sf);
+            blendFactors(p.bDst, false, s, dst, df);
             for (int k = 0; k < 4; ++k) {
-                int v = src[k] * sf[k] + dst[k] * df[k];
-                v = (v + (v >> 8) + 128) >> 8;
-                out[k] = v > 255 ? 255 : v;
+                int x = s[k] * sf[k] + dst[k] * df[k];
+                x = (x + (x >> 8) + 128) >> 8;
+                out[k] = x > 255 ? 255 : x;
             }
             break;
         }
         case GX_BM_SUBTRACT:
             for (int k = 0; k < 4; ++k)
-                out[k] = clamp255(dst[k] - src[k]);
-            break;
-        case GX_BM_LOGIC:
-            for (int k = 0; k < 4; ++k)
-                out[k] = logicOp(p.logic, src[k], dst[k]) & 255;
+                out[k] = clamp255(dst[k] - s[k]);
             break;
         default:
             for (int k = 0; k < 4; ++k)
-                out[k] = src[k];
+                out[k] = logicOp(p.logic, s[k], dst[k]) & 255;
         }
-        if (!p.colorWrite)
-            out[0] = dst[0], out[1] = dst[1], out[2] = dst[2];
-        if (!p.alphaWrite)
-            out[3] = dst[3];
-        cb = packPixel(out, p.pixelFmt);
-        if (!p.alphaWrite && p.pixelFmt == GX_PF_RGBA6_Z24)
-            cb = (cb & 0x00ffffffu) | (old & 0xff000000u);
-        ++g_count.pixels;
+        for (int k = 0; k < 4; ++k)
+            v[b + k] = (s16)out[k];
     }
+}
+
+// Keeps what the pixel format keeps of each channel, expanded back to 8 bits.
+inline v8u quantizeLanes(const Pipe& p, v8u v)
+{
+    return (v & p.qKeep) | ((v * p.qMul) >> 8) | p.qForce;
+}
+
+// The write of the live pixels: channels whose update is off keep the
+// buffer's value (still reduced to the format), an alpha the format keeps
+// but may not update keeps its old bits. Only then is the buffer read.
+template <bool ReadsOld>
+void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live)
+{
+    for (int k = 0; 2 * k < n; ++k) {
+        u32 both = live >> (2 * k) & 3;
+        if (!both)
+            continue;
+        v8u mixed = (v8u)src[k];
+        u32 old0 = 0, old1 = 0;
+        if (ReadsOld) {
+            old0 = efb[at[2 * k]];
+            old1 = 2 * k + 1 < n ? efb[at[2 * k + 1]] : 0;
+            v8s dst = (v8s)unpack2(old0, old1);
+            mixed = (v8u)((src[k] & p.writeLanes) | (dst & ~p.writeLanes));
+        }
+        v2u px = pack2(quantizeLanes(p, mixed));
+        if (ReadsOld && p.keepOldAlpha) {
+            px[0] = (px[0] & 0x00ffffffu) | (old0 & 0xff000000u);
+            px[1] = (px[1] & 0x00ffffffu) | (old1 & 0xff000000u);
+        }
+        if (both & 1)
+            efb[at[2 * k]] = px[0];
+        if (both & 2)
+            efb[at[2 * k + 1]] = px[1];
+    }
+}
+
+u32 g_nGroups = 0; // attribute groups interpolated
+
+// Moves the live pixels of the span to its front (hidden ones need no
+// texturing); returns how many there are.
+int compactSpan(SpanCtx& ctx, u32 live)
+{
+    SpanIn& in = ctx.in;
+    int m = 0;
+    for (u32 b = live; b; b &= b - 1, ++m) {
+        int j = std::countr_zero(b);
+        if (j == m)
+            continue;
+        ctx.at[m] = ctx.at[j];
+        ctx.z[m] = ctx.z[j];
+        in.depth[m] = in.depth[j];
+        in.eye[m] = in.eye[j];
+        for (u32 g = 0; g < g_nGroups; ++g)
+            in.attr[m][g] = in.attr[j][g];
+    }
+    return m;
+}
+
+// Every pixel of a span of n.
+inline u32 allLive(int n)
+{
+    return n == 32 ? ~0u : (1u << n) - 1;
+}
+
+// The gathered span, its inputs in ctx.in.
+template <bool Clamp>
+void shadeSpan(const Pipe& p, SpanCtx& ctx)
+{
+    int n = ctx.n;
+    u32 live = allLive(n);
+    // Window depth to 24 bits (the top 16 kept in 16-bit formats).
+    const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
+    for (int j = 0; j < n; j += 4) {
+        v4f d;
+        std::memcpy(&d, &ctx.in.depth[j], sizeof d);
+        v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+        v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
+        std::memcpy(&ctx.z[j], &z, sizeof z);
+    }
+    // Depth before texturing when the compare location says so.
+    if (p.zEarly && p.zCompare) {
+        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        if (!live)
+            return;
+        if (live != allLive(n)) {
+            n = compactSpan(ctx, live);
+            live = allLive(n);
+        }
+    }
+    for (u32 i = 0; i < p.nSamplers; ++i)
+        p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
+    int pairs = (n + 1) / 2;
+    for (int c = 0; c < 2; ++c)
+        if (p.colorAt[c] >= 0)
+            for (int k = 0; k < pairs; ++k)
+                ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
+    for (int r = 0; r < 4; ++r)
+        if (p.regRead[r])
+            for (int k = 0; k < pairs; ++k)
+                ctx.regs[r][k] = p.regInit[r];
+    for (u32 i = 0; i < p.nStages; ++i)
+        runStage<Clamp>(p.stages[i], ctx, pairs);
+    // Alpha compare, late depth, fog, blending, the write.
+    v8s* src = ctx.out;
+    for (int k = 0; k < pairs; ++k)
+        src[k] = clampByte(src[k]);
+    if (p.alphaTest)
+        live = alphaTest(p, src, live);
+    if (!p.zEarly && p.zCompare)
+        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+    if (!live)
+        return;
+    if (p.fog != GX_FOG_NONE)
+        applyFog(p, ctx.in, src, live);
+    if (p.blend == GX_BM_BLEND || p.blend == GX_BM_SUBTRACT || p.blend == GX_BM_LOGIC)
+        blendSpan(p, ctx.efb, ctx.at, src, live);
+    // An alpha lane whose update is off never decides the write: the format
+    // either drops it or the old bits are put back.
+    if (!p.colorWrite || p.keepOldAlpha)
+        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live);
+    else
+        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live);
+    g_count.pixels += (u64)std::popcount(live);
+}
+
+// Shades what is gathered and starts a new span.
+void flushSpan(const Pipe& p)
+{
+    SpanCtx& ctx = g_span;
+    if (ctx.n) {
+        if (p.clampInputs)
+            shadeSpan<true>(p, ctx);
+        else
+            shadeSpan<false>(p, ctx);
+        ctx.n = 0;
+    }
+    nextMarks(ctx);
 }
 
 // ---- Triangle set-up and traversal ----
 
-// A vertex in window space; the attributes are divided by w.
+// A vertex in window space; the attribute groups are divided by w.
 struct WinVtx {
     f32 x, y, z, invW;
-    f32 a[1 + 8 + 24];
+    s64 sx, sy;   // position snapped to 1/16 pixel
+    f32 fsx, fsy; // the same in pixels
+    v4f a[kMaxGroups];
 };
 
-u32 g_nVary = 0;          // attributes interpolated
-u8 g_varySrc[1 + 8 + 24]; // where each comes from in GXVertexOut (float index), see buildVarying
+// Rounds half away from zero, as std::lround, without the library call
+// for the values a window position takes.
+inline s64 roundHalfAway(f32 v)
+{
+    if (!(std::fabs(v) < 1e15f))
+        return (s64)std::lround(v);
+    s64 i = (s64)v;
+    f32 d = v - (f32)i; // exact: the integer part of a float is a float
+    return i + (d >= 0.5f) - (d <= -0.5f);
+}
+
+// Snaps the position (once per vertex: triangles share them).
+void snap(WinVtx& w)
+{
+    w.sx = roundHalfAway(w.x * 16.0f);
+    w.sy = roundHalfAway(w.y * 16.0f);
+    w.fsx = w.sx / 16.0f;
+    w.fsy = w.sy / 16.0f;
+}
+
+u8 g_groupSrc[kMaxGroups];    // first float of each in GXVertexOut
+u8 g_groupLen[kMaxGroups];    // floats it takes (the rest of the group is 0)
 
 void buildVarying(Pipe& p)
 {
-    g_nVary = 0;
+    g_nGroups = 0;
     for (int c = 0; c < 2; ++c) {
-        p.colorAt[c] = p.useColor[c] ? (int)g_nVary : -1;
-        if (p.useColor[c])
-            for (int k = 0; k < 4; ++k)
-                g_varySrc[g_nVary++] = (u8)(4 + c * 4 + k);
+        p.colorAt[c] = p.useColor[c] ? (int)g_nGroups : -1;
+        if (p.useColor[c]) {
+            g_groupSrc[g_nGroups] = (u8)(offsetof(GXVertexOut, color) / sizeof(f32) + 4 * c);
+            g_groupLen[g_nGroups++] = 4;
+        }
     }
     for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
-        p.coordAt[t] = p.useCoord[t] ? (int)g_nVary : 0;
-        if (p.useCoord[t])
-            for (int k = 0; k < 3; ++k)
-                g_varySrc[g_nVary++] = (u8)(12 + t * 3 + k);
+        p.coordAt[t] = p.useCoord[t] ? (int)g_nGroups : 0;
+        if (p.useCoord[t]) {
+            g_groupSrc[g_nGroups] = (u8)(offsetof(GXVertexOut, tex) / sizeof(f32) + 3 * t);
+            g_groupLen[g_nGroups++] = 3;
+        }
     }
-}
-
-inline f32 outField(const GXVertexOut& v, u32 i)
-{
-    return reinterpret_cast<const f32*>(&v)[i];
+    for (u32 i = 0; i < p.nSamplers; ++i)
+        p.samplers[i].group = p.coordAt[p.samplers[i].coord];
 }
 
 void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w)
@@ -783,8 +1213,13 @@ void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w)
     w.x = p.vpX + p.vpW * 0.5f * (1.0f + v.clip[0] * iw);
     w.y = p.vpY + p.vpH * 0.5f * (1.0f - v.clip[1] * iw);
     w.z = p.vpN + (p.vpF - p.vpN) * (1.0f + v.clip[2] * iw);
-    for (u32 i = 0; i < g_nVary; ++i)
-        w.a[i] = outField(v, g_varySrc[i]) * iw;
+    const f32* f = reinterpret_cast<const f32*>(&v);
+    for (u32 g = 0; g < g_nGroups; ++g) {
+        const f32* s = f + g_groupSrc[g];
+        v4f a = {s[0], s[1], s[2], g_groupLen[g] == 4 ? s[3] : 0.0f};
+        w.a[g] = a * iw;
+    }
+    snap(w);
 }
 
 inline s64 floorDiv(s64 a, s64 b)
@@ -795,19 +1230,143 @@ inline s64 floorDiv(s64 a, s64 b)
     return q;
 }
 
-inline s64 ceilDiv(s64 a, s64 b)
+// floor(K / D) for D > 0 as K grows by a fixed step each row: quotient and
+// remainder carried along, two divisions per edge (the step's only once a
+// second row needs it) instead of one per row.
+struct EdgeStep {
+    s64 q, r, d;   // K = q d + r, 0 <= r < d
+    s64 step;      // K's step
+    s64 dq, dr;    // the step as quotient and remainder
+    bool split = false;
+    void init(s64 k, s64 den, s64 stepK)
+    {
+        d = den;
+        q = floorDiv(k, d);
+        r = k - q * d;
+        step = stepK;
+        split = false;
+    }
+    void next()
+    {
+        if (!split) {
+            dq = floorDiv(step, d);
+            dr = step - dq * d;
+            split = true;
+        }
+        q += dq;
+        r += dr;
+        s64 carry = r >= d;
+        q += carry;
+        r -= d & -carry;
+    }
+};
+
+// A triangle ready for traversal: its rows, edges and attribute planes.
+struct TriSetup {
+    int x0, x1, y0, y1;    // bounds within the scissor
+    s64 A[3], B[3], C[3];  // edge functions
+    f32 fx0, fy0;          // first vertex, where the planes start
+    f32 w0, wdx, wdy;      // 1 / w
+    bool affine;           // 1 / w the same at every pixel
+    f32 z0, zdx, zdy;      // window depth
+    const v4f* a0;         // attribute groups over w at the first vertex
+    v4f gdx[kMaxGroups], gdy[kMaxGroups];
+};
+
+// Walks the rows of a triangle, adding each covered pixel to the span
+// (shading it whenever it fills, or before a pixel it already holds);
+// perspective-correct at every pixel: the attributes over w, divided by
+// 1 / w. NG is the number of attribute groups, or -1 for any.
+template <int NG>
+void traverse(const Pipe& p, const TriSetup& t, u32 ng)
 {
-    return -floorDiv(-a, b);
+    SpanCtx& ctx = g_span;
+    SpanIn& in = ctx.in;
+    const u32 count = NG >= 0 ? (u32)NG : ng;
+    v4f gdx[kMaxGroups], gdy[kMaxGroups], a0[kMaxGroups];
+    for (u32 g = 0; g < count; ++g) {
+        gdx[g] = t.gdx[g];
+        gdy[g] = t.gdy[g];
+        a0[g] = t.a0[g];
+    }
+    // Per row, the pixels x with E(16 x + 8, py) >= 0 for every edge: for
+    // K = B py + C + 8 A, x >= ceil(-K / 16 A) where A > 0, x <= floor(K / -16 A)
+    // where A < 0, and no pixel where A = 0 and K < 0.
+    // The per-row choices are selects rather than branches: the edges' signs
+    // change from triangle to triangle.
+    EdgeStep step[3];
+    s64 K[3];
+    bool left[3], right[3], flat[3];
+    for (int i = 0; i < 3; ++i) {
+        K[i] = t.B[i] * ((s64)t.y0 * 16 + 8) + t.C[i] + 8 * t.A[i];
+        left[i] = t.A[i] > 0;
+        right[i] = t.A[i] < 0;
+        flat[i] = t.A[i] == 0;
+        if (flat[i])
+            step[i].init(0, 1, 0); // never read
+        else
+            step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
+    }
+    for (int y = t.y0; y <= t.y1; ++y) {
+        s64 lo = t.x0, hi = t.x1;
+        bool empty = false;
+        for (int i = 0; i < 3; ++i) {
+            s64 q = step[i].q;
+            lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
+            hi = right[i] && q < hi ? q : hi;
+            empty |= flat[i] && K[i] < 0;
+        }
+        if (y < t.y1)
+            for (int i = 0; i < 3; ++i) {
+                step[i].next();
+                K[i] += 16 * t.B[i];
+            }
+        if (empty || lo > hi)
+            continue;
+        f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
+        f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
+        v4f vary[kMaxGroups];
+        for (u32 g = 0; g < count; ++g)
+            vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
+        const f32 zrow = t.z0 + t.zdy * cy;
+        const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
+        const f32 wConst = 1.0f / vw;
+        int n = ctx.n;
+        for (s64 x = lo; x <= hi; ++x) {
+            u32 at = row + (u32)x;
+            if (ctx.marks[at] == ctx.current) {
+                ctx.n = n;
+                flushSpan(p);
+                n = 0;
+            }
+            ctx.marks[at] = ctx.current;
+            f32 w = t.affine ? wConst : 1.0f / vw;
+            ctx.at[n] = at;
+            in.depth[n] = zrow + t.zdx * ((f32)x + 0.5f - t.fx0);
+            in.eye[n] = w;
+            for (u32 g = 0; g < count; ++g) {
+                in.attr[n][g] = vary[g] * w;
+                vary[g] += gdx[g];
+            }
+            vw += t.wdx;
+            if (++n == kSpan) {
+                ctx.n = n;
+                flushSpan(p);
+                n = 0;
+            }
+        }
+        ctx.n = n;
+    }
 }
 
 void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
-    // Snap to 1/16 pixel.
+    // Positions snapped to 1/16 pixel.
     s64 X[3], Y[3];
     const WinVtx* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
-        X[i] = (s64)std::lround(v[i]->x * 16.0f);
-        Y[i] = (s64)std::lround(v[i]->y * 16.0f);
+        X[i] = v[i]->sx;
+        Y[i] = v[i]->sy;
     }
     s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -827,8 +1386,7 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         B[i] = X[j] - X[i];
         C[i] = -(A[i] * X[i] + B[i] * Y[i]);
         bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
-        if (!topLeft)
-            C[i] -= 1;
+        C[i] -= !topLeft;
     }
     s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
@@ -839,65 +1397,48 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
     if (x0 > x1 || y0 > y1)
         return;
     // Attribute planes over snapped positions: value = a0 + dx * (x - x0) + dy * (y - y0).
-    f32 fx[3], fy[3];
-    for (int i = 0; i < 3; ++i) {
-        fx[i] = X[i] / 16.0f;
-        fy[i] = Y[i] / 16.0f;
-    }
+    const f32 fx[3] = {v[0]->fsx, v[1]->fsx, v[2]->fsx}, fy[3] = {v[0]->fsy, v[1]->fsy, v[2]->fsy};
     f32 ex1 = fx[1] - fx[0], ey1 = fy[1] - fy[0], ex2 = fx[2] - fx[0], ey2 = fy[2] - fy[0];
     f32 inv = 1.0f / (ex1 * ey2 - ex2 * ey1);
-    u32 nv = g_nVary + 1;
-    f32 base[1 + 32], ddx[1 + 32], ddy[1 + 32];
-    auto plane = [&](f32 a0, f32 a1, f32 a2, f32& b, f32& dx, f32& dy) {
-        f32 d1 = a1 - a0, d2 = a2 - a0;
+    auto plane = [&](auto a0, auto a1, auto a2, auto& dx, auto& dy) {
+        auto d1 = a1 - a0, d2 = a2 - a0;
         dx = (d1 * ey2 - d2 * ey1) * inv;
         dy = (d2 * ex1 - d1 * ex2) * inv;
-        b = a0;
     };
-    plane(v[0]->invW, v[1]->invW, v[2]->invW, base[0], ddx[0], ddy[0]);
-    for (u32 i = 0; i < g_nVary; ++i)
-        plane(v[0]->a[i], v[1]->a[i], v[2]->a[i], base[i + 1], ddx[i + 1], ddy[i + 1]);
-    f32 zb, zdx, zdy;
-    plane(v[0]->z, v[1]->z, v[2]->z, zb, zdx, zdy);
-    SpanCtx& ctx = g_span;
-    f32 vary[1 + kMaxAttr], attr[kSpan][kMaxAttr], eye[kSpan], depth[kSpan];
-    for (int y = y0; y <= y1; ++y) {
-        s64 py = (s64)y * 16 + 8;
-        s64 lo = x0, hi = x1;
-        for (int i = 0; i < 3; ++i) {
-            s64 K = B[i] * py + C[i] + 8 * A[i];
-            if (A[i] > 0)
-                lo = std::max(lo, ceilDiv(-K, 16 * A[i]));
-            else if (A[i] < 0)
-                hi = std::min(hi, floorDiv(K, -16 * A[i]));
-            else if (K < 0)
-                hi = lo - 1;
-        }
-        if (lo > hi)
-            continue;
-        f32 cx = (f32)lo + 0.5f - fx[0], cy = (f32)y + 0.5f - fy[0];
-        for (u32 i = 0; i < nv; ++i)
-            vary[i] = base[i] + ddx[i] * cx + ddy[i] * cy;
-        f32 zrow = zb + zdy * cy;
-        size_t row = (size_t)y * GX_MAX_EFB_WIDTH;
-        for (s64 x = lo; x <= hi;) {
-            s64 spanStart = x;
-            int n = 0;
-            // Perspective-correct at every pixel: the attributes over w, divided by 1 / w.
-            for (; n < kSpan && x <= hi; ++n, ++x) {
-                f32 w = 1.0f / vary[0];
-                depth[n] = zrow + zdx * ((f32)x + 0.5f - fx[0]);
-                eye[n] = w;
-                for (u32 i = 1; i < nv; ++i)
-                    attr[n][i - 1] = vary[i] * w;
-                for (u32 i = 0; i < nv; ++i)
-                    vary[i] += ddx[i];
-            }
-            if (p.clampInputs)
-                shadeSpan<true>(p, ctx, row + (size_t)spanStart, n, attr, eye, depth);
-            else
-                shadeSpan<false>(p, ctx, row + (size_t)spanStart, n, attr, eye, depth);
-        }
+    const u32 ng = g_nGroups;
+    f32 wdx, wdy, zdx, zdy;
+    plane(v[0]->invW, v[1]->invW, v[2]->invW, wdx, wdy);
+    plane(v[0]->z, v[1]->z, v[2]->z, zdx, zdy);
+    TriSetup t;
+    for (u32 g = 0; g < ng; ++g)
+        plane(v[0]->a[g], v[1]->a[g], v[2]->a[g], t.gdx[g], t.gdy[g]);
+    // Without perspective (w the same at every corner) 1 / w is one value.
+    const bool affine = wdx == 0 && wdy == 0;
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
+    for (int i = 0; i < 3; ++i) {
+        t.A[i] = A[i];
+        t.B[i] = B[i];
+        t.C[i] = C[i];
+    }
+    t.fx0 = fx[0];
+    t.fy0 = fy[0];
+    t.w0 = v[0]->invW;
+    t.wdx = wdx;
+    t.wdy = wdy;
+    t.affine = affine;
+    t.z0 = v[0]->z;
+    t.zdx = zdx;
+    t.zdy = zdy;
+    t.a0 = v[0]->a;
+    switch (ng) {
+    case 0: traverse<0>(p, t, ng); break;
+    case 1: traverse<1>(p, t, ng); break;
+    case 2: traverse<2>(p, t, ng); break;
+    case 3: traverse<3>(p, t, ng); break;
+    default: traverse<-1>(p, t, ng); break;
     }
 }
 
@@ -984,16 +1525,50 @@ bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXV
     return p.cull == GX_CULL_FRONT ? front : !front;
 }
 
-void drawTriangle(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXVertexOut& c)
+// The per-vertex work of a primitive, done once for the triangles that share
+// each vertex: whether it is finite and inside the clip volume, and, if so,
+// its window position.
+enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
+
+struct PrimVertices {
+    const GXVertexOut* v;
+    std::vector<u8> flags;
+    std::vector<WinVtx> win;
+};
+
+PrimVertices g_prim;
+
+void prepareVertices(const Pipe& p, const GXVertexOut* v, u32 n)
 {
-    if (!finite(a) || !finite(b) || !finite(c) || culled(p, a, b, c))
+    PrimVertices& pv = g_prim;
+    pv.v = v;
+    if (pv.flags.size() < n) {
+        pv.flags.resize(n);
+        pv.win.resize(n);
+    }
+    for (u32 i = 0; i < n; ++i) {
+        u8 f = 0;
+        if (finite(v[i])) {
+            f = VF_FINITE;
+            if (inside(v[i])) {
+                f |= VF_INSIDE;
+                toWindow(p, v[i], pv.win[i]);
+            }
+        }
+        pv.flags[i] = f;
+    }
+}
+
+// The triangle of vertices ia, ib, ic of the prepared primitive.
+void drawTriangle(const Pipe& p, u32 ia, u32 ib, u32 ic)
+{
+    const PrimVertices& pv = g_prim;
+    const GXVertexOut &a = pv.v[ia], &b = pv.v[ib], &c = pv.v[ic];
+    u8 f = pv.flags[ia] & pv.flags[ib] & pv.flags[ic];
+    if (!(f & VF_FINITE) || culled(p, a, b, c))
         return;
-    WinVtx w[9];
-    if (inside(a) && inside(b) && inside(c)) {
-        toWindow(p, a, w[0]);
-        toWindow(p, b, w[1]);
-        toWindow(p, c, w[2]);
-        rasterTriangle(p, &w[0], &w[1], &w[2]);
+    if (f & VF_INSIDE) {
+        rasterTriangle(p, &pv.win[ia], &pv.win[ib], &pv.win[ic]);
         return;
     }
     GXVertexOut poly[10], tmp[10];
@@ -1003,6 +1578,7 @@ void drawTriangle(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, con
     u32 n = clipPolygon(poly, tmp, 3);
     if (n < 3)
         return;
+    WinVtx w[9];
     for (u32 i = 0; i < n; ++i)
         toWindow(p, poly[i], w[i]);
     for (u32 i = 1; i + 1 < n; ++i)
@@ -1012,6 +1588,8 @@ void drawTriangle(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, con
 // Lines and points become screen-space rectangles.
 void drawQuadWin(const Pipe& p, WinVtx* q)
 {
+    for (int i = 0; i < 4; ++i)
+        snap(q[i]);
     rasterTriangle(p, &q[0], &q[1], &q[2]);
     rasterTriangle(p, &q[0], &q[2], &q[3]);
 }
@@ -1093,33 +1671,35 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     if (gxDirty || !g_pipe.valid) {
         compile();
         buildVarying(g_pipe);
-        initSpanCtx(g_pipe, g_span);
+        initSpanCtx(g_span);
         gxDirty = false;
     }
     const Pipe& p = g_pipe;
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
         return;
+    if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS)
+        prepareVertices(p, v, n);
     switch (prim) {
     case GX_TRIANGLES:
         for (u32 i = 0; i + 2 < n; i += 3)
-            drawTriangle(p, v[i], v[i + 1], v[i + 2]);
+            drawTriangle(p, i, i + 1, i + 2);
         break;
     case GX_TRIANGLESTRIP:
         for (u32 i = 0; i + 2 < n; ++i) {
             if (i & 1)
-                drawTriangle(p, v[i + 1], v[i], v[i + 2]);
+                drawTriangle(p, i + 1, i, i + 2);
             else
-                drawTriangle(p, v[i], v[i + 1], v[i + 2]);
+                drawTriangle(p, i, i + 1, i + 2);
         }
         break;
     case GX_TRIANGLEFAN:
         for (u32 i = 1; i + 1 < n; ++i)
-            drawTriangle(p, v[0], v[i], v[i + 1]);
+            drawTriangle(p, 0, i, i + 1);
         break;
     case GX_QUADS:
         for (u32 i = 0; i + 3 < n; i += 4) {
-            drawTriangle(p, v[i], v[i + 1], v[i + 2]);
-            drawTriangle(p, v[i], v[i + 2], v[i + 3]);
+            drawTriangle(p, i, i + 1, i + 2);
+            drawTriangle(p, i, i + 2, i + 3);
         }
         break;
     case GX_LINES:
@@ -1136,6 +1716,7 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
         break;
     default: break;
     }
+    flushSpan(p);
 }
 
 // ---- Pixel stage settings ----

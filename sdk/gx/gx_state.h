@@ -158,8 +158,8 @@ void gxTextureReset();
 void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 tlutFmt, u32* rgba);
 // The vertex stream: a primitive being written, its bytes, its drawing.
 void gxVertexReset();
-// Feeds raw vertex bytes written by a GXPosition... style call.
-void gxVertexWrite(const void* bytes, u32 n);
+// Feeds raw vertex bytes written by a GXPosition... style call: n bytes, elements of unit bytes.
+void gxVertexWrite(const void* bytes, u32 n, u32 unit);
 
 // ---- Recorder ----
 // Set by every state call: the rasteriser recompiles its pipeline before the next primitive.

@@ -13,8 +13,12 @@ namespace {
 
 enum : u8 { KIND_DIRECT = 1, KIND_INDEX8 = 2, KIND_INDEX16 = 3 };
 
+// An attribute of the vertex description as the primitive's format has it,
+// read off once at the primitive's start.
 struct AttrLayout {
     u8 attr, kind, size; // bytes in the stream
+    u8 type, count;      // component type and count
+    f32 scale;           // of fixed-point components
 };
 
 struct Layout {
@@ -28,7 +32,11 @@ struct Stream {
     u32 prim = 0, fmt = 0;
     u32 nverts = 0, done = 0;
     Layout layout;
-    u8 vtx[256];
+    // The primitive's vertex bytes as sent; vtx is the vertex being filled.
+    // They are decoded together once the primitive is complete: the
+    // transform and lighting of one vertex then overlap with the next's.
+    std::vector<u8> raw;
+    u8* vtx = nullptr;
     u32 fill = 0;
     std::vector<GXVertexOut> out;
     bool warnedStray = false;
@@ -86,40 +94,41 @@ void buildLayout(u32 fmt, Layout& l)
             continue;
         if (a <= GX_VA_TEX7MTXIDX)
             kind = KIND_DIRECT; // matrix indices are always sent as bytes
-        u32 size = kind == KIND_INDEX8 ? 1 : kind == KIND_INDEX16 ? 2 : directSize(a, s.vtxFmt[fmt][a]);
-        l.attrs[l.count++] = {(u8)a, kind, (u8)size};
+        const GXVtxAttrFmtEntry& f = s.vtxFmt[fmt][a];
+        u32 size = kind == KIND_INDEX8 ? 1 : kind == KIND_INDEX16 ? 2 : directSize(a, f);
+        u32 count = a == GX_VA_POS ? (f.cnt == GX_POS_XY ? 2 : 3) : a == GX_VA_NRM ? 3 : f.cnt == GX_TEX_S ? 1 : 2;
+        f32 scale = 1.0f / (f32)(1u << (f.frac & 31));
+        if (a == GX_VA_NRM)
+            scale = f.type == GX_S8 ? 1.0f / 64 : f.type == GX_S16 ? 1.0f / 16384 : 1.0f;
+        l.attrs[l.count++] = {(u8)a, kind, (u8)size, (u8)f.type, (u8)count, scale};
         l.size += size;
     }
 }
 
-f32 readComp(const u8* p, u32 type, f32 scale)
+// n components of one type; fixed-point ones scaled, floats as they are.
+inline void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
 {
+    auto fixed = [&](auto zero) {
+        for (u32 i = 0; i < n; ++i) {
+            decltype(zero) v;
+            std::memcpy(&v, p + i * sizeof v, sizeof v);
+            out[i] = v * scale;
+        }
+    };
     switch (type) {
-    case GX_U8: return p[0] * scale;
-    case GX_S8: return (s8)p[0] * scale;
-    case GX_U16: {
-        u16 v;
-        std::memcpy(&v, p, 2);
-        return v * scale;
+    case GX_U8: return fixed(u8());
+    case GX_S8: return fixed(s8());
+    case GX_U16: return fixed(u16());
+    case GX_S16: return fixed(s16());
+    default: break;
     }
-    case GX_S16: {
-        s16 v;
-        std::memcpy(&v, p, 2);
-        return v * scale;
-    }
-    default: {
-        f32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
-void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
-{
-    u32 cs = compSize(type);
-    for (u32 i = 0; i < n; ++i)
-        out[i] = readComp(p + i * cs, type, scale);
+    // Floats, two or three of them nearly always.
+    if (n == 3)
+        std::memcpy(out, p, 12);
+    else if (n == 2)
+        std::memcpy(out, p, 8);
+    else
+        std::memcpy(out, p, 4 * n);
 }
 
 GXColor readColor(const u8* p, u32 type)
@@ -172,11 +181,12 @@ void mulRows(const f32 (*m)[4], const f32 in[4], f32* out, u32 rows)
         out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * in[3];
 }
 
-void decodeVertex(const u8* p, u32 fmt, const Layout& l, GXVertexOut& o)
+void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
 {
     const GXState& s = gxState();
     f32 pos[4] = {0, 0, 0, 1}, nrm[4] = {0, 0, 0, 1};
-    f32 tex[GX_MAX_TEXCOORD][4] = {};
+    f32 tex[GX_MAX_TEXCOORD][4];
+    u32 texPresent = 0; // coordinates the vertex sends (the others read as zero)
     GXColor col[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     u32 pnIdx = s.currentMtx;
     u32 texIdx[GX_MAX_TEXCOORD];
@@ -187,25 +197,21 @@ void decodeVertex(const u8* p, u32 fmt, const Layout& l, GXVertexOut& o)
         p += a.size;
         if (!d)
             continue;
-        const GXVtxAttrFmtEntry& f = s.vtxFmt[fmt][a.attr];
-        f32 scale = 1.0f / (f32)(1u << (f.frac & 31));
         switch (a.attr) {
         case GX_VA_PNMTXIDX: pnIdx = d[0]; break;
-        case GX_VA_POS: readVec(d, f.cnt == GX_POS_XY ? 2 : 3, f.type, scale, pos); break;
-        case GX_VA_NRM: {
-            f32 ns = f.type == GX_S8 ? 1.0f / 64 : f.type == GX_S16 ? 1.0f / 16384 : 1.0f;
-            readVec(d, 3, f.type, ns, nrm);
-            break;
-        }
+        case GX_VA_POS: readVec(d, a.count, a.type, a.scale, pos); break;
+        case GX_VA_NRM: readVec(d, 3, a.type, a.scale, nrm); break;
         case GX_VA_CLR0:
-        case GX_VA_CLR1: col[a.attr - GX_VA_CLR0] = readColor(d, f.type); break;
+        case GX_VA_CLR1: col[a.attr - GX_VA_CLR0] = readColor(d, a.type); break;
         default:
             if (a.attr <= GX_VA_TEX7MTXIDX) {
                 texIdx[a.attr - GX_VA_TEX0MTXIDX] = d[0];
                 texIdxSet[a.attr - GX_VA_TEX0MTXIDX] = true;
             } else {
                 u32 t = a.attr - GX_VA_TEX0;
-                readVec(d, f.cnt == GX_TEX_S ? 1 : 2, f.type, scale, tex[t]);
+                tex[t][0] = tex[t][1] = 0;
+                readVec(d, a.count, a.type, a.scale, tex[t]);
+                texPresent |= 1u << t;
                 tex[t][2] = tex[t][3] = 1.0f;
             }
         }
@@ -251,8 +257,10 @@ void decodeVertex(const u8* p, u32 fmt, const Layout& l, GXVertexOut& o)
             std::memcpy(in, pos, sizeof in);
         else if (g.src == GX_TG_NRM)
             std::memcpy(in, nrm, sizeof in);
-        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7)
+        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && (texPresent >> (g.src - GX_TG_TEX0) & 1))
             std::memcpy(in, tex[g.src - GX_TG_TEX0], sizeof in);
+        else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7)
+            in[0] = in[1] = in[2] = in[3] = 0;
         else {
             in[0] = in[1] = in[2] = 0;
             in[3] = 1;
@@ -295,12 +303,22 @@ void appendDl(const void* bytes, u32 n)
     s.dlUsed += n;
 }
 
-void finishPrimitive()
+// Draws the decoded vertices.
+void drawDecoded()
 {
     Stream& s = g_s;
     s.inPrim = false;
     if (s.done)
         gxDrawPrimitive(s.prim, s.out.data(), s.done);
+}
+
+// Decodes the vertices sent and draws them.
+void finishPrimitive()
+{
+    Stream& s = g_s;
+    for (u32 i = 0; i < s.done; ++i)
+        decodeVertex(s.raw.data() + (size_t)i * s.layout.size, s.layout, s.out[i]);
+    drawDecoded();
 }
 
 void beginPrimitive(u32 prim, u32 fmt, u32 n)
@@ -314,6 +332,9 @@ void beginPrimitive(u32 prim, u32 fmt, u32 n)
     buildLayout(s.fmt, s.layout);
     if (s.out.size() < n)
         s.out.resize(n);
+    if (s.raw.size() < (size_t)n * s.layout.size)
+        s.raw.resize((size_t)n * s.layout.size);
+    s.vtx = s.raw.data();
     s.inPrim = n > 0;
     if (s.layout.size == 0 && n > 0) {
         std::fprintf(stderr, "WARNING: GXBegin with no vertex attribute described\n");
@@ -338,7 +359,37 @@ void gxVertexReset()
     s.out.reserve(4096);
 }
 
-void gxVertexWrite(const void* bytes, u32 n)
+namespace {
+
+// A copy of the few bytes an attribute call writes, element by element as
+// the caller stored them (a wider load over several narrow stores would have
+// to wait for them to reach memory), without a library call.
+inline void copyUnits(u8* dst, const u8* src, u32 n, u32 unit)
+{
+    u32 i = 0;
+    if (unit == 4)
+        for (; i + 4 <= n; i += 4)
+            std::memcpy(dst + i, src + i, 4);
+    else if (unit == 2)
+        for (; i + 2 <= n; i += 2)
+            std::memcpy(dst + i, src + i, 2);
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
+// The vertex's bytes are all in: on to the next, or draw the primitive after its last.
+void vertexDone()
+{
+    Stream& s = g_s;
+    s.fill = 0;
+    s.vtx += s.layout.size;
+    if (++s.done == s.nverts)
+        finishPrimitive();
+}
+
+} // namespace
+
+void gxVertexWrite(const void* bytes, u32 n, u32 unit)
 {
     Stream& s = g_s;
     if (s.dlOpen) {
@@ -355,16 +406,13 @@ void gxVertexWrite(const void* bytes, u32 n)
     const u8* b = static_cast<const u8*>(bytes);
     while (n && s.inPrim) {
         u32 take = std::min(n, s.layout.size - s.fill);
-        std::memcpy(s.vtx + s.fill, b, take);
+        copyUnits(s.vtx + s.fill, b, take, unit);
+        unit = take % unit ? 1 : unit; // a split element goes on byte by byte
         s.fill += take;
         b += take;
         n -= take;
-        if (s.fill == s.layout.size) {
-            decodeVertex(s.vtx, s.fmt, s.layout, s.out[s.done]);
-            s.fill = 0;
-            if (++s.done == s.nverts)
-                finishPrimitive();
-        }
+        if (s.fill == s.layout.size)
+            vertexDone();
     }
 }
 
@@ -427,119 +475,136 @@ void GXEnd(void)
     }
 }
 
-#define GX_WRITE(...)                                                                                              \
-    do {                                                                                                           \
-        auto v = __VA_ARGS__;                                                                                      \
-        gxVertexWrite(&v, sizeof v);                                                                               \
-    } while (0)
-
 namespace {
 template <typename T, int N>
 struct Pack {
     T v[N];
 };
+
+// An attribute call's data into the vertex stream: straight into the vertex
+// being filled when it fits there, else through the general path (display
+// lists, stray data, data running over into the next vertex).
+template <typename T, int N>
+void writeAttr(const Pack<T, N>& p)
+{
+    Stream& s = g_s;
+    if (s.inPrim && !s.dlOpen && sizeof p.v <= s.layout.size - s.fill) {
+        std::memcpy(s.vtx + s.fill, p.v, sizeof p.v);
+        s.fill += sizeof p.v;
+        if (s.fill == s.layout.size)
+            vertexDone();
+        return;
+    }
+    gxVertexWrite(p.v, sizeof p.v, sizeof(T));
+}
+
+template <typename T>
+void writeAttr(T v)
+{
+    writeAttr(Pack<T, 1>{{v}});
+}
 } // namespace
 
 void GXPosition3f32(f32 x, f32 y, f32 z)
 {
     gxRecordData("GXPosition3f32", x, y, z);
-    GX_WRITE(Pack<f32, 3>{{x, y, z}});
+    writeAttr(Pack<f32, 3>{{x, y, z}});
 }
 void GXPosition2f32(f32 x, f32 y)
 {
     gxRecordData("GXPosition2f32", x, y);
-    GX_WRITE(Pack<f32, 2>{{x, y}});
+    writeAttr(Pack<f32, 2>{{x, y}});
 }
 void GXPosition3s16(s16 x, s16 y, s16 z)
 {
     gxRecordData("GXPosition3s16", x, y, z);
-    GX_WRITE(Pack<s16, 3>{{x, y, z}});
+    writeAttr(Pack<s16, 3>{{x, y, z}});
 }
 void GXPosition2s16(s16 x, s16 y)
 {
     gxRecordData("GXPosition2s16", x, y);
-    GX_WRITE(Pack<s16, 2>{{x, y}});
+    writeAttr(Pack<s16, 2>{{x, y}});
 }
 void GXPosition1x8(u8 index)
 {
     gxRecordData("GXPosition1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXPosition1x16(u16 index)
 {
     gxRecordData("GXPosition1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXNormal3f32(f32 x, f32 y, f32 z)
 {
     gxRecordData("GXNormal3f32", x, y, z);
-    GX_WRITE(Pack<f32, 3>{{x, y, z}});
+    writeAttr(Pack<f32, 3>{{x, y, z}});
 }
 void GXNormal3s16(s16 x, s16 y, s16 z)
 {
     gxRecordData("GXNormal3s16", x, y, z);
-    GX_WRITE(Pack<s16, 3>{{x, y, z}});
+    writeAttr(Pack<s16, 3>{{x, y, z}});
 }
 void GXNormal1x8(u8 index)
 {
     gxRecordData("GXNormal1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXNormal1x16(u16 index)
 {
     gxRecordData("GXNormal1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXColor4u8(u8 r, u8 g, u8 b, u8 a)
 {
     gxRecordData("GXColor4u8", r, g, b, a);
-    GX_WRITE(Pack<u8, 4>{{r, g, b, a}});
+    writeAttr(Pack<u8, 4>{{r, g, b, a}});
 }
 void GXColor3u8(u8 r, u8 g, u8 b)
 {
     gxRecordData("GXColor3u8", r, g, b);
-    GX_WRITE(Pack<u8, 3>{{r, g, b}});
+    writeAttr(Pack<u8, 3>{{r, g, b}});
 }
 void GXColor1u32(u32 rgba)
 {
     gxRecordData("GXColor1u32", rgba);
     // Red in the top byte, as the value reads.
-    GX_WRITE(Pack<u8, 4>{{(u8)(rgba >> 24), (u8)(rgba >> 16), (u8)(rgba >> 8), (u8)rgba}});
+    writeAttr(Pack<u8, 4>{{(u8)(rgba >> 24), (u8)(rgba >> 16), (u8)(rgba >> 8), (u8)rgba}});
 }
 void GXColor1x8(u8 index)
 {
     gxRecordData("GXColor1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXColor1x16(u16 index)
 {
     gxRecordData("GXColor1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXTexCoord2f32(f32 s, f32 t)
 {
     gxRecordData("GXTexCoord2f32", s, t);
-    GX_WRITE(Pack<f32, 2>{{s, t}});
+    writeAttr(Pack<f32, 2>{{s, t}});
 }
 void GXTexCoord2s16(s16 s, s16 t)
 {
     gxRecordData("GXTexCoord2s16", s, t);
-    GX_WRITE(Pack<s16, 2>{{s, t}});
+    writeAttr(Pack<s16, 2>{{s, t}});
 }
 void GXTexCoord1x8(u8 index)
 {
     gxRecordData("GXTexCoord1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXTexCoord1x16(u16 index)
 {
     gxRecordData("GXTexCoord1x16", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 void GXMatrixIndex1x8(u8 index)
 {
     gxRecordData("GXMatrixIndex1x8", index);
-    GX_WRITE(index);
+    writeAttr(index);
 }
 
 // ---- Display lists ----
@@ -614,8 +679,8 @@ void GXCallDisplayList(const void* list, u32 nbytes)
             return;
         }
         for (u32 i = 0; i < n; ++i, p += size)
-            decodeVertex(p, s.fmt, s.layout, s.out[i]);
+            decodeVertex(p, s.layout, s.out[i]);
         s.done = n;
-        finishPrimitive();
+        drawDecoded();
     }
 }

@@ -1,5 +1,6 @@
 // The transform unit: matrix memory, projection, lighting channels and light
 // objects, texture coordinate generators.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -206,13 +207,14 @@ void GXLoadLightObjImm(const GXLightObj* lt_obj, GXLightID light)
 
 namespace {
 
-f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp, f32 sum[4], u32 ncomp)
+// Adds each enabled light's part to components comp .. comp + ncomp - 1 of
+// sum (fixed per call site, so the arrays stay in registers).
+template <u32 comp, u32 ncomp>
+void lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], f32 sum[4])
 {
     const GXState& s = gxState();
-    for (u32 i = 0; i < 8; ++i) {
-        if (!(c.lightMask & (1u << i)))
-            continue;
-        const GXLightObj& l = s.lights[i];
+    for (u32 m = c.lightMask & 0xff; m; m &= m - 1) {
+        const GXLightObj& l = s.lights[std::countr_zero(m)];
         f32 L[3] = {l.pos[0] - eyePos[0], l.pos[1] - eyePos[1], l.pos[2] - eyePos[2]};
         f32 d2 = L[0] * L[0] + L[1] * L[1] + L[2] * L[2];
         f32 d = std::sqrt(d2);
@@ -255,11 +257,11 @@ f32 lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], u32 comp,
         for (u32 k = 0; k < ncomp; ++k)
             sum[k] += f * lc[comp + k];
     }
-    return 0;
 }
 
-void channel(const GXChanCtrl& c, u32 comp, u32 ncomp, const GXColor& amb, const GXColor& mat, const GXColor& vtx,
-             const f32 eyePos[3], const f32 n[3], f32* out)
+template <u32 comp, u32 ncomp>
+void channel(const GXChanCtrl& c, const GXColor& amb, const GXColor& mat, const GXColor& vtx, const f32 eyePos[3],
+             const f32 n[3], f32* out)
 {
     const u8 vc[4] = {vtx.r, vtx.g, vtx.b, vtx.a};
     const u8 mc[4] = {mat.r, mat.g, mat.b, mat.a};
@@ -274,7 +276,7 @@ void channel(const GXChanCtrl& c, u32 comp, u32 ncomp, const GXColor& amb, const
     f32 sum[4];
     for (u32 k = 0; k < ncomp; ++k)
         sum[k] = a[comp + k];
-    lightSum(c, eyePos, n, comp, sum, ncomp);
+    lightSum<comp, ncomp>(c, eyePos, n, sum);
     for (u32 k = 0; k < ncomp; ++k) {
         f32 v = sum[k] > 0 ? (sum[k] < 255 ? sum[k] : 255) : 0;
         out[k] = m[comp + k] * v * (1.0f / 255);
@@ -291,8 +293,8 @@ void gxLightVertex(const f32 eyePos[3], const f32 eyeNrm[3], const GXColor vtxCo
             out[c][0] = out[c][1] = out[c][2] = out[c][3] = 0;
             continue;
         }
-        channel(s.chan[c], 0, 3, s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c]);
-        channel(s.chan[c + 2], 3, 1, s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c] + 3);
+        channel<0, 3>(s.chan[c], s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c]);
+        channel<3, 1>(s.chan[c + 2], s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c] + 3);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "gx/gx_record.h"
 #include "gx_util.h"
@@ -139,4 +140,36 @@ TEST(GXRaster, LinearFogFollowsEyeDepth)
         EXPECT_NEAR(got.r, 200 * (1 - f), 2) << depth;
         EXPECT_NEAR(got.b, 200 * f, 2) << depth;
     }
+}
+
+// Triangles of one primitive that cover the same pixels are drawn in turn
+// (small ones, that the pipeline could take in one go): the second blends
+// with and is depth-tested against what the first wrote.
+TEST(GXRaster, OverlappingTrianglesOfOnePrimitiveDrawInTurn)
+{
+    gxt::init(16, 16);
+    gxt::describePosColor();
+    auto twoTriangles = [](f32 z0, f32 z1, GXColor c0, GXColor c1) {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+        for (auto [z, c] : {std::pair{z0, c0}, std::pair{z1, c1}}) {
+            gxt::vtx(0, 0, z, c);
+            gxt::vtx(5, 0, z, c);
+            gxt::vtx(0, 5, z, c);
+        }
+        GXEnd();
+    };
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    auto expectInside = [](u8 want) {
+        for (u32 y = 0; y < 5; ++y)
+            for (u32 x = 0; x + y < 4; ++x)
+                ASSERT_EQ(GXHostPeekEfb(x, y).r, want) << x << "," << y;
+    };
+    twoTriangles(-0.5f, -0.5f, {40, 40, 40, 255}, {60, 60, 60, 255});
+    expectInside(100);
+    gxt::clear({0, 0, 0, 255});
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+    twoTriangles(-0.25f, -0.75f, {40, 40, 40, 255}, {60, 60, 60, 255}); // the nearer first: the farther fails
+    expectInside(40);
 }

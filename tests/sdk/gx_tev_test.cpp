@@ -174,3 +174,38 @@ TEST(GXTev, ColourClipPairRebuildsTheLitColours)
         EXPECT_NEAR(got.b, c1r[i], 2) << i;
     }
 }
+
+// One stage's arithmetic, d ± (a (1 - c) + b c) with bias, scale and clamp,
+// read back from an RGB8 frame: register 0 holds 100, register 1 holds 200.
+TEST(GXTev, StageArithmetic)
+{
+    struct Case {
+        GXTevColorArg a, b, c, d;
+        GXTevOp op;
+        GXTevBias bias;
+        GXTevScale scale;
+        u8 want;
+    } cases[] = {
+        {GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 100}, // c = 0 passes a
+        {GX_CC_C0, GX_CC_C1, GX_CC_HALF, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 150},   // c 128 weighs 129/256
+        {GX_CC_ZERO, GX_CC_C0, GX_CC_ONE, GX_CC_C1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 100},
+        {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 0},    // clamped at 0
+        {GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_DIVIDE_2, 86},
+        {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_2, 255}, // clamped at 255
+        {GX_CC_C0, GX_CC_ONE, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 161},
+    };
+    gxt::init(4, 4);
+    gxt::describePosColor();
+    GXSetTevColor(GX_TEVREG0, {100, 100, 100, 100});
+    GXSetTevColor(GX_TEVREG1, {200, 200, 200, 200});
+    for (const Case& c : cases) {
+        GXSetTevColorIn(GX_TEVSTAGE0, c.a, c.b, c.c, c.d);
+        GXSetTevColorOp(GX_TEVSTAGE0, c.op, c.bias, c.scale, GX_TRUE, GX_TEVPREV);
+        const f32 pos[4][3] = {{0, 0, -0.5f}, {4, 0, -0.5f}, {4, 4, -0.5f}, {0, 4, -0.5f}};
+        const GXColor white[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+        gxt::quad4(pos, white);
+        size_t i = &c - cases;
+        EXPECT_EQ(GXHostPeekEfb(1, 2).r, c.want) << i;
+        EXPECT_EQ(GXHostPeekEfb(3, 3).b, c.want) << i;
+    }
+}
