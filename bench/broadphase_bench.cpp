@@ -1,6 +1,7 @@
 // The broad phase: 2,000 boxes that all move a little every frame, through
 // our axis lists and, side by side on the same boxes and moves, through
-// Bullet's btAxisSweep3. A second pair of runs moves a tenth of the boxes.
+// Bullet's btAxisSweep3 (which quantizes to 16 bits and so reports a few
+// more pairs).
 #include "../tests/scene/testScene.h"
 #include "collision/ALBox.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int kBoxes = 2000;
-constexpr int kFrames = 256; // the moves repeat after this many frames
+constexpr int kFrames = 256; // the moves run forwards, then back, then again
 
 struct Moves {
     std::vector<eBox3> start;
@@ -45,6 +46,15 @@ struct Moves {
     }
 };
 
+// The boxes of a frame: the path there and back, so no box ever jumps.
+const eBox3* frameRow(const Moves& m, int frame)
+{
+    int f = frame % (2 * kFrames);
+    if (f >= kFrames)
+        f = 2 * kFrames - 1 - f;
+    return &m.path[std::size_t(f) * kBoxes];
+}
+
 const Moves& moves()
 {
     static const Moves m(kBoxes);
@@ -53,7 +63,6 @@ const Moves& moves()
 
 void BM_AxisLists(benchmark::State& state)
 {
-    const int every = int(state.range(0));
     const Moves& m = moves();
     eRef<TestScene> scene(new TestScene);
     std::vector<eALBox*> boxes;
@@ -63,8 +72,8 @@ void BM_AxisLists(benchmark::State& state)
     }
     int frame = 0;
     for (auto _ : state) {
-        const eBox3* row = &m.path[std::size_t(frame % kFrames) * kBoxes];
-        for (int i = frame % every; i < kBoxes; i += every)
+        const eBox3* row = frameRow(m, frame);
+        for (int i = 0; i < kBoxes; ++i)
             boxes[i]->set(row[i]);
         ++frame;
     }
@@ -74,14 +83,13 @@ void BM_AxisLists(benchmark::State& state)
             if (a->id < b->id && (eALBox::getPair(a, b) & PAIR_OVERLAP) == PAIR_OVERLAP)
                 ++pairs;
     state.counters["pairs"] = double(pairs);
-    state.counters["boxes moved"] = benchmark::Counter(double(state.iterations()) * kBoxes / every,
+    state.counters["boxes moved"] = benchmark::Counter(double(state.iterations()) * kBoxes,
                                                        benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AxisLists)->Arg(1)->Arg(10);
+BENCHMARK(BM_AxisLists);
 
 void BM_BulletAxisSweep3(benchmark::State& state)
 {
-    const int every = int(state.range(0));
     const Moves& m = moves();
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
@@ -92,17 +100,17 @@ void BM_BulletAxisSweep3(benchmark::State& state)
         proxies.push_back(sweep.createProxy(bt(m.start[i].min), bt(m.start[i].max), 0, nullptr, 1, -1, &dispatcher));
     int frame = 0;
     for (auto _ : state) {
-        const eBox3* row = &m.path[std::size_t(frame % kFrames) * kBoxes];
-        for (int i = frame % every; i < kBoxes; i += every)
+        const eBox3* row = frameRow(m, frame);
+        for (int i = 0; i < kBoxes; ++i)
             sweep.setAabb(proxies[i], bt(row[i].min), bt(row[i].max), &dispatcher);
         ++frame;
     }
     state.counters["pairs"] = double(sweep.getOverlappingPairCache()->getNumOverlappingPairs());
-    state.counters["boxes moved"] = benchmark::Counter(double(state.iterations()) * kBoxes / every,
+    state.counters["boxes moved"] = benchmark::Counter(double(state.iterations()) * kBoxes,
                                                        benchmark::Counter::kIsRate);
     for (btBroadphaseProxy* p : proxies)
         sweep.destroyProxy(p, &dispatcher);
 }
-BENCHMARK(BM_BulletAxisSweep3)->Arg(1)->Arg(10);
+BENCHMARK(BM_BulletAxisSweep3);
 
 } // namespace
