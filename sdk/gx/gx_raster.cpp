@@ -87,7 +87,7 @@ struct Operand {
     bool zero; // constant zero in every lane
 };
 
-// The part of the blend a (1 - c) + b c a stage needs: none (c and a, or a
+// How much of the blend a (1 - c) + b c a stage needs: none (c and a, or a
 // and b, zero), a alone (c zero), b c (a zero), all of it.
 enum Shape : u8 { SH_NONE, SH_A, SH_BC, SH_FULL };
 
