@@ -179,6 +179,11 @@ eCtrlBase::eCtrlBase(const eCtrlBase& other) : eRefCounter(other)
     ++_InstanceCount;
 }
 
+eCtrlBase::eCtrlBase(eCtrlBase& source, eCloner& cloner) : eRefCounter(source, cloner)
+{
+    ++_InstanceCount;
+}
+
 eCtrlBase::~eCtrlBase()
 {
     --_InstanceCount;

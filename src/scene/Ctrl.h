@@ -38,6 +38,8 @@ public:
 
     eCtrlBase();
     eCtrlBase(const eCtrlBase& other);
+    // Cloning constructor: the cloner learns the copy before anything else.
+    eCtrlBase(eCtrlBase& source, eCloner& cloner);
     ~eCtrlBase() override;
 
     // Depth blanks, "[", the class name, "] - ??? " and a line end.
@@ -60,6 +62,9 @@ class eCtrl : public eCtrlBase {
     E_TYPE(eCtrl)
 public:
     using Value = T;
+
+    eCtrl() = default;
+    eCtrl(eCtrl& source, eCloner& cloner) : eCtrlBase(source, cloner) {}
 
     virtual T getValue(float time) = 0;
     // The value at the newest state's in-track frame; the value at time 0

@@ -23,7 +23,7 @@ public:
     void serialize(eArchive& ar) override { anim.serialize(ar); }
 };
 
-const unsigned kHolderUid = 0x7E5C0001;
+const unsigned kHolderUid = 0x7E5C9001;
 
 std::vector<int> trackOrder(const eAnimate& a)
 {
@@ -268,13 +268,13 @@ TEST(Animate, RecordRoundTripAndQuickSave)
     h->anim.playOnRestart = 0;
     const std::string before = stateText(h->anim);
 
-    eRef<AnimHolder> copy = loadFromBytes<AnimHolder>(saveToBytes(h));
+    eRef<AnimHolder> copy = loadRoot<AnimHolder>(archiveBytes(h));
     EXPECT_EQ(stateText(copy->anim), before);
     EXPECT_EQ(copy->anim.playOnRestart, 0);
 
     // A quick save carries the states but not the tracks, and a quick load
     // keeps the tracks in place.
-    const fixture::Bytes quick = saveToBytes(h, true);
+    const fixture::Bytes quick = archiveBytes(h, true);
     h->anim.update(20, 0, nullptr);
     eTrack* idle = h->anim.getTrack(0);
     loadInto(h, quick, true);
@@ -298,7 +298,7 @@ TEST(Animate, OldRecords)
         w.f32(10).f32(20).i32(LOOP_REPEAT);
         w.i32(2).f32(0.5f).f32(0.25f); // the old float table
         w.u8(uint8_t(paused));
-        eRef<AnimHolder> h = loadFromBytes<AnimHolder>(w.bytes());
+        eRef<AnimHolder> h = loadRoot<AnimHolder>(w.bytes());
         EXPECT_EQ(h->anim.playOnRestart, paused ? 0 : 1);
         EXPECT_EQ(h->anim.startFrame, 0.0f);
         ASSERT_EQ(h->anim.trackCount(), 1);
@@ -316,7 +316,7 @@ TEST(Animate, OldRecords)
     s.ref(item);
     s.i32(0); // no tracks
     s.u8(0).f32(0).u8(1);
-    eRef<AnimHolder> h = loadFromBytes<AnimHolder>(s.bytes());
+    eRef<AnimHolder> h = loadRoot<AnimHolder>(s.bytes());
     ASSERT_NE(h->anim.headState(), nullptr);
     EXPECT_EQ(h->anim.headState()->cott, 15.0f);
     EXPECT_EQ(h->anim.headState()->step, 1.0f);
@@ -330,7 +330,7 @@ TEST(Animate, BadTrackTablesAreFatal)
     w.i32(-1); // a count no file can hold
     w.u8(0).f32(0).u8(1);
     const fixture::Bytes bytes = w.bytes();
-    EXPECT_EXIT(loadFromBytes<AnimHolder>(bytes), ExitedWithCode(1), "exceeds");
+    EXPECT_EXIT(loadRoot<AnimHolder>(bytes), ExitedWithCode(1), "exceeds");
 
     ArchiveWriter t(137);
     t.newObject(kHolderUid);
@@ -338,7 +338,7 @@ TEST(Animate, BadTrackTablesAreFatal)
     t.i32(1);
     t.newObject(0xac000001); // a state where a track belongs
     const fixture::Bytes wrong = t.bytes();
-    EXPECT_EXIT(loadFromBytes<AnimHolder>(wrong), ExitedWithCode(1), "");
+    EXPECT_EXIT(loadRoot<AnimHolder>(wrong), ExitedWithCode(1), "");
 }
 
 TEST(Track, CloneCopiesEverything)

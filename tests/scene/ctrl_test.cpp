@@ -271,7 +271,7 @@ TEST(LeafCtrl, LoadedKeysLiveInTheArenaAndClonesOwnTheirs)
         src->constValue = ePoint3(7, 8, 9);
 
         const u32 top = _VMTop;
-        eRef<ePoint3LeafCtrl> loaded = loadFromBytes<ePoint3LeafCtrl>(saveToBytes(src));
+        eRef<ePoint3LeafCtrl> loaded = loadRoot<ePoint3LeafCtrl>(archiveBytes(src));
         EXPECT_EQ(_VMTop - top, 2 * sizeof(eKey<ePoint3>));
         EXPECT_TRUE(vmIsArenaPointer(loaded->keys.data));
         EXPECT_TRUE(loaded->equals(src));
@@ -286,7 +286,7 @@ TEST(LeafCtrl, LoadedKeysLiveInTheArenaAndClonesOwnTheirs)
         EXPECT_EQ(loaded->getValue(12).x, copy->getValue(12).x);
 
         // Appending to arena keys moves them to the heap first.
-        eRef<ePoint3LeafCtrl> grown = loadFromBytes<ePoint3LeafCtrl>(saveToBytes(src));
+        eRef<ePoint3LeafCtrl> grown = loadRoot<ePoint3LeafCtrl>(archiveBytes(src));
         grown->addKey(pkey(9, kZ, kZ, kZ));
         EXPECT_FALSE(vmIsArenaPointer(grown->keys.data));
         EXPECT_EQ(grown->keys.count, 3);
@@ -319,7 +319,7 @@ TEST(LeafCtrl, OldRecordsNumberTheirKeys)
         const int second = w.newObject(0xa001);
         w.i32(0).i32(0).i32(0).f32(42);
         w.ref(second);
-        eRef<eFloatMultiCtrl> m = loadFromBytes<eFloatMultiCtrl>(w.bytes());
+        eRef<eFloatMultiCtrl> m = loadRoot<eFloatMultiCtrl>(w.bytes());
         ASSERT_EQ(m->tracks.count, 3);
         auto* first = static_cast<eFloatLeafCtrl*>(static_cast<eCtrl<float>*>(m->tracks[0]));
         EXPECT_EQ(first->getValue(2), 4.0f) << version;
@@ -336,13 +336,13 @@ TEST(LeafCtrl, BadKeyCountsAreFatal)
     w.i32(0).i32(0).i32(1000); // far more keys than bytes follow
     w.f32(0);
     const fixture::Bytes bytes = w.bytes();
-    EXPECT_EXIT(loadFromBytes<eRotationLeafCtrl>(bytes), ExitedWithCode(1), "exceeds");
+    EXPECT_EXIT(loadRoot<eRotationLeafCtrl>(bytes), ExitedWithCode(1), "exceeds");
 
     // A negative count leaves the leaf without keys: only the constant follows.
     ArchiveWriter n(137);
     n.newObject(0xa001);
     n.i32(0).i32(0).i32(-4).f32(2.5f);
-    eRef<eFloatLeafCtrl> c = loadFromBytes<eFloatLeafCtrl>(n.bytes());
+    eRef<eFloatLeafCtrl> c = loadRoot<eFloatLeafCtrl>(n.bytes());
     EXPECT_EQ(c->keys.count, 0);
     EXPECT_EQ(c->getValue(1), 2.5f);
 }
@@ -487,7 +487,7 @@ TEST(MultiCtrl, AnimatedCloneEqualsAndHash)
 TEST(MultiCtrl, LoadingReleasesTheOldTableFirst)
 {
     eRef<eFloatMultiCtrl> three = floatTracks({1, 2, 3});
-    const fixture::Bytes bytes = saveToBytes(three);
+    const fixture::Bytes bytes = archiveBytes(three);
     eRef<eFloatMultiCtrl> five = floatTracks({4, 5, 6, 7, 8});
     eRef<eCtrl<float>> old = static_cast<eCtrl<float>*>(five->tracks[4]);
     EXPECT_EQ(old->getRefCount(), 2);
@@ -504,7 +504,7 @@ TEST(MultiCtrl, LoadingReleasesTheOldTableFirst)
     w.newObject(0xa002); // a point leaf in a float table
     w.i32(0).i32(0).i32(0).f32(0).f32(0).f32(0);
     const fixture::Bytes bad = w.bytes();
-    EXPECT_EXIT(loadFromBytes<eFloatMultiCtrl>(bad), ExitedWithCode(1), "");
+    EXPECT_EXIT(loadRoot<eFloatMultiCtrl>(bad), ExitedWithCode(1), "");
 }
 
 TEST(SRPCombineCtrl, PartsAndDefaults)
@@ -521,7 +521,7 @@ TEST(SRPCombineCtrl, PartsAndDefaults)
     EXPECT_EQ(onlyRot->getValue(0.0f), eSRP(kQuarterZ, kZ, 1.0f));
     EXPECT_FALSE(onlyRot->equals(none));
 
-    eRef<eSRPCombineCtrl> loaded = loadFromBytes<eSRPCombineCtrl>(saveToBytes(onlyRot));
+    eRef<eSRPCombineCtrl> loaded = loadRoot<eSRPCombineCtrl>(archiveBytes(onlyRot));
     EXPECT_TRUE(loaded->equals(onlyRot));
     EXPECT_EQ(loaded->hashcode(), onlyRot->hashcode());
 }

@@ -20,7 +20,7 @@ inline void ensureArena()
     (void)ready;
 }
 
-inline fixture::Bytes saveToBytes(eObject* root, bool dynamicOnly = false, int version = 137)
+inline fixture::Bytes archiveBytes(eObject* root, bool dynamicOnly = false, int version = 137)
 {
     eArchive ar;
     ar.saveBegin(version, dynamicOnly);
@@ -45,7 +45,7 @@ struct MemoryLoad {
 
 // The root of an archive in memory, counted.
 template <class T>
-eRef<T> loadFromBytes(const fixture::Bytes& bytes, bool dynamicOnly = false)
+eRef<T> loadRoot(const fixture::Bytes& bytes, bool dynamicOnly = false)
 {
     MemoryLoad load(bytes, dynamicOnly);
     T* root = nullptr;

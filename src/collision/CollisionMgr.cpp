@@ -1,0 +1,228 @@
+#include "collision/CollisionMgr.h"
+
+#include "core/Archive.h"
+#include "core/Logf.h"
+#include "core/messages.h"
+#include "scene/Node.h"
+#include "scene/SceneLink.h"
+
+#include <utility>
+
+E_REGISTER_CLASS(eCollisionMgr, 0xc700000, eObject, &eCollisionMgr::handler)
+E_REGISTER_CLASS(AxisListEntryRequest, 0xae70000, eRefCounter, &eObject::handler)
+
+eCollisionMgr* currentCollisionMgr()
+{
+    eSceneLink* s = eSceneLink::current();
+    return s ? &s->getCollisionMgr() : nullptr;
+}
+
+void eIDStack::reset()
+{
+    ids.create(0, 0);
+    ids.add(0);
+    largest = 0;
+}
+
+eCollisionMgr::~eCollisionMgr()
+{
+    // Boxes belong to their nodes, which may outlive the scene: they leave
+    // lists, table and overlaps here, so no box keeps links into freed lists.
+    for (int i = 0; i < table.count; ++i) {
+        eALBox* b = table[i];
+        if (!b)
+            continue;
+        for (eAABBEdge& e : b->edges)
+            e.removeFromAxisList();
+        b->scene = nullptr;
+        b->tableScene = nullptr;
+        b->colliders.create(0, 0);
+        b->pairBits.create(0, 0);
+    }
+    table.empty();
+}
+
+int eCollisionMgr::createID(bool append)
+{
+    int id;
+    if (append) {
+        id = table.count;
+    } else {
+        if (freeIDs.ids.count == 0)
+            freeIDs.ids.add(table.count);
+        id = freeIDs.ids.pop();
+        if (freeIDs.ids.count == 0)
+            freeIDs.ids.add(id + 1);
+        if (id > freeIDs.largest)
+            freeIDs.largest = id;
+    }
+    if (id > kMaxALBoxID)
+        errorf("eCollisionMgr::createID(): more than %i broad-phase boxes.", kMaxALBoxID + 1);
+    if (id >= table.count)
+        table.add(nullptr, id + 1 - table.count);
+    // The stack's next fresh id stays above every appended id, so the two
+    // ranges never hand out the same id.
+    if (append && freeIDs.ids.count && freeIDs.ids[0] <= id)
+        freeIDs.ids[0] = id + 1;
+    for (int k = id + 1; k < table.count; ++k)
+        if (eALBox* b = table[k])
+            if (id / 2 < b->pairBits.count)
+                b->setPairAt(id, 0);
+    return id;
+}
+
+void eCollisionMgr::freeID(int id)
+{
+    if (id < 0)
+        return;
+    freeIDs.ids.add(id);
+    if (id < table.count)
+        table[id] = nullptr;
+}
+
+void eCollisionMgr::addToAxisList(eAABBEdge* edges)
+{
+    for (int a = 0; a < 3; ++a)
+        lists[a].add(&edges[a], *this);
+}
+
+void eCollisionMgr::setupEntries()
+{
+    for (int r = 0; r < requests.count; ++r) {
+        AxisListEntryRequest* req = requests[r];
+        for (int i = 0; i < req->projectiles.count; ++i) {
+            eNode* n = req->projectiles[i];
+            if (!n || (n->alBox && n->alBox->kind == ALBOX_BULLET))
+                continue;
+            eALBox* box = new eALBox;
+            box->kind = ALBOX_BULLET;
+            box->init(n, req->box);
+        }
+    }
+    for (int r = 0; r < requests.count; ++r) {
+        AxisListEntryRequest* req = requests[r];
+        eNode* n = req->entryNode;
+        if (!n || (n->alBox && n->alBox->kind == ALBOX_ENTRY))
+            continue;
+        n->setALBox(nullptr);
+        eALBox* box = new eALBox;
+        box->kind = ALBOX_ENTRY;
+        box->init(n, req->box);
+    }
+    requests.create(0, 0);
+    activeEntry = nullptr;
+}
+
+int eCollisionMgr::handler(eObject* self, eMsg* msg)
+{
+    eCollisionMgr* m = static_cast<eCollisionMgr*>(self);
+    if (m && msg->name == "create_axis_list_entry") {
+        eRefCounter* p = msg->instanceOf(&eRefMsg::_TypeInfo) ? static_cast<eRefMsg*>(msg)->param : nullptr;
+        if (p && p->instanceOf(&AxisListEntryRequest::_TypeInfo)) {
+            AxisListEntryRequest* req = static_cast<AxisListEntryRequest*>(p);
+            m->requests.add(eRef<AxisListEntryRequest>(req));
+            if (req->requester) {
+                eMsg reply("axis_list_entry_created");
+                m->send(req->requester, &reply);
+            }
+        }
+        return 1;
+    }
+    if (m && msg->name == "create_albox_bullet") {
+        eRefCounter* p = msg->instanceOf(&eRefMsg::_TypeInfo) ? static_cast<eRefMsg*>(msg)->param : nullptr;
+        if (p && p->instanceOf(&eNode::_TypeInfo)) {
+            if (m->requests.count == 0)
+                warningf("create_albox_bullet: no entry point was asked for.");
+            else
+                m->requests[m->requests.count - 1]->projectiles.add(eRef<eNode>(static_cast<eNode*>(p)));
+        }
+        return 1;
+    }
+    return eObject::handler(self, msg);
+}
+
+void eCollisionMgr::serialize(eArchive& ar)
+{
+    int count = freeIDs.ids.count;
+    ar.swap4(&count);
+    if (ar.isLoading()) {
+        const unsigned n = ar.checkCount(unsigned(count), 4);
+        freeIDs.ids.create(int(n), int(n));
+        for (unsigned i = 0; i < n; ++i)
+            ar.swap4(&freeIDs.ids[int(i)]);
+    } else {
+        for (int i = 0; i < freeIDs.ids.count; ++i)
+            ar.swap4(&freeIDs.ids[i]);
+    }
+    ar.swap4(&freeIDs.largest);
+    if (ar.isLoading()) {
+        if (freeIDs.largest < 0 || freeIDs.largest > kMaxALBoxID)
+            errorf("%s: broad-phase largest id %i out of range.", ar.name(), freeIDs.largest);
+        table.create(freeIDs.largest + 1, freeIDs.largest + 1);
+        requests.create(0, 0);
+        activeEntry = nullptr;
+    }
+}
+
+void eCollisionMgr::postLoadFixup()
+{
+    int boxes = 0;
+    for (int i = 0; i < table.count; ++i) {
+        eALBox* b = table[i];
+        if (!b)
+            continue;
+        ++boxes;
+        for (int a = 0; a < 3; ++a) {
+            eAABBCoord* ends[2] = {&b->edges[a].min, &b->edges[a].max};
+            for (int e = 0; e < 2; ++e) {
+                if (ends[e]->id != i || ends[e]->axis != a || ends[e]->isMax != e)
+                    errorf("broad phase: box %i has a foreign endpoint in an archive.", i);
+                ends[e]->postLoadFixup(table, lists[a].head, lists[a].tail);
+            }
+        }
+    }
+    // Each list must run from head to tail through every box's two
+    // endpoints once, linked both ways, in order.
+    for (int a = 0; a < 3; ++a) {
+        int seen = 0;
+        eAABBCoord* c = lists[a].head;
+        while (c != lists[a].tail) {
+            eAABBCoord* n = c->next;
+            if (!n || n->prev != c || n->coord < c->coord || ++seen > 2 * boxes + 1)
+                errorf("broad phase: axis list %i is broken in an archive.", a);
+            c = n;
+        }
+        if (seen != 2 * boxes + 1)
+            errorf("broad phase: axis list %i is broken in an archive.", a);
+    }
+    // Free ids: in range, once each, none held by a box; the bottom entry is
+    // a fresh id above the table.
+    for (int i = 0; i < freeIDs.ids.count; ++i) {
+        const int id = freeIDs.ids[i];
+        if (id < 0 || id > kMaxALBoxID || boxAt(id))
+            errorf("broad phase: free id %i in an archive is in use or out of range.", id);
+        for (int j = 0; j < i; ++j)
+            if (freeIDs.ids[j] == id)
+                errorf("broad phase: free id %i twice in an archive.", id);
+    }
+    if (freeIDs.ids.count == 0 || freeIDs.ids[0] < table.count) {
+        freeIDs.ids.add(0);
+        for (int i = freeIDs.ids.count - 1; i > 0; --i)
+            freeIDs.ids[i] = freeIDs.ids[i - 1];
+        freeIDs.ids[0] = table.count;
+    }
+    // Colliders: each an overlapping node of a box this box may keep, once.
+    for (int i = 0; i < table.count; ++i) {
+        eALBox* a = table[i];
+        if (!a)
+            continue;
+        for (int k = 0; k < a->colliders.count; ++k) {
+            ePrimitive* p = a->colliders[k];
+            eNode* n = p && p->instanceOf(&eNode::_TypeInfo) ? static_cast<eNode*>(p) : nullptr;
+            eALBox* b = n ? n->alBox : nullptr;
+            if (!b || b == a || boxAt(b->id) != b || a->kind == ALBOX_STATIC || a->kind < b->kind ||
+                (eALBox::getPair(a, b) & PAIR_OVERLAP) != PAIR_OVERLAP || a->colliders.find(p) != k)
+                errorf("broad phase: box %i lists a collider it does not overlap in an archive.", i);
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "render/DrawContext.h"
+
+float eDrawContext_opacity = 1.0f;

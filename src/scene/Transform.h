@@ -1,0 +1,52 @@
+// eTransform: the group that places its subtree. Its local placement is
+// relative to the nearest transform above; it keeps the resulting world
+// placement, the world placement before the last update, and an optional
+// placement controller that animates the local placement.
+#pragma once
+
+#include "core/SRP.h"
+#include "scene/Group.h"
+
+class eMatrixStack;
+
+class eTransform : public eGroup {
+    E_TYPE(eTransform)
+public:
+    static int _InstanceCount;
+    // Dump switches; nothing sets them.
+    static bool _IsDumpSRPEnabled;
+    static bool _IsDumpCtrlEnabled;
+
+    eSRP local{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
+    eSRP world{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
+    eSRP previousWorld{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
+    eRef<eCtrl<eSRP>> ctrl;
+
+    eTransform();
+    eTransform(const eString& name, eGroup* parent);
+    eTransform(eTransform& source, eCloner& cloner);
+    ~eTransform() override;
+    eObject* clone(eCloner& cloner) override;
+    // With the archive's dynamicOnly flag only the two placements travel.
+    void serialize(eArchive& ar) override;
+
+    void dump(std::ostream& os, int indent) override;
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
+    void outerDraw(eDrawContext* dc) override;
+    int isect(eIsectAction& action) override;
+    void recomputeSphBound() override;
+    void restart(eAnimate* anim) override;
+
+    // world = local composed with the parent transform's world placement.
+    virtual void postLoadLocalSRP(eArchive& ar);
+    virtual void applyTransformToModelviewStack(eMatrixStack& stack);
+
+    // Transfers only the controller reference.
+    void serializeSRPCtrl(eArchive& ar);
+
+    const eSRP& getLocalSRP() const { return local; }
+    const eSRP& getWorldSRP() const { return world; }
+    void setLocalSRP(const eSRP& p) { local = p; }
+};
+
+extern unsigned eTransform_ClassID;
