@@ -15,7 +15,7 @@ void eTrack::serialize(eArchive& ar)
 {
     ar << name << interval;
     ar.swap4(&loopType);
-    if (ar.isLoading() && ar.version() >= 46 && ar.version() <= 124) {
+    if (ar.version() >= 46 && ar.version() <= 124) {
         // A table of floats that these versions kept and nothing uses.
         unsigned n = 0;
         ar.swap4(&n);
@@ -274,23 +274,27 @@ void eAnimate::serialize(eArchive& ar)
 {
     ar.serializeList(states);
     if (!(ar.dynamicOnly && ar.version() >= 45)) {
-        if (!ar.isLoading() || ar.version() >= 125) {
+        if (ar.version() >= 125) {
             serializeRefArray(ar, tracks);
         } else {
             // Older files hold each track's record inline, after a word that
             // is not used; the track still takes a reference index.
-            tracks.create(0, 0);
-            int n = 0;
+            int n = tracks.count;
             ar.swap4(&n);
-            ar.checkCount(unsigned(n), 4 + 4 + 8 + 4);
-            tracks.create(0, n);
+            if (ar.isLoading()) {
+                tracks.create(0, 0);
+                ar.checkCount(unsigned(n), 4 + 4 + 8 + 4);
+                tracks.create(0, n);
+                for (int i = 0; i < n; ++i)
+                    tracks.add(eRef<eTrack>(new eTrack));
+            }
             for (int i = 0; i < n; ++i) {
                 unsigned unused = 0;
                 ar.swap4(&unused);
-                eRef<eTrack> t(new eTrack);
+                eTrack none; // a missing track is written empty
+                eTrack* t = tracks.data[i] ? (eTrack*)tracks.data[i] : &none;
                 ar.addRef(static_cast<eSerializable*>(t));
                 t->serialize(ar);
-                tracks.add(t);
             }
         }
     }
