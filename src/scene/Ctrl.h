@@ -177,6 +177,9 @@ public:
     T inTangent;
     T outTangent;
 
+    eKey() = default;
+    eKey(float t, const T& v, const T& in, const T& out) : value(v), inTangent(in), outTangent(out) { time = t; }
+
     // The point or rotation on the segment from k1 to k2 at u (0 at k1, 1 at
     // k2, not clamped).
     static T interpolate(eKey* k1, eKey* k2, float u);

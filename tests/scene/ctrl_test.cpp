@@ -15,29 +15,12 @@ using testing::ExitedWithCode;
 
 namespace {
 
-template <class T>
-eKey<T> key(float time, const T& value, const T& in, const T& out)
-{
-    eKey<T> k;
-    k.time = time;
-    k.value = value;
-    k.inTangent = in;
-    k.outTangent = out;
-    return k;
-}
-
 eKey<float> fkey(float time, float value, float in = 0.0f, float out = 0.0f)
 {
-    return key(time, value, in, out);
+    return eKey<float>(time, value, in, out);
 }
-eKey<ePoint3> pkey(float time, const ePoint3& value, const ePoint3& in, const ePoint3& out)
-{
-    return key(time, value, in, out);
-}
-eKey<eQuat> qkey(float time, const eQuat& value, const eQuat& in, const eQuat& out)
-{
-    return key(time, value, in, out);
-}
+using pkey = eKey<ePoint3>;
+using qkey = eKey<eQuat>;
 
 // Keys (time 0, value 1, in 0.5, out 2) and (time 10, value 3, in 0.5, out 4).
 eRef<eFloatLeafCtrl> twoKeys(int before, int after)

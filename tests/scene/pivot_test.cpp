@@ -23,11 +23,7 @@ eSRP at(float x, float y = 0, float z = 0)
 
 eKey<ePoint3> lineKey(float time, float x, float slope)
 {
-    eKey<ePoint3> k;
-    k.time = time;
-    k.value = ePoint3(x, 0, 0);
-    k.inTangent = k.outTangent = ePoint3(slope, 0, 0);
-    return k;
+    return eKey<ePoint3>(time, ePoint3(x, 0, 0), ePoint3(slope, 0, 0), ePoint3(slope, 0, 0));
 }
 
 // x = frame, for frames 0 to 10 and, repeated relative, beyond.

@@ -60,19 +60,13 @@ std::string treeText(eNode* root)
 
 eKey<ePoint3> pointKey(float time, const ePoint3& v, const ePoint3& tangent)
 {
-    eKey<ePoint3> k;
-    k.time = time;
-    k.value = v;
-    k.inTangent = k.outTangent = tangent;
-    return k;
+    return eKey<ePoint3>(time, v, tangent, tangent);
 }
 
 eKey<eQuat> turnKey(float time, int angle)
 {
-    eKey<eQuat> k;
-    k.time = time;
-    k.value = k.inTangent = k.outTangent = eQuat(ePoint3(0, 0, 1), angle, true);
-    return k;
+    const eQuat q(ePoint3(0, 0, 1), angle, true);
+    return eKey<eQuat>(time, q, q, q);
 }
 
 // A level: a transform holding a boxed node, and a pivot with two tracks,
