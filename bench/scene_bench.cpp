@@ -1,77 +1,59 @@
-// Scene update speed: 2,000 pivots under one scene, each with keyed placement
-// curves per track (a multi-track controller of position and rotation leaves)
-// and two states cross-fading for the whole run, so every step evaluates both
-// tracks of every pivot and mixes them.
-#include "scene/Scene.h"
+// One update of a tree of 10,000 nodes: 100 transforms under the root, each
+// with a placement controller that moves it every step and 99 children
+// (groups holding plain nodes); with and without broad-phase boxes on the
+// moving transforms.
+#include "../tests/scene/testScene.h"
+#include "collision/ALBox.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace {
 
-constexpr int kPivots = 2000;
-constexpr int kKeys = 16; // per curve
-
-eCtrl<eSRP>* keyedCurves(int seed, float start)
-{
-    auto* pos = new ePoint3LeafCtrl;
-    auto* rot = new eRotationLeafCtrl;
-    pos->afterType = OORT_RELATIVE_REPEAT;
-    rot->beforeType = rot->afterType = OORT_CYCLE;
-    for (int i = 0; i < kKeys; ++i) {
-        const float t = start + 2.0f * float(i);
-        const float s = std::sin(float(seed + i));
-        const ePoint3 slope(0.1f, 0.2f * s, 0);
-        pos->addKey(eKey<ePoint3>(t, ePoint3(0.1f * float(i), s, 0.5f * s), slope, slope));
-        const eQuat q(ePoint3(0, 0, 1), (seed * 37 + i * 900) & 0xFFFF, true);
-        rot->addKey(eKey<eQuat>(t, q, q, q));
+// A placement that moves a little at every evaluation.
+class Drift : public eCtrl<eSRP> {
+public:
+    float t = 0.0f;
+    eSRP at() { return eSRP(eQuat(0, 0, 0, 1), ePoint3(t, 0.5f * t, 0), 1.0f); }
+    eSRP getValue(float) override { return at(); }
+    eSRP getValue(eAnimate*) override
+    {
+        t += 0.01f;
+        return at();
     }
-    return new eSRPCombineCtrl(pos, rot, nullptr);
-}
+    eSRP getDelta(eAnimate*) override { return at(); }
+    eSRP getDelta(eAnimState*) override { return at(); }
+};
 
-eScene* buildScene(bool rootMotion)
+void BM_TreeUpdate(benchmark::State& state)
 {
-    auto* scene = new eScene;
-    for (int n = 0; n < kPivots; ++n) {
-        auto* p = new ePivot("pivot", scene);
-        if (!rootMotion)
-            p->flags &= ~PIVOT_CTRL_MOTION;
-        p->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
-        p->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
-        auto* m = new eSRPMultiCtrl;
-        m->addTrack(keyedCurves(n, 0));
-        m->addTrack(keyedCurves(n + 7, 30));
-        p->ctrl = static_cast<eCtrl<eSRP>*>(m);
-        p->play(0, 0, float(n % 30));
-        // A fade far longer than the run: both states stay and blend.
-        p->play(1, 1.0e7f, 0.0f);
+    const bool boxes = state.range(0) != 0;
+    eRef<TestScene> scene(new TestScene);
+    int nodes = 1;
+    for (int i = 0; i < 100; ++i) {
+        eTransform* t = new eTransform("t", scene);
+        t->ctrl = new Drift;
+        t->local.position = ePoint3(float(i * 10), 0, 0);
+        if (boxes)
+            new eALBox(t, eBox3(ePoint3(0, 0, 0), ePoint3(4, 4, 4)));
+        ++nodes;
+        for (int g = 0; g < 9; ++g) {
+            eGroup* grp = new eGroup("g", t);
+            ++nodes;
+            for (int k = 0; k < 10; ++k) {
+                new eNode("n", grp);
+                ++nodes;
+            }
+        }
     }
-    return scene;
-}
-
-void updatePivots(benchmark::State& state, bool rootMotion)
-{
-    eRef<eScene> scene(buildScene(rootMotion));
-    float t = 0;
+    const eSRP identity(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+    float time = 0;
     for (auto _ : state) {
-        scene->update(1.0f, t);
-        t += 1.0f;
+        scene->update(nullptr, 1.0f, time, &identity, false);
+        time += 1.0f;
     }
-    state.SetItemsProcessed(state.iterations() * kPivots);
+    state.counters["nodes"] = nodes;
+    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * nodes, benchmark::Counter::kIsRate);
 }
-
-void BM_UpdatePivotsRootMotion(benchmark::State& state)
-{
-    updatePivots(state, true);
-}
-
-void BM_UpdatePivotsPlacement(benchmark::State& state)
-{
-    updatePivots(state, false);
-}
+BENCHMARK(BM_TreeUpdate)->Arg(0)->Arg(1);
 
 } // namespace
-
-BENCHMARK(BM_UpdatePivotsRootMotion)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpdatePivotsPlacement)->Unit(benchmark::kMicrosecond);

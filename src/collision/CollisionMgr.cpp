@@ -172,6 +172,8 @@ void eCollisionMgr::postLoadFixup()
         if (!b)
             continue;
         ++boxes;
+        if (b->node && b->node->alBox != b)
+            errorf("broad phase: box %i is not its node's box in an archive.", i);
         for (int a = 0; a < 3; ++a) {
             eAABBCoord* ends[2] = {&b->edges[a].min, &b->edges[a].max};
             for (int e = 0; e < 2; ++e) {

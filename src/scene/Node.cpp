@@ -340,7 +340,7 @@ void eNode::serialize(eArchive& ar)
     if (ar.isLoading() && ar.version() < 86)
         errorf("eNode::serialize(): ar.version() 86 required.");
     if (ar.version() < 130) {
-        eBox3 box;
+        eBox3 box(ePoint3(1.0f, 0.0f, 0.0f), ePoint3(0.0f, 0.0f, 0.0f));
         ar.swap4(&box.min.x);
         ar.swap4(&box.min.y);
         ar.swap4(&box.min.z);

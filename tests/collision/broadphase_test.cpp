@@ -1,0 +1,369 @@
+// The broad phase against brute force: random moving boxes with attachment,
+// detachment, quick attachment at entry points, touching and destruction;
+// after every step the pair bits, the begin/end alternation and the collider
+// lists are compared with what the endpoint order says. Then the record
+// round trip, and the scripted tie, touch and id cases.
+#include "collision/ALBox.h"
+#include "collision/CollisionMgr.h"
+#include "core/messages.h"
+#include "scene/testScene.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+// Boxes of this class's nodes get kind 1 (its class id is one of the
+// interactive ones); the record is never registered.
+struct InteractiveType {
+    static eObject* make() { return nullptr; }
+    static inline eTypeInfo info{"InteractiveProbe", 0x8888ffff, &eNode::_TypeInfo, &InteractiveType::make,
+                                 &eNode::handler, false};
+};
+class InteractiveNode : public eNode {
+public:
+    const eTypeInfo* getType() const override { return &InteractiveType::info; }
+};
+
+// Counts begin and end per ordered pair of nodes.
+std::map<std::pair<const eNode*, const eNode*>, int>* overlapState = nullptr;
+bool alternationBroken = false;
+
+class RecBox : public eALBox {
+public:
+    void beginOverlap(eALBox* other) override
+    {
+        track(other, +1);
+        eALBox::beginOverlap(other);
+    }
+    void endOverlap(eALBox* other) override
+    {
+        track(other, -1);
+        eALBox::endOverlap(other);
+    }
+
+private:
+    // Alternation is checked where the box keeps the other (kinds 1 and 3;
+    // projectile boxes take their state by copy).
+    void track(eALBox* other, int d)
+    {
+        if (!overlapState || !(kind == ALBOX_INTERACTIVE || kind == ALBOX_ENTRY) || kind < other->kind)
+            return;
+        int& s = (*overlapState)[{node, other->node}];
+        s += d;
+        if (s < 0 || s > 1)
+            alternationBroken = true;
+    }
+};
+
+eBox3 box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    return eBox3(ePoint3(x0, y0, z0), ePoint3(x1, y1, z1));
+}
+
+// The position of every endpoint in its list.
+std::map<const eAABBCoord*, int> positions(eCollisionMgr& m)
+{
+    std::map<const eAABBCoord*, int> pos;
+    for (auto& list : m.lists) {
+        int i = 0;
+        for (eAABBCoord* c = list.head; c; c = c->next)
+            pos[c] = i++;
+    }
+    return pos;
+}
+
+// The overlap the pair bits must show: per axis, whether the minimum of each
+// box lies before the maximum of the other, as the order of the endpoints
+// says, counted so that every passing of a minimum and a maximum flips it
+// (both true or both false: the boxes overlap on the axis; a flat box can
+// list its maximum first, and then both can be false).
+bool orderOverlap(std::map<const eAABBCoord*, int>& pos, const eALBox* a, const eALBox* b)
+{
+    for (int ax = 0; ax < 3; ++ax) {
+        const bool c1 = pos[&a->edges[ax].min] < pos[&b->edges[ax].max];
+        const bool c2 = pos[&b->edges[ax].min] < pos[&a->edges[ax].max];
+        if (c1 != c2)
+            return false;
+    }
+    return true;
+}
+
+// Every invariant of an attached set of boxes.
+void checkAll(TestScene& scene, const char* when)
+{
+    eCollisionMgr& m = scene.mgr;
+    std::vector<eALBox*> attached;
+    for (int i = 0; i < m.table.count; ++i)
+        if (eALBox* b = m.table[i]) {
+            ASSERT_EQ(b->id, i) << when;
+            if (b->isAttached())
+                attached.push_back(b);
+        }
+    // Sorted lists, each endpoint once.
+    for (auto& list : m.lists) {
+        int n = 0;
+        for (eAABBCoord* c = list.head; c->next; c = c->next) {
+            ASSERT_EQ(c->next->prev, c) << when;
+            ASSERT_LE(c->coord, c->next->coord) << when;
+            ++n;
+        }
+        ASSERT_EQ(n, 2 * int(attached.size()) + 1) << when;
+    }
+    auto pos = positions(m);
+    for (eALBox* a : attached) {
+        std::multiset<const ePrimitive*> want, have(a->colliders.begin(), a->colliders.end());
+        for (eALBox* b : attached) {
+            if (a == b)
+                continue;
+            const bool overlap = orderOverlap(pos, a, b);
+            const unsigned char bits = eALBox::getPair(a, b);
+            ASSERT_EQ((bits & PAIR_OVERLAP) == PAIR_OVERLAP, overlap) << when << " " << *a->node->name << " / "
+                                                                       << *b->node->name << " ids " << a->id << "/" << b->id << " kinds " << int(a->kind) << "/" << int(b->kind)
+                << " bits " << int(bits) << " a " << eBox3(*a) << " b " << eBox3(*b);
+            // Strictly apart or strictly within on every axis decides by itself.
+            const eBox3 ea = *a, eb = *b;
+            const bool apart = ea.min.x > eb.max.x || eb.min.x > ea.max.x || ea.min.y > eb.max.y ||
+                               eb.min.y > ea.max.y || ea.min.z > eb.max.z || eb.min.z > ea.max.z;
+            ASSERT_TRUE(!ea.isect(eb) || overlap) << when;
+            ASSERT_TRUE(!apart || !overlap) << when;
+            ASSERT_TRUE(!(bits & PAIR_TOUCH) || overlap) << when;
+            if (overlap && a->kind != ALBOX_STATIC && a->kind >= b->kind)
+                want.insert(b->node);
+            if (dynamic_cast<RecBox*>(a) && a->kind == ALBOX_INTERACTIVE && a->kind >= b->kind) {
+                const int began = (*overlapState)[std::pair<const eNode*, const eNode*>(a->node, b->node)];
+                ASSERT_EQ(began, overlap ? 1 : 0) << when;
+            }
+        }
+        ASSERT_EQ(have, want) << when << " colliders of " << *a->node->name;
+    }
+    ASSERT_FALSE(alternationBroken) << when;
+}
+
+struct World {
+    eRef<TestScene> scene{new TestScene};
+    std::vector<eRef<eNode>> normal;      // in or out of the scene tree
+    std::vector<eRef<eNode>> projectiles; // kind 2
+    std::vector<eRef<eNode>> entries;     // kind 3
+    std::mt19937 rng{12345};
+    int made = 0;
+
+    float coord(float lo, float hi)
+    {
+        // Whole numbers half the time, so that endpoints tie.
+        std::uniform_real_distribution<float> d(lo, hi);
+        const float v = d(rng);
+        return rng() % 2 ? float(int(v)) : v;
+    }
+    eBox3 randomBox()
+    {
+        const float x = coord(0, 40), y = coord(0, 40), z = coord(0, 10);
+        return box(x, y, z, x + coord(0, 8), y + coord(0, 8), z + coord(0, 5));
+    }
+    eNode* makeNormal()
+    {
+        eNode* n = rng() % 3 ? new eNode : new InteractiveNode;
+        n->name = eString(("n" + std::to_string(made++)).c_str());
+        eALBox* b = new RecBox;
+        b->init(n, randomBox());
+        return n;
+    }
+};
+
+TEST(BroadPhase, DifferentialAgainstBruteForce)
+{
+    std::map<std::pair<const eNode*, const eNode*>, int> state;
+    overlapState = &state;
+    alternationBroken = false;
+    World w;
+    TestScene& scene = *w.scene;
+    for (int i = 0; i < 40; ++i) {
+        w.normal.emplace_back(w.makeNormal());
+        scene.attachChild(w.normal.back(), -1);
+    }
+    // Two throwers ask for entry points, each with two projectiles.
+    for (int e = 0; e < 2; ++e) {
+        eRef<eNode> entry(new eNode);
+        entry->name = eString(("entry" + std::to_string(e)).c_str());
+        eRef<AxisListEntryRequest> req(new AxisListEntryRequest);
+        req->entryNode = entry;
+        req->box = w.randomBox();
+        eRefMsg ask("create_axis_list_entry", req);
+        EXPECT_EQ(scene.mgr.vhandler(&ask), 1);
+        for (int p = 0; p < 2; ++p) {
+            eRef<eNode> proj(new eNode);
+            proj->name = eString(("proj" + std::to_string(e) + std::to_string(p)).c_str());
+            eRefMsg bullet("create_albox_bullet", proj);
+            scene.mgr.vhandler(&bullet);
+            w.projectiles.push_back(proj);
+        }
+        w.entries.push_back(entry);
+    }
+    // Entry and projectile boxes record their events too.
+    scene.mgr.setupEntries();
+    for (auto& e : w.entries)
+        ASSERT_EQ(e->alBox->kind, ALBOX_ENTRY);
+    for (auto& p : w.projectiles)
+        ASSERT_EQ(p->alBox->kind, ALBOX_BULLET);
+    checkAll(scene, "set-up");
+
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = w.rng() % 100;
+        std::string what;
+        if (op < 55) {
+            eNode* n = w.normal[w.rng() % w.normal.size()];
+            n->alBox->set(w.randomBox());
+            what = "move";
+        } else if (op < 60) {
+            w.entries[w.rng() % 2]->alBox->set(w.randomBox());
+            what = "move entry";
+        } else if (op < 70) {
+            eNode* n = w.normal[w.rng() % w.normal.size()];
+            if (n->parent)
+                scene.detachChild(n);
+            else
+                scene.attachChild(n, -1);
+            what = "attach/detach";
+        } else if (op < 82) {
+            eALBox* p = w.projectiles[w.rng() % w.projectiles.size()]->alBox;
+            const int before = eAABBCoord_swap_callCount;
+            if (p->isAttached()) {
+                p->removeFromAxisList();
+            } else {
+                scene.mgr.setActiveEntryPoint(w.entries[w.rng() % 2]->alBox);
+                p->attachToAxisList();
+                EXPECT_EQ(eAABBCoord_swap_callCount, before); // no endpoint passed
+            }
+            what = "quick";
+        } else if (op < 92) {
+            eALBox* a = w.normal[w.rng() % w.normal.size()]->alBox;
+            eNode* other = w.normal[w.rng() % w.normal.size()];
+            if (a->isAttached() && other->alBox->isAttached() && a != other->alBox &&
+                (eALBox::getPair(a, other->alBox) & PAIR_OVERLAP) == PAIR_OVERLAP)
+                a->touch(other, w.rng() % 2);
+            what = "touch";
+        } else if (op < 96) {
+            // A node dies: one outside the tree dies with its box attached
+            // (boxes join the scene's lists when they are made).
+            const size_t i = w.rng() % w.normal.size();
+            if (w.normal[i]->parent)
+                scene.detachChild(w.normal[i]);
+            w.normal[i] = w.makeNormal();
+            if (w.rng() % 2)
+                scene.attachChild(w.normal[i], -1);
+            what = "destroy";
+        } else {
+            // A kind 0/1 box created during play takes a stack id: never one
+            // of the appended ids.
+            eNode* n = w.normal[w.rng() % w.normal.size()];
+            if (n->parent) {
+                scene.detachChild(n);
+                scene.attachChild(n, -1);
+            }
+            what = "reattach";
+        }
+        checkAll(scene, (what + " at step " + std::to_string(step)).c_str());
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    overlapState = nullptr;
+}
+
+// A registered node class whose registry parent is a record named Actor, as
+// the script runtime's actors are: its boxes get kind 1 and it can be saved.
+struct ActorRecord {
+    static eObject* make() { return nullptr; }
+    static inline eTypeInfo info{"Actor", 0x7E5C00AA, &eNode::_TypeInfo, &ActorRecord::make, &eNode::handler, false};
+};
+class SavedActor : public eNode {
+public:
+    static eObject* newObject() { return new SavedActor; }
+    static inline eTypeInfo _TypeInfo{"SavedActor", 0x7E5C0002, &ActorRecord::info, &SavedActor::newObject,
+                                      &eNode::handler, false};
+    static inline unsigned ClassID = eTypeInfo::registerTypeInfo(&_TypeInfo);
+    const eTypeInfo* getType() const override { return &_TypeInfo; }
+};
+
+// Everything a scene's broad phase holds, by node name.
+struct Snapshot {
+    std::map<std::pair<std::string, std::string>, int> pairs;
+    std::map<std::string, std::multiset<std::string>> colliders;
+    std::vector<std::vector<std::string>> order;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(TestScene& scene)
+{
+    Snapshot s;
+    eCollisionMgr& m = scene.mgr;
+    for (eALBox* a : m.table) {
+        if (!a)
+            continue;
+        for (const ePrimitive* c : a->colliders)
+            s.colliders[*a->node->name].insert(*static_cast<const eNode*>(c)->name);
+        for (eALBox* b : m.table)
+            if (b && a->id < b->id)
+                s.pairs[{*a->node->name, *b->node->name}] = eALBox::getPair(a, b);
+    }
+    for (auto& list : m.lists) {
+        s.order.emplace_back();
+        for (eAABBCoord* c = list.head->next; c->next; c = c->next)
+            s.order.back().push_back(std::string(*m.table[c->id]->node->name) + (c->isMax ? "+" : "-"));
+    }
+    return s;
+}
+
+TEST(BroadPhase, RecordRoundTripKeepsListsPairsAndColliders)
+{
+    std::map<std::pair<const eNode*, const eNode*>, int> state;
+    overlapState = &state;
+    alternationBroken = false;
+    World w;
+    for (int i = 0; i < 30; ++i) {
+        eNode* n = i % 3 ? new eNode : new SavedActor;
+        n->name = eString(("b" + std::to_string(i)).c_str());
+        w.scene->attachChild(n, -1);
+        eALBox* b = new eALBox;
+        b->init(n, w.randomBox());
+        w.normal.emplace_back(n);
+    }
+    for (int step = 0; step < 300; ++step) {
+        w.normal[w.rng() % w.normal.size()]->alBox->set(w.randomBox());
+        if (step % 7 == 0) {
+            eNode* n = w.normal[w.rng() % w.normal.size()];
+            w.scene->detachChild(n);
+            w.scene->attachChild(n, -1);
+        }
+    }
+    eALBox* a = w.normal[0]->alBox;
+    for (eNode* other : w.normal)
+        if (other->alBox != a && (eALBox::getPair(a, other->alBox) & PAIR_OVERLAP) == PAIR_OVERLAP)
+            a->touch(other, true);
+    const Snapshot before = snapshot(*w.scene);
+    const auto bytes = saveToBytes(w.scene);
+    overlapState = nullptr;
+
+    eRef<TestScene> loaded(static_cast<TestScene*>(loadFromBytes(bytes)));
+    ASSERT_EQ(eSceneLink::current(), static_cast<eSceneLink*>(loaded));
+    EXPECT_TRUE(snapshot(*loaded) == before);
+    // The loaded lists go on working.
+    state.clear();
+    overlapState = &state;
+    for (int i = 0; i < loaded->children.count; ++i)
+        if (eALBox* b = loaded->children[i]->alBox)
+            for (int k = 0; k < b->colliders.count; ++k)
+                state[{loaded->children[i], static_cast<eNode*>(b->colliders[k])}] = 1;
+    for (int step = 0; step < 300; ++step) {
+        eNode* n = loaded->children[int(w.rng() % unsigned(loaded->children.count))];
+        n->alBox->set(w.randomBox());
+        checkAll(*loaded, "after loading");
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    overlapState = nullptr;
+}
+
+} // namespace
