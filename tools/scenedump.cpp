@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     block.size = unsigned(bytes.size());
     eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
     if (!root || !root->instanceOf(&eScene::_TypeInfo)) {
-        std::fprintf(stderr, "scenedump: %s holds %s, not a scene\n", file, root ? root->getType()->getName() : "nothing");
+        std::fprintf(stderr, "scenedump: %s holds %s, not a scene\n", file,
+                     root ? root->getType()->getName() : "nothing");
         return 1;
     }
     eRef<eScene> scene(static_cast<eScene*>(root));

@@ -24,8 +24,8 @@ std::string placement(const eSRP& p)
 
 void printAnimate(std::ostream& os, const std::string& pad, ePivot* p)
 {
-    os << pad << "animate rate " << num(p->computeRate()) << " paused " << int(p->paused) << " startFrame " << num(p->startFrame) << " playOnRestart " << int(p->playOnRestart)
-       << "\n";
+    os << pad << "animate rate " << num(p->computeRate()) << " paused " << int(p->paused) << " startFrame "
+       << num(p->startFrame) << " playOnRestart " << int(p->playOnRestart) << "\n";
     for (int i = 0; i < p->trackCount(); ++i) {
         const eTrack* t = p->getTrack(i);
         if (t)

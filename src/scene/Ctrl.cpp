@@ -392,10 +392,15 @@ eQuat eLeafCtrl<K>::extrapolate(const eQuat& tangent, float time)
     int angle = 0;
     if (s > 0.000001f) {
         axis = ePoint3(q.x / s, q.y / s, q.z / s);
+        // A normalised w may round just past 1, where acos has no value.
+        const double w = q.w > 1.0f ? 1.0 : q.w < -1.0f ? -1.0 : double(q.w);
         // 10430.378 = 32768 / pi: the half angle in 1/65536 of a turn.
-        angle = 2 * int(std::acos(double(q.w)) * 10430.378f);
+        angle = 2 * int(std::acos(w) * 10430.378f);
     }
-    angle = int(double(angle) * double(time));
+    // Only the angle modulo a turn matters below; the product is reduced
+    // first so that no time, however long, overflows the integer.
+    const double scaled = std::trunc(double(angle) * double(time));
+    angle = std::isfinite(scaled) ? int(std::fmod(scaled, 65536.0)) : 0;
     eQuat r(axis, angle, false);
     r.unify();
     return r;
@@ -545,10 +550,34 @@ typename eMultiCtrl<C>::T eMultiCtrl<C>::trackValue(int index, float time) const
     return tracks.data[index]->getValue(time);
 }
 
+namespace {
+
+// Whether target is among the controllers reachable from ctrl through
+// multi-track tables; seen holds the tables already walked.
+template <class C>
+bool reaches(C* ctrl, const C* target, eArray<const C*>& seen)
+{
+    auto* multi = dynamic_cast<eMultiCtrl<C>*>(ctrl);
+    if (!multi || seen.find(multi) >= 0)
+        return false;
+    seen.add(multi);
+    for (C* t : multi->tracks)
+        if (t == target || reaches<C>(t, target, seen))
+            return true;
+    return false;
+}
+
+} // namespace
+
 template <class C>
 void eMultiCtrl<C>::serialize(eArchive& ar)
 {
     serializeRefArray(ar, tracks);
+    // A file could make a table hold itself, directly or further down:
+    // evaluating it would never end.
+    eArray<const C*> seen;
+    if (ar.isLoading() && reaches<C>(this, this, seen))
+        errorf("%s: a multi-track controller holds itself.", ar.name());
 }
 
 template <class C>

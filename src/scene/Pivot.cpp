@@ -306,11 +306,16 @@ int ePivot::handler(eObject* self, eMsg* msg)
         unsigned bit;
         bool on;
     };
+    // In the order "enum" declares them.
     static const Switch switches[] = {
-        {"setCtrlBlendEnabled", PIVOT_CTRL_BLENDED, true},   {"setCtrlBlendDisabled", PIVOT_CTRL_BLENDED, false},
-        {"enableRelativeCtrl", PIVOT_CTRL_APPLIED, true},    {"disableRelativeCtrl", PIVOT_CTRL_APPLIED, false},
-        {"enableSRPInheritance", PIVOT_SRP_INHERIT, true},   {"disableSRPInheritance", PIVOT_SRP_INHERIT, false},
-        {"enableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, true}, {"disableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, false},
+        {"setCtrlBlendEnabled", PIVOT_CTRL_BLENDED, true},
+        {"setCtrlBlendDisabled", PIVOT_CTRL_BLENDED, false},
+        {"disableRelativeCtrl", PIVOT_CTRL_APPLIED, false},
+        {"enableRelativeCtrl", PIVOT_CTRL_APPLIED, true},
+        {"enableSRPInheritance", PIVOT_SRP_INHERIT, true},
+        {"disableSRPInheritance", PIVOT_SRP_INHERIT, false},
+        {"enableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, true},
+        {"disableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, false},
     };
     if (p)
         for (const Switch& s : switches)
@@ -330,10 +335,8 @@ int ePivot::handler(eObject* self, eMsg* msg)
         e->enumMsg("setPos", &eTransform::_TypeInfo);
         e->enumMsg("setRot", &eTransform::_TypeInfo);
         e->enumMsg("setScl", &eFloat::_TypeInfo);
-        for (const char* m : {"setCtrlBlendEnabled", "setCtrlBlendDisabled", "disableRelativeCtrl", "enableRelativeCtrl",
-                              "enableSRPInheritance", "disableSRPInheritance", "enableAnimInheritance",
-                              "disableAnimInheritance"})
-            e->enumMsg(m, nullptr);
+        for (const Switch& s : switches)
+            e->enumMsg(s.name, nullptr);
     }
     return eGroup::handler(self, msg);
 }

@@ -210,6 +210,11 @@ TEST(KeyInterpolation, RotationExtrapolation)
     EXPECT_NEAR(eRotationLeafCtrl::extrapolate(kQuarterZ, 2).w, 0.00019f, 0.00001f);
     EXPECT_NEAR(eRotationLeafCtrl::extrapolate(kQuarterZ, 5).w, 0.70745f, 0.00001f);
     expectQuat(eRotationLeafCtrl::extrapolate(kIdentity, 3), kIdentity, 0);
+    // Times far beyond a turn's worth of units stay a rotation.
+    for (float t : {1e12f, -3e9f, std::nanf("")}) {
+        const eQuat q = eRotationLeafCtrl::extrapolate(kQuarterZ, t);
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << t;
+    }
     expectQuat(eRotationLeafCtrl::extrapolate(eQuat(0, 0, 0, 0), 3), kIdentity, 0);
 
     // Linear rotation ends add the extrapolation component by component.
@@ -488,6 +493,17 @@ TEST(MultiCtrl, LoadingReleasesTheOldTableFirst)
     w.i32(0).i32(0).i32(0).f32(0).f32(0).f32(0);
     const fixture::Bytes bad = w.bytes();
     EXPECT_EXIT(loadRoot<eFloatMultiCtrl>(bad), ExitedWithCode(1), "");
+
+    // A table holding itself, here through a second table.
+    ArchiveWriter c(137);
+    const int outer = c.newObject(0x9012);
+    c.i32(2);
+    c.newObject(0xa001);
+    c.i32(0).i32(0).i32(0).f32(1);
+    c.newObject(0x9012);
+    c.i32(1).ref(outer);
+    const fixture::Bytes cycle = c.bytes();
+    EXPECT_EXIT(loadRoot<eFloatMultiCtrl>(cycle), ExitedWithCode(1), "holds itself");
 }
 
 TEST(SRPCombineCtrl, PartsAndDefaults)

@@ -299,10 +299,14 @@ TEST(Pivot, OtherMessages)
         unsigned bit;
         bool set;
     } cases[] = {
-        {"setCtrlBlendDisabled", PIVOT_CTRL_BLENDED, false},  {"setCtrlBlendEnabled", PIVOT_CTRL_BLENDED, true},
-        {"disableRelativeCtrl", PIVOT_CTRL_APPLIED, false},   {"enableRelativeCtrl", PIVOT_CTRL_APPLIED, true},
-        {"disableSRPInheritance", PIVOT_SRP_INHERIT, false},  {"enableSRPInheritance", PIVOT_SRP_INHERIT, true},
-        {"enableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, true}, {"disableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, false},
+        {"setCtrlBlendDisabled", PIVOT_CTRL_BLENDED, false},
+        {"setCtrlBlendEnabled", PIVOT_CTRL_BLENDED, true},
+        {"disableRelativeCtrl", PIVOT_CTRL_APPLIED, false},
+        {"enableRelativeCtrl", PIVOT_CTRL_APPLIED, true},
+        {"disableSRPInheritance", PIVOT_SRP_INHERIT, false},
+        {"enableSRPInheritance", PIVOT_SRP_INHERIT, true},
+        {"enableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, true},
+        {"disableAnimInheritance", PIVOT_ANIM_PASSTHROUGH, false},
     };
     for (const Case& c : cases) {
         eMsg m(c.msg);
@@ -314,6 +318,23 @@ TEST(Pivot, OtherMessages)
     EXPECT_EQ(p->paused, 1);
     send(p, resume);
     EXPECT_EQ(p->paused, 0);
+    // The class declares its messages in order, then the group's follow.
+    struct Names : eEnumMsg {
+        std::vector<std::string> got;
+        void enumMsg(const char* name, const eTypeInfo* type) override
+        {
+            got.push_back(std::string(name) + (type ? std::string(":") + type->name : ""));
+        }
+    } names;
+    ePivot::handler(nullptr, &names);
+    ASSERT_GE(names.got.size(), 17u);
+    EXPECT_EQ(std::vector<std::string>(names.got.begin(), names.got.begin() + 17),
+              (std::vector<std::string>{"play", "play:eFloat", "pause", "resume", "restart", "setPos:eTransform",
+                                        "setRot:eTransform", "setScl:eFloat", "setCtrlBlendEnabled",
+                                        "setCtrlBlendDisabled", "disableRelativeCtrl", "enableRelativeCtrl",
+                                        "enableSRPInheritance", "disableSRPInheritance", "enableAnimInheritance",
+                                        "disableAnimInheritance", "detachChild:eString2"}));
+
     // Group messages still arrive.
     eRef<eNode> child(new eNode("c", p));
     eRefMsg detach("detachChild", new eString2("c"));
