@@ -21,7 +21,9 @@ struct VMState {
     VMLogStatsCallback logStats = nullptr;
 };
 
-VMState g_vm;
+// Never destroyed: the window lives as long as the program, and objects that
+// hold data in it may be destroyed after the static destructors have run.
+VMState& g_vm = *new VMState;
 
 } // namespace
 

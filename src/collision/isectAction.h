@@ -8,6 +8,7 @@
 class eNode;
 class eGroup;
 class eTransform;
+class ePivot;
 
 class eIsectAction {
 public:
@@ -15,4 +16,5 @@ public:
     virtual int isectNode(eNode* node) = 0;
     virtual int isectGroup(eGroup* group) = 0;
     virtual int isectTransform(eTransform* transform) = 0;
+    virtual int isectPivot(ePivot* pivot) = 0;
 };

@@ -40,6 +40,7 @@
 //   }
 #pragma once
 
+#include "core/Array.h"
 #include "core/BiList2.h"
 #include "core/String.h"
 #include "core/lang.h"
@@ -367,4 +368,27 @@ void eArchive::serializeList(eBiList2<T>& list)
     countKind(first, itemKind<Item>(), true);
     list.head = head;
     list.tail = tail;
+}
+
+// An array of counted references: the count, then each reference in object
+// form. Loading releases the references held first, then keeps exactly the
+// storage for the count read.
+template <class T>
+void serializeRefArray(eArchive& ar, eArray<eRef<T>>& array)
+{
+    int n = array.count;
+    ar.swap4(&n);
+    if (!ar.isLoading()) {
+        for (int i = 0; i < n; ++i)
+            ar << array.data[i];
+        return;
+    }
+    array.create(0, 0);
+    ar.checkCount(unsigned(n), 4);
+    array.create(0, n);
+    for (int i = 0; i < n; ++i) {
+        eRef<T> ref;
+        ar << ref;
+        array.add(ref);
+    }
 }

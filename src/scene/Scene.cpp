@@ -1,0 +1,198 @@
+#include "scene/Scene.h"
+
+#include "collision/ALBox.h"
+#include "core/Archive.h"
+
+#include <ostream>
+#include <string>
+
+E_REGISTER_CLASS(eScene, 0x8001, ePivot, &ePivot::handler)
+
+eScene* eScene::currentScene = nullptr;
+
+eScene::eScene()
+{
+    collisionMgr.owner = this;
+    setAsCurrent();
+    quartz(0, 0.0f);
+    name = "Scene Root";
+}
+
+eScene::~eScene()
+{
+    discard();
+    if (currentScene == this)
+        currentScene = nullptr;
+    if (eSceneLink::_Current == this)
+        eSceneLink::_Current = nullptr;
+    commitables.empty();
+    postUpdateCallbacks.empty();
+    actors.create(0, 0);
+}
+
+void eScene::setAsCurrent()
+{
+    currentScene = this;
+    eSceneLink::_Current = this;
+}
+
+void eScene::serialize(eArchive& ar)
+{
+    ar << extraText << description;
+    if (ar.isLoading())
+        discard();
+    collisionMgr.serialize(ar);
+    ePivot::serialize(ar);
+    if (ar.isLoading()) {
+        collisionMgr.postLoadFixup();
+        if (ar.version() <= 125)
+            fixColliders41();
+        // The load-time checks of the scene actions (bounds, meshes, pass
+        // masks) run here once they exist.
+    }
+    for (float& c : bgColour)
+        ar.swap4(&c);
+    if (ar.version() >= 85) {
+        serializeRefArray(ar, actors);
+    } else if (ar.isLoading()) {
+        actors.create(0, 0);
+        CollectActors collect(this);
+        traverse(collect);
+    }
+    if (ar.version() >= 115) {
+        ar.swap4(&ambient.x);
+        ar.swap4(&ambient.y);
+        ar.swap4(&ambient.z);
+        ar.swap4(&ambient.w);
+    } else if (ar.isLoading()) {
+        ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+void eScene::update(float dt, float t)
+{
+    eventSys.update(dt);
+    const eSRP parent = local;
+    ePivot::update(static_cast<eAnimate*>(this), dt, t, &parent, false);
+    // A callback may add or remove callbacks; the count is read afresh.
+    for (int i = 0; i < postUpdateCallbacks.count; ++i)
+        postUpdateCallbacks[i]->postUpdate();
+}
+
+void eScene::commit()
+{
+    for (int i = 0; i < commitables.count; ++i)
+        commitables[i]->commit();
+    ePivot::commit();
+}
+
+void eScene::restart(eAnimate* anim)
+{
+    eventSys.restart();
+    ePivot::restart(anim);
+}
+
+void eScene::dump(std::ostream& os, int indent)
+{
+    os << std::string(66, '-') << '\n';
+    ePivot::dump(os, indent);
+    os << std::string(66, '=') << '\n';
+}
+
+namespace {
+
+template <class T>
+void removeFirst(eArray<T*>& list, T* entry)
+{
+    const int i = list.find(entry);
+    if (i < 0)
+        return;
+    for (int j = i; j + 1 < list.count; ++j)
+        list[j] = list[j + 1];
+    list.pop();
+}
+
+} // namespace
+
+void eScene::removeCommitable(eCommitable* c)
+{
+    removeFirst(commitables, c);
+}
+
+void eScene::removePostUpdateCallback(ePostUpdateCallback* c)
+{
+    removeFirst(postUpdateCallbacks, c);
+}
+
+void eScene::discard()
+{
+    while (children.count)
+        detachChild(children[0]);
+    collisionMgr.resetIDs();
+}
+
+void eScene::addActor(eNode* actor)
+{
+    actors.add(eRef<eNode>(actor));
+}
+
+void eScene::removeActor(eNode* actor)
+{
+    int i = 0;
+    while (i < actors.count && actors[i] != actor)
+        ++i;
+    if (i == actors.count)
+        return;
+    if (i != actors.count - 1)
+        actors[i] = actors[actors.count - 1];
+    actors.pop();
+}
+
+int eScene::CollectActors::action(eNode* node)
+{
+    if (isKindOfClassNamed(node, "Actor"))
+        scene->actors.add(eRef<eNode>(node));
+    return 0;
+}
+
+eRef<ePivot> eScene::loadXref(const char* fileName)
+{
+    eScene* before = currentScene;
+    eSceneLink* beforeLink = eSceneLink::_Current;
+    eObject* loaded = eArchive::load(fileName, 84, 137, false);
+    eRef<eRefCounter> root;
+    if (loaded && loaded->instanceOf(&eRefCounter::_TypeInfo))
+        root = static_cast<eRefCounter*>(loaded);
+    else
+        delete loaded;
+
+    eRef<ePivot> pivot;
+    if (root && root->instanceOf(&eGroup::_TypeInfo)) {
+        eGroup* g = static_cast<eGroup*>(static_cast<eRefCounter*>(root));
+        eNode* named = g->getChild("xref-pivot");
+        if (named && named->instanceOf(&ePivot::_TypeInfo)) {
+            pivot = static_cast<ePivot*>(named);
+        } else {
+            for (int i = 0; i < g->children.count && !pivot; ++i)
+                if (g->children[i]->instanceOf(&ePivot::_TypeInfo))
+                    pivot = static_cast<ePivot*>(static_cast<eNode*>(g->children[i]));
+        }
+        if (pivot)
+            g->detachChild(pivot);
+    }
+    root = nullptr;
+    currentScene = before;
+    eSceneLink::_Current = beforeLink;
+    return pivot;
+}
+
+void fixColliders41()
+{
+    eScene* s = eScene::current();
+    if (!s)
+        return;
+    eArray<eALBox*>& table = s->collisionMgr.table;
+    for (int i = 0; i < table.count; ++i)
+        if (table[i])
+            table[i]->colliders.create(0, 0);
+}

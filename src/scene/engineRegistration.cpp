@@ -1,0 +1,40 @@
+#include "scene/engineRegistration.h"
+
+#include "core/Point.h"
+
+extern unsigned eObject_ClassID;
+extern unsigned eRefCounter_ClassID;
+extern unsigned eALBox_ClassID;
+extern unsigned eSRPCombineCtrl_ClassID;
+extern unsigned ePrimitive_ClassID;
+extern unsigned eNode_ClassID;
+extern unsigned eGroup_ClassID;
+extern unsigned eTransform_ClassID;
+extern unsigned ePivot_ClassID;
+extern unsigned eScene_ClassID;
+
+// The script package's registration, linked in with the script runtime.
+int moxRegistration() __attribute__((weak));
+
+int engineRegistration()
+{
+    // In the package's order. The classes of this list that other parts of
+    // the engine bring take their places as they come: eALZoneSensor after
+    // eALBox; eSoundCtrl, eBitmap, eTexture and eMaterial after
+    // eSRPCombineCtrl; the four sound emitters and eSndEmiter, then
+    // eBillboard, after eTransform; eMultiTransform, eTouchSensor,
+    // eEnvironment, eGeometry, eTriMesh, eGeoEdge, eCylNode, eSphNode, the
+    // four lights, eBezierSplineNode, eModifier, ePhyTriMesh and eMorpherMod
+    // after eScene.
+    const unsigned ids[] = {
+        eObject_ClassID, eRefCounter_ClassID, eALBox_ClassID,  eSRPCombineCtrl_ClassID, ePrimitive_ClassID,
+        eNode_ClassID,   eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,       eScene_ClassID,
+    };
+    unsigned sum = 0;
+    for (unsigned id : ids)
+        sum += id;
+    initSinCosTable();
+    if (moxRegistration)
+        moxRegistration();
+    return int(sum);
+}

@@ -1,0 +1,105 @@
+// mkscene DISC: builds the sample disc's scene archive, output/levels/demo/demo.ar,
+// through the engine's own save path. The scene holds a ground transform and a
+// pivot "hero" with two tracks, "idle" (a loop of 30 frames: the body bobs and
+// sways) and "walk" (a loop of 30 frames: the body strides forward, taken as
+// root motion). It is saved while idle plays and walk has just begun to fade
+// in over 20 frames.
+#include "core/Archive.h"
+#include "dvd/dvd.h"
+#include "scene/Scene.h"
+
+#include <cstdio>
+
+namespace {
+
+const eQuat kIdentity(0, 0, 0, 1);
+
+eKey<ePoint3> pointKey(float time, const ePoint3& value, const ePoint3& tangent)
+{
+    return eKey<ePoint3>(time, value, tangent, tangent);
+}
+
+// A turn about z; its tangents hold it, so the segments pass straight through.
+eKey<eQuat> turnKey(float time, int angle)
+{
+    const eQuat q(ePoint3(0, 0, 1), angle, true);
+    return eKey<eQuat>(time, q, q, q);
+}
+
+// Idle, frames 0 to 30: up 0.2 and down again, with a slight sway.
+eCtrl<eSRP>* idleCurves()
+{
+    auto* bob = new ePoint3LeafCtrl;
+    bob->beforeType = bob->afterType = OORT_CYCLE;
+    bob->addKey(pointKey(0, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    bob->addKey(pointKey(15, ePoint3(0, 0, 0.2f), ePoint3(0, 0, 0)));
+    bob->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    auto* sway = new eRotationLeafCtrl;
+    sway->beforeType = sway->afterType = OORT_CYCLE;
+    sway->addKey(turnKey(0, -600));
+    sway->addKey(turnKey(15, 600));
+    sway->addKey(turnKey(30, -600));
+    return new eSRPCombineCtrl(bob, sway, nullptr);
+}
+
+// Walk, frames 30 to 60: 1.5 units forward along x per loop, repeated on
+// from where each loop ends, and a little turn.
+eCtrl<eSRP>* walkCurves()
+{
+    auto* stride = new ePoint3LeafCtrl;
+    stride->afterType = OORT_RELATIVE_REPEAT;
+    stride->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(1.5f, 0, 0)));
+    stride->addKey(pointKey(60, ePoint3(1.5f, 0, 0), ePoint3(1.5f, 0, 0)));
+    auto* turn = new eRotationLeafCtrl;
+    turn->afterType = OORT_CYCLE;
+    turn->addKey(turnKey(30, 0));
+    turn->addKey(turnKey(45, 1200));
+    turn->addKey(turnKey(60, 0));
+    return new eSRPCombineCtrl(stride, turn, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkscene DISC\n");
+        return 1;
+    }
+    DVDHostSetRoot(argv[1]);
+
+    eRef<eScene> scene(new eScene);
+    scene->description = "The sample level: a pivot that idles, then walks.";
+    scene->bgColour[0] = 0.2f;
+    scene->bgColour[1] = 0.3f;
+    scene->bgColour[2] = 0.4f;
+    scene->ambient = ePoint4(0.25f, 0.25f, 0.25f, 1.0f);
+
+    auto* ground = new eTransform("ground", scene);
+    ground->local = eSRP(kIdentity, ePoint3(0, 0, -1), 1.0f);
+    ground->world = ground->local;
+    new eNode("floor", ground);
+
+    auto* hero = new ePivot("hero", scene);
+    hero->local = hero->world = eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f);
+    hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
+    hero->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(idleCurves());
+    curves->addTrack(walkCurves());
+    hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    new eNode("body", hero);
+
+    // Idle for 12 frames, then walk begins its fade.
+    hero->play(hero->getAnimByName("idle"), 0, 0);
+    for (int i = 0; i < 12; ++i)
+        scene->update(1.0f, float(i));
+    hero->play(hero->getAnimByName("walk"), 20, 0);
+
+    const char* name = "levels/demo/demo.ar";
+    if (!eArchive::save(name, scene, eArchive::kCurrentVersion, false)) {
+        std::fprintf(stderr, "mkscene: %s was not saved\n", name);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,112 @@
+// scenedump [--steps N] [--dt FRAMES] FILE [-o OUT]: loads a scene archive
+// (a host file), prints its tree with placements and animation states, runs
+// N scene update steps of FRAMES animation frames each (default 1, that is
+// 1/30 s) and prints the tree again. The text goes to OUT, or to the standard
+// output after the arena's start-up lines.
+#include "core/Archive.h"
+#include "platform/vmuser.h"
+#include "scene/Scene.h"
+#include "scene/engineRegistration.h"
+#include "scenetext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: scenedump [--steps N] [--dt FRAMES] FILE [-o OUT]\n");
+    return 1;
+}
+
+bool number(const char* text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long steps = 0;
+    float dt = 1.0f;
+    const char* file = nullptr;
+    const char* out = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        double v = 0;
+        if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc && number(argv[i + 1], v) && v >= 0 &&
+            v <= 1e7 && v == double(long(v))) {
+            steps = long(v);
+            ++i;
+        } else if (std::strcmp(argv[i], "--dt") == 0 && i + 1 < argc && number(argv[i + 1], v) && v > 0 &&
+                   v <= 1000) {
+            dt = float(v);
+            ++i;
+        } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (argv[i][0] != '-' && !file) {
+            file = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!file)
+        return usage();
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "scenedump: cannot read %s\n", file);
+        return 1;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+
+    engineRegistration();
+    vminit();
+    vmbeginLoad();
+    eArchiveMemoryBlock block;
+    block.data = bytes.data();
+    block.size = unsigned(bytes.size());
+    eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    if (!root || !root->instanceOf(&eScene::_TypeInfo)) {
+        std::fprintf(stderr, "scenedump: %s holds %s, not a scene\n", file,
+                     root ? root->getType()->getName() : "nothing");
+        return 1;
+    }
+    eRef<eScene> scene(static_cast<eScene*>(root));
+
+    std::ofstream outFile;
+    if (out) {
+        outFile.open(out);
+        if (!outFile) {
+            std::fprintf(stderr, "scenedump: cannot write %s\n", out);
+            return 1;
+        }
+    }
+    std::ostream& os = out ? outFile : std::cout;
+    os << "scene \"" << scene->getDescription() << "\"\n";
+    os << "step 0\n";
+    printSceneTree(os, scene);
+    float t = 0.0f;
+    for (long i = 0; i < steps; ++i) {
+        scene->update(dt, t);
+        t += dt;
+    }
+    if (steps > 0) {
+        os << "step " << steps << "\n";
+        printSceneTree(os, scene);
+    }
+    os.flush();
+    if (!os) {
+        std::fprintf(stderr, "scenedump: writing failed\n");
+        return 1;
+    }
+    return 0;
+}
