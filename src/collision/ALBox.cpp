@@ -445,7 +445,9 @@ void eALBox::removeFromAxisList()
 void eALBox::serialize(eArchive& ar)
 {
     eSerializable* s = !ar.isLoading() && scene ? scene->getSceneNode() : nullptr;
-    ar.serializeObject(s);
+    // The scene holds the box, so it is always met before it; a scene made
+    // inside a box record would be an orphan that takes over as current.
+    ar.serializeEarlierObject(s);
     if (ar.isLoading()) {
         scene = s ? dynamic_cast<eSceneLink*>(s) : nullptr;
         if (s && !scene)

@@ -477,35 +477,51 @@ void eArchive::brokenList() const
 
 // ---- forms
 
-void eArchive::serializeObject(eSerializable*& object)
+void eArchive::loadObject(unsigned tag, eSerializable*& object)
+{
+    if (tag == 0) {
+        const unsigned uid = loadIndex();
+        const eTypeInfo* type = eTypeInfo::getTypeInfoByUID(uid);
+        roomForOneMore();
+        eObject* created = type->newObject();
+        if (!created)
+            errorf("abstract object deserialization [TypeInfo: 0x%08X - %s].", uid, type->name);
+        object = created;
+        numberLoaded(object, &kObjectKind);
+        if (tracer)
+            tracer->newObject(refs.count - 1, type);
+        enter();
+        object->serialize(*this);
+        leave();
+        if (tracer)
+            tracer->endObject();
+    } else if (tag == 1) {
+        object = nullptr;
+        if (tracer)
+            tracer->null("object");
+    } else {
+        object = static_cast<eSerializable*>(loadedRef(tag - 2, &kObjectKind, "an object"));
+        if (tracer)
+            tracer->reference("object", int(tag - 2));
+    }
+}
+
+void eArchive::serializeEarlierObject(eSerializable*& object)
 {
     if (isLoading()) {
         const unsigned tag = loadIndex();
-        if (tag == 0) {
-            const unsigned uid = loadIndex();
-            const eTypeInfo* type = eTypeInfo::getTypeInfoByUID(uid);
-            roomForOneMore();
-            eObject* created = type->newObject();
-            if (!created)
-                errorf("abstract object deserialization [TypeInfo: 0x%08X - %s].", uid, type->name);
-            object = created;
-            numberLoaded(object, &kObjectKind);
-            if (tracer)
-                tracer->newObject(refs.count - 1, type);
-            enter();
-            object->serialize(*this);
-            leave();
-            if (tracer)
-                tracer->endObject();
-        } else if (tag == 1) {
-            object = nullptr;
-            if (tracer)
-                tracer->null("object");
-        } else {
-            object = static_cast<eSerializable*>(loadedRef(tag - 2, &kObjectKind, "an object"));
-            if (tracer)
-                tracer->reference("object", int(tag - 2));
-        }
+        if (tag == 0)
+            errorf("%s: a new object where only one met before may stand.", name());
+        loadObject(tag, object);
+        return;
+    }
+    serializeObject(object);
+}
+
+void eArchive::serializeObject(eSerializable*& object)
+{
+    if (isLoading()) {
+        loadObject(loadIndex(), object);
         return;
     }
     if (!object) {

@@ -137,6 +137,9 @@ public:
     int save(const char* name);
 
     void serializeObject(eSerializable*& object);
+    // A field that only ever refers to an object met before (or is null): on
+    // load a new object there is fatal.
+    void serializeEarlierObject(eSerializable*& object);
     // A typed field: on load an object of another class is fatal.
     template <class T>
     void serializeObject(T*& object);
@@ -201,6 +204,7 @@ public:
     static const char kObjectKind, kStringKind, kOtherKind, kListedKind;
 
 private:
+    void loadObject(unsigned tag, eSerializable*& object);
     enum class Window { None, Own, Stream, Memory, Output };
     Window window = Window::None;
     int depth = 0;

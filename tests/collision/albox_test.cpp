@@ -331,6 +331,12 @@ TEST_F(ALBox, BrokenSceneRecordsAreFatal)
         (void)n;
         EXPECT_EXIT(loadFromBytes(bytes), ExitedWithCode(1), "broken endpoint link 0");
     }
+    {
+        // A box saved on its own brings its scene in after itself: loading it
+        // would make an orphan scene that takes over as the current one.
+        const auto bytes = saveToBytes(a->alBox);
+        EXPECT_EXIT(loadFromBytes(bytes), ExitedWithCode(1), "a new object where only one met before may stand");
+    }
 }
 
 } // namespace
