@@ -472,6 +472,30 @@ TEST(MultiCtrl, AnimatedCloneEqualsAndHash)
     EXPECT_FALSE(other->equals(floatTracks({})));
 }
 
+// Hashes are stored and compared across runs: the class constants and the
+// unsigned wrap-around of a negative type are fixed.
+TEST(Ctrl, HashValues)
+{
+    eRef<eFloatLeafCtrl> keyed = twoKeys(1, 0);
+    EXPECT_EQ(keyed->hashcode(), 0x02F3A5BEu);
+    EXPECT_EQ(constant(0)->hashcode(), 0x02F1A5BDu);
+    eRef<eFloatLeafCtrl> negative = constant(0);
+    negative->beforeType = -1;
+    EXPECT_EQ(negative->hashcode(), 0xFFFFFFFCu);
+    eRef<ePoint3LeafCtrl> point(new ePoint3LeafCtrl);
+    EXPECT_EQ(point->hashcode(), 0x08D4B135u);
+    eRef<eRotationLeafCtrl> rot(new eRotationLeafCtrl);
+    rot->beforeType = 3;
+    rot->addKey(qkey(0, kIdentity, kIdentity, kIdentity));
+    EXPECT_EQ(rot->hashcode(), 0x0BC7B6F4u);
+
+    eRef<eFloatMultiCtrl> multi = floatTracks({0});
+    multi->addTrack(keyed);
+    EXPECT_EQ(multi->hashcode(), 0xBAB6EB89u);
+    eRef<eCtrlBase> base(new eCtrlBase);
+    EXPECT_EQ(base->hashcode(), 0x9001u);
+}
+
 TEST(MultiCtrl, LoadingReleasesTheOldTableFirst)
 {
     eRef<eFloatMultiCtrl> three = floatTracks({1, 2, 3});
