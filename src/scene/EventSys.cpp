@@ -31,7 +31,9 @@ void eEventSys::run(LatentAction& entry)
 
 void eEventSys::schedule(eExecable* executable, eObject* sender, float delay)
 {
-    if (delay <= 0.0f) {
+    // A delay that is not a number counts as none: queued, it would sit on
+    // top of the heap for ever and hold back every later send.
+    if (!(delay > 0.0f)) {
         executable->immediateExec(sender);
         return;
     }

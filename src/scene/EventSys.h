@@ -35,7 +35,8 @@ public:
     eEventSys(const eEventSys&) = delete;
     eEventSys& operator=(const eEventSys&) = delete;
 
-    // Runs the executable now when delay <= 0, else queues it at clock + delay.
+    // Runs the executable now when delay <= 0 (or not a number), else queues
+    // it at clock + delay.
     void schedule(eExecable* executable, eObject* sender, float delay);
     // Advances the clock and runs every entry due strictly before it.
     void update(float dt);

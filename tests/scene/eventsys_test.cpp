@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using fixture::ArchiveWriter;
 
 namespace {
@@ -134,6 +136,22 @@ TEST_F(EventSys, SendsScheduledWhileRunningWaitForALaterUpdate)
     EXPECT_EQ(r.runs, 1);
     scene->events.update(1.0f);
     EXPECT_EQ(r.runs, 2);
+}
+
+TEST_F(EventSys, ADelayThatIsNotANumberBlocksNoOtherSend)
+{
+    // Such a delay (a broken record) runs at once instead of going to the top
+    // of the heap, where no clock would ever pass it.
+    eActionTable table;
+    eAction later(target, "later", nullptr, 5.0f, false);
+    eAction odd(target, "odd", nullptr, std::numeric_limits<float>::quiet_NaN(), false);
+    table.add(later);
+    table.add(odd);
+    table.exec(sender, nullptr);
+    EXPECT_EQ(got(), (std::vector<std::string>{"odd"}));
+    scene->events.update(10.0f);
+    EXPECT_EQ(got(), (std::vector<std::string>{"odd", "later"}));
+    EXPECT_EQ(scene->events.pending(), 0);
 }
 
 TEST_F(EventSys, NoEsLogIsClaimed)

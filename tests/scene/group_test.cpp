@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 using fixture::ArchiveWriter;
 using testing::ExitedWithCode;
@@ -214,6 +215,46 @@ TEST(Group, UpdateSelectsUpdatableEnabledChildren)
     };
     h->update(nullptr, 1, 0, nullptr, false);
     EXPECT_EQ(h->children.count, 0);
+}
+
+TEST(Group, DumpAndCommitSelectTheirChildren)
+{
+    eRef<eGroup> g(new eGroup("g", nullptr));
+    node("plain", g);
+    node("hits", g, 0, 0x0000);
+    eNode* off = node("off", g);
+    off->flags &= ~NODE_ENABLED;
+    eNode* passing = node("passing", g);
+    passing->flags |= NODE_TRANSIENT;
+
+    // Each dumped line, cut after the node's name.
+    auto dumped = [&] {
+        std::ostringstream os;
+        g->dump(os, 1);
+        std::vector<std::string> lines;
+        std::istringstream in(os.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.find('"', line.find('"') + 1) + 1));
+        return lines;
+    };
+    EXPECT_EQ(dumped(), (std::vector<std::string>{" + Group[eGroup]: \"g\"", "     + Node[eNode]: \"plain\"",
+                                                 "     + Node[eNode]: \"hits\"", "     + Node[eNode]: \"passing\""}));
+    esetKeyToggleCount(118, 1);
+    EXPECT_EQ(dumped().size(), 5u);
+    esetKeyToggleCount(74, 1);
+    EXPECT_EQ(dumped(), (std::vector<std::string>{" + Group[eGroup]: \"g\"", "     + Node[eNode]: \"hits\""}));
+    esetKeyToggleCount(74, 0);
+    esetKeyToggleCount(118, 0);
+
+    // A transient child keeps the state of the last commit it took part in.
+    passing->flags &= ~NODE_ENABLED;
+    off->flags |= NODE_ENABLED;
+    g->commit();
+    off->flags &= ~NODE_ENABLED;
+    passing->flags |= NODE_ENABLED;
+    g->restart(nullptr);
+    EXPECT_TRUE(off->flags & NODE_ENABLED);
+    EXPECT_TRUE(passing->flags & NODE_RESTART_ENABLED);
 }
 
 TEST(Group, DrawSelectsByPassMaskAndCull)

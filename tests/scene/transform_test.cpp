@@ -3,10 +3,13 @@
 // zero-scale draw and the quick-save record.
 #include "collision/ALBox.h"
 #include "core/Cloner.h"
+#include "core/debugKeys.h"
 #include "render/DrawContext.h"
 #include "scene/testScene.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -156,6 +159,28 @@ TEST(Transform, QuickSaveCarriesTwoPlacementsOnly)
     EXPECT_EQ(target->local.position.z, 3.0f);
     EXPECT_EQ(target->children[0], keep);
     (void)child;
+}
+
+TEST(Transform, DumpShowsPlacementsUnderToggle103)
+{
+    eRef<eTransform> t(new eTransform("t", nullptr));
+    t->local = at(1, 2, 3);
+    t->world = at(4, 5, 6, 2);
+    auto dumped = [&] {
+        std::ostringstream os;
+        t->dump(os, 2);
+        return os.str();
+    };
+    EXPECT_EQ(dumped().substr(0, 10), "  + Group[");
+    esetKeyToggleCount(103, 1);
+    const std::string text = dumped();
+    esetKeyToggleCount(103, 0);
+    std::ostringstream world, local;
+    world << t->world;
+    local << t->local;
+    const std::string pad(12, ' ');
+    EXPECT_EQ(text.substr(0, text.find("  + Group[")), "  & Transform[eTransform]: t\n" + pad + " * world: " +
+                                                        world.str() + "\n" + pad + " * local: " + local.str() + "\n");
 }
 
 TEST(Transform, CloneSharesOrCopiesTheController)
