@@ -18,14 +18,17 @@ void eAction::exec(eObject* sender, eObject*)
 {
     if (!enabled)
         return;
+    // A once-action is spent before its send: a send that fires the same table
+    // again must not fire it a second time (that recursion never ends), and
+    // nothing of this action is touched after a send that may end its table.
+    if (once)
+        enabled = false;
     if (eSceneLink* scene = eSceneLink::current())
         scene->getEventSys().schedule(this, sender, delay);
     else if (delay <= 0.0f)
         immediateExec(sender);
     else
         warningf("eAction::exec(): no scene to delay \"%s\" in.", *msgName);
-    if (once)
-        enabled = false;
 }
 
 void eAction::immediateExec(eObject* sender)
@@ -60,7 +63,9 @@ void eActionTable::restart()
 
 void eActionTable::exec(eObject* sender, eObject* other)
 {
-    // By index: a send may add to the table.
+    // A send may end the table's owner: a counted table stays until the loop
+    // ends. By index: a send may add to the table.
+    eRef<eActionTable> keep(getRefCount() > 0 ? this : nullptr);
     for (int i = 0; i < actions.count; ++i)
         actions[i].exec(sender, other);
 }

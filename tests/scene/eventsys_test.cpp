@@ -99,6 +99,51 @@ TEST_F(EventSys, OnceActionsAndRestarts)
     EXPECT_EQ(log.size(), 3u);
 }
 
+// A target whose handler fires a table again, or lets the last reference to
+// it go, while the table is firing.
+class Refiring : public eNode {
+public:
+    eActionTable* table = nullptr;
+    eRef<eActionTable> owned;
+    int heard = 0;
+    int vhandler(eMsg* msg) override
+    {
+        ++heard;
+        if (heard > 100)
+            return 1; // a runaway recursion stops here and fails the test below
+        if (msg->name == "again" && table)
+            table->exec(this, nullptr);
+        if (msg->name == "drop")
+            owned = nullptr;
+        return 1;
+    }
+};
+
+TEST_F(EventSys, ASendThatFiresOrEndsItsOwnTableIsSafe)
+{
+    // A once-action whose send fires the same table again is spent already.
+    eRef<Refiring> r(new Refiring);
+    eActionTable table;
+    eAction again(r, "again", nullptr, 0.0f, true);
+    table.add(again);
+    r->table = &table;
+    table.exec(sender, nullptr);
+    EXPECT_EQ(r->heard, 1);
+
+    // A send that lets the table's last reference go: the rest of the table
+    // still fires and nothing reads freed storage (the sanitizer build checks).
+    r->heard = 0;
+    r->table = nullptr;
+    r->owned = new eActionTable;
+    eAction drop(r, "drop", nullptr, 0.0f, true), after(target, "after", nullptr, 0.0f, false);
+    r->owned->add(drop);
+    r->owned->add(after);
+    eActionTable* t = r->owned;
+    t->exec(sender, nullptr);
+    EXPECT_EQ(r->heard, 1);
+    EXPECT_EQ(got(), (std::vector<std::string>{"after"}));
+}
+
 TEST_F(EventSys, PendingSendsSurviveTheirTableAndSender)
 {
     auto* table = new eActionTable;
