@@ -153,6 +153,14 @@ void initSinCosTable()
         sinCosTable[i] = (float)std::sin(i * (2.0 * M_PI / 4096.0));
 }
 
+eArchive& operator<<(eArchive& ar, ePoint3& p)
+{
+    ar.swap4(&p.x);
+    ar.swap4(&p.y);
+    ar.swap4(&p.z);
+    return ar;
+}
+
 eArchive& operator<<(eArchive& ar, eInterval& interval)
 {
     ar.swap4(&interval.start);

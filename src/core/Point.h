@@ -112,6 +112,8 @@ static_assert(std::is_trivially_copyable_v<eInterval> && sizeof(eInterval) == 8)
 class eArchive;
 // The archive record: start, then end.
 eArchive& operator<<(eArchive& ar, eInterval& interval);
+// The archive record of a point: x, y, z.
+eArchive& operator<<(eArchive& ar, ePoint3& p);
 
 // Debug output with the stream's default float format.
 std::ostream& operator<<(std::ostream& os, const ePoint2& p);

@@ -1,5 +1,7 @@
 #include "core/Quat.h"
 
+#include "core/Archive.h"
+
 #include <cmath>
 #include <ostream>
 
@@ -152,4 +154,13 @@ eAxisAngle::eAxisAngle(const ePoint3& axis_, int angle_, bool isUnit) : axis(axi
 std::ostream& operator<<(std::ostream& os, const eQuat& q)
 {
     return os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
+}
+
+eArchive& operator<<(eArchive& ar, eQuat& q)
+{
+    ar.swap4(&q.x);
+    ar.swap4(&q.y);
+    ar.swap4(&q.z);
+    ar.swap4(&q.w);
+    return ar;
 }

@@ -75,4 +75,8 @@ struct eEulerAngles {
     eEulerOrder order;
 };
 
+class eArchive;
+// The archive record of a rotation: x, y, z, w.
+eArchive& operator<<(eArchive& ar, eQuat& q);
+
 std::ostream& operator<<(std::ostream& os, const eQuat& q);

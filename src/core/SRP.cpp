@@ -91,9 +91,6 @@ std::ostream& operator<<(std::ostream& os, const eSRP&)
 
 eArchive& operator<<(eArchive& ar, eSRP& srp)
 {
-    float* const fields[] = {&srp.scale,      &srp.rotation.x, &srp.rotation.y, &srp.rotation.z,
-                             &srp.rotation.w, &srp.position.x, &srp.position.y, &srp.position.z};
-    for (float* f : fields)
-        ar.swap4(f);
-    return ar;
+    ar.swap4(&srp.scale);
+    return ar << srp.rotation << srp.position;
 }

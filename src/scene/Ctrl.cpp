@@ -43,16 +43,11 @@ void serializeValue(eArchive& ar, float& v)
 }
 void serializeValue(eArchive& ar, ePoint3& p)
 {
-    ar.swap4(&p.x);
-    ar.swap4(&p.y);
-    ar.swap4(&p.z);
+    ar << p;
 }
 void serializeValue(eArchive& ar, eQuat& q)
 {
-    ar.swap4(&q.x);
-    ar.swap4(&q.y);
-    ar.swap4(&q.z);
-    ar.swap4(&q.w);
+    ar << q;
 }
 
 template <class T>

@@ -341,12 +341,7 @@ void eNode::serialize(eArchive& ar)
         errorf("eNode::serialize(): ar.version() 86 required.");
     if (ar.version() < 130) {
         eBox3 box(ePoint3(1.0f, 0.0f, 0.0f), ePoint3(0.0f, 0.0f, 0.0f));
-        ar.swap4(&box.min.x);
-        ar.swap4(&box.min.y);
-        ar.swap4(&box.min.z);
-        ar.swap4(&box.max.x);
-        ar.swap4(&box.max.y);
-        ar.swap4(&box.max.z);
+        ar << box.min << box.max;
         if (ar.isLoading())
             takeOldBoxBound(box);
     }
@@ -363,9 +358,7 @@ void eNode::serialize(eArchive& ar)
     } else {
         if (!ar.isLoading() && sphBound.radius < 0.0f)
             sphBound.centre = ePoint3(0.0f, 0.0f, 0.0f);
-        ar.swap4(&sphBound.centre.x);
-        ar.swap4(&sphBound.centre.y);
-        ar.swap4(&sphBound.centre.z);
+        ar << sphBound.centre;
         ar.swap4(&sphBound.radius);
     }
     ar << visCtrl;

@@ -6,30 +6,11 @@ E_REGISTER_CLASS(eOBoxShape, 0x123477, ePrimitive, &eObject::handler)
 E_REGISTER_CLASS(eSphereShape, 0x123478, ePrimitive, &eObject::handler)
 E_REGISTER_CLASS(eCylinderShape, 0x166677, ePrimitive, &eObject::handler)
 
-namespace {
-
-void transferPoint(eArchive& ar, ePoint3& p)
-{
-    ar.swap4(&p.x);
-    ar.swap4(&p.y);
-    ar.swap4(&p.z);
-}
-
-void transferQuat(eArchive& ar, eQuat& q)
-{
-    ar.swap4(&q.x);
-    ar.swap4(&q.y);
-    ar.swap4(&q.z);
-    ar.swap4(&q.w);
-}
-
-} // namespace
-
 void eOBoxShape::serialize(eArchive& ar)
 {
-    transferPoint(ar, center);
-    transferPoint(ar, size);
-    transferQuat(ar, orientation);
+    ar << center;
+    ar << size;
+    ar << orientation;
 }
 
 eBox3 eOBoxShape::getBox()
@@ -41,7 +22,7 @@ eBox3 eOBoxShape::getBox()
 // The radius comes last in the file.
 void eSphereShape::serialize(eArchive& ar)
 {
-    transferPoint(ar, center);
+    ar << center;
     ar.swap4(&radius);
 }
 
@@ -54,8 +35,8 @@ eBox3 eSphereShape::getBox()
 // The file holds the fields in reverse, block by block.
 void eCylinderShape::serialize(eArchive& ar)
 {
-    transferPoint(ar, center);
-    transferQuat(ar, orientation);
+    ar << center;
+    ar << orientation;
     ar.swap4(&radius);
     ar.swap4(&height);
 }
