@@ -15,6 +15,11 @@
 
 #include "core/Archive.h"
 #include "core/messages.h"
+#include "platform/vmuser.h"
+#include "scene/engineRegistration.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdarg>
@@ -104,6 +109,28 @@ void printHeader(const Bytes& b)
         std::printf(", no reference count (100000 allowed)\n");
 }
 
+// Registration and the key-data arena, as the game has them before it loads
+// a level: keyed controllers keep their keys in the arena. The arena's set-up
+// report is kept out of the dump.
+void setUpAsTheGame()
+{
+    engineRegistration();
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0)
+        dup2(null, 1);
+    vminit();
+    vmbeginLoad();
+    std::fflush(stdout);
+    if (saved >= 0 && null >= 0)
+        dup2(saved, 1);
+    if (null >= 0)
+        close(null);
+    if (saved >= 0)
+        close(saved);
+}
+
 int dump(const char* path, bool anyVersion)
 {
     Bytes b;
@@ -112,6 +139,7 @@ int dump(const char* path, bool anyVersion)
         return 1;
     }
     printHeader(b);
+    setUpAsTheGame();
     eArchiveMemoryBlock block;
     block.data = b.data();
     block.size = unsigned(b.size());
@@ -126,6 +154,10 @@ int dump(const char* path, bool anyVersion)
     const unsigned left = ar.bytesLeft();
     std::printf("%i references handed out; %u bytes after the root\n", ar.handedOut(), left);
     ar.loadClose();
+    if (auto* counted = dynamic_cast<eRefCounter*>(root))
+        eRef<eRefCounter> last(counted); // lets the graph go
+    else
+        delete dynamic_cast<eObject*>(root);
     return 0;
 }
 

@@ -304,6 +304,7 @@ void eArchive::saveBegin(int version, bool dynamic)
     position = 0;
     _version = version;
     dynamicOnly = dynamic;
+    depth = 0;
     writeIndex(kMagic);
     writeIndex(unsigned(version));
     writeIndex(0xFFFFFFFFu);
@@ -531,7 +532,10 @@ void eArchive::serializeObject(eSerializable*& object)
     if (!saveTag(object))
         return;
     writeIndex(object->getType()->uid);
+    // The same limit as loading: never write what cannot be read back.
+    enter();
     object->serialize(*this);
+    leave();
 }
 
 void eArchive::serializeString(eString& s)

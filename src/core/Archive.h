@@ -66,7 +66,8 @@ public:
     static constexpr unsigned kWindowSize = 0x40000;
     // Slots of the save table when a save starts; it grows beyond.
     static constexpr unsigned kHashSize = 711573;
-    // Objects and list items nested inside one another's records.
+    // Objects and list items nested inside one another's records, on load
+    // and on save alike.
     static constexpr int kMaxDepth = 2000;
 
     class RefTable {
@@ -338,8 +339,11 @@ void eArchive::serializePtr(T*& item)
     const void* key = item;
     if constexpr (std::is_base_of_v<eSerializable, T>)
         key = static_cast<const eSerializable*>(item);
-    if (saveTag(key))
+    if (saveTag(key)) {
+        enter();
         *this << *item;
+        leave();
+    }
 }
 
 template <class T>

@@ -490,29 +490,28 @@ void eGroup::serialize(eArchive& ar)
     count = ar.checkCount(count, 4);
     clearChildren();
     children.create(0, int(count));
+    // Each child is checked before it enters the list, so a load that stops
+    // half way leaves a tree the destructors and discard can walk.
     for (unsigned i = 0; i < count; ++i) {
         eNode* c = nullptr;
         ar.serializeObject(c);
-        children.add(eRef<eNode>(c));
-    }
-    adoptLoadedChildren(ar);
-}
-
-void eGroup::adoptLoadedChildren(eArchive& ar)
-{
-    for (int i = 0; i < children.count; ++i) {
-        eNode* c = children[i];
-        if (!c)
-            errorf("%s: group \"%s\" lists a null child.", ar.name(), *name);
-        if (c->parent)
-            errorf("%s: node \"%s\" is listed as a child twice.", ar.name(), *c->name);
-        if (hasAncestorOrSelf(c))
-            errorf("%s: the scene tree has a cycle through \"%s\".", ar.name(), *c->name);
-        c->parent = this;
+        adoptLoadedChild(ar, c);
     }
     int above = 0;
     for (const eNode* p = parent; p; p = p->parent)
         ++above;
     if (above + subtreeHeight(this, kMaxTreeDepth) > kMaxTreeDepth)
         errorf("%s: the scene tree is deeper than %i levels.", ar.name(), kMaxTreeDepth);
+}
+
+void eGroup::adoptLoadedChild(eArchive& ar, eNode* c)
+{
+    if (!c)
+        errorf("%s: group \"%s\" lists a null child.", ar.name(), *name);
+    if (c->parent)
+        errorf("%s: node \"%s\" is listed as a child twice.", ar.name(), *c->name);
+    if (hasAncestorOrSelf(c))
+        errorf("%s: the scene tree has a cycle through \"%s\".", ar.name(), *c->name);
+    children.add(eRef<eNode>(c));
+    c->parent = this;
 }

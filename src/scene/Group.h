@@ -76,10 +76,10 @@ public:
     };
 
 private:
-    // Called when the children list of a record has been read: the list's
-    // nodes get this group as their parent, and a node held twice, a cycle
-    // or a tree deeper than kMaxTreeDepth is fatal.
-    void adoptLoadedChildren(eArchive& ar);
+    // Called for each child a record lists, before it enters the list: it
+    // gets this group as its parent; a null child, a node held twice or a
+    // cycle is fatal (a tree deeper than kMaxTreeDepth once all are read).
+    void adoptLoadedChild(eArchive& ar, eNode* child);
     void clearChildren();
 };
 

@@ -18,6 +18,7 @@ int moxRegistration() __attribute__((weak));
 
 int engineRegistration()
 {
+    // The list grows with the engine: it names only the classes built so far.
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl, eBitmap, eTexture and eMaterial after

@@ -634,3 +634,34 @@ TEST(Archive, BrokenFilesStopWithTheirMessage)
         EXPECT_EXIT(loadBytes(b), ExitedWithCode(1), c.message) << c.what;
     }
 }
+
+// Saving and loading share one nesting limit: the deepest chain a save
+// writes loads back, one more is refused by the save itself, and a chain far
+// deeper stops with the same message instead of exhausting the stack.
+TEST(Archive, SaveAndLoadShareOneDepthLimit)
+{
+    // Each message is the parameter of the one before.
+    const auto chain = [](int length) {
+        eRef<eRefMsg> root(new eRefMsg("0", nullptr));
+        eRefMsg* last = root;
+        for (int i = 1; i < length; ++i) {
+            auto* next = new eRefMsg("", nullptr);
+            last->param = next;
+            last = next;
+        }
+        return root;
+    };
+    {
+        eRef<eRefMsg> deepest = chain(eArchive::kMaxDepth);
+        const Bytes b = saveBytes(deepest);
+        eRef<eRefMsg> loaded = loadAs<eRefMsg>(b);
+        int length = 0;
+        for (eRefCounter* m = loaded; m; m = static_cast<eRefMsg*>(m)->param)
+            ++length;
+        EXPECT_EQ(length, eArchive::kMaxDepth);
+    }
+    for (int length : {eArchive::kMaxDepth + 1, 100000})
+        EXPECT_EXIT(saveBytes(chain(length)), ExitedWithCode(1),
+                    "<memory>: archive objects nested more than 2000 deep\\.")
+            << length;
+}
