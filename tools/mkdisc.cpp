@@ -1,6 +1,7 @@
 // mkdisc SOURCE DISC: lays out the sample disc. Every file below SOURCE is
 // copied to DISC/output/ with its path in lower case, as the game opens it.
-// README files are sources' documentation and stay behind.
+// README files are sources' documentation and stay behind, and so does the
+// top folder "textures": pictures that ebtool compiles into the disc.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
             continue;
         fs::path rel = fs::relative(e.path(), src);
         std::string name = rel.filename().string();
-        if (name == "README.md" || name == "CMakeLists.txt")
+        if (name == "README.md" || name == "CMakeLists.txt" || *rel.begin() == "textures")
             continue;
         fs::path to = out / lower(rel.string());
         fs::create_directories(to.parent_path(), ec);

@@ -276,3 +276,7 @@ GXColor GXHostPeekEfb(u32 x, u32 y);
 u32 GXHostPeekEfbZ(u32 x, u32 y);
 // Writes a rectangle of the embedded frame buffer (colour only) as 8-bit RGB.
 void GXHostReadEfb(u32 left, u32 top, u32 width, u32 height, u8* rgb);
+// Decodes a texture object's texels as the sampler sees them, into width x
+// height words of r | g << 8 | b << 16 | a << 24; colour-index textures look
+// their entries up in tlut. False when the object holds no known format.
+bool GXHostDecodeTexObj(const GXTexObj* obj, const GXTlutObj* tlut, u32* rgba);

@@ -293,6 +293,23 @@ bool gxTextureSampler(u32 map, GXSampler& out)
     return true;
 }
 
+bool GXHostDecodeTexObj(const GXTexObj* obj, const GXTlutObj* tlut, u32* rgba)
+{
+    if (!obj || !obj->image || !obj->width || !obj->height || !knownFormat(obj->format))
+        return false;
+    const bool ci = isCI(obj->format);
+    if (ci && (!tlut || !tlut->table))
+        return false;
+    // Entries past the palette's own count read as 0, as an index never
+    // reads past what was given.
+    u16 table[256] = {};
+    if (ci)
+        std::memcpy(table, tlut->table, std::min<size_t>(tlut->entries, 256) * 2);
+    gxDecodeTexture(static_cast<const u8*>(obj->image), obj->width, obj->height, obj->format, table,
+                    ci ? tlut->format : 0, rgba);
+    return true;
+}
+
 // ---- Texture objects and palettes ----
 
 void GXInitTexObj(GXTexObj* obj, const void* image_ptr, u16 width, u16 height, GXTexFmt format, GXTexWrapMode wrap_s,

@@ -129,6 +129,16 @@ std::ostream& operator<<(std::ostream& os, const ePoint2& p)
     return os << "(" << p.x << ", " << p.y << ")";
 }
 
+std::ostream& print4f(std::ostream& os, float x, float y, float z, float w)
+{
+    return os << "(" << x << ", " << y << ", " << z << ", " << w << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const ePoint4& p)
+{
+    return print4f(os, p.x, p.y, p.z, p.w);
+}
+
 static std::ostream& print3(std::ostream& os, const ePoint3& p)
 {
     return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
@@ -158,6 +168,20 @@ eArchive& operator<<(eArchive& ar, ePoint3& p)
     ar.swap4(&p.x);
     ar.swap4(&p.y);
     ar.swap4(&p.z);
+    return ar;
+}
+
+void serialize4f(eArchive& ar, float& x, float& y, float& z, float& w)
+{
+    ar.swap4(&x);
+    ar.swap4(&y);
+    ar.swap4(&z);
+    ar.swap4(&w);
+}
+
+eArchive& operator<<(eArchive& ar, ePoint4& p)
+{
+    serialize4f(ar, p.x, p.y, p.z, p.w);
     return ar;
 }
 

@@ -114,9 +114,15 @@ class eArchive;
 eArchive& operator<<(eArchive& ar, eInterval& interval);
 // The archive record of a point: x, y, z.
 eArchive& operator<<(eArchive& ar, ePoint3& p);
+// x, y, z, w (a colour: red, green, blue, alpha).
+eArchive& operator<<(eArchive& ar, ePoint4& p);
+// Four floats in order, the form of colours and rotations.
+void serialize4f(eArchive& ar, float& x, float& y, float& z, float& w);
+std::ostream& print4f(std::ostream& os, float x, float y, float z, float w);
 
 // Debug output with the stream's default float format.
 std::ostream& operator<<(std::ostream& os, const ePoint2& p);
+std::ostream& operator<<(std::ostream& os, const ePoint4& p);
 std::ostream& operator<<(std::ostream& os, const eBox3& b);
 std::ostream& operator<<(std::ostream& os, const eInterval& i);
 

@@ -153,14 +153,11 @@ eAxisAngle::eAxisAngle(const ePoint3& axis_, int angle_, bool isUnit) : axis(axi
 
 std::ostream& operator<<(std::ostream& os, const eQuat& q)
 {
-    return os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
+    return print4f(os, q.x, q.y, q.z, q.w);
 }
 
 eArchive& operator<<(eArchive& ar, eQuat& q)
 {
-    ar.swap4(&q.x);
-    ar.swap4(&q.y);
-    ar.swap4(&q.z);
-    ar.swap4(&q.w);
+    serialize4f(ar, q.x, q.y, q.z, q.w);
     return ar;
 }

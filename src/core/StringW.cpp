@@ -43,6 +43,11 @@ void eStringW::create(const unsigned short* text)
     assign(text, textLength(text));
 }
 
+void eStringW::create(const unsigned short* text, int n)
+{
+    assign(text, text ? n : 0);
+}
+
 eStringW eStringW::operator+(const eStringW& other) const
 {
     eStringW joined(*this);

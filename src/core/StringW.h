@@ -17,6 +17,8 @@ public:
 
     // An exact-size copy of the text, or the empty buffer.
     void create(const unsigned short* text);
+    // The first n characters, 0s among them kept, and a terminating 0.
+    void create(const unsigned short* text, int n);
     eStringW& operator=(const unsigned short* text)
     {
         create(text);

@@ -234,11 +234,13 @@ void eLang::load()
     if (current < 0)
         errorf("%s: language <%s> not found.", file, *langID);
 
-    std::vector<unsigned short> copy;
     while (in.nextAnsi(line)) {
         if (line.size() < 3 || line.front() != '[' || line.back() != ']')
             errorf("%s(%i): invalid tag <%s>.", file, in.line, line.c_str());
-        const eString tag(trim(line.substr(1, line.size() - 2)).c_str());
+        // Lengths, not 0-terminated copies: a 0 is part of a tag or a text.
+        const std::string trimmed = trim(line.substr(1, line.size() - 2));
+        eString tag;
+        tag.create(trimmed.data(), int(trimmed.size()));
         for (int j = 0; j < count; ++j) {
             const std::string& code = codes[size_t(j)];
             const unsigned short* start;
@@ -255,10 +257,8 @@ void eLang::load()
                 errorf("%s(%i): bad format. (lang = \"xxx\" expected)\nlang: <%s>.", file, in.line, code.c_str());
             if (j != current)
                 continue;
-            copy.assign(rest + 4, rest + restLength - 1);
-            copy.push_back(0);
             eStringW value;
-            value.create(copy.data());
+            value.create(rest + 4, restLength - 5);
             table.add(tag, value);
         }
     }

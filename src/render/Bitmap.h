@@ -95,6 +95,11 @@ public:
     void unload();
     bool isUploaded() const { return texObjects != nullptr; }
 
+    // Pixel, palette and console buffers: 32-byte aligned, as the graphics
+    // processor reads them; freeBuffer(null) does nothing.
+    static unsigned char* allocBuffer(size_t bytes);
+    static void freeBuffer(void* buffer);
+
 protected:
     // Frees pixels and palette.
     void freeData();

@@ -60,10 +60,7 @@ void eScene::serialize(eArchive& ar)
         traverse(collect);
     }
     if (ar.version() >= 115) {
-        ar.swap4(&ambient.x);
-        ar.swap4(&ambient.y);
-        ar.swap4(&ambient.z);
-        ar.swap4(&ambient.w);
+        ar << ambient;
     } else if (ar.isLoading()) {
         ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
     }

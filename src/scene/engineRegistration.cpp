@@ -6,6 +6,9 @@ extern unsigned eObject_ClassID;
 extern unsigned eRefCounter_ClassID;
 extern unsigned eALBox_ClassID;
 extern unsigned eSRPCombineCtrl_ClassID;
+extern unsigned eBitmap_ClassID;
+extern unsigned eTexture_ClassID;
+extern unsigned eMaterial_ClassID;
 extern unsigned ePrimitive_ClassID;
 extern unsigned eNode_ClassID;
 extern unsigned eGroup_ClassID;
@@ -21,15 +24,16 @@ int engineRegistration()
     // The list grows with the engine: it names only the classes built so far.
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eALZoneSensor after
-    // eALBox; eSoundCtrl, eBitmap, eTexture and eMaterial after
-    // eSRPCombineCtrl; the four sound emitters and eSndEmiter, then
-    // eBillboard, after eTransform; eMultiTransform, eTouchSensor,
-    // eEnvironment, eGeometry, eTriMesh, eGeoEdge, eCylNode, eSphNode, the
-    // four lights, eBezierSplineNode, eModifier, ePhyTriMesh and eMorpherMod
-    // after eScene.
+    // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
+    // eSndEmiter, then eBillboard, after eTransform; eMultiTransform,
+    // eTouchSensor, eEnvironment, eGeometry, eTriMesh, eGeoEdge, eCylNode,
+    // eSphNode, the four lights, eBezierSplineNode, eModifier, ePhyTriMesh
+    // and eMorpherMod after eScene.
     const unsigned ids[] = {
-        eObject_ClassID, eRefCounter_ClassID, eALBox_ClassID,  eSRPCombineCtrl_ClassID, ePrimitive_ClassID,
-        eNode_ClassID,   eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,       eScene_ClassID,
+        eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
+        eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
+        eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
+        eScene_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

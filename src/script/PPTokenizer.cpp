@@ -36,6 +36,13 @@ eString nameTag(const eString& name, int count, const eString* args)
     return tag;
 }
 
+// The key a name is hashed by: its text up to the first 0, as eString
+// compares, so that the tables find what a compare of the names would.
+std::string_view nameKey(const eString& name)
+{
+    return *name;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -246,21 +253,16 @@ eRef<Token> PPTokenizer::getToken(bool skipEol)
             }
             return t;
         }
-        if (eRef<Token> value = defines.findPtr(t->text))
-            return new Token(t->fileName, t->line, value->type, value->text);
-        bool called = false;
-        for (int i = 0; i < macros.length() && !called; ++i) {
-            if (macros[i]->name == t->text) {
-                callMacro(t, i);
-                called = true;
-            }
-        }
-        if (!called)
+        const std::string_view key = nameKey(t->text);
+        if (auto d = defines.find(key); d != defines.end())
+            return new Token(t->fileName, t->line, d->second->type, d->second->text);
+        if (!macroVersions.contains(key))
             return t;
+        callMacro(t);
     }
 }
 
-void PPTokenizer::callMacro(const eRef<Token>& name, int from)
+void PPTokenizer::callMacro(const eRef<Token>& name)
 {
     if (expansionStack.length() + argumentDepth >= kMaxMacroDepth) {
         eString message;
@@ -272,23 +274,21 @@ void PPTokenizer::callMacro(const eRef<Token>& name, int from)
     call->parseArgs(this);
     --argumentDepth;
 
+    // Looked up only now: the arguments may have defined more versions.
     const int count = call->args.length();
-    for (int i = from; i < macros.length(); ++i) {
-        Macro* m = macros[i];
-        if (m->name == name->text && m->getArgCount() == count) {
-            // A version with an empty body expands to nothing.
-            if (m->body.length() > 0) {
-                call->macro = m;
-                call->position = 0;
-                expansionStack.push(call);
-            }
-            return;
+    if (auto v = macros.find(VersionKey{nameKey(name->text), count}); v != macros.end()) {
+        Macro* m = v->second;
+        // A version with an empty body expands to nothing.
+        if (m->body.length() > 0) {
+            call->macro = m;
+            call->position = 0;
+            expansionStack.push(call);
         }
+        return;
     }
     eString message = "version of macro " + name->text + "/" + eString(count) + " not found.\npossibilities:\n";
-    for (int i = from; i < macros.length(); ++i)
-        if (macros[i]->name == name->text)
-            message += macros[i]->getNameTag() + "\n";
+    for (const eRef<Macro>& m : macroVersions.find(nameKey(name->text))->second)
+        message += m->getNameTag() + "\n";
     error(*message, name);
 }
 
@@ -297,10 +297,10 @@ void PPTokenizer::directive()
     eRef<Token> word = current->getToken(true);
     if (word->is(DEFINE_TK)) {
         eRef<Token> name = current->getToken(true);
-        if (defines.findPtr(name->text))
+        if (defines.contains(nameKey(name->text)))
             error("duplicated define", name);
         eRef<Token> value = current->getToken(true);
-        defines.add(name->text, value);
+        defines.emplace(nameKey(name->text), value);
         return;
     }
     if (word->is(INCLUDE_TK)) {
@@ -331,10 +331,13 @@ void PPTokenizer::directive()
     if (word->is(MACRO_TK)) {
         eRef<Macro> m = new Macro;
         eRef<Token> name = m->parse(current);
-        for (const eRef<Macro>& other : macros)
-            if (other->name == m->name && other->getArgCount() == m->getArgCount())
-                error(*("macro redefinition: " + m->getNameTag()), name);
-        macros.add(m);
+        auto versions = macroVersions.find(nameKey(m->name));
+        if (versions != macroVersions.end() && macros.contains(VersionKey{versions->first, m->getArgCount()}))
+            error(*("macro redefinition: " + m->getNameTag()), name);
+        if (versions == macroVersions.end())
+            versions = macroVersions.emplace(nameKey(m->name), std::vector<eRef<Macro>>()).first;
+        versions->second.push_back(m);
+        macros.emplace(VersionKey{versions->first, m->getArgCount()}, m);
         return;
     }
     error("invalid preprocessor directive", word);
@@ -367,8 +370,9 @@ void PPTokenizer::restart()
 {
     pushedBack = nullptr;
     mainFile.restart();
-    defines.pairs.create(0, 0);
-    macros.create(0, 0);
+    defines.clear();
+    macros.clear();
+    macroVersions.clear();
     includeStack.create(0, 0);
     expansionStack.create(0, 0);
     for (Tokenizer* t : includeTokenizers)

@@ -13,8 +13,14 @@
 #pragma once
 
 #include "core/Array.h"
-#include "core/Map.h"
 #include "script/FileTokenizer.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 extern const char* const PREPROCESSOR_TK;
 extern const char* const DEFINE_TK;
@@ -91,10 +97,30 @@ public:
     static eString buildFileName(const eString& base, eString name);
 
 private:
+    // Every identifier read is looked up, so defines and macros are hashed by
+    // name. A name is keyed by its text up to the first 0, as eString compares.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // A macro version: the name views its key in macroVersions, which stays
+    // in place until the tables are cleared together.
+    struct VersionKey {
+        std::string_view name;
+        int argCount;
+        bool operator==(const VersionKey&) const = default;
+    };
+    struct VersionHash {
+        std::size_t operator()(const VersionKey& k) const { return NameHash{}(k.name) * 31 + unsigned(k.argCount); }
+    };
+
     eRef<Token> pushedBack;
     FileTokenizer mainFile;
-    eMap<eString, eRef<Token>> defines;
-    eArray<eRef<Macro>> macros;
+    std::unordered_map<std::string, eRef<Token>, NameHash, std::equal_to<>> defines;
+    // The versions of each macro name in the order of definition (the order
+    // a missing version lists them in), and each version by argument count.
+    std::unordered_map<std::string, std::vector<eRef<Macro>>, NameHash, std::equal_to<>> macroVersions;
+    std::unordered_map<VersionKey, eRef<Macro>, VersionHash> macros;
     eArray<Tokenizer*> includeTokenizers; // owned, in the order of opening
     eArray<Tokenizer*> includeStack;      // not owned, innermost last
     int includeCount = 0;
@@ -104,8 +130,7 @@ private:
     unsigned macroTokens = 0;  // tokens macros gave since the start
 
     void directive();
-    // Reads the call's arguments and pushes the version with that many,
-    // searched from the macro table's entry from on.
-    void callMacro(const eRef<Token>& name, int from);
+    // Reads the call's arguments and pushes the version with that many.
+    void callMacro(const eRef<Token>& name);
     eString expansionText() const;
 };

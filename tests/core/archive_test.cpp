@@ -1,5 +1,6 @@
 // The archive: round trips keep sharing and cycles, the header's variants,
 // the read window, and every broken file ends in its fatal message.
+#include "archiveBytes.h"
 #include "core/Archive.h"
 #include "core/discFolder.h"
 #include "core/fileio.h"
@@ -53,28 +54,6 @@ public:
 };
 
 const unsigned kNodeUid = 0x7EA50001, kSelfUid = 0x7EA50002;
-
-Bytes saveBytes(eObject* root, int version = 137)
-{
-    eArchive ar;
-    ar.saveBegin(version, false);
-    ar.serializeObject(root);
-    ar.saveClose();
-    return Bytes(ar.buffer, ar.buffer + ar.fill);
-}
-
-eArchiveMemoryBlock blockOf(const Bytes& b)
-{
-    eArchiveMemoryBlock block;
-    block.data = b.data();
-    block.size = unsigned(b.size());
-    return block;
-}
-
-eObject* loadBytes(const Bytes& b, int minVersion = 84, int maxVersion = 137)
-{
-    return eArchive::load(blockOf(b).name(), minVersion, maxVersion, false);
-}
 
 // A piecewise load of bytes in memory, begun.
 struct MemoryLoad {

@@ -1,6 +1,6 @@
 // Language tables: the UTF-16 file's checks and grammar, the choice of the
-// current language's lines, Polish letters in 8-bit lines, '#' joining and
-// its limits, and the "-lang=" option.
+// current language's lines, Polish letters in 8-bit lines, 0 characters kept in tags
+// and texts, '#' joining and its limits, and the "-lang=" option.
 #include "core/discFolder.h"
 #include "core/messages.h"
 #include "core/theLang.h"
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
 using testing::ExitedWithCode;
 
 namespace {
@@ -132,6 +133,27 @@ TEST_F(LangFile, LookupLimits)
 
     EXPECT_EXIT(lang.convert("one#zz"), ExitedWithCode(1), exactly("eLang::convert(): tag <one#zz> not found."));
     EXPECT_EXIT(lang.convert("zz"), ExitedWithCode(1), exactly("eLang::convert(): tag <zz> not found."));
+}
+
+TEST_F(LangFile, ZeroCharactersAreKept)
+{
+    // A 0 inside a tag or a text is a character like any other: "a\0" is not
+    // "a", and the text after a 0 is not lost.
+    write(lines({u"[lang/settings]", u"count = 1", u"lang1 = en", u"[a\0]"s, u"en = \"x\0y\""s, u"[a]", u"en = \"A\"",
+                 u"[\0]"s, u"en = \"\0\""s}));
+    eLang lang;
+    load(lang, "en");
+    auto tag = [](const std::string& s) {
+        eString t;
+        t.create(s.data(), int(s.size()));
+        return t;
+    };
+    EXPECT_EQ(text(lang.convert(tag("a\0"s))), u"x\0y"s);
+    EXPECT_EQ(text(lang.convert("a")), u"A");
+    EXPECT_EQ(text(lang.convert(tag("\0"s))), u"\0"s);
+    EXPECT_EQ(text(lang.convert(tag("a#a\0#\0"s))), u"Ax\0y\0"s);
+    EXPECT_TRUE(lang.hasTag(tag("\0#a\0"s)));
+    EXPECT_FALSE(lang.hasTag(tag("a\0\0"s)));
 }
 
 TEST_F(LangFile, FormatErrorsAreFatal)

@@ -293,8 +293,8 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     EXPECT_EQ(sinCosTable[1024], 1.0f);
     EXPECT_EQ(sinCosTable[0], 0.0f);
     unsigned want = 0;
-    for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "ePrimitive", "eNode", "eGroup",
-                             "eTransform", "ePivot", "eScene"}) {
+    for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
+                             "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;

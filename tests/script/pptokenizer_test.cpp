@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+using namespace std::string_literals;
 using testing::ExitedWithCode;
 
 namespace {
@@ -70,6 +71,18 @@ TEST(PPTokenizer, DefinesAndMacros)
         {"#macro j() {\na ##\n}\nj() b", "id:a@2 id:b@4 eof@4"},
         // A definition at the very end has an empty body.
         {"a\n#macro m()", "id:a@1 eof@2"},
+        // A define hides a macro of the same name, whichever came first; the
+        // two never clash.
+        {"#macro m() x\n#define m 5\nm()", "num:5@3 sym:(@3 sym:)@3 eof@3"},
+        {"#define m 5\n#macro m() x\nm()", "num:5@3 sym:(@3 sym:)@3 eof@3"},
+        // Versions of one name among others, called in another order.
+        {"#macro m(a, b) {2 a b}\n#macro n(a) {9 a}\n#macro m() 0\n#macro m(a) {1 a}\nm(x) n(y) m() m(p, q)",
+         "num:1@4 id:x@5 num:9@2 id:y@5 num:0@3 num:2@1 id:p@5 id:q@5 eof@5"},
+        // The version is chosen after the arguments are read, so one defined
+        // among them is found.
+        {"#macro m(a) {1 a}\nm(#macro m(a, b) {2 a b}\nx, y)", "num:2@2 id:x@3 id:y@3 eof@3"},
+        // A define's name is its text, whatever kind of token it was.
+        {"#define \"q\" 1\nq \"q\"", "num:1@2 str:q@2 eof@2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -164,11 +177,13 @@ TEST(PPTokenizerDeathTest, FatalTexts)
 {
     DiscFolder disc("pp_fatal");
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;
     };
     const Case cases[] = {
         {"#define A 1\n#define A 1", "PPTokenizer error: e.def(2): duplicated define\ntoken:\ne.def(2): A"},
+        // Names compare up to their first 0, as engine strings do.
+        {"#define \"a\0b\" 1\n#define a 2"s, "PPTokenizer error: e.def(2): duplicated define\ntoken:\ne.def(2): a"},
         {"#include x", "PPTokenizer error: e.def(1): string expected\ntoken:\ne.def(1): x"},
         {"#pragma x", "PPTokenizer error: e.def(1): invalid preprocessor directive\ntoken:\ne.def(1): pragma"},
         {"#macro m(a) a\n#macro m(b) b",
@@ -176,6 +191,12 @@ TEST(PPTokenizerDeathTest, FatalTexts)
         {"#macro m(a) a\n#macro m(a, b) a b\nm()",
          "PPTokenizer error: e.def(3): version of macro m/0 not found.\npossibilities:\nm/1( a )\nm/2( a, b )\n"
          "\ntoken:\ne.def(3): m"},
+        // Among other versions and names; the possibilities in the order of definition.
+        {"#macro m(a) a\n#macro n(a, b) a\n#macro m(a, b) a b\n#macro m() x\n#macro m(x, y) y",
+         "PPTokenizer error: e.def(5): macro redefinition: m/2( x, y )\ntoken:\ne.def(5): m"},
+        {"#macro m(a, b) a\n#macro n() x\n#macro m() x\n#macro m(a, b, c) a\nm(1)",
+         "PPTokenizer error: e.def(5): version of macro m/1 not found.\npossibilities:\nm/2( a, b )\nm/0()\n"
+         "m/3( a, b, c )\n\ntoken:\ne.def(5): m"},
         {"#macro m(a) a\nm x", "PPTokenizer error: e.def(2): ( expected\ntoken:\ne.def(2): x"},
         {"#macro m(a) a\nm(x y)", "PPTokenizer error: e.def(2): , expected\ntoken:\ne.def(2): y"},
         // During an expansion, without and with a token.

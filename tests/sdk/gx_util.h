@@ -24,9 +24,9 @@ void vtx(f32 x, f32 y, f32 z, GXColor c);
 void quad4(const f32 (*pos)[3], const GXColor* colors);
 
 std::vector<u8> readEfb(u32 w, u32 h);
-// Compares with tests/data/gx/name.png (channel difference up to 3 allowed, on
-// all but a few pixels); PIM2_UPDATE_GOLDEN=1 writes the file instead.
-void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h);
+// Compares with tests/data/<dir>/name.png (channel difference up to 3 allowed,
+// on all but a few pixels); PIM2_UPDATE_GOLDEN=1 writes the file instead.
+void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h, const std::string& dir = "gx");
 
 // Encoders of RGBA8 images (r, g, b, a bytes row by row) into tiled layouts.
 std::vector<u8> encode(const std::vector<u8>& rgba, u32 w, u32 h, u32 fmt);
