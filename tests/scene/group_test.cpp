@@ -267,7 +267,6 @@ TEST(Group, DrawSelectsByPassMaskAndCull)
             ++culls;
             return answer;
         }
-        void applyOpacity(float) override {}
     } dc;
     struct Drawn : eNode {
         std::vector<unsigned>* log;

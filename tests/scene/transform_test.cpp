@@ -109,7 +109,6 @@ TEST(Transform, ZeroScaleDrawsNothingBelow)
 {
     struct DC : eDrawContext {
         unsigned vfSphereCull(const eSphere&) override { return 0xC0; }
-        void applyOpacity(float) override {}
     } dc;
     struct Drawn : eNode {
         int draws = 0;
