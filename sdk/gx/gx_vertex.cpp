@@ -416,29 +416,32 @@ void gxVertexWrite(const void* bytes, u32 n, u32 unit)
     }
 }
 
+// The vertex description is read per primitive, not compiled into the pixel
+// pipeline: describing vertices (as every immediate-mode primitive does) costs
+// no pipeline rebuild.
 void GXClearVtxDesc(void)
 {
-    gxRecord("GXClearVtxDesc");
+    gxRecordData("GXClearVtxDesc");
     std::memset(gxState().vtxDesc, 0, sizeof gxState().vtxDesc);
 }
 
 void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 {
-    gxRecord("GXSetVtxDesc", attr, type);
+    gxRecordData("GXSetVtxDesc", attr, type);
     if (attr < GX_VA_MAX_ATTR && type <= GX_INDEX16)
         gxState().vtxDesc[attr] = (u8)type;
 }
 
 void GXSetVtxAttrFmt(GXVtxFmt vtxfmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac)
 {
-    gxRecord("GXSetVtxAttrFmt", vtxfmt, attr, cnt, type, frac);
+    gxRecordData("GXSetVtxAttrFmt", vtxfmt, attr, cnt, type, frac);
     if (vtxfmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR)
         gxState().vtxFmt[vtxfmt][attr] = {cnt, type, frac};
 }
 
 void GXSetArray(GXAttr attr, const void* base, u8 stride)
 {
-    gxRecord("GXSetArray", attr, base, stride);
+    gxRecordData("GXSetArray", attr, base, stride);
     if (attr < GX_VA_MAX_ATTR) {
         gxState().arrayBase[attr] = base;
         gxState().arrayStride[attr] = stride;
