@@ -1,6 +1,6 @@
-// The stand-in's demonstration: brings the console up the way a game does,
-// lists the disc, and shows a rotating lit cube over a background whose colour
-// follows the A button.
+// The stand-in's demonstration: lists the disc, and draws a rotating lit cube
+// over a background whose colour follows the A button. The game's video layer
+// brings the console up and presents the frames.
 #include <cmath>
 #include <cstdio>
 
@@ -9,22 +9,8 @@
 #include "host/host.h"
 #include "os/os.h"
 #include "pad/pad.h"
-#include "vi/vi.h"
 
 namespace {
-
-alignas(32) u8 g_xfb[2][640 * 528 * 2];
-
-GXRenderModeObj* modeFor(u32 tv)
-{
-    switch (tv) {
-    case VI_NTSC: return &GXNtsc480IntDf;
-    case VI_PAL: return &GXPal528IntDf;
-    case VI_MPAL: return &GXMpal480IntDf;
-    case VI_EURGB60: return &GXEurgb60Hz480IntDf;
-    default: OSPanic(__FILE__, __LINE__, "demo: invalid TV format %u\n", tv);
-    }
-}
 
 // Corners of the cube (bit 0 x, bit 1 y, bit 2 z) and its faces, counter-clockwise from outside.
 const u8 kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
@@ -88,58 +74,36 @@ void drawCube(u32 frame)
 
 } // namespace
 
-int hostDemo(int, char**)
+void hostDemoBegin(const GXRenderModeObj& mode)
 {
     OSReport("pim2: the game's start-up is not built yet; showing the console stand-in's demonstration.\n");
-    OSInit();
-    DVDInit();
-    VIInit();
-    PADInit();
-
-    static GXRenderModeObj mode;
-    GXAdjustForOverscan(modeFor(VIGetTvFormat()), &mode, 0, 16);
-    VIConfigure(&mode);
-    void* fifo = OSAlloc(0x40000);
-    GXInit(fifo, 0x40000);
-    GXSetViewport(0, 0, mode.fbWidth, mode.efbHeight, 0, 1);
-    GXSetScissor(0, 0, mode.fbWidth, mode.efbHeight);
-    u32 lines = GXSetDispCopyYScale(GXGetYScaleFactor(mode.efbHeight, mode.xfbHeight));
-    GXSetDispCopySrc(0, 0, mode.fbWidth, mode.efbHeight);
-    GXSetDispCopyDst(mode.fbWidth, (u16)lines);
     setUpCube(mode);
-
     OSReport("disc %s:\n", hostConfig().disc.c_str());
     for (const std::string& name : DVDHostListRoot())
         OSReport("  %s\n", name.c_str());
+}
 
-    u32 limit = hostConfig().frames ? 0 : 600; // an endless demo would never end headless
-    int current = 0;
-    for (u32 frame = 0; !limit || frame < limit; ++frame) {
-        PADStatus pads[PAD_MAX_CONTROLLERS];
-        PADRead(pads);
-        PADClampCircle(pads);
-        bool a = false;
-        int stickX = 0;
-        for (const PADStatus& p : pads)
-            if (p.err == PAD_ERR_NONE) {
-                a |= (p.button & PAD_BUTTON_A) != 0;
-                stickX += p.stickX;
-            }
-        // Blue at rest, orange while A is held; the main stick shifts the green.
-        u8 shade = (u8)(128 + (stickX > 127 ? 127 : stickX < -128 ? -128 : stickX));
-        GXColor c = a ? GXColor{240, 140, 20, 255} : GXColor{20, (u8)(shade / 2), 160, 255};
-        GXSetCopyClear(c, 0x00ffffff);
-        GXCopyDisp(g_xfb[current], GX_TRUE); // fills the embedded buffer with the colour
-        drawCube(frame);
-        GXCopyDisp(g_xfb[current], GX_FALSE);
-        GXDrawDone();
-        VISetNextFrameBuffer(g_xfb[current]);
-        if (frame == 0)
-            VISetBlack(FALSE);
-        VIFlush();
-        VIWaitForRetrace();
-        current ^= 1;
-    }
-    OSFree(fifo);
-    return 0;
+void hostDemoBackground(f32 rgb[3])
+{
+    PADStatus pads[PAD_MAX_CONTROLLERS];
+    PADRead(pads);
+    PADClampCircle(pads);
+    bool a = false;
+    int stickX = 0;
+    for (const PADStatus& p : pads)
+        if (p.err == PAD_ERR_NONE) {
+            a |= (p.button & PAD_BUTTON_A) != 0;
+            stickX += p.stickX;
+        }
+    // Blue at rest, orange while A is held; the main stick shifts the green.
+    int shade = 128 + (stickX > 127 ? 127 : stickX < -128 ? -128 : stickX);
+    const int bytes[3] = {a ? 240 : 20, a ? 140 : shade / 2, a ? 20 : 160};
+    // Mid-byte values, so that scaling by 255 and truncating gives the byte back.
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = ((f32)bytes[i] + 0.5f) / 255.0f;
+}
+
+void hostDemoDraw(u32 frame)
+{
+    drawCube(frame);
 }

@@ -44,6 +44,11 @@ bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb)
 // flags are taken out of the argument list.
 int gameMain(int argc, char** argv);
 
-// The stand-in's own demonstration: lists the disc, polls the pads and shows
-// frames whose colour follows the A button.
-int hostDemo(int argc, char** argv);
+// The stand-in's own demonstration, drawn into frames the game's video layer
+// sets up and presents: lists the disc and sets up the drawing for the mode;
+// per frame, polls the pads for the background colour (channels 0..1, the
+// colour following the A button), then draws a rotating cube.
+struct GXRenderModeObj;
+void hostDemoBegin(const GXRenderModeObj& mode);
+void hostDemoBackground(f32 rgb[3]);
+void hostDemoDraw(u32 frame);

@@ -33,13 +33,13 @@ inline fixture::Bytes archiveBytes(eObject* root, bool dynamicOnly = false, int 
 struct MemoryLoad {
     eArchive ar;
     eArchiveMemoryBlock block;
-    MemoryLoad(const fixture::Bytes& bytes, bool dynamicOnly)
+    MemoryLoad(const fixture::Bytes& bytes, bool dynamicOnly, int minVersion = eArchive::kOldestVersion)
     {
         ensureArena();
         block.data = bytes.data();
         block.size = unsigned(bytes.size());
         ar.load(block.name());
-        ar.loadBegin(eArchive::kOldestVersion, eArchive::kCurrentVersion, dynamicOnly);
+        ar.loadBegin(minVersion, eArchive::kCurrentVersion, dynamicOnly);
     }
 };
 
@@ -56,10 +56,12 @@ eRef<T> loadRoot(const fixture::Bytes& bytes, bool dynamicOnly = false)
 
 // Loads a saved object's record into an existing object of its class (as a
 // quick load does over a live one): the tag and class id are skipped, and
-// the object takes the index its copy had.
-inline void loadInto(eSerializable* object, const fixture::Bytes& bytes, bool dynamicOnly)
+// the object takes the index its copy had. Quick saves may be older than
+// the oldest level archive: minVersion widens the versions taken.
+inline void loadInto(eSerializable* object, const fixture::Bytes& bytes, bool dynamicOnly,
+                     int minVersion = eArchive::kOldestVersion)
 {
-    MemoryLoad load(bytes, dynamicOnly);
+    MemoryLoad load(bytes, dynamicOnly, minVersion);
     eArchive& ar = load.ar;
     ar.loadIndex();
     ar.loadIndex();

@@ -18,6 +18,11 @@ void init(u32 w, u32 h, GXColor c)
     GXSetScissor(0, 0, w, h);
     GXSetDispCopySrc(0, 0, 640, 528);
     clear(c);
+    flatColour(w, h);
+}
+
+void flatColour(u32 w, u32 h)
+{
     GXSetNumChans(1);
     GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     GXSetNumTexGens(0);
@@ -82,8 +87,6 @@ std::vector<u8> readEfb(u32 w, u32 h)
     return rgb;
 }
 
-namespace {
-
 bool readPng(const std::string& path, std::vector<u8>& rgb, u32& w, u32& h)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -112,8 +115,6 @@ bool readPng(const std::string& path, std::vector<u8>& rgb, u32& w, u32& h)
     std::fclose(f);
     return true;
 }
-
-} // namespace
 
 void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h, const std::string& dir)
 {

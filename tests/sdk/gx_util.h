@@ -12,6 +12,8 @@ namespace gxt {
 // the buffer cleared to clear; one colour channel from the vertex colour, no
 // texture coordinates, one pass-colour stage.
 void init(u32 w, u32 h, GXColor clear = {0, 0, 0, 255});
+// init's drawing state alone, over a graphics processor already set up.
+void flatColour(u32 w, u32 h);
 void clear(GXColor c);
 // Orthographic projection over the viewport in pixels (y down), depth 0..1 from z 0..-1.
 void orthoPixels(u32 w, u32 h);
@@ -26,6 +28,8 @@ void quad4(const f32 (*pos)[3], const GXColor* colors);
 std::vector<u8> readEfb(u32 w, u32 h);
 // Compares with tests/data/<dir>/name.png (channel difference up to 3 allowed,
 // on all but a few pixels); PIM2_UPDATE_GOLDEN=1 writes the file instead.
+// An 8-bit RGB PNG file (the stand-in's frame dumps, golden images).
+bool readPng(const std::string& path, std::vector<u8>& rgb, u32& w, u32& h);
 void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h, const std::string& dir = "gx");
 
 // Encoders of RGBA8 images (r, g, b, a bytes row by row) into tiled layouts.

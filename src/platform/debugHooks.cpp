@@ -1,0 +1,3 @@
+#include "platform/debugHooks.h"
+
+void glePrintf(int, int, const char*, ...) {}

@@ -1,0 +1,6 @@
+// Debug drawing hooks of the engine's developer builds; they show nothing on
+// this console, so callers may format freely.
+#pragma once
+
+// Debug text at a screen position.
+void glePrintf(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
