@@ -4,6 +4,7 @@
 #include "core/Cloner.h"
 #include "core/Logf.h"
 #include "core/debugKeys.h"
+#include "render/DrawContext.h"
 
 #include <cstdint>
 #include <cmath>
@@ -155,7 +156,13 @@ void eMaterial::unload()
 
 void eMaterial::upload()
 {
-    // Each texture uploads as it binds (eTexture::apply), which comes with the draw context.
+    eDrawContext* dc = eDrawContext::_Current;
+    for (eTexture* t : textures)
+        if (t)
+            t->apply(dc);
+    // The texture maps changed behind the bound material: bind again next time.
+    if (dc)
+        dc->disableTexture();
 }
 
 void eMaterial::dump(std::ostream& os, int indent) const

@@ -2,6 +2,9 @@
 
 #include "core/Archive.h"
 #include "core/Cloner.h"
+#include "core/Logf.h"
+#include "render/DrawContext.h"
+#include "render/gcn/backend.h"
 
 #include <cstdint>
 
@@ -75,6 +78,64 @@ eTexture::~eTexture()
 eObject* eTexture::clone(eCloner& cloner)
 {
     return new eTexture(*this, cloner);
+}
+
+namespace {
+
+// A procedural bitmap is evaluated once per distinct draw-context time.
+void evaluateWhenDue(eBitmap& bitmap, float time)
+{
+    eBitmapEvaluator* e = bitmap.evaluator;
+    if (!e || e->lastTime == time)
+        return;
+    e->lastTime = time;
+    e->eval(time);
+}
+
+void prepare(eBitmap& bitmap, float time)
+{
+    ++eDrawContext_numTextureBinds;
+    evaluateWhenDue(bitmap, time);
+    if (!bitmap.isUploaded())
+        bitmap.upload();
+}
+
+void loadObjects(eBitmapConsole& con)
+{
+    if (con.tables) {
+        GXLoadTexObj(&con.tex[0], GX_TEXMAP0);
+        GXLoadTexObj(&con.tex[1], GX_TEXMAP1);
+        GXLoadTlut(&con.tlut[0], GX_TLUT0);
+        GXLoadTlut(&con.tlut[1], GX_TLUT1);
+        ets_setTlut32Mode(true);
+    } else {
+        GXLoadTexObj(&con.tex[0], GX_TEXMAP0);
+        ets_setTlut32Mode(false);
+    }
+}
+
+} // namespace
+
+void eTexture::apply(eDrawContext* dc)
+{
+    if (!dc)
+        errorf("texture bound without a draw context");
+    if (!bitmap)
+        return;
+    // The objects must exist before their wrap modes are set.
+    if (!bitmap->isUploaded()) {
+        prepare(*bitmap, dc->time);
+        loadObjects(*bitmap->texObjects);
+    }
+    eBitmapConsole& con = *bitmap->texObjects;
+    const GXTexWrapMode s = (flags & CLAMP_S) ? GX_CLAMP : GX_REPEAT;
+    const GXTexWrapMode t = (flags & CLAMP_T) ? GX_CLAMP : GX_REPEAT;
+    GXInitTexObjWrapMode(&con.tex[0], s, t);
+    if (con.tables)
+        GXInitTexObjWrapMode(&con.tex[1], s, t);
+    prepare(*bitmap, dc->time);
+    loadObjects(*bitmap->texObjects);
+    dc->setTexTransform(transform);
 }
 
 void eTexture::unload()

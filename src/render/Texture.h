@@ -52,6 +52,10 @@ public:
     eTexture(eTexture& source, eCloner& cloner);
     ~eTexture() override;
 
+    // Binds the texture as texture map 0 (and 1 with its palettes), uploading
+    // its bitmap first when needed, and loads its texture transform. A texture
+    // without a bitmap binds nothing.
+    void apply(eDrawContext* dc);
     void unload();
     eString toString() const;
 

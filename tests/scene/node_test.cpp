@@ -4,6 +4,7 @@
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "fixture/fixture.h"
+#include "gx/gx_record.h"
 #include "render/DrawContext.h"
 #include "scene/testScene.h"
 
@@ -141,6 +142,7 @@ TEST(Node, VisibilityControllerAndAlphaDraw)
     };
     eRef<Drawn> d(new Drawn);
     eDrawContext_opacity = 0.8f;
+    GXHostRecord(true);
     d->alpha = 0.5f;
     d->outerDraw(&dc);
     d->alpha = 0.0f;
@@ -148,9 +150,16 @@ TEST(Node, VisibilityControllerAndAlphaDraw)
     d->alpha = 1.0f;
     d->outerDraw(&dc);
     EXPECT_EQ(d->at, (std::vector<float>{0.4f, 0.8f}));
-    // TODO(back end): the console got 0.4, then 0.8 back.
+    // The console got 0.4, then 0.8 back, as the opacity of the unlit ambient register.
+    std::vector<std::string> opacities;
+    for (const std::string& call : GXHostCallLog())
+        if (call.starts_with("GXSetTevColor(3,"))
+            opacities.push_back(call);
+    GXHostRecord(false);
+    EXPECT_EQ(opacities, (std::vector<std::string>{"GXSetTevColor(3, (0,0,0,102))", "GXSetTevColor(3, (0,0,0,204))"}));
     EXPECT_EQ(eDrawContext_opacity, 0.8f);
     eDrawContext_opacity = 1.0f;
+    ets_setOpacity(1.0f, &dc);
 }
 
 TEST(Node, DrawPassMaskNotifiesOnlyOnChange)
