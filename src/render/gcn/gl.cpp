@@ -1,5 +1,7 @@
 #include "render/gcn/gl.h"
 
+#include "render/gcn/colors.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -90,17 +92,7 @@ bool makeRoom()
 
 unsigned char glColorByte(float v)
 {
-    const float f = 255.0f * v;
-    std::int32_t i;
-    if (std::isnan(f))
-        i = 0;
-    else if (f >= 2147483648.0f)
-        i = INT32_MAX;
-    else if (f <= -2147483648.0f)
-        i = INT32_MIN;
-    else
-        i = (std::int32_t)f;
-    return (unsigned char)(i & 0xFF);
+    return toGXByte(v);
 }
 
 void glBegin(int primType)

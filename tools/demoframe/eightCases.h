@@ -1,0 +1,19 @@
+// One frame drawn through the draw context and the console back end, with the
+// cases that exercise them: opaque; blended with the alpha test; additive
+// under fog; a two-texture material; a mirrored transform; a 2D overlay; a
+// palette texture; opacity 0.5. The textures come from the sample disc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DemoFrame {
+    static constexpr unsigned kWidth = 640, kHeight = 448;
+    std::vector<uint8_t> rgb;        // kWidth × kHeight × 3, from the embedded frame buffer
+    std::vector<std::string> calls;  // every GX call of the frame, in order
+};
+
+// The graphics processor must have been set up for a 640 × 448 frame and
+// drawInit run. disc is the sample disc's folder.
+DemoFrame drawEightCases(const std::string& disc);
