@@ -1,0 +1,342 @@
+// Bounding-box trees: the triangle codes of lists and strips, the build's
+// exact node order, numbering and boxes, the checks of a tree read from a
+// file, and the walk's stack beyond its 2,000 fixed entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+#include "collision/ABTree.h"
+#include "render/GeoSet.h"
+
+namespace {
+
+constexpr unsigned L = kABLeaf;
+constexpr unsigned P = kStripParity;
+
+// Triangle data held by the test, seen through an eTriSource.
+struct Tris {
+    std::vector<ePoint3> pos;
+    std::vector<unsigned short> idx, strips;
+    bool indexed = false, stripped = false;
+
+    eTriSource src() const
+    {
+        eTriSource s;
+        s.positions = pos.data();
+        s.positionCount = int(pos.size());
+        s.vertexCount = int(pos.size());
+        s.indices = idx.data();
+        s.indexCount = int(idx.size());
+        s.indexed = indexed;
+        s.strips = strips.data();
+        s.stripCount = int(strips.size());
+        s.stripped = stripped;
+        return s;
+    }
+};
+
+// A list of small triangles, one per x offset: (c,0,0) (c+1,0,0) (c,1,0).
+Tris spread(std::initializer_list<float> xs)
+{
+    Tris t;
+    for (float c : xs)
+        t.pos.insert(t.pos.end(), {{c, 0, 0}, {c + 1, 0, 0}, {c, 1, 0}});
+    return t;
+}
+
+std::vector<eABB> build(const Tris& t)
+{
+    const eTriSource s = t.src();
+    std::vector<unsigned> codes = s.triCodes();
+    std::vector<eABB> nodes(codes.size() > 1 ? codes.size() - 1 : 0);
+    if (codes.size() > 1)
+        buildABNodes(s, codes, nodes.data());
+    return nodes;
+}
+
+using Children = std::vector<std::array<unsigned, 2>>;
+
+Children children(const std::vector<eABB>& nodes)
+{
+    Children c;
+    for (const eABB& n : nodes)
+        c.push_back({n.first, n.second});
+    return c;
+}
+
+TEST(ABTreeCodes, ListsAndStrips)
+{
+    struct Case {
+        const char* name;
+        int corners;
+        std::vector<unsigned short> strips; // empty: a triangle list
+        std::vector<unsigned> codes;
+        int first;
+    };
+    const Case cases[] = {
+        {"list of three", 9, {}, {0, 3, 6}, 0},
+        {"list with a partial triple", 8, {}, {0, 3}, 0},
+        {"list of two corners", 2, {}, {}, -1},
+        {"strip of five", 5, {5}, {0, 1 | P, 2}, 0},
+        {"short strips give nothing", 10, {2, 5, 3}, {2, 3 | P, 4, 7}, 2},
+        {"strip past the corners ends the list", 6, {3, 10}, {0}, 0},
+        {"only short strips", 3, {1, 2}, {}, -1},
+    };
+    for (const Case& c : cases) {
+        for (bool indexed : {false, true}) {
+            Tris t;
+            t.pos.assign(size_t(c.corners), {0, 0, 0});
+            t.indexed = indexed;
+            t.idx.assign(size_t(c.corners), 0);
+            t.stripped = !c.strips.empty();
+            t.strips = c.strips;
+            EXPECT_EQ(t.src().triCodes(), c.codes) << c.name;
+            EXPECT_EQ(t.src().firstTriCode(), c.first) << c.name;
+        }
+    }
+}
+
+// The codes name the triangles the geometry set's walk visits, with their
+// winding, in the same order.
+TEST(ABTreeCodes, NameTheWalkedTriangles)
+{
+    struct Collect : eTriAction {
+        std::vector<std::array<int, 3>> tris;
+        void process(eGeoSet*, int a, int b, int c) override { tris.push_back({a, b, c}); }
+    };
+    // The same winding whatever the first corner: the least rotation.
+    auto rotated = [](std::array<int, 3> t) {
+        return std::min({t, std::array<int, 3>{t[1], t[2], t[0]}, std::array<int, 3>{t[2], t[0], t[1]}});
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        Tris t;
+        t.stripped = true;
+        t.indexed = round % 2;
+        int corners = 0;
+        for (int s = 0; s < 6; ++s) {
+            t.strips.push_back((unsigned short)(rng() % 9));
+            corners += t.strips.back();
+        }
+        t.pos.assign(size_t(std::max(corners, 40)), {0, 0, 0});
+        for (int k = 0; k < corners; ++k)
+            t.idx.push_back((unsigned short)(rng() % 40));
+
+        eRef<eGeoSet> set = new eGeoSet;
+        set->vertexCount = int(t.pos.size());
+        set->stripLengths = new eGeoArray<unsigned short>(int(t.strips.size()));
+        std::copy(t.strips.begin(), t.strips.end(), set->stripLengths->data);
+        if (t.indexed) {
+            set->indices = new eGeoArray<unsigned short>(corners);
+            std::copy(t.idx.begin(), t.idx.end(), set->indices->data);
+        }
+        Collect walk;
+        set->processTriAction(&walk);
+
+        const eTriSource s = t.src();
+        std::vector<std::array<int, 3>> named;
+        for (unsigned code : s.triCodes()) {
+            std::array<int, 3> v;
+            s.corners(code, v.data());
+            named.push_back(rotated(v));
+        }
+        for (auto& w : walk.tris)
+            w = rotated(w);
+        EXPECT_EQ(named, walk.tris) << "round " << round;
+    }
+}
+
+TEST(ABTreeBuild, ExactTrees)
+{
+    struct Case {
+        const char* name;
+        Tris tris;
+        Children expected;
+    };
+    Tris same = spread({5, 5, 5, 5});
+    const Case cases[] = {
+        {"one triangle: no tree", spread({0}), {}},
+        {"two triangles: one node of two leaves", spread({0, 10}), {{L | 0, L | 3}}},
+        // The upper triangle is swapped to the end before the index split,
+        // so the first leaf is code 3 even though code 0 came first.
+        {"two reversed", spread({10, 0}), {{L | 3, L | 0}}},
+        // Every centre on the split: no upper part, the range is split by index.
+        {"index split", same, {{1, 2}, {L | 0, L | 3}, {L | 6, L | 9}}},
+        // A centre exactly on the split is lower (strictly greater is upper);
+        // the last element is never tested and stays in the first part.
+        {"numbering", spread({30, 0, 20, 10}), {{1, L | 0}, {2, L | 6}, {L | 3, L | 9}}},
+        {"untested element", spread({0, 10, 20, 30}), {{1, L | 6}, {2, L | 9}, {L | 0, L | 3}}},
+        // Largest extent along y: the raised first triangle is upper there
+        // (and swapped), while along x it would be lower.
+        {"split along y", [] {
+             Tris t = spread({0, 0.5f});
+             t.pos[0].y += 20, t.pos[1].y += 20, t.pos[2].y += 20;
+             return t;
+         }(),
+         {{L | 3, L | 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(children(build(c.tris)), c.expected) << c.name;
+}
+
+TEST(ABTreeBuild, BoxesAreWidenedTwice)
+{
+    // Triangles span x 0..1 and 10..11, y 0..1, z 0: triangle boxes add 1.0,
+    // the node adds 1.0 more.
+    const std::vector<eABB> nodes = build(spread({0, 10}));
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].min.x, -2.0f);
+    EXPECT_EQ(nodes[0].min.y, -2.0f);
+    EXPECT_EQ(nodes[0].min.z, -2.0f);
+    EXPECT_EQ(nodes[0].max.x, 13.0f);
+    EXPECT_EQ(nodes[0].max.y, 3.0f);
+    EXPECT_EQ(nodes[0].max.z, 2.0f);
+    const eBox3 b = spread({0, 10}).src().triBox(3);
+    EXPECT_EQ(b.min.x, 9.0f);
+    EXPECT_EQ(b.max.x, 12.0f);
+}
+
+// Strip parity: the odd triangle's corners are t, t + 2, t + 1.
+TEST(ABTreeBuild, StripParityCorners)
+{
+    Tris t;
+    t.stripped = true;
+    t.indexed = true;
+    t.strips = {5};
+    t.idx = {10, 11, 12, 13, 14};
+    t.pos.assign(15, {0, 0, 0});
+    int v[3];
+    t.src().corners(1 | P, v);
+    EXPECT_EQ(std::vector<int>(v, v + 3), (std::vector<int>{11, 13, 12}));
+    t.src().corners(2, v);
+    EXPECT_EQ(std::vector<int>(v, v + 3), (std::vector<int>{12, 13, 14}));
+}
+
+// Random meshes: a proper pre-order tree over every code once, and checked
+// sound.
+TEST(ABTreeBuild, RandomTreesArePreorderAndSound)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-50, 50);
+    for (int round = 0; round < 30; ++round) {
+        Tris t;
+        const int n = 2 + int(rng() % 200);
+        for (int i = 0; i < 3 * n; ++i)
+            t.pos.push_back({coord(rng), coord(rng), round % 3 ? coord(rng) : 0.0f});
+        const std::vector<eABB> nodes = build(t);
+        ASSERT_EQ(int(nodes.size()), n - 1);
+        EXPECT_EQ(checkABNodes(t.src(), nodes.data(), int(nodes.size())), nullptr);
+        // Walked first-child first, nodes come in numbering order and leaves
+        // name every triangle once.
+        std::vector<unsigned> innerOrder, leaves;
+        walkABTree(nodes.data(), int(nodes.size()), 0,
+                   [&](const eABB& node) {
+                       innerOrder.push_back(unsigned(&node - nodes.data()));
+                       return true;
+                   },
+                   [&](unsigned code) {
+                       leaves.push_back(code);
+                       return 0;
+                   });
+        for (unsigned i = 0; i < innerOrder.size(); ++i)
+            ASSERT_EQ(innerOrder[i], i) << "round " << round;
+        std::sort(leaves.begin(), leaves.end());
+        EXPECT_EQ(leaves, t.src().triCodes());
+    }
+}
+
+TEST(ABTreeCheck, BadTreesAreNamed)
+{
+    const Tris t = spread({0, 10, 20, 30}); // 4 triangles: 3 nodes
+    const std::vector<eABB> good = build(t);
+    ASSERT_EQ(checkABNodes(t.src(), good.data(), 3), nullptr);
+    struct Case {
+        const char* name;
+        int node, child; // child 0 first, 1 second
+        unsigned value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"child before its parent", 2, 0, 1, "bad child node"},
+        {"child is its node", 1, 0, 1, "bad child node"},
+        {"child past the array", 0, 0, 3, "bad child node"},
+        {"node reached twice", 1, 1, 2, "bad child node"},
+        {"leaf past the corners", 2, 0, L | 10, "leaf triangle outside the corners"},
+        {"odd leaf past the corners", 2, 0, L | P | 10, "leaf triangle outside the corners"},
+        {"huge leaf code", 2, 0, 0xBFFFFFFF, "leaf triangle outside the corners"},
+    };
+    for (const Case& c : cases) {
+        std::vector<eABB> bad = good;
+        (c.child ? bad[size_t(c.node)].second : bad[size_t(c.node)].first) = c.value;
+        const char* why = checkABNodes(t.src(), bad.data(), 3);
+        ASSERT_NE(why, nullptr) << c.name;
+        EXPECT_STREQ(why, c.why) << c.name;
+    }
+    EXPECT_STREQ(checkABNodes(t.src(), good.data(), 2), "node count does not fit the triangles");
+    // Indices naming a vertex without a position.
+    Tris indexed = t;
+    indexed.indexed = true;
+    for (int i = 0; i < 12; ++i)
+        indexed.idx.push_back((unsigned short)i);
+    indexed.idx[7] = 12;
+    EXPECT_STREQ(checkABNodes(indexed.src(), good.data(), 3), "leaf triangle without positions");
+}
+
+// A chain 2,500 nodes deep (valid: each node's first child is the next one)
+// outgrows the fixed stack; the walk still meets every leaf in order.
+TEST(ABTreeWalk, DeeperThanTheFixedStack)
+{
+    const int n = 2500;
+    Tris t;
+    t.pos.assign(size_t(3 * (n + 1)), {0, 0, 0});
+    std::vector<eABB> chain{size_t(n), eABB{}};
+    for (int i = 0; i < n; ++i) {
+        chain[size_t(i)].first = i + 1 < n ? unsigned(i + 1) : L | unsigned(3 * n);
+        chain[size_t(i)].second = L | unsigned(3 * i);
+    }
+    ASSERT_EQ(checkABNodes(t.src(), chain.data(), n), nullptr);
+    std::vector<unsigned> leaves;
+    int r = walkABTree(chain.data(), n, 0, [](const eABB&) { return true; },
+                       [&](unsigned code) {
+                           leaves.push_back(code);
+                           return 0;
+                       });
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(leaves.size(), size_t(n + 1));
+    for (int k = 0; k <= n; ++k)
+        EXPECT_EQ(leaves[size_t(k)], unsigned(3 * (n - k))) << k;
+}
+
+TEST(ABTreeWalk, ResultsAndTrees)
+{
+    const Tris t = spread({0, 10, 20, 30});
+    const std::vector<eABB> nodes = build(t);
+    auto run = [&](const eABB* tree, int count, int first, int stopAt, int result) {
+        std::vector<unsigned> met;
+        int r = walkABTree(tree, count, first, [](const eABB&) { return true; },
+                           [&](unsigned code) {
+                               met.push_back(code);
+                               return int(met.size()) == stopAt ? result : 0;
+                           });
+        return std::make_pair(r, met);
+    };
+    EXPECT_EQ(run(nodes.data(), 3, 0, 2, 1), std::make_pair(1, std::vector<unsigned>{0, 3}));
+    EXPECT_EQ(run(nodes.data(), 3, 0, 1, 2), std::make_pair(2, std::vector<unsigned>{0}));
+    EXPECT_EQ(run(nodes.data(), 3, 0, 9, 1).second, (std::vector<unsigned>{0, 3, 9, 6}));
+    // Without a tree: the one triangle, which need not be code 0; none at all.
+    EXPECT_EQ(run(nullptr, 0, 2 | int(P), 9, 1), std::make_pair(0, std::vector<unsigned>{2 | P}));
+    EXPECT_EQ(run(nullptr, 0, -1, 9, 1), std::make_pair(0, std::vector<unsigned>{}));
+    // A node not entered skips its subtree.
+    std::vector<unsigned> met;
+    walkABTree(nodes.data(), 3, 0, [&](const eABB& n) { return &n != &nodes[1]; },
+               [&](unsigned code) {
+                   met.push_back(code);
+                   return 0;
+               });
+    EXPECT_EQ(met, (std::vector<unsigned>{6}));
+}
+
+} // namespace
