@@ -1,31 +1,11 @@
 // The geometry set: the vertex and index data of one triangle mesh. Only what
 // display-list compilation reads is here; the rest of the class (vertex
 // arrays, editing, bounds, modifiers, its record and registration) comes with
-// the geometry work, as does the full eGeoArray template.
+// the geometry work.
 #pragma once
 
 #include "core/lang.h"
-
-// Counted element storage of geometry data: count elements at data (null when
-// empty).
-template <class T>
-class eGeoArray : public eRefCounter {
-public:
-    T* data = nullptr;
-    int count = 0;
-
-    eGeoArray() = default;
-    explicit eGeoArray(int n)
-    {
-        if (n > 0) {
-            data = new T[n]();
-            count = n;
-        }
-    }
-    eGeoArray(const eGeoArray&) = delete;
-    eGeoArray& operator=(const eGeoArray&) = delete;
-    ~eGeoArray() override { delete[] data; }
-};
+#include "render/GeoArray.h"
 
 class eGeoSet;
 
