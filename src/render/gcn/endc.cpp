@@ -8,7 +8,12 @@
 #include "core/Logf.h"
 #include "gx/gx.h"
 #include "os/os.h"
+#include "mtx/mtx.h"
+#include "render/DrawContext.h"
 #include "render/GeoSet.h"
+#include "render/Modifier.h"
+#include "render/gcn/backend.h"
+#include <cmath>
 
 int _DLTotalCount = 0;
 int _DLTotalSize1 = 0;
@@ -100,32 +105,8 @@ bool refuse(const eGeoSet* set)
 class CountTris : public eTriAction {
 public:
     long long count = 0;
+    using eTriAction::process;
     void process(eGeoSet*, int, int, int) override { ++count; }
-};
-
-// Sends triangles by index, opening a new triangle list whenever one is full.
-class eDrawTriActionGCN : public eTriAction {
-public:
-    explicit eDrawTriActionGCN(long long triangles) : left(triangles) {}
-    void process(eGeoSet* set, int i0, int i1, int i2) override
-    {
-        if (left == 0)
-            return;
-        if (inList == 0) {
-            inList = (int)std::min<long long>(left, kMaxListTris);
-            GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(3 * inList));
-        }
-        kickIndexedVertex(set, i0);
-        kickIndexedVertex(set, i1);
-        kickIndexedVertex(set, i2);
-        --left;
-        if (--inList == 0)
-            GXEnd();
-    }
-
-private:
-    long long left;
-    int inList = 0;
 };
 
 long long countTris(eGeoSet* set)
@@ -178,6 +159,22 @@ void kickIndexedVertex(eGeoSet* set, int index)
         sendIndex<u16>((u16)index, five, GXPosition1x16, GXNormal1x16, GXColor1x16, GXTexCoord1x16);
     else
         sendIndex<u8>((u8)index, five, GXPosition1x8, GXNormal1x8, GXColor1x8, GXTexCoord1x8);
+}
+
+void eDrawTriActionGCN::process(eGeoSet* set, int i0, int i1, int i2)
+{
+    if (left == 0)
+        return;
+    if (inList == 0) {
+        inList = (int)std::min<long long>(left, kMaxListTris);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(3 * inList));
+    }
+    kickIndexedVertex(set, i0);
+    kickIndexedVertex(set, i1);
+    kickIndexedVertex(set, i2);
+    --left;
+    if (--inList == 0)
+        GXEnd();
 }
 
 void endc_drawIndices(eGeoSet* set)
@@ -281,4 +278,154 @@ void endc_info()
     std::printf("endc_info: _DLTotalCount = %d, _DLTotalSize1 = %d, _DLTotalSize2 = %d\n", _DLTotalCount,
                 _DLTotalSize1, _DLTotalSize2);
     std::fflush(stdout);
+}
+
+// ---- geometry set drawing
+
+void eGeoSet::compileDList(eTriMesh*)
+{
+    if (displayList)
+        return;
+    displayList = endc_compileTriSet(this);
+    compiledVertexCount = vertexCount;
+}
+
+void eGeoSet::deleteDList()
+{
+    if (displayList)
+        endc_deleteTriSet(displayList);
+    displayList = 0;
+    compiledVertexCount = -1;
+}
+
+void eGeoSet::draw(eDrawContext* dc, int pass)
+{
+    if (vertexCount == 0)
+        return;
+    dc->syncTransform();
+    drawGeoSet(dc, this, pass);
+}
+
+namespace {
+
+template <class A>
+void flush(const eRef<A>& ref, int n)
+{
+    if (ref && ref->data)
+        DCFlushRangeNoSync(ref->data, (u32)(std::min(n, ref->count) * (int)sizeof(*ref->data)));
+}
+
+template <class A>
+const A* usable(const eRef<A>& ref, int n)
+{
+    return ref && ref->count >= n ? (const A*)ref : nullptr;
+}
+
+// s and t: the view-space x and y of the normal, scaled into 0.5 +- 0.49.
+void loadEnvMapMatrix(eDrawContext* dc)
+{
+    const float* m = dc->matrixStack.getTop()->m;
+    const float k = 0.49f / std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    Mtx env = {{k * m[0], k * m[4], k * m[8], 0.5f}, {k * m[1], k * m[5], k * m[9], 0.5f}, {0, 0, 0, 1}};
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_NRM, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
+    if (dc->texTransform) {
+        Mtx both;
+        PSMTXConcat(__LastTexTransform, env, both);
+        GXLoadTexMtxImm(both, GX_TEXMTX0, GX_MTX3x4);
+    } else {
+        GXLoadTexMtxImm(env, GX_TEXMTX0, GX_MTX3x4);
+    }
+}
+
+void restoreTexGen(eDrawContext* dc)
+{
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
+    if (dc->texTransform) {
+        GXLoadTexMtxImm(__LastTexTransform, GX_TEXMTX0, GX_MTX2x4);
+    } else {
+        Mtx identity;
+        PSMTXIdentity(identity);
+        GXLoadTexMtxImm(identity, GX_TEXMTX0, GX_MTX2x4);
+    }
+}
+
+} // namespace
+
+void eGeoSet::updateGeometry(eDrawContext*)
+{
+    if (!modifier)
+        return;
+    modifier->evalState(this);
+    flushArrays();
+}
+
+void eGeoSet::flushArrays()
+{
+    flush(colors, vertexCount);
+    for (int i = 0; i < numTexCoordArrays && i < 4; ++i)
+        flush(texCoords[i], vertexCount);
+    flush(normals[currentBuffer], vertexCount);
+    flush(positions[currentBuffer], vertexCount);
+    PPCSync();
+}
+
+void drawGeoSet(eDrawContext* dc, eGeoSet* set, int pass)
+{
+    const int n = set->vertexCount;
+    const e3fXArray* pos = usable(set->positions[set->currentBuffer], n);
+    if (n <= 0 || !pos)
+        return;
+    if (set->compiledVertexCount != n) {
+        set->deleteDList();
+        set->compileDList(nullptr);
+    }
+    if (!set->displayList)
+        return;
+    const bool inRange = pass >= 0 && pass < 4;
+    const bool envMap = dc && inRange && set->texGenModes[pass] == 1;
+    if (envMap)
+        loadEnvMapMatrix(dc);
+
+    const GXAttrType type = wideIndices(set) ? GX_INDEX16 : GX_INDEX8;
+    const bool clip = set->flags & kColorClip;
+    GXClearVtxDesc();
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxDesc(GX_VA_POS, type);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxDesc(GX_VA_CLR0, type);
+    if (clip) {
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxDesc(GX_VA_CLR1, type);
+    }
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetVtxDesc(GX_VA_TEX0, type);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetVtxDesc(GX_VA_NRM, type);
+
+    const auto* colors = usable(set->colors, n);
+    const auto* normals = usable(set->normals[set->currentBuffer], n);
+    const auto* tex = inRange ? usable(set->texCoords[pass], n) : nullptr;
+    const unsigned char* posBytes = reinterpret_cast<const unsigned char*>(pos->data);
+    GXSetArray(GX_VA_POS, pos->data, 12);
+    GXSetArray(GX_VA_CLR0, colors ? (const void*)colors->data : pos->data, 4);
+    if (clip) {
+        // Colour 1 reads 2 bytes past the last colour: from a copy with room
+        // for them when the array itself has none.
+        const unsigned char* base = posBytes;
+        if (colors && colors->count > n) {
+            base = reinterpret_cast<const unsigned char*>(colors->data);
+        } else if (colors) {
+            set->colorClipCopy.assign(colors->data, colors->data + n);
+            set->colorClipCopy.push_back({0, 0, 0, 0});
+            base = reinterpret_cast<const unsigned char*>(set->colorClipCopy.data());
+        }
+        GXSetArray(GX_VA_CLR1, base + 2, 4);
+    }
+    // Positions standing in for coordinates are 12 bytes apart, not 16.
+    GXSetArray(GX_VA_TEX0, tex ? (const void*)tex->data : pos->data, tex ? 8 : 12);
+    GXSetArray(GX_VA_NRM, normals ? normals->data : pos->data, 12);
+
+    endc_drawTriSet(set->displayList);
+    if (envMap)
+        restoreTexGen(dc);
 }

@@ -6,7 +6,9 @@
 // to 255 vertices, else 16-bit.
 #pragma once
 
-class eGeoSet;
+#include "render/GeoSet.h"
+
+class eDrawContext;
 
 // A compiled display list: a 32-byte aligned heap block (null when empty) and
 // its size in bytes.
@@ -33,9 +35,33 @@ void endc_deleteTriSet(int handle);
 const eNNativeTriSet* endc_findTriSet(int handle);
 
 void kickIndexedVertex(eGeoSet* set, int index);
+
+// Sends triangles by index (kickIndexedVertex), opening a new triangle list
+// whenever one is full; announces the given number of triangles in all.
+class eDrawTriActionGCN : public eTriAction {
+public:
+    explicit eDrawTriActionGCN(long long triangles) : left(triangles) {}
+    using eTriAction::process;
+    void process(eGeoSet* set, int i0, int i1, int i2) override;
+
+private:
+    long long left;
+    int inList = 0;
+};
+
 // The set's triangles as triangle lists (one per 21,845 triangles: a
 // primitive holds at most 65,535 vertices).
 void endc_drawIndices(eGeoSet* set);
+
+// One pass of one set: the vertex description (position, colour 0, colour 1
+// with set flag 0x2000, texture coordinate 0, normal; all indexed by one
+// index, 8-bit up to 255 vertices), the arrays, and the display list, which
+// is compiled here when missing or made for another vertex count. Arrays
+// missing, or holding fewer than vertexCount elements, are replaced by the
+// positions with strides that stay inside them; a set whose positions are
+// short draws nothing. A pass whose generation mode is 1 takes its texture
+// coordinates from the view-space normals and restores the plain generation.
+void drawGeoSet(eDrawContext* dc, eGeoSet* set, int pass);
 
 // "endc_info: _DLTotalCount = n, _DLTotalSize1 = bytes, _DLTotalSize2 = change\n" on stdout.
 void endc_info();
