@@ -1,5 +1,9 @@
 #include "collision/ABTree.h"
 
+#include "render/GeoSet.h"
+
+#include <cstdio>
+
 #include <utility>
 
 namespace {
@@ -172,30 +176,66 @@ void buildABNodes(const eTriSource& src, std::vector<unsigned>& codes, eABB* nod
     eABBuilder(src, codes, nodes).build();
 }
 
-const char* checkABNodes(const eTriSource& src, const eABB* nodes, int count)
+std::string checkABNodes(const eTriSource& src, const eABB* nodes, int count)
 {
-    const int tris = int(src.triCodes().size());
-    if (count != (tris > 1 ? tris - 1 : 0))
-        return "node count does not fit the triangles";
-    std::vector<bool> reached(size_t(count), false);
     const long long corners = src.cornerCount();
+    std::vector<bool> reached(size_t(count > 0 ? count : 0), false);
+    char why[128];
     for (int i = 0; i < count; ++i) {
         for (unsigned v : {nodes[i].first, nodes[i].second}) {
             if (!(v & kABLeaf)) {
-                if (v <= unsigned(i) || v >= unsigned(count) || reached[v])
-                    return "bad child node";
+                // Children after their node: every walk ends.
+                if (v <= unsigned(i) || v >= unsigned(count)) {
+                    std::snprintf(why, sizeof why, "tree node %d has child %u of %d nodes", i, v, count);
+                    return why;
+                }
+                // Reached once: no subtree is walked twice.
+                if (reached[v]) {
+                    std::snprintf(why, sizeof why, "tree node %d names node %u a second time", i, v);
+                    return why;
+                }
                 reached[v] = true;
                 continue;
             }
             const unsigned t = v & ~(kABLeaf | kStripParity);
-            if (t + 2ll >= corners)
-                return "leaf triangle outside the corners";
+            if (t + 2ll >= corners) {
+                std::snprintf(why, sizeof why, "tree node %d names triangle %u of %lld corners", i, t, corners);
+                return why;
+            }
             int c[3];
             src.corners(v, c);
             for (int k : c)
-                if (k >= src.positionCount)
-                    return "leaf triangle without positions";
+                if (k >= src.positionCount) {
+                    std::snprintf(why, sizeof why, "tree node %d names triangle %u beyond the positions", i, t);
+                    return why;
+                }
         }
     }
-    return nullptr;
+    const int tris = int(src.triCodes().size());
+    if (count != (tris > 1 ? tris - 1 : 0)) {
+        std::snprintf(why, sizeof why, "tree of %d nodes for %d triangles", count, tris);
+        return why;
+    }
+    return {};
+}
+
+eTriSource triSourceOf(const eGeoSet& set)
+{
+    eTriSource s;
+    if (const e3fXArray* p = set.positions[set.currentBuffer]) {
+        s.positions = p->data;
+        s.positionCount = p->count;
+    }
+    s.vertexCount = set.vertexCount;
+    if (set.indices) {
+        s.indexed = true;
+        s.indices = set.indices->data;
+        s.indexCount = set.indices->count;
+    }
+    if (set.stripLengths) {
+        s.stripped = true;
+        s.strips = set.stripLengths->data;
+        s.stripCount = set.stripLengths->count;
+    }
+    return s;
 }

@@ -9,6 +9,7 @@
 #include "core/Point.h"
 #include "render/GeoArray.h"
 
+#include <string>
 #include <vector>
 
 // Leaf mark of a child value.
@@ -53,9 +54,13 @@ void buildABNodes(const eTriSource& src, std::vector<unsigned>& codes, eABB* nod
 // Checks a tree read from a file against its triangles: one node fewer than
 // the triangles, every inner child after its parent and inside the array and
 // reached exactly once, every leaf code naming three corners inside the
-// corner sequence whose vertices have positions. Null when sound, else what
+// corner sequence whose vertices have positions. Empty when sound, else what
 // is wrong.
-const char* checkABNodes(const eTriSource& src, const eABB* nodes, int count);
+std::string checkABNodes(const eTriSource& src, const eABB* nodes, int count);
+
+class eGeoSet;
+// The triangles of a geometry set's current buffer.
+eTriSource triSourceOf(const eGeoSet& set);
 
 // The pending nodes of a tree walk: room for 2,000 on the call frame, as the
 // queries expect; a deeper tree (the build does not bound depth) spills to the

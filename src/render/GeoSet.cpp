@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "collision/ABTree.h"
 #include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/Logf.h"
@@ -15,10 +16,6 @@
 E_REGISTER_CLASS(eGeoSet, 0x3004, eRefCounter, &eObject::handler)
 
 namespace {
-
-// Bits of a collision-tree node value and of a triangle code.
-constexpr unsigned kLeaf = 0x80000000u;
-constexpr unsigned kOddStripTriangle = 0x40000000u;
 
 template <class A>
 void resizeOrCreate(eRef<A>& ref, int n)
@@ -166,17 +163,9 @@ void eGeoSet::check() const
         if (texCoords[i])
             enough("texture coordinates", texCoords[i]->count);
     if (abTree) {
-        // Children come after their node, so a walk always ends.
-        for (int i = 0; i < abTree->count; ++i)
-            for (unsigned child : {abTree->data[i].first, abTree->data[i].second}) {
-                if (child & kLeaf) {
-                    const unsigned t = child & ~(kLeaf | kOddStripTriangle);
-                    if ((long long)t + 2 >= n)
-                        errorf("eGeoSet: tree node %d names triangle %u of %d corners.", i, t, n);
-                } else if ((int)child <= i || (int)child >= abTree->count) {
-                    errorf("eGeoSet: tree node %d has child %u of %d nodes.", i, child, abTree->count);
-                }
-            }
+        const std::string why = checkABNodes(triSourceOf(*this), abTree->data, abTree->count);
+        if (!why.empty())
+            errorf("eGeoSet: %s.", why.c_str());
     }
 }
 
@@ -442,112 +431,21 @@ void eGeoSet::stripify(eMaterial*)
 
 // ---- collision tree
 
-namespace {
-
-struct TreeBuilder {
-    eGeoSet* set;
-    const e3fXArray* p;
-    std::vector<unsigned> codes;
-    eABB* nodes;
-    int next = 0;
-
-    int corner(unsigned position) const
-    {
-        return set->indices ? set->indices->data[position] : (int)position;
-    }
-    // The triangle's corners widened by 1.0 on every side.
-    eBox3 triBox(unsigned code) const
-    {
-        const unsigned t = code & ~kOddStripTriangle;
-        eBox3 b(p->data[corner(t)], p->data[corner(t)]);
-        for (unsigned k = 1; k < 3; ++k)
-            b.include(p->data[corner(t + k)], p->data[corner(t + k)]);
-        b.min = b.min - ePoint3(1, 1, 1);
-        b.max = b.max + ePoint3(1, 1, 1);
-        return b;
-    }
-    eBox3 bound(int lo, int hi) const
-    {
-        eBox3 b = triBox(codes[(size_t)lo]);
-        for (int i = lo + 1; i <= hi; ++i) {
-            const eBox3 t = triBox(codes[(size_t)i]);
-            b.include(t.min, t.max);
-        }
-        return b;
-    }
-    static float axisOf(const ePoint3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-    bool isPositive(int axis, float split, int i) const
-    {
-        const eBox3 b = triBox(codes[(size_t)i]);
-        return 0.5f * (axisOf(b.min, axis) + axisOf(b.max, axis)) > split;
-    }
-    int classify(int lo, int hi, const eBox3& box)
-    {
-        const ePoint3 e = box.max - box.min;
-        int axis = 0;
-        if (e.y > e.x)
-            axis = 1;
-        if (e.z > axisOf(e, axis))
-            axis = 2;
-        const float split = 0.5f * (axisOf(box.min, axis) + axisOf(box.max, axis));
-        int i = lo, j = hi;
-        bool upper = false, lower = false;
-        while (i < j) {
-            if (isPositive(axis, split, i)) {
-                std::swap(codes[(size_t)i], codes[(size_t)j]);
-                --j;
-                upper = true;
-            } else {
-                ++i;
-                lower = true;
-            }
-        }
-        return upper && lower ? j : (lo + hi) / 2;
-    }
-    unsigned build(int lo, int hi)
-    {
-        if (lo == hi)
-            return codes[(size_t)lo] + kLeaf;
-        eBox3 box = bound(lo, hi);
-        const int i = next++;
-        nodes[i].min = box.min - ePoint3(1, 1, 1);
-        nodes[i].max = box.max + ePoint3(1, 1, 1);
-        const int mid = classify(lo, hi, box);
-        nodes[i].first = build(lo, mid);
-        nodes[i].second = build(mid + 1, hi);
-        return (unsigned)i;
-    }
-};
-
-} // namespace
-
 void eGeoSet::buildAB()
 {
-    TreeBuilder b{this, positions[currentBuffer], {}, nullptr};
-    const int n = sequenceLength();
-    if (stripLengths) {
-        int base = 0;
-        for (int s = 0; s < stripLengths->count && base < n; ++s) {
-            const int len = std::min<int>(stripLengths->data[s], n - base);
-            for (int k = 2; k < len; ++k)
-                b.codes.push_back((unsigned)(base + k - 2) | (k & 1 ? kOddStripTriangle : 0));
-            base += len;
-        }
-    } else {
-        for (int t = 0; 3 * t + 2 < n; ++t)
-            b.codes.push_back(3u * (unsigned)t);
-    }
-    if (b.codes.size() < 2 || !b.p) {
-        abTree = nullptr;
+    // Replaced (or removed) whatever the geometry holds now, so a tree that
+    // no longer fits the edited set is never checked.
+    abTree = nullptr;
+    const eTriSource src = triSourceOf(*this);
+    std::vector<unsigned> codes = src.triCodes();
+    if (codes.size() < 2 || !src.positions)
         return;
-    }
     // Corners the tree would read past: the set was checked when loaded, and
     // code-built sets must hold the same rule.
     check();
-    eGeoArray<eABB>* tree = new eGeoArray<eABB>((int)b.codes.size() - 1);
+    eGeoArray<eABB>* tree = new eGeoArray<eABB>((int)codes.size() - 1);
     abTree = tree;
-    b.nodes = tree->data;
-    b.build(0, (int)b.codes.size() - 1);
+    buildABNodes(src, codes, tree->data);
 }
 
 // ---- text

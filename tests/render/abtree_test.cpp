@@ -228,7 +228,7 @@ TEST(ABTreeBuild, RandomTreesArePreorderAndSound)
             t.pos.push_back({coord(rng), coord(rng), round % 3 ? coord(rng) : 0.0f});
         const std::vector<eABB> nodes = build(t);
         ASSERT_EQ(int(nodes.size()), n - 1);
-        EXPECT_EQ(checkABNodes(t.src(), nodes.data(), int(nodes.size())), nullptr);
+        EXPECT_EQ(checkABNodes(t.src(), nodes.data(), int(nodes.size())), "");
         // Walked first-child first, nodes come in numbering order and leaves
         // name every triangle once.
         std::vector<unsigned> innerOrder, leaves;
@@ -250,39 +250,37 @@ TEST(ABTreeBuild, RandomTreesArePreorderAndSound)
 
 TEST(ABTreeCheck, BadTreesAreNamed)
 {
-    const Tris t = spread({0, 10, 20, 30}); // 4 triangles: 3 nodes
+    const Tris t = spread({0, 10, 20, 30}); // 12 corners, 4 triangles: 3 nodes
     const std::vector<eABB> good = build(t);
-    ASSERT_EQ(checkABNodes(t.src(), good.data(), 3), nullptr);
+    ASSERT_EQ(checkABNodes(t.src(), good.data(), 3), "");
     struct Case {
-        const char* name;
         int node, child; // child 0 first, 1 second
         unsigned value;
         const char* why;
     };
     const Case cases[] = {
-        {"child before its parent", 2, 0, 1, "bad child node"},
-        {"child is its node", 1, 0, 1, "bad child node"},
-        {"child past the array", 0, 0, 3, "bad child node"},
-        {"node reached twice", 1, 1, 2, "bad child node"},
-        {"leaf past the corners", 2, 0, L | 10, "leaf triangle outside the corners"},
-        {"odd leaf past the corners", 2, 0, L | P | 10, "leaf triangle outside the corners"},
-        {"huge leaf code", 2, 0, 0xBFFFFFFF, "leaf triangle outside the corners"},
+        {2, 0, 1, "tree node 2 has child 1 of 3 nodes"}, // before its parent
+        {1, 0, 1, "tree node 1 has child 1 of 3 nodes"}, // itself
+        {0, 0, 3, "tree node 0 has child 3 of 3 nodes"}, // past the array
+        {1, 1, 2, "tree node 1 names node 2 a second time"},
+        {2, 0, L | 10, "tree node 2 names triangle 10 of 12 corners"},
+        {2, 0, L | P | 10, "tree node 2 names triangle 10 of 12 corners"},
+        {2, 0, 0xBFFFFFFF, "tree node 2 names triangle 1073741823 of 12 corners"},
     };
     for (const Case& c : cases) {
         std::vector<eABB> bad = good;
         (c.child ? bad[size_t(c.node)].second : bad[size_t(c.node)].first) = c.value;
-        const char* why = checkABNodes(t.src(), bad.data(), 3);
-        ASSERT_NE(why, nullptr) << c.name;
-        EXPECT_STREQ(why, c.why) << c.name;
+        EXPECT_EQ(checkABNodes(t.src(), bad.data(), 3), c.why);
     }
-    EXPECT_STREQ(checkABNodes(t.src(), good.data(), 2), "node count does not fit the triangles");
+    const eABB one{{0, 0, 0}, L | 0, {1, 1, 1}, L | 3};
+    EXPECT_EQ(checkABNodes(t.src(), &one, 1), "tree of 1 nodes for 4 triangles");
     // Indices naming a vertex without a position.
     Tris indexed = t;
     indexed.indexed = true;
     for (int i = 0; i < 12; ++i)
         indexed.idx.push_back((unsigned short)i);
     indexed.idx[7] = 12;
-    EXPECT_STREQ(checkABNodes(indexed.src(), good.data(), 3), "leaf triangle without positions");
+    EXPECT_EQ(checkABNodes(indexed.src(), good.data(), 3), "tree node 0 names triangle 6 beyond the positions");
 }
 
 // A chain 2,500 nodes deep (valid: each node's first child is the next one)
@@ -297,7 +295,7 @@ TEST(ABTreeWalk, DeeperThanTheFixedStack)
         chain[size_t(i)].first = i + 1 < n ? unsigned(i + 1) : L | unsigned(3 * n);
         chain[size_t(i)].second = L | unsigned(3 * i);
     }
-    ASSERT_EQ(checkABNodes(t.src(), chain.data(), n), nullptr);
+    ASSERT_EQ(checkABNodes(t.src(), chain.data(), n), "");
     std::vector<unsigned> leaves;
     int r = walkABTree(chain.data(), n, 0, [](const eABB&) { return true; },
                        [&](unsigned code) {
