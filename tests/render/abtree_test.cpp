@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "../archiveBytes.h"
 #include "collision/ABTree.h"
 #include "render/GeoSet.h"
 
@@ -335,6 +337,147 @@ TEST(ABTreeWalk, ResultsAndTrees)
                    return 0;
                });
     EXPECT_EQ(met, (std::vector<unsigned>{6}));
+}
+
+} // namespace
+
+// ---- geometry sets
+
+namespace {
+
+using fixture::ArchiveWriter;
+using testing::ExitedWithCode;
+
+// A non-indexed set over the points, as strips when given.
+eRef<eGeoSet> geoSet(const std::vector<ePoint3>& pos, const std::vector<unsigned short>& strips = {})
+{
+    eRef<eGeoSet> s = new eGeoSet;
+    s->flags = eGeoSet::POSITIONS;
+    s->vertexCount = int(pos.size());
+    s->positions[0] = new e3fXArray(int(pos.size()));
+    std::copy(pos.begin(), pos.end(), s->positions[0]->data);
+    if (!strips.empty()) {
+        s->stripLengths = new eGeoArray<unsigned short>(int(strips.size()));
+        std::copy(strips.begin(), strips.end(), s->stripLengths->data);
+    }
+    return s;
+}
+
+// The same set as a record of the given version storing the given tree.
+fixture::Bytes geoSetRecord(int version, const std::vector<ePoint3>& pos, const std::vector<unsigned short>& strips,
+                            const std::vector<eABB>& tree)
+{
+    ArchiveWriter w(version);
+    w.newObject(0x3004);
+    w.u32(eGeoSet::POSITIONS).i32(int(pos.size()));
+    w.null(); // indices
+    w.newObject(0xeeeeeedf);
+    w.i32(int(pos.size()));
+    for (const ePoint3& p : pos)
+        w.f32(p.x).f32(p.y).f32(p.z).f32(1);
+    w.null().i32(0).null(); // normals, no texture coordinates, colours
+    if (strips.empty()) {
+        w.null();
+    } else {
+        w.newObject(0xeeeeeee0);
+        w.i32(int(strips.size()));
+        for (unsigned short n : strips)
+            w.u16(n);
+    }
+    w.newObject(0xeeeeeee4);
+    w.i32(int(tree.size()));
+    for (const eABB& n : tree)
+        w.f32(n.min.x).f32(n.min.y).f32(n.min.z).u32(n.first).f32(n.max.x).f32(n.max.y).f32(n.max.z).u32(n.second);
+    w.null(); // modifier
+    return w.bytes();
+}
+
+bool sameNodes(const eGeoArray<eABB>* a, const std::vector<eABB>& b)
+{
+    return a && a->count == int(b.size()) && std::memcmp(a->data, b.data(), b.size() * sizeof(eABB)) == 0;
+}
+
+std::vector<ePoint3> randomPoints(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coord(-20, 20);
+    std::vector<ePoint3> pos;
+    for (int i = 0; i < n; ++i)
+        pos.push_back({coord(rng), coord(rng), coord(rng)});
+    return pos;
+}
+
+TEST(ABTreeGeoSet, BuildKeepsOrDropsTheTree)
+{
+    const std::vector<ePoint3> pos = randomPoints(9, 1);
+    struct Case {
+        std::vector<unsigned short> strips;
+        int vertices, nodes; // -1: no tree
+    } cases[] = {
+        {{}, 3, -1}, {{}, 5, -1}, {{}, 6, 1}, {{}, 9, 2}, {{2, 3}, 5, -1}, {{4}, 4, 1}, {{5, 4}, 9, 4},
+    };
+    for (const Case& c : cases) {
+        eRef<eGeoSet> s = geoSet({pos.begin(), pos.begin() + c.vertices}, c.strips);
+        s->buildAB();
+        EXPECT_EQ(s->abTree ? s->abTree->count : -1, c.nodes) << c.vertices;
+        // The flag that keeps a tree is not the build's.
+        EXPECT_FALSE(s->flags & eGeoSet::AB_TREE);
+    }
+    // Rebuilding replaces the array rather than writing into one other sets share.
+    eRef<eGeoSet> s = geoSet(pos);
+    s->buildAB();
+    eRef<eGeoArray<eABB>> shared = s->abTree;
+    const eABB before = shared->data[0];
+    s->positions[0]->data[0].x += 100;
+    s->buildAB();
+    EXPECT_NE(s->abTree, shared);
+    EXPECT_EQ(std::memcmp(&shared->data[0], &before, sizeof before), 0);
+    EXPECT_NE(s->abTree->data[0].max.x, before.max.x);
+}
+
+// An old archive's tree is thrown away and built again: a tree stored by the
+// same build comes back equal to the bit, a stale one is replaced by it.
+TEST(ABTreeGeoSet, Version120RebuildsTheStoredTree)
+{
+    const std::vector<ePoint3> pos = randomPoints(40, 2);
+    const std::vector<unsigned short> strips = {2, 9, 14, 3, 12};
+    eRef<eGeoSet> made = geoSet(pos, strips);
+    made->buildAB();
+    ASSERT_TRUE(made->abTree);
+    const std::vector<eABB> built(made->abTree->data, made->abTree->data + made->abTree->count);
+    std::vector<eABB> stale = built;
+    for (eABB& n : stale)
+        n.min = n.max = ePoint3(0, 0, 0);
+    for (const auto& stored : {built, stale}) {
+        eRef<eGeoSet> s = dynamic_cast<eGeoSet*>(loadBytes(geoSetRecord(120, pos, strips, stored)));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(sameNodes(s->abTree, built));
+    }
+    eRef<eGeoSet> kept = dynamic_cast<eGeoSet*>(loadBytes(geoSetRecord(121, pos, strips, stale)));
+    EXPECT_TRUE(sameNodes(kept->abTree, stale));
+}
+
+TEST(ABTreeGeoSet, LoadedTreesThatDoNotFitAreFatal)
+{
+    const std::vector<ePoint3> pos = randomPoints(12, 3); // four triangles: three nodes
+    const eABB box{{-1, -1, -1}, 0, {1, 1, 1}, 0};
+    auto node = [&](unsigned a, unsigned b) {
+        eABB n = box;
+        n.first = a;
+        n.second = b;
+        return n;
+    };
+    const struct {
+        std::vector<eABB> tree;
+        const char* message;
+    } cases[] = {
+        {{node(L | 0, L | 3)}, "tree of 1 nodes for 4 triangles"},
+        {{node(1, 2), node(L | 0, L | 3), node(L | 6, L | 9), node(L | 0, L | 3)}, "tree of 4 nodes for 4 triangles"},
+        {{node(1, 2), node(2, L | 3), node(L | 6, L | 9)}, "tree node 1 names node 2 a second time"},
+        {{node(1, 2), node(L | 0, L | 3), node(L | 6, L | P | 10)}, "tree node 2 names triangle 10 of 12 corners"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(loadBytes(geoSetRecord(137, pos, {}, c.tree)), ExitedWithCode(1), c.message);
 }
 
 } // namespace
