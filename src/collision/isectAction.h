@@ -11,6 +11,7 @@ class eTransform;
 class ePivot;
 class eGeometry;
 class eGeoEdge;
+class eTriMesh;
 
 class eIsectAction {
 public:
@@ -21,4 +22,6 @@ public:
     virtual int isectPivot(ePivot* pivot) = 0;
     virtual int isectGeo(eGeometry* geometry) = 0;
     virtual int isectGeoEdges(eGeoEdge* edges) = 0;
+    // The mesh's triangles through its geometry set's tree.
+    virtual int isectMesh(eTriMesh* mesh) = 0;
 };

@@ -114,6 +114,16 @@ void eBox3::extendBy(const eSphere& s)
     include(lo, hi);
 }
 
+void eSphere::aroundBox(const eBox3& box)
+{
+    if (!(box.min.x <= box.max.x)) {
+        radius = -1.0f;
+        return;
+    }
+    centre = (box.min + box.max) * 0.5f;
+    radius = (box.max - centre).length();
+}
+
 void eSphere::extendBy(const eSphere& other)
 {
     if (!(other.radius >= 0.0f))

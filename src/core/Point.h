@@ -93,6 +93,9 @@ struct eSphere {
 
     // Grows the radius to reach around the other sphere; the centre never moves.
     void extendBy(const eSphere& other);
+    // Around a box: centre its middle, radius to its maximum corner. An empty
+    // box gives radius -1 and leaves the centre.
+    void aroundBox(const eBox3& box);
 };
 
 // A float range (animation tracks keep their first and last frame in one).

@@ -16,6 +16,7 @@ extern unsigned eTransform_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
 extern unsigned eGeometry_ClassID;
+extern unsigned eTriMesh_ClassID;
 extern unsigned eGeoEdge_ClassID;
 
 // The script package's registration, linked in with the script runtime.
@@ -28,14 +29,14 @@ int engineRegistration()
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter, then eBillboard, after eTransform; eMultiTransform,
-    // eTouchSensor and eEnvironment after eScene; eTriMesh after eGeometry;
-    // eCylNode, eSphNode, the four lights, eBezierSplineNode, eModifier,
-    // ePhyTriMesh and eMorpherMod after eGeoEdge.
+    // eTouchSensor and eEnvironment after eScene; eCylNode, eSphNode, the
+    // four lights, eBezierSplineNode, eModifier, ePhyTriMesh and eMorpherMod
+    // after eGeoEdge.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
-        eScene_ClassID,     eGeometry_ClassID,   eGeoEdge_ClassID,
+        eScene_ClassID,     eGeometry_ClassID,   eTriMesh_ClassID,   eGeoEdge_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
