@@ -11,7 +11,6 @@
 #include "render/gcn/gl.h"
 #include "scene/Transform.h"
 
-#include <cstring>
 #include <string>
 
 E_REGISTER_CLASS(eTriMesh, 0x3005, eGeometry, &eNode::handler)

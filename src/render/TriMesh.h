@@ -6,7 +6,8 @@
 // Record (after eGeometry's): a version word (written 1, read and ignored),
 // then the geometry set as an object reference, shared when several meshes
 // name it. A mesh whose material's first texture has a bitmap named with
-// "invisible" anywhere in it loads hidden and never drawn.
+// "invisible" anywhere in it loads hidden and never drawn. A mesh without a
+// set draws, measures and converts nothing.
 #pragma once
 
 #include "render/Geometry.h"
@@ -40,6 +41,8 @@ public:
     // rewritten every frame); a static one is shared.
     eObject* clone(eCloner& cloner) override;
     void dump(std::ostream& os, int indent) override;
+    // The plain node text, without the box marks of eGeometry.
+    eString toString() override { return eNode::toString(); }
     void innerDraw(eDrawContext* dc) override;
     int isect(eIsectAction& action) override;
     void recomputeSphBound() override;
@@ -62,8 +65,4 @@ public:
 
     eGeoSet* getGeoSet() const { return geoSet; }
     void setGeoSet(eGeoSet* set) { geoSet = set; }
-
-private:
-    // Without a set there is nothing to draw, measure or convert.
-    bool hasSet() const { return geoSet != nullptr; }
 };

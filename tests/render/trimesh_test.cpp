@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,20 @@ TEST(TriMesh, CollidesWithEverythingAndClonesByModifier)
     EXPECT_EQ(s->texCoords[0], moving->texCoords[0]);
     EXPECT_EQ(s->colors, moving->colors);
     EXPECT_EQ(s->abTree, moving->abTree);
+}
+
+TEST(TriMesh, DumpShowsSetAndMaterialUnderKey65)
+{
+    eRef<eTriMesh> m = meshOf(triangleSet());
+    const std::string head = "  + TriMesh" + std::string(*m->eNode::toString()) + "\n";
+    std::ostringstream off, on, set;
+    m->dump(off, 2);
+    EXPECT_EQ(off.str(), head);
+    esetKeyToggleCount(65, 1);
+    m->dump(on, 2);
+    esetKeyToggleCount(65, 0);
+    m->geoSet->dump(set, 3);
+    EXPECT_EQ(on.str(), head + set.str() + "    NULL material \n");
 }
 
 // ---- drawing
