@@ -15,6 +15,7 @@ extern unsigned eGroup_ClassID;
 extern unsigned eTransform_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
+extern unsigned eModifier_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -33,7 +34,7 @@ int engineRegistration()
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
-        eScene_ClassID,
+        eScene_ClassID,     eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -68,6 +68,20 @@ public:
     eObject* clone(eCloner&) override { return new RecordingModifier(*this); }
 };
 
+TEST(GeoSet, Registered)
+{
+    const eTypeInfo* set = eTypeInfo::getTypeInfoByUID(0x3004);
+    EXPECT_STREQ(set->getName(), "eGeoSet");
+    EXPECT_EQ(set->parent, &eRefCounter::_TypeInfo);
+    eRef<eGeoSet> made = dynamic_cast<eGeoSet*>(set->newObject());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->numTexCoordArrays, 1);
+    const eTypeInfo* mod = eTypeInfo::getTypeInfoByUID(0x4004);
+    EXPECT_STREQ(mod->getName(), "eModifier");
+    EXPECT_EQ(mod->parent, &eRefCounter::_TypeInfo);
+    EXPECT_EQ(mod->newObject(), nullptr);
+}
+
 TEST(GeoSet, TriangleCountsAndDestripify)
 {
     const struct {

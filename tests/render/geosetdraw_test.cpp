@@ -174,8 +174,7 @@ TEST_F(GeoSetDraw, UpdateGeometryRunsOnlyAModifier)
     EXPECT_EQ(mod->runs, 1);
 }
 
-// Drawn through the software pipeline (the sanitizer build checks every read
-// of the bound arrays), the second colour channel included.
+// Drawn through the software pipeline, the second colour channel included.
 TEST_F(GeoSetDraw, AFullSetIsRasterised)
 {
     GXHostSetRasterize(true);

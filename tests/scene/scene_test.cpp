@@ -294,7 +294,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     EXPECT_EQ(sinCosTable[0], 0.0f);
     unsigned want = 0;
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
-                             "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene"}) {
+                             "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene", "eModifier"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;
