@@ -9,6 +9,8 @@ class eNode;
 class eGroup;
 class eTransform;
 class ePivot;
+class eGeometry;
+class eGeoEdge;
 
 class eIsectAction {
 public:
@@ -17,4 +19,6 @@ public:
     virtual int isectGroup(eGroup* group) = 0;
     virtual int isectTransform(eTransform* transform) = 0;
     virtual int isectPivot(ePivot* pivot) = 0;
+    virtual int isectGeo(eGeometry* geometry) = 0;
+    virtual int isectGeoEdges(eGeoEdge* edges) = 0;
 };

@@ -15,6 +15,8 @@ extern unsigned eGroup_ClassID;
 extern unsigned eTransform_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
+extern unsigned eGeometry_ClassID;
+extern unsigned eGeoEdge_ClassID;
 extern unsigned eModifier_ClassID;
 
 // The script package's registration, linked in with the script runtime.
@@ -27,14 +29,14 @@ int engineRegistration()
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter, then eBillboard, after eTransform; eMultiTransform,
-    // eTouchSensor, eEnvironment, eGeometry, eTriMesh, eGeoEdge, eCylNode,
-    // eSphNode, the four lights, eBezierSplineNode, eModifier, ePhyTriMesh
-    // and eMorpherMod after eScene.
+    // eTouchSensor and eEnvironment after eScene; eTriMesh after eGeometry;
+    // eCylNode, eSphNode, the four lights and eBezierSplineNode between
+    // eGeoEdge and eModifier; ePhyTriMesh and eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
-        eScene_ClassID,     eModifier_ClassID,
+        eScene_ClassID,     eGeometry_ClassID,   eGeoEdge_ClassID,   eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -294,14 +294,15 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     EXPECT_EQ(sinCosTable[0], 0.0f);
     unsigned want = 0;
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
-                             "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene", "eModifier"}) {
+                             "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene", "eGeometry",
+                             "eGeoEdge", "eModifier"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;
         EXPECT_EQ(eTypeInfo::getTypeInfoByUID(t->uid), t);
     }
     EXPECT_EQ(unsigned(sum), want);
-    for (unsigned uid : {0x8001u, 0xAA3456u, 0x8112u}) {
+    for (unsigned uid : {0x8001u, 0xAA3456u, 0x8112u, 0x34567feu}) {
         eObject* o = eTypeInfo::getTypeInfoByUID(uid)->newObject();
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->getType()->uid, uid);
