@@ -4,6 +4,7 @@
 // 20,000-triangle mesh (100 indexed strips, 16-bit indices, 162 KB).
 #include <benchmark/benchmark.h>
 
+#include "benchFrame.h"
 #include "gx/gx.h"
 #include "gx/gx_record.h"
 #include "render/GeoSet.h"
@@ -15,29 +16,9 @@ namespace {
 const u32 W = 640, H = 448;
 const int kQuads = 10000;
 
-void setUp()
-{
-    GXInit(nullptr, 0);
-    GXSetViewport(0, 0, W, H, 0, 1);
-    GXSetScissor(0, 0, W, H);
-    Mtx44 proj;
-    C_MTXOrtho(proj, 0, (f32)H, 0, (f32)W, 0, 1);
-    GXSetProjection(proj, GX_ORTHOGRAPHIC);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
-    GXSetCullMode(GX_CULL_NONE);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-}
-
 void BM_ImmediateQuads(benchmark::State& state)
 {
-    setUp();
+    setUpFrame(W, H);
     GXHostSetRasterize(state.range(0) != 0);
     for (auto _ : state) {
         for (int q = 0; q < kQuads; ++q) {

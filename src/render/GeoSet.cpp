@@ -159,7 +159,7 @@ void eGeoSet::check() const
         enough("normals", normals[0]->count);
     if (colors)
         enough("colours", colors->count);
-    for (int i = 0; i < numTexCoordArrays; ++i)
+    for (int i = 0; i < texSets(); ++i)
         if (texCoords[i])
             enough("texture coordinates", texCoords[i]->count);
     if (abTree) {
@@ -193,7 +193,7 @@ void eGeoSet::setVertexCount(int n)
     if (flags & COLORS)
         resizeOrCreate(colors, n);
     if (flags & TEXCOORDS)
-        for (int i = 0; i < numTexCoordArrays; ++i)
+        for (int i = 0; i < texSets(); ++i)
             resizeOrCreate(texCoords[i], n);
 }
 
@@ -224,7 +224,7 @@ int eGeoSet::createVert(int a, int b, float t)
     if ((flags & COLORS) && colors && std::max(a, b) < colors->count && a >= 0 && b >= 0)
         colors->lerp(n, a, b, t);
     if (flags & TEXCOORDS)
-        for (int i = 0; i < numTexCoordArrays; ++i)
+        for (int i = 0; i < texSets(); ++i)
             blend(texCoords[i]);
     return n;
 }
@@ -256,7 +256,9 @@ void eGeoSet::setModifier(eModifier* m)
 
 void eGeoSet::setNumTexCoordArrays(int n)
 {
-    for (int i = std::max(n, 0); i < numTexCoordArrays && i < 4; ++i)
+    if (n < 0 || n > 4)
+        errorf("eGeoSet: %d texture coordinate sets, not 0 to 4.", n);
+    for (int i = n; i < texSets(); ++i)
         texCoords[i] = nullptr;
     numTexCoordArrays = n;
 }
@@ -342,7 +344,7 @@ void eGeoSet::deindex()
     if (flags & COLORS)
         ::deindex(colors, indices);
     if (flags & TEXCOORDS)
-        for (int i = 0; i < numTexCoordArrays; ++i)
+        for (int i = 0; i < texSets(); ++i)
             ::deindex(texCoords[i], indices);
     vertexCount = indices->count;
     if (modifier)
@@ -463,7 +465,7 @@ void eGeoSet::dump(std::ostream& os, int indent)
         os << ", C[" << count(colors) << "]";
     if (flags & TEXCOORDS) {
         os << ", TC[";
-        for (int i = 0; i < numTexCoordArrays && i < 4; ++i)
+        for (int i = 0; i < texSets(); ++i)
             os << (i ? " | " : "") << count(texCoords[i]);
         os << "]";
     }

@@ -146,6 +146,8 @@ public:
 
     // Fatal unless every walk over the set stays inside its arrays.
     void check() const;
+    // The texture coordinate sets in use, within the four there are.
+    int texSets() const { return numTexCoordArrays < 0 ? 0 : numTexCoordArrays > 4 ? 4 : numTexCoordArrays; }
 
 private:
     int sequenceLength() const { return indices ? indices->count : vertexCount; }

@@ -18,6 +18,7 @@ extern unsigned eScene_ClassID;
 extern unsigned eGeometry_ClassID;
 extern unsigned eTriMesh_ClassID;
 extern unsigned eGeoEdge_ClassID;
+extern unsigned eModifier_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -30,13 +31,14 @@ int engineRegistration()
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter, then eBillboard, after eTransform; eMultiTransform,
     // eTouchSensor and eEnvironment after eScene; eCylNode, eSphNode, the
-    // four lights, eBezierSplineNode, eModifier, ePhyTriMesh and eMorpherMod
-    // after eGeoEdge.
+    // four lights and eBezierSplineNode between eGeoEdge and eModifier;
+    // ePhyTriMesh and eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
         eScene_ClassID,     eGeometry_ClassID,   eTriMesh_ClassID,   eGeoEdge_ClassID,
+        eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -355,4 +355,18 @@ TEST(GeoArray, CompactFormsRefuseSavingAndOversizedCounts)
             serialize3fXArray(p, load.ar);
         },
         ExitedWithCode(1), "exceeds the [0-9]+ bytes left");
+
+    // A tag naming an array of another class.
+    ArchiveWriter other;
+    const int points = other.newObject(0);
+    other.i32(0);
+    other.ref(points);
+    const Bytes wrong = other.bytes();
+    EXPECT_EXIT(
+        {
+            Load load(wrong);
+            serialize3fXArray(p, load.ar);
+            serializeColorArray(c, load.ar);
+        },
+        ExitedWithCode(1), "archive object of class e3fXArray where eGeoArray<eRGBAColor> is expected");
 }

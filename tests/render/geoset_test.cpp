@@ -68,6 +68,36 @@ public:
     eObject* clone(eCloner&) override { return new RecordingModifier(*this); }
 };
 
+TEST(GeoSet, Registered)
+{
+    const eTypeInfo* set = eTypeInfo::getTypeInfoByUID(0x3004);
+    EXPECT_STREQ(set->getName(), "eGeoSet");
+    EXPECT_EQ(set->parent, &eRefCounter::_TypeInfo);
+    eRef<eGeoSet> made = dynamic_cast<eGeoSet*>(set->newObject());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->numTexCoordArrays, 1);
+    const eTypeInfo* mod = eTypeInfo::getTypeInfoByUID(0x4004);
+    EXPECT_STREQ(mod->getName(), "eModifier");
+    EXPECT_EQ(mod->parent, &eRefCounter::_TypeInfo);
+    EXPECT_EQ(mod->newObject(), nullptr);
+}
+
+// The default vertex-number form hands the current positions on.
+TEST(GeoSet, TriangleActionsGetPositions)
+{
+    struct Points : eTriAction {
+        std::vector<float> xs;
+        using eTriAction::process;
+        void process(eGeoSet*, const ePoint3& a, const ePoint3& b, const ePoint3& c) override
+        {
+            xs.insert(xs.end(), {a.x, b.x, c.x});
+        }
+    } walk;
+    eRef<eGeoSet> s = makeSet(4, UShorts{3, 1, 2, 0, 1, 2});
+    s->processTriAction(&walk);
+    EXPECT_EQ(walk.xs, (std::vector<float>{3, 1, 2, 0, 1, 2}));
+}
+
 TEST(GeoSet, TriangleCountsAndDestripify)
 {
     const struct {
@@ -144,6 +174,14 @@ TEST(GeoSet, StripifyReplacesAnIndexedListOnly)
     EXPECT_EQ(contents(s->stripLengths), (UShorts{5, 3}));
     EXPECT_EQ(s->computeNumTris(), 4);
     EXPECT_EQ(s->flags, eGeoSet::POSITIONS | eGeoSet::NORMALS);
+
+    // A set keeping a collision tree gets one over its strip triangles.
+    eRef<eGeoSet> tree = makeSet(6, UShorts{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5});
+    tree->setABArray(nullptr);
+    tree->flags |= eGeoSet::AB_TREE;
+    tree->stripify(nullptr);
+    ASSERT_TRUE(tree->abTree);
+    EXPECT_EQ(tree->abTree->count, 3);
 
     for (eRef<eGeoSet> same : {makeSet(4, UShorts{0, 1, 2, 3}, UShorts{4}), makeSet(6)}) {
         eGeoArray<unsigned short>* before = same->indices;

@@ -84,6 +84,26 @@ TEST_F(GeoSetDraw, NothingWithoutVerticesOrWithShortPositions)
     EXPECT_EQ(calls(), std::vector<std::string>{});
 }
 
+// A list is made on the first draw, kept, and made again when the vertex
+// count changed; one that would index past the vertices is refused.
+TEST_F(GeoSetDraw, ListsCompiledOnDemandAndRemadeForANewVertexCount)
+{
+    eRef<eGeoSet> s = makeSet(6);
+    drawGeoSet(dc.get(), s, 0);
+    const int first = s->displayList;
+    EXPECT_NE(first, 0);
+    drawGeoSet(dc.get(), s, 0);
+    EXPECT_EQ(s->displayList, first);
+    EXPECT_EQ(calls({"GXCallDisplayList"}).size(), 2u);
+    s->setVertexCount(3);
+    testing::internal::CaptureStdout();
+    drawGeoSet(dc.get(), s, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("not below the vertex count 3"), std::string::npos);
+    EXPECT_EQ(s->displayList, 0);
+    EXPECT_EQ(calls({"GXCallDisplayList"}).size(), 0u);
+    EXPECT_EQ(endc_findTriSet(first), nullptr);
+}
+
 TEST_F(GeoSetDraw, ArraysBoundAndStandIns)
 {
     using K = eGeoSet;
@@ -174,8 +194,7 @@ TEST_F(GeoSetDraw, UpdateGeometryRunsOnlyAModifier)
     EXPECT_EQ(mod->runs, 1);
 }
 
-// Drawn through the software pipeline (the sanitizer build checks every read
-// of the bound arrays), the second colour channel included.
+// Drawn through the software pipeline, the second colour channel included.
 TEST_F(GeoSetDraw, AFullSetIsRasterised)
 {
     GXHostSetRasterize(true);

@@ -295,7 +295,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     unsigned want = 0;
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
                              "ePrimitive", "eNode", "eGroup", "eTransform", "ePivot", "eScene", "eGeometry",
-                             "eTriMesh", "eGeoEdge"}) {
+                             "eTriMesh", "eGeoEdge", "eModifier"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;

@@ -362,7 +362,7 @@ void eGeoSet::updateGeometry(eDrawContext*)
 void eGeoSet::flushArrays()
 {
     flush(colors, vertexCount);
-    for (int i = 0; i < numTexCoordArrays && i < 4; ++i)
+    for (int i = 0; i < texSets(); ++i)
         flush(texCoords[i], vertexCount);
     flush(normals[currentBuffer], vertexCount);
     flush(positions[currentBuffer], vertexCount);
