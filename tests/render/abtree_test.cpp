@@ -446,8 +446,11 @@ TEST(ABTreeGeoSet, Version120RebuildsTheStoredTree)
     ASSERT_TRUE(made->abTree);
     const std::vector<eABB> built(made->abTree->data, made->abTree->data + made->abTree->count);
     std::vector<eABB> stale = built;
-    for (eABB& n : stale)
-        n.min = n.max = ePoint3(0, 0, 0);
+    // Distinct words, so the record's word order shows in what is kept.
+    for (eABB& n : stale) {
+        n.min = ePoint3(-1, -2, -3);
+        n.max = ePoint3(4, 5, 6);
+    }
     for (const auto& stored : {built, stale}) {
         eRef<eGeoSet> s = dynamic_cast<eGeoSet*>(loadBytes(geoSetRecord(120, pos, strips, stored)));
         ASSERT_TRUE(s);
