@@ -1,13 +1,17 @@
 // drawdemo DISC OUT: draws the draw context's demonstration frame (eight
 // cases of material binding, see demoframe/eightCases.h) through the engine's
 // video set-up, writes it as OUT/eight_cases.png and every GX call of the
-// frame as OUT/eight_cases_gx.txt.
+// frame as OUT/eight_cases_gx.txt; then draws the sample level's scene into
+// OUT/demo_scene.png.
+#include "demoframe/demoScene.h"
 #include "demoframe/eightCases.h"
 
 #include "host/host.h"
 #include "platform/demo_mw.h"
 #include "platform/gcn_starter.h"
+#include "platform/vmuser.h"
 #include "render/gcn/backend.h"
+#include "scene/engineRegistration.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,9 +26,7 @@ int main(int argc, char** argv)
     const std::filesystem::path out = argv[2];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    DEMOInitCW(nullptr);
-    drawInit();
-    gleClear3f(0.25f, 0.3f, 0.35f);
+    startDemoFrame(0.25f, 0.3f, 0.35f);
     const DemoFrame frame = drawEightCases(argv[1]);
     gleFlip();
     if (!hostWritePng((out / "eight_cases.png").string(), DemoFrame::kWidth, DemoFrame::kHeight, frame.rgb.data()))
@@ -37,5 +39,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("drawdemo: %s/eight_cases.png and eight_cases_gx.txt (%zu GX calls)\n", out.c_str(), frame.calls.size());
+
+    engineRegistration();
+    vminit();
+    vmbeginLoad();
+    startDemoFrame(0.2f, 0.3f, 0.4f);
+    const DemoFrame scene = drawDemoScene(argv[1]);
+    gleFlip();
+    if (!hostWritePng((out / "demo_scene.png").string(), DemoFrame::kWidth, DemoFrame::kHeight, scene.rgb.data()))
+        return 1;
+    std::printf("drawdemo: %s/demo_scene.png (%zu GX calls)\n", out.c_str(), scene.calls.size());
     return 0;
 }

@@ -3,9 +3,14 @@
 // pivot "hero" with two tracks, "idle" (a loop of 30 frames: the body bobs and
 // sways) and "walk" (a loop of 30 frames: the body strides forward, taken as
 // root motion). It is saved while idle plays and walk has just begun to fade
-// in over 20 frames.
+// in over 20 frames. The scenery: a textured terrain, a wall of strips and a
+// crate with a colour per face, meshes built by meshbuild with the sample
+// disc's compiled textures (the textures must be on the disc first).
+#include "meshbuild/meshBuild.h"
+
 #include "core/Archive.h"
 #include "dvd/dvd.h"
+#include "render/TriMesh.h"
 #include "scene/Scene.h"
 
 #include <cstdio>
@@ -58,6 +63,26 @@ eCtrl<eSRP>* walkCurves()
     return new eSRPCombineCtrl(stride, turn, nullptr);
 }
 
+// A mesh of set under parent, textured with the compiled texture of name.
+void mesh(const char* meshName, eGroup* parent, eGeoSet* set, const char* texture)
+{
+    eRef<eBitmap> bitmap = eBitmap::load(texture);
+    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
+    material->name = texture;
+    eBox3 box;
+    set->getBound(box);
+    auto* m = new eTriMesh(meshName, parent, material, box);
+    m->geoSet = set;
+    set->buildAB();
+}
+
+eTransform* place(const char* name, eGroup* parent, const ePoint3& at, float scale = 1.0f)
+{
+    auto* t = new eTransform(name, parent);
+    t->local = t->world = eSRP(kIdentity, at, scale);
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +104,9 @@ int main(int argc, char** argv)
     ground->local = eSRP(kIdentity, ePoint3(0, 0, -1), 1.0f);
     ground->world = ground->local;
     new eNode("floor", ground);
+    mesh("terrain", place("terrain", scene, ePoint3(0, 0, -30)), meshbuild::terrain(16, 40, 4), "levels/demo/grass.tga");
+    mesh("wall", place("wallPlace", scene, ePoint3(0, 220, -20)), meshbuild::wall(360, 120, 6), "levels/demo/brick.tga");
+    mesh("crate", place("cratePlace", scene, ePoint3(-150, 60, 20)), meshbuild::cube(40), "levels/demo/sign.bmp");
 
     auto* hero = new ePivot("hero", scene);
     hero->local = hero->world = eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f);

@@ -45,13 +45,7 @@ void eGeoEdge::recomputeBoxBound()
 
 void eGeoEdge::recomputeSphBound()
 {
-    const eBox3& box = freshBoxBound();
-    if (!(box.min.x <= box.max.x)) {
-        sphBound.radius = -1.0f;
-        return;
-    }
-    sphBound.centre = (box.min + box.max) * 0.5f;
-    sphBound.radius = (box.max - sphBound.centre).length();
+    sphBound.aroundBox(freshBoxBound());
 }
 
 void eGeoEdge::serialize(eArchive& ar)

@@ -2,10 +2,8 @@
 // set-up, the back end and the software GX: the picture against the reviewed
 // one, and the console calls that make each case what it is.
 #include "demoframe/eightCases.h"
-
-#include "platform/demo_mw.h"
 #include "platform/gcn_starter.h"
-#include "render/gcn/backend.h"
+
 #include "gx_util.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +25,7 @@ int find(const std::vector<std::string>& calls, const std::string& text, int fro
 
 TEST(EightCases, FrameAndItsConsoleCalls)
 {
-    DEMOInitCW(nullptr);
-    drawInit();
-    gleClear3f(0.25f, 0.3f, 0.35f);
+    startDemoFrame(0.25f, 0.3f, 0.35f);
     const DemoFrame frame = drawEightCases(PIM2_BINARY_DIR "/disc");
     gleFlip();
     gxt::expectGolden("eight_cases", frame.rgb, DemoFrame::kWidth, DemoFrame::kHeight, "render");

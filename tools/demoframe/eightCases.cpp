@@ -3,6 +3,8 @@
 #include "dvd/dvd.h"
 #include "gx/gx.h"
 #include "gx/gx_record.h"
+#include "platform/demo_mw.h"
+#include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
 #include "render/FogEnv.h"
 #include "render/Material.h"
@@ -41,6 +43,23 @@ void square(float half, bool turned)
 }
 
 } // namespace
+
+void startDemoFrame(float r, float g, float b)
+{
+    DEMOInitCW(nullptr);
+    drawInit();
+    gleClear3f(r, g, b);
+}
+
+DemoFrame captureDemoFrame()
+{
+    DemoFrame frame;
+    frame.calls = GXHostCallLog();
+    GXHostRecord(false);
+    frame.rgb.resize(size_t(DemoFrame::kWidth) * DemoFrame::kHeight * 3);
+    GXHostReadEfb(0, 0, DemoFrame::kWidth, DemoFrame::kHeight, frame.rgb.data());
+    return frame;
+}
 
 DemoFrame drawEightCases(const std::string& disc)
 {
@@ -115,10 +134,5 @@ DemoFrame drawEightCases(const std::string& disc)
     dc->endOrtho2D();
     dc->endFrame();
 
-    DemoFrame frame;
-    frame.calls = GXHostCallLog();
-    GXHostRecord(false);
-    frame.rgb.resize(size_t(DemoFrame::kWidth) * DemoFrame::kHeight * 3);
-    GXHostReadEfb(0, 0, DemoFrame::kWidth, DemoFrame::kHeight, frame.rgb.data());
-    return frame;
+    return captureDemoFrame();
 }

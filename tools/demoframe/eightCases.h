@@ -14,6 +14,12 @@ struct DemoFrame {
     std::vector<std::string> calls;  // every GX call of the frame, in order
 };
 
-// The graphics processor must have been set up for a 640 × 448 frame and
-// drawInit run. disc is the sample disc's folder.
+// Brings the console's video up through the engine (640 × 448), sets the
+// fixed graphics state and clears the frame to (r, g, b).
+void startDemoFrame(float r, float g, float b);
+// What was drawn since recording began: the GX calls and the frame buffer;
+// recording stops.
+DemoFrame captureDemoFrame();
+
+// After startDemoFrame. disc is the sample disc's folder.
 DemoFrame drawEightCases(const std::string& disc);

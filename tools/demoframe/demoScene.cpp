@@ -1,0 +1,32 @@
+#include "demoScene.h"
+
+#include "core/Archive.h"
+#include "dvd/dvd.h"
+#include "gx/gx.h"
+#include "gx/gx_record.h"
+#include "render/DrawContext.h"
+#include "render/Observer.h"
+#include "scene/Scene.h"
+
+DemoFrame drawDemoScene(const std::string& disc)
+{
+    DVDHostSetRoot(disc);
+    eObject* root = eArchive::load("levels/demo/demo.ar", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    if (!root || !root->instanceOf(&eScene::_TypeInfo))
+        errorf("levels/demo/demo.ar holds no scene.");
+    eRef<eScene> scene(static_cast<eScene*>(root));
+
+    // Above and behind the terrain's near edge, looking down at the crate
+    // and the wall.
+    eRef<eObserver> observer(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
+    eRef<eDrawContext> dc(new eDrawContext);
+    GXHostRecord(true);
+    dc->beginFrame(observer);
+    for (unsigned pass : {0x10000000u, 0x20000000u}) {
+        dc->drawMask = pass;
+        scene->outerDraw(dc);
+    }
+    dc->endFrame();
+
+    return captureDemoFrame();
+}

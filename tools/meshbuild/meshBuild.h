@@ -1,0 +1,35 @@
+// Geometry for the sample disc and for tests, built in code. The engine
+// loads geometry sets but cannot save their inline position, normal and
+// colour forms; SavableGeoSet is the tool's writer of those forms, so whole
+// scenes holding meshes are saved through the engine's own archive.
+#pragma once
+
+#include "render/GeoSet.h"
+
+#include <vector>
+
+class SavableGeoSet : public eGeoSet {
+public:
+    // Save only: the record the engine reads, with the inline forms written
+    // by the tool (every array written in full where it first appears).
+    void serialize(eArchive& ar) override;
+};
+
+// Sets with positions, normals, one texture coordinate set and vertex
+// colours; indexed triangle strips unless said otherwise.
+namespace meshbuild {
+
+// A cube of side 2 × half about the origin, a colour per face, as an
+// indexed triangle list.
+SavableGeoSet* cube(float half);
+// A terrain of cells × cells squares of size cell, heights from a smooth
+// function, texture repeated every `repeat` cells, one strip per row.
+SavableGeoSet* terrain(int cells, float cell, float repeat);
+// A wall standing in the x-z plane facing -y, width × height, strips of
+// `columns` quads.
+SavableGeoSet* wall(float width, float height, int columns);
+// A fan-shaped disc of n - 1 rim vertices and a centre: n vertices, for
+// the index width at 255 and 256.
+SavableGeoSet* disc(int n, float radius);
+
+} // namespace meshbuild
