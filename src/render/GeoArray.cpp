@@ -102,9 +102,8 @@ unsigned char lerpChannel(unsigned char a, unsigned char b, float t)
 
 } // namespace
 
-template <class T>
-void eGeoArray<T>::lerp(int dst, int a, int b, float t)
-    requires std::same_as<T, eRGBAColor>
+template <>
+void eGeoArray<eRGBAColor>::lerp(int dst, int a, int b, float t)
 {
     const eRGBAColor ca = data[a], cb = data[b];
     data[dst] = {lerpChannel(ca.r, cb.r, t), lerpChannel(ca.g, cb.g, t), lerpChannel(ca.b, cb.b, t),

@@ -106,10 +106,9 @@ public:
     T& operator[](int i) { return data[i]; }
     const T& operator[](int i) const { return data[i]; }
 
-    // Element dst becomes the blend of elements a and b at t, each channel
-    // truncated through bytes as the console computed it.
-    void lerp(int dst, int a, int b, float t)
-        requires std::same_as<T, eRGBAColor>;
+    // Colour arrays only: element dst becomes the blend of elements a and b
+    // at t, each channel truncated through bytes as the console computed it.
+    void lerp(int dst, int a, int b, float t);
 
 protected:
     void copyFrom(const eGeoArray& source)
@@ -135,6 +134,10 @@ private:
 };
 
 // Positions and normals: an eGeoArray<ePoint3> of its own type.
+// Only colours blend; other arrays have no lerp.
+template <>
+void eGeoArray<eRGBAColor>::lerp(int dst, int a, int b, float t);
+
 class e3fXArray : public eGeoArray<ePoint3> {
     E_TYPE(e3fXArray)
 public:
