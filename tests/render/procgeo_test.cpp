@@ -37,6 +37,18 @@ void expectIndicesInOrder(eGeoSet* set, int n)
         EXPECT_EQ(set->indices->data[i], i);
 }
 
+// The direction the triangle's winding turns to (counter-clockwise seen
+// from it), one unit per axis: what culling of back faces keeps.
+ePoint3 windingDirection(eGeoSet* set, int t)
+{
+    const ePoint3* p = set->positions[0]->data + 3 * t;
+    const ePoint3 u(p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z);
+    const ePoint3 v(p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z);
+    const ePoint3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    auto sign = [](float f) { return f > 0 ? 1.0f : f < 0 ? -1.0f : 0.0f; };
+    return ePoint3(sign(n.x), sign(n.y), sign(n.z));
+}
+
 void expectTreeAround(eGeoSet* set, const eBox3& box)
 {
     ASSERT_TRUE(set->abTree);
@@ -57,10 +69,13 @@ TEST(ProcPlane, CornersByAxis)
     const struct {
         eAxisType axis;
         ePoint3 c0, c2, c3, c1, normal;
+        // The plane y = 0 keeps the table's corner order, so it winds
+        // against its normal.
+        ePoint3 winding;
     } cases[] = {
-        {AXIS_X, {0, -a, b}, {0, -a, -b}, {0, a, -b}, {0, a, b}, {1, 0, 0}},
-        {AXIS_Y, {-a, 0, b}, {-a, 0, -b}, {a, 0, -b}, {a, 0, b}, {0, 1, 0}},
-        {AXIS_Z, {-a, b, 0}, {-a, -b, 0}, {a, -b, 0}, {a, b, 0}, {0, 0, 1}},
+        {AXIS_X, {0, -a, b}, {0, -a, -b}, {0, a, -b}, {0, a, b}, {1, 0, 0}, {1, 0, 0}},
+        {AXIS_Y, {-a, 0, b}, {-a, 0, -b}, {a, 0, -b}, {a, 0, b}, {0, 1, 0}, {0, -1, 0}},
+        {AXIS_Z, {-a, b, 0}, {-a, -b, 0}, {a, -b, 0}, {a, b, 0}, {0, 0, 1}, {0, 0, 1}},
     };
     for (const auto& c : cases) {
         const std::string what = "axis " + std::to_string(int(c.axis));
@@ -74,6 +89,10 @@ TEST(ProcPlane, CornersByAxis)
             expectVertex(set, v, {corners[v], uv[v]}, what);
             const ePoint3& n = set->normals[0]->data[v];
             EXPECT_TRUE(n.x == c.normal.x && n.y == c.normal.y && n.z == c.normal.z) << what << " normal " << v;
+        }
+        for (int t = 0; t < 2; ++t) {
+            const ePoint3 w = windingDirection(set, t);
+            EXPECT_TRUE(w.x == c.winding.x && w.y == c.winding.y && w.z == c.winding.z) << what << " winding " << t;
         }
         EXPECT_EQ(set->computeNumTris(), 2);
         expectIndicesInOrder(set, 6);
@@ -161,6 +180,13 @@ TEST(ProcBox, TrianglesOnTheirFaces)
             expectVertex(set, v, {P[tris[t].corners[k]], tris[t].uv[k]}, "triangle " + std::to_string(t));
             EXPECT_EQ((&set->positions[0]->data[v].x)[tris[t].axis], tris[t].at) << "triangle " << t << " face";
         }
+    // Every triangle winds towards the outside of the box.
+    for (int t = 0; t < 12; ++t) {
+        const ePoint3 w = windingDirection(set, t);
+        const float out = tris[t].at == (&box.max.x)[tris[t].axis] ? 1.0f : -1.0f;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ((&w.x)[k], k == tris[t].axis ? out : 0.0f) << "triangle " << t << " winding";
+    }
     expectTreeAround(set, box);
 }
 
