@@ -13,6 +13,7 @@ extern unsigned ePrimitive_ClassID;
 extern unsigned eNode_ClassID;
 extern unsigned eGroup_ClassID;
 extern unsigned eTransform_ClassID;
+extern unsigned eBillboard_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
 extern unsigned eGeometry_ClassID;
@@ -29,16 +30,16 @@ int engineRegistration()
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
-    // eSndEmiter, then eBillboard, after eTransform; eMultiTransform,
+    // eSndEmiter between eTransform and eBillboard; eMultiTransform,
     // eTouchSensor and eEnvironment after eScene; eCylNode, eSphNode, the
     // four lights and eBezierSplineNode between eGeoEdge and eModifier;
     // ePhyTriMesh and eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
-        eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, ePivot_ClassID,
-        eScene_ClassID,     eGeometry_ClassID,   eTriMesh_ClassID,   eGeoEdge_ClassID,
-        eModifier_ClassID,
+        eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
+        ePivot_ClassID,     eScene_ClassID,      eGeometry_ClassID,  eTriMesh_ClassID,
+        eGeoEdge_ClassID,   eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
