@@ -353,8 +353,11 @@ void eNode::serialize(eArchive& ar)
         if (ar.version() < 94)
             flags |= NODE_UPDATABLE;
     }
-    if (ar.isLoading() && ar.version() < 95) {
-        dirtySphBound();
+    // Records before 95 hold no sphere: a save at such a version writes none
+    // either, or the fields after it would be read out of place.
+    if (ar.version() < 95) {
+        if (ar.isLoading())
+            dirtySphBound();
     } else {
         if (!ar.isLoading() && sphBound.radius < 0.0f)
             sphBound.centre = ePoint3(0.0f, 0.0f, 0.0f);

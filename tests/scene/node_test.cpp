@@ -254,4 +254,19 @@ TEST(Node, SavedEmptySphereHasZeroCentreAndRoundTrips)
     EXPECT_EQ(saveToBytes(back), bytes);
 }
 
+// A save at an older version writes what a load at that version reads.
+TEST(Node, OlderVersionsSaveWhatTheyLoad)
+{
+    for (int version : {94, 95, 102, 129}) {
+        eRef<eNode> n(new eNode("old", nullptr));
+        n->colour = 0x11223344;
+        n->flags |= 0x40000000;
+        eRef<eNode> back(static_cast<eNode*>(loadFromBytes(saveToBytes(n, version))));
+        EXPECT_STREQ(*back->name, "old") << version;
+        EXPECT_EQ(back->colour, n->colour) << version;
+        EXPECT_TRUE(back->flags & 0x40000000) << version;
+        EXPECT_EQ(saveToBytes(back, version), saveToBytes(n, version)) << version;
+    }
+}
+
 } // namespace
