@@ -471,6 +471,8 @@ TEST_F(Environment, LitByADirectionalAndAnAmbientLight)
         };
         env->attachChild(p, -1);
         env->innerDraw(dc.get());
+        EXPECT_EQ(seen.draws, 1);
+        EXPECT_EQ(_GlobalAmbAsCXColor.b, 0) << "the ambient sum without the scope's lights again";
         const std::vector<u8> px = gxt::readEfb(16, 16);
         const size_t at = 3 * (8 * 16 + 8); // RGB
         ASSERT_EQ(px.size(), 3u * 16 * 16);
