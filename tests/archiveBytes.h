@@ -4,6 +4,8 @@
 #include "core/Archive.h"
 #include "fixture/fixture.h"
 
+#include <initializer_list>
+
 inline fixture::Bytes saveBytes(eObject* root, int version = 137)
 {
     eArchive ar;
@@ -24,4 +26,24 @@ inline eArchiveMemoryBlock blockOf(const fixture::Bytes& b)
 inline eObject* loadBytes(const fixture::Bytes& b, int minVersion = 84, int maxVersion = 137)
 {
     return eArchive::load(blockOf(b).name(), minVersion, maxVersion, false);
+}
+
+// eNode's part of a record: the name, no parent, white, below version 130 the
+// old box bound (min then max), no broad-phase box, the flags, no sphere, no
+// visibility controller, colliding with nothing.
+inline void writeNodePart(fixture::ArchiveWriter& w, int version, const char* name, uint32_t flags,
+                          std::initializer_list<float> oldBox = {1.f, 0.f, 0.f, 0.f, 0.f, 0.f})
+{
+    w.string(name);
+    w.null();
+    w.u32(0xFFFFFF);
+    if (version < 130)
+        for (float f : oldBox)
+            w.f32(f);
+    w.null();
+    w.u32(flags);
+    for (float f : {0.f, 0.f, 0.f, -1.f})
+        w.f32(f);
+    w.null();
+    w.u16(0x00FF);
 }

@@ -67,3 +67,19 @@ void eString2::serialize(eArchive& ar)
 {
     ar << text;
 }
+
+bool getFloatParam(const eMsg* msg, float& value)
+{
+    if (msg->instanceOf(&eFloatMsg::_TypeInfo)) {
+        value = static_cast<const eFloatMsg*>(msg)->param;
+        return true;
+    }
+    if (msg->instanceOf(&eRefMsg::_TypeInfo)) {
+        eRefCounter* p = static_cast<const eRefMsg*>(msg)->param;
+        if (p && p->instanceOf(&eFloat::_TypeInfo)) {
+            value = static_cast<eFloat*>(p)->value;
+            return true;
+        }
+    }
+    return false;
+}

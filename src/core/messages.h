@@ -189,6 +189,10 @@ extern unsigned eBoolMsg_ClassID;
 extern unsigned eIntMsg_ClassID;
 extern unsigned eBoxMsg_ClassID;
 extern unsigned eQuatMsg_ClassID;
+// The float a message carries: a float message, or a message holding an
+// eFloat object (senders use both). False for anything else.
+bool getFloatParam(const eMsg* msg, float& value);
+
 extern unsigned eRefMsg_ClassID;
 extern unsigned eObjectMsg_ClassID;
 extern unsigned eRangeMsg_ClassID;

@@ -1,6 +1,7 @@
 #include "render/DrawContext.h"
 
 #include "platform/debugHooks.h"
+#include "render/Environment.h"
 #include "render/Observer.h"
 
 #include "gx/gx.h"
@@ -169,7 +170,6 @@ void eDrawContext::printStats()
               visibleObjects, eDrawContext_numTextureBinds, materialRequests, materialChanges);
     glePrintf(300, 60, " - %i loadXforms, %i multXforms, %i multi load xforms", numLoadTransforms,
               numMultTransforms, numMultiLoadXform);
-    // The live environment count: environments are not built yet.
-    glePrintf(300, 80, " - %i traversed environments of %i total, %i lights, %i fogs", numTraversedEnvironments, 0,
-              numProcessedLights, numProcessedFogs);
+    glePrintf(300, 80, " - %i traversed environments of %i total, %i lights, %i fogs", numTraversedEnvironments,
+              eEnvironment::_InstanceCount, numProcessedLights, numProcessedFogs);
 }

@@ -33,6 +33,8 @@ public:
 
     const eMatrix4* getTop() const { return &_top->matrix; }
     float getTopScale() const { return _top->scale; }
+    // Element 0: the view matrix.
+    const eMatrix4* getBottom() const { return &_stack[0].matrix; }
 
     void load(const eMatrix4& m, float s);
     void loadIdentity();

@@ -433,20 +433,8 @@ int eGroup::handler(eObject* self, eMsg* msg)
         return 1;
     }
     if (g && n == "detachIthChild") {
-        // Senders pass the index as a float message or as an eFloat object.
-        bool have = false;
         float value = 0.0f;
-        if (msg->instanceOf(&eFloatMsg::_TypeInfo)) {
-            value = static_cast<eFloatMsg*>(msg)->param;
-            have = true;
-        } else if (msg->instanceOf(&eRefMsg::_TypeInfo)) {
-            eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-            if (p && p->instanceOf(&eFloat::_TypeInfo)) {
-                value = static_cast<eFloat*>(p)->value;
-                have = true;
-            }
-        }
-        if (have && value > -1.0f && value < float(g->children.count)) {
+        if (getFloatParam(msg, value) && value > -1.0f && value < float(g->children.count)) {
             const int i = int(value);
             g->detachChild(g->children[i]);
         }

@@ -20,6 +20,11 @@ extern unsigned eGeometry_ClassID;
 extern unsigned eTriMesh_ClassID;
 extern unsigned eGeoEdge_ClassID;
 extern unsigned eModifier_ClassID;
+extern unsigned eEnvironment_ClassID;
+extern unsigned eLight_ClassID;
+extern unsigned eAmbientLight_ClassID;
+extern unsigned eOmniLight_ClassID;
+extern unsigned eDirectionalLight_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -30,16 +35,17 @@ int engineRegistration()
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
-    // eSndEmiter between eTransform and eBillboard; eMultiTransform,
-    // eTouchSensor and eEnvironment after eScene; eCylNode, eSphNode, the
-    // four lights and eBezierSplineNode between eGeoEdge and eModifier;
-    // ePhyTriMesh and eMorpherMod after eModifier.
+    // eSndEmiter between eTransform and eBillboard; eMultiTransform and
+    // eTouchSensor between eScene and eEnvironment; eCylNode and eSphNode
+    // before the four lights, eBezierSplineNode after them; ePhyTriMesh and
+    // eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
-        ePivot_ClassID,     eScene_ClassID,      eGeometry_ClassID,  eTriMesh_ClassID,
-        eGeoEdge_ClassID,   eModifier_ClassID,
+        ePivot_ClassID,     eScene_ClassID,      eEnvironment_ClassID, eGeometry_ClassID,
+        eTriMesh_ClassID,   eGeoEdge_ClassID,    eLight_ClassID,     eAmbientLight_ClassID,
+        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -69,18 +69,7 @@ Bytes edgeRecord(int version, uint32_t flags, const std::function<void(ArchiveWr
 {
     ArchiveWriter w(version);
     w.newObject(0x34567fe);
-    w.string("ledge");
-    w.null();
-    w.u32(0xFFFFFF);
-    if (version < 130)
-        for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f})
-            w.f32(f);
-    w.null();
-    w.u32(flags);
-    for (float f : {0.f, 0.f, 0.f, -1.f})
-        w.f32(f);
-    w.null();
-    w.u16(0x00FF);
+    writeNodePart(w, version, "ledge", flags, {1.f, 2.f, 3.f, 4.f, 5.f, 6.f});
     w.null(); // material
     if (version < 130)
         droppedRef(w);
