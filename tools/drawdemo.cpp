@@ -2,7 +2,7 @@
 // cases of material binding, see demoframe/eightCases.h) through the engine's
 // video set-up, writes it as OUT/eight_cases.png and every GX call of the
 // frame as OUT/eight_cases_gx.txt; then draws the sample level's scene into
-// OUT/demo_scene.png.
+// OUT/demo_scene.png, its calls into OUT/demo_scene_gx.txt.
 #include "demoframe/demoScene.h"
 #include "demoframe/eightCases.h"
 
@@ -16,6 +16,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+static bool writeCalls(const std::filesystem::path& path, const DemoFrame& frame)
+{
+    std::ofstream calls(path);
+    for (const std::string& c : frame.calls)
+        calls << c << '\n';
+    if (!calls.flush()) {
+        std::fprintf(stderr, "drawdemo: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -31,13 +43,8 @@ int main(int argc, char** argv)
     gleFlip();
     if (!hostWritePng((out / "eight_cases.png").string(), DemoFrame::kWidth, DemoFrame::kHeight, frame.rgb.data()))
         return 1;
-    std::ofstream calls(out / "eight_cases_gx.txt");
-    for (const std::string& c : frame.calls)
-        calls << c << '\n';
-    if (!calls.flush()) {
-        std::fprintf(stderr, "drawdemo: cannot write %s\n", (out / "eight_cases_gx.txt").c_str());
+    if (!writeCalls(out / "eight_cases_gx.txt", frame))
         return 1;
-    }
     std::printf("drawdemo: %s/eight_cases.png and eight_cases_gx.txt (%zu GX calls)\n", out.c_str(), frame.calls.size());
 
     engineRegistration();
@@ -48,6 +55,8 @@ int main(int argc, char** argv)
     gleFlip();
     if (!hostWritePng((out / "demo_scene.png").string(), DemoFrame::kWidth, DemoFrame::kHeight, scene.rgb.data()))
         return 1;
-    std::printf("drawdemo: %s/demo_scene.png (%zu GX calls)\n", out.c_str(), scene.calls.size());
+    if (!writeCalls(out / "demo_scene_gx.txt", scene))
+        return 1;
+    std::printf("drawdemo: %s/demo_scene.png and demo_scene_gx.txt (%zu GX calls)\n", out.c_str(), scene.calls.size());
     return 0;
 }

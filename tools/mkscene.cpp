@@ -8,8 +8,13 @@
 // disc's compiled textures (the textures must be on the disc first).
 #include "meshbuild/meshBuild.h"
 
+#include "core/Application.h"
 #include "core/Archive.h"
 #include "dvd/dvd.h"
+#include "render/Billboard.h"
+#include "render/Environment.h"
+#include "render/Light.h"
+#include "render/Observer.h"
 #include "render/TriMesh.h"
 #include "scene/Scene.h"
 
@@ -63,12 +68,15 @@ eCtrl<eSRP>* walkCurves()
     return new eSRPCombineCtrl(stride, turn, nullptr);
 }
 
-// A mesh of set under parent, textured with the compiled texture of name.
-void mesh(const char* meshName, eGroup* parent, eGeoSet* set, const char* texture)
+// A mesh of set under parent, textured with the compiled texture of name,
+// lit by the environment's lights.
+void mesh(const char* meshName, eGroup* parent, eGeoSet* set, const char* texture, unsigned flags = 0)
 {
     eRef<eBitmap> bitmap = eBitmap::load(texture);
     auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
     material->name = texture;
+    material->flags = uint8_t(flags);
+    material->state = new eMaterialState;
     eBox3 box;
     set->getBound(box);
     auto* m = new eTriMesh(meshName, parent, material, box);
@@ -93,6 +101,9 @@ int main(int argc, char** argv)
     }
     DVDHostSetRoot(argv[1]);
 
+    // Billboards face the application's observer while the scene updates.
+    eApplication app;
+    app.setObserver(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
     eRef<eScene> scene(new eScene);
     scene->description = "The sample level: a pivot that idles, then walks.";
     scene->bgColour[0] = 0.2f;
@@ -104,9 +115,57 @@ int main(int argc, char** argv)
     ground->local = eSRP(kIdentity, ePoint3(0, 0, -1), 1.0f);
     ground->world = ground->local;
     new eNode("floor", ground);
-    mesh("terrain", place("terrain", scene, ePoint3(0, 0, -30)), meshbuild::terrain(16, 40, 4), "levels/demo/grass.tga");
-    mesh("wall", place("wallPlace", scene, ePoint3(0, 220, -20)), meshbuild::wall(360, 120, 6), "levels/demo/brick.tga");
-    mesh("crate", place("cratePlace", scene, ePoint3(-150, 60, 20)), meshbuild::cube(40), "levels/demo/sign.bmp");
+    // The scenery lives in one environment: a low sun, the sky's ambient, a
+    // warm lamp by the crate, and fog over the far edge.
+    auto* world = new eEnvironment("world");
+    scene->attachChild(world, -1);
+    auto* sun = new eDirectionalLight("sun", world);
+    sun->direction = ePoint3(-0.62f, -0.5f, 0.6f);
+    sun->diffuse = ePoint4(0.62f, 0.57f, 0.46f, 1.0f);
+    sun->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+    auto* sky = new eAmbientLight;
+    sky->ambient = ePoint4(0.12f, 0.14f, 0.18f, 1.0f);
+    world->attachChild(sky, -1);
+    auto* lamp = new eOmniLight;
+    lamp->setName("lamp");
+    lamp->position = ePoint3(-90, 0, 60);
+    lamp->diffuse = ePoint4(1.0f, 0.45f, 0.2f, 1.0f);
+    lamp->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+    lamp->c = 0.2f;
+    lamp->l = 0.004f;
+    world->attachChild(lamp, -1);
+    for (eLight* l : {static_cast<eLight*>(sun), static_cast<eLight*>(sky), static_cast<eLight*>(lamp)})
+        world->lights.add(eRef<eLight>(l));
+    world->fog = new eFogEnv;
+    world->fog->colour = ePoint3(0.55f, 0.62f, 0.72f);
+    world->fog->start = 450;
+    world->fog->end = 1200;
+    world->flags |= eEnvironment::HAS_FOG;
+
+    mesh("terrain", place("terrain", world, ePoint3(0, 0, -30)), meshbuild::terrain(16, 40, 4), "levels/demo/grass.tga");
+    mesh("wall", place("wallPlace", world, ePoint3(0, 220, -20)), meshbuild::wall(360, 120, 6), "levels/demo/brick.tga");
+    mesh("crate", place("cratePlace", world, ePoint3(-150, 60, 20)), meshbuild::cube(40), "levels/demo/sign.bmp");
+    // Billboards: signs that turn about z to face the viewer, and a glow
+    // that faces the screen.
+    const struct {
+        const char* name;
+        ePoint3 at;
+        bool full;
+        const char* texture;
+        unsigned flags;
+    } boards[] = {
+        {"signpost1", ePoint3(120, 40, -10), false, "levels/demo/sign.bmp", eMaterial::ALPHA_TEST | eMaterial::TWO_SIDED},
+        {"signpost2", ePoint3(200, -80, -20), false, "levels/demo/sign.bmp", eMaterial::ALPHA_TEST | eMaterial::TWO_SIDED},
+        {"glow", ePoint3(-90, 0, 60), true, "particle/glow.tga", (eMaterial::TM_ADDITIVE << 1) | eMaterial::TWO_SIDED},
+    };
+    for (const auto& b : boards) {
+        auto* board = new eBillboard;
+        board->setName(b.name);
+        world->attachChild(board, -1);
+        board->fullBillboard = b.full ? 1 : 0;
+        board->local = board->world = eSRP(kIdentity, b.at, 1.0f);
+        mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
+    }
 
     auto* hero = new ePivot("hero", scene);
     hero->local = hero->world = eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f);

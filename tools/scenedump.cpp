@@ -7,6 +7,8 @@
 #include "platform/vmuser.h"
 #include "scene/Scene.h"
 #include "scene/engineRegistration.h"
+#include "core/Application.h"
+#include "render/Observer.h"
 #include "scenetext.h"
 
 #include <cstdio>
@@ -81,6 +83,9 @@ int main(int argc, char** argv)
         return 1;
     }
     eRef<eScene> scene(static_cast<eScene*>(root));
+    // As in the game, an observer at the origin for billboards to face.
+    eApplication app;
+    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 
     std::ofstream outFile;
     if (out) {

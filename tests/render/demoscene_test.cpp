@@ -1,5 +1,6 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
-// and crate meshes with compiled textures, against the reviewed picture.
+// and crate meshes and billboards with compiled textures, lit and fogged by
+// their environment, against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -24,8 +25,13 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     const DemoFrame frame = drawDemoScene(PIM2_BINARY_DIR "/disc");
     gleFlip();
     gxt::expectGolden("demo_scene", frame.rgb, DemoFrame::kWidth, DemoFrame::kHeight, "render");
-    // Each mesh drew through its display list.
-    EXPECT_EQ(std::count_if(frame.calls.begin(), frame.calls.end(),
-                            [](const std::string& c) { return c.rfind("GXCallDisplayList", 0) == 0; }),
-              3);
+    const auto count = [&](const char* prefix) {
+        return std::count_if(frame.calls.begin(), frame.calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    // Each mesh (terrain, wall, crate and three billboards) drew through its
+    // display list, lit by the environment's sun, sky and lamp and fogged.
+    EXPECT_EQ(count("GXCallDisplayList"), 6);
+    EXPECT_GE(count("GXLoadLightObjImm"), 3);
+    EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

@@ -1,5 +1,6 @@
 #include "demoScene.h"
 
+#include "core/Application.h"
 #include "core/Archive.h"
 #include "dvd/dvd.h"
 #include "gx/gx.h"
@@ -19,6 +20,10 @@ DemoFrame drawDemoScene(const std::string& disc)
     // Above and behind the terrain's near edge, looking down at the crate
     // and the wall.
     eRef<eObserver> observer(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
+    // Billboards face the application's observer when the scene updates.
+    eApplication app;
+    app.setObserver(observer);
+    scene->update(1.0f, 0.0f);
     eRef<eDrawContext> dc(new eDrawContext);
     GXHostRecord(true);
     dc->beginFrame(observer);

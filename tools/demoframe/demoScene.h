@@ -1,6 +1,6 @@
-// The sample level's scene, loaded from the disc and drawn from a fixed
-// viewpoint through the draw context: its two draw passes, opaque then
-// blended.
+// The sample level's scene, loaded from the disc, updated once (billboards
+// turn to the viewer) and drawn from a fixed viewpoint through the draw
+// context: its two draw passes, opaque then blended.
 #pragma once
 
 #include "eightCases.h"

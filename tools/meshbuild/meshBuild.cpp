@@ -148,7 +148,8 @@ SavableGeoSet* terrain(int cells, float cell, float repeat)
             const float dx = (height(x + 1, y) - height(x - 1, y)) * 0.5f;
             const float dy = (height(x, y + 1) - height(x, y - 1)) * 0.5f;
             const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
-            const unsigned char shade = (unsigned char)(200 + (z + 26.0f) * 55.0f / 52.0f);
+            // Dark: lit meshes take their vertex colour as the ambient part.
+            const unsigned char shade = (unsigned char)(50 + (z + 26.0f) * 40.0f / 52.0f);
             vertex(s, j * side + i, ePoint3(x, y, z), ePoint3(-dx / len, -dy / len, 1 / len),
                    ePoint2(i / repeat, j / repeat), {shade, shade, shade, 255});
         }
@@ -165,13 +166,16 @@ SavableGeoSet* terrain(int cells, float cell, float repeat)
     return s;
 }
 
-SavableGeoSet* wall(float width, float height, int columns)
+SavableGeoSet* wall(float width, float height, int columns, bool facingPlusY)
 {
     SavableGeoSet* s = newSet(2 * (columns + 1));
+    // Mirroring x turns the winding with it, so the front follows the normal.
+    const float side = facingPlusY ? -1.0f : 1.0f;
+    const ePoint3 normal(0, -side, 0);
     for (int i = 0; i <= columns; ++i) {
-        const float u = float(i) / float(columns), x = (u - 0.5f) * width;
-        vertex(s, 2 * i, ePoint3(x, 0, height), ePoint3(0, -1, 0), ePoint2(u * columns, 0), {255, 255, 255, 255});
-        vertex(s, 2 * i + 1, ePoint3(x, 0, 0), ePoint3(0, -1, 0), ePoint2(u * columns, height / (width / columns)),
+        const float u = float(i) / float(columns), x = side * (u - 0.5f) * width;
+        vertex(s, 2 * i, ePoint3(x, 0, height), normal, ePoint2(u * columns, 0), {255, 255, 255, 255});
+        vertex(s, 2 * i + 1, ePoint3(x, 0, 0), normal, ePoint2(u * columns, height / (width / columns)),
                {255, 255, 255, 255});
     }
     std::vector<unsigned short> idx;

@@ -25,9 +25,10 @@ SavableGeoSet* cube(float half);
 // A terrain of cells × cells squares of size cell, heights from a smooth
 // function, texture repeated every `repeat` cells, one strip per row.
 SavableGeoSet* terrain(int cells, float cell, float repeat);
-// A wall standing in the x-z plane facing -y, width × height, strips of
+// A wall standing in the x-z plane facing -y (or +y, mirrored, the way a
+// billboard turned to the viewer wants it), width × height, strips of
 // `columns` quads.
-SavableGeoSet* wall(float width, float height, int columns);
+SavableGeoSet* wall(float width, float height, int columns, bool facingPlusY = false);
 // A fan-shaped disc of n - 1 rim vertices and a centre: n vertices, for
 // the index width at 255 and 256.
 SavableGeoSet* disc(int n, float radius);
