@@ -4,6 +4,8 @@
 #include "core/Archive.h"
 #include "fixture/fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 
 inline fixture::Bytes saveBytes(eObject* root, int version = 137)
@@ -26,6 +28,15 @@ inline eArchiveMemoryBlock blockOf(const fixture::Bytes& b)
 inline eObject* loadBytes(const fixture::Bytes& b, int minVersion = 84, int maxVersion = 137)
 {
     return eArchive::load(blockOf(b).name(), minVersion, maxVersion, false);
+}
+
+// The root loaded from b, which must be a T (a failed expectation otherwise).
+template <class T>
+eRef<T> loadAs(const fixture::Bytes& b, int minVersion = 84)
+{
+    T* t = dynamic_cast<T*>(loadBytes(b, minVersion));
+    EXPECT_NE(t, nullptr);
+    return eRef<T>(t);
 }
 
 // eNode's part of a record: the name, no parent, white, below version 130 the

@@ -66,15 +66,6 @@ struct MemoryLoad {
     }
 };
 
-template <class T>
-eRef<T> loadAs(const Bytes& b, int minVersion = 84)
-{
-    eObject* root = loadBytes(b, minVersion);
-    T* t = dynamic_cast<T*>(root);
-    EXPECT_NE(t, nullptr);
-    return eRef<T>(t);
-}
-
 // A record of ArcNode written field by field; the lists are empty unless
 // lists writes them.
 void nodeRecord(ArchiveWriter& w, const std::function<void()>& parent, const std::function<void()>& value = {},

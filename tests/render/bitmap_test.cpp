@@ -24,14 +24,6 @@ namespace {
 
 using F = eBitmap::BitmapFormat;
 
-template <class T>
-eRef<T> loadAs(const Bytes& b)
-{
-    T* t = dynamic_cast<T*>(loadBytes(b));
-    EXPECT_NE(t, nullptr);
-    return eRef<T>(t);
-}
-
 // A bitmap whose bytes count up from seed.
 eRef<eBitmap> counting(int w, int h, F f, int seed = 0)
 {

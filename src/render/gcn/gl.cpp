@@ -55,8 +55,9 @@ void moveVertex(unsigned from, unsigned to)
     _TexCoords[to] = _TexCoords[from];
 }
 
-// The buffer is full and another vertex comes: send the part the type lets go
-// and keep the vertices the rest still joins to. False: the type cannot be cut.
+// The buffer is full and another vertex comes: send what the primitive type
+// can end with and keep the vertices the rest still joins to. False: the type
+// cannot be cut.
 bool makeRoom()
 {
     unsigned send = kGLMaxVerts, keepFrom = kGLMaxVerts;
