@@ -15,13 +15,21 @@ function(pim2_subsystem name dir)
   set_property(GLOBAL APPEND PROPERTY PIM2_SUBSYSTEMS pim2_${name})
 endfunction()
 
-# Links every engine subsystem (all objects kept) and the console stand-in into target.
+# Links every engine subsystem (all objects kept), the built-in font archive
+# and the console stand-in into target. NO_FONT links an empty font image
+# instead (for the tool that makes the font).
 function(pim2_link_engine target)
+  cmake_parse_arguments(arg "NO_FONT" "" "" ${ARGN})
   get_property(subs GLOBAL PROPERTY PIM2_SUBSYSTEMS)
   foreach(s IN LISTS subs)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${s}>)
     target_link_libraries(${target} PRIVATE ${s})
   endforeach()
+  if(arg_NO_FONT)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:pim2_nofont>)
+  else()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:pim2_font>)
+  endif()
   target_link_libraries(${target} PRIVATE sdk)
 endfunction()
 
