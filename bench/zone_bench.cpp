@@ -103,36 +103,36 @@ struct World {
     }
 };
 
-void report(benchmark::State& state, World& w, long sendsBefore, long insideSum)
+// Frames of moves, zone updates or both, with the sends and the actors
+// inside per frame.
+void run(benchmark::State& state, bool move, bool update)
 {
+    World w;
+    long frame = 1, insideSum = 0;
+    const long sends = w.counter->sends;
+    for (auto _ : state) {
+        if (move)
+            w.moveActors(frame++);
+        if (update) {
+            w.updateZones();
+            insideSum += w.inside();
+        }
+    }
     const double frames = double(state.iterations());
-    state.counters["sends/frame"] = double(w.counter->sends - sendsBefore) / frames;
+    state.counters["sends/frame"] = double(w.counter->sends - sends) / frames;
     state.counters["inside/frame"] = double(insideSum) / frames;
     state.SetItemsProcessed(state.iterations() * kActors);
 }
 
 void BM_ZoneFrame(benchmark::State& state)
 {
-    World w;
-    long frame = 1, insideSum = 0;
-    const long sends = w.counter->sends;
-    for (auto _ : state) {
-        w.moveActors(frame++);
-        w.updateZones();
-        insideSum += w.inside();
-    }
-    report(state, w, sends, insideSum);
+    run(state, true, true);
 }
 BENCHMARK(BM_ZoneFrame);
 
 void BM_ZoneMovesOnly(benchmark::State& state)
 {
-    World w;
-    long frame = 1;
-    const long sends = w.counter->sends;
-    for (auto _ : state)
-        w.moveActors(frame++);
-    report(state, w, sends, 0);
+    run(state, true, false);
 }
 BENCHMARK(BM_ZoneMovesOnly);
 
@@ -140,14 +140,7 @@ BENCHMARK(BM_ZoneMovesOnly);
 // sensor holds and fires nothing.
 void BM_ZoneUpdatesOnly(benchmark::State& state)
 {
-    World w;
-    long insideSum = 0;
-    const long sends = w.counter->sends;
-    for (auto _ : state) {
-        w.updateZones();
-        insideSum += w.inside();
-    }
-    report(state, w, sends, insideSum);
+    run(state, false, true);
 }
 BENCHMARK(BM_ZoneUpdatesOnly);
 
@@ -158,10 +151,9 @@ void BM_ZoneUpdatesIdle(benchmark::State& state)
     for (Actor* a : w.actors)
         a->alBox->setPos(ePoint3(0, 0, 10000));
     w.updateZones();
-    const long sends = w.counter->sends;
     for (auto _ : state)
         w.updateZones();
-    report(state, w, sends, 0);
+    state.SetItemsProcessed(state.iterations() * kActors);
 }
 BENCHMARK(BM_ZoneUpdatesIdle);
 

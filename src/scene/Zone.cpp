@@ -51,7 +51,10 @@ eRef<eNode> holdDuringSend(eNode* node)
 
 // ---------------------------------------------------------------- sensor
 
-eALZoneSensor::eALZoneSensor(eALZoneSensor& source, eCloner& cloner) : eALBox(source, cloner), kindName(source.kindName) {}
+eALZoneSensor::eALZoneSensor(eALZoneSensor& source, eCloner& cloner)
+    : eALBox(source, cloner), kindName(source.kindName)
+{
+}
 
 eALZoneSensor::~eALZoneSensor() = default;
 

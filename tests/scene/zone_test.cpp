@@ -456,7 +456,8 @@ TEST_F(ZoneTest, ActorsThatDieOrLeaveTheScene)
         eRef<Killer> killer(new Killer);
         killer->victim = &a;
         killer->scene = scene;
-        eAction kill(killer, "kill", nullptr, 0.0f, false);
+        // Once: the killer outlives this block in the table.
+        eAction kill(killer, "kill", nullptr, 0.0f, true);
         zone->addEnterAction(kill);
         EXPECT_EQ(step(), "enter");
         ASSERT_EQ(zone->inside.count, 1);
