@@ -118,8 +118,13 @@ eZone::eZone()
     ++_InstanceCount;
     link();
     name = "Zone";
+    // Linked and sized as init does, but left out of the axis lists until
+    // the zone joins a scene's tree: a zone that a load makes must not take
+    // a box id from the scene being read.
     eALZoneSensor* sensor = new eALZoneSensor;
-    sensor->init(this, eBox3(ePoint3(0, 0, 0), ePoint3(1, 1, 1)));
+    setALBox(sensor);
+    sensor->node = this;
+    sensor->set(ePoint3(0, 0, 0), ePoint3(1, 1, 1));
 }
 
 eZone::eZone(eZone& source, eCloner& cloner)

@@ -6,6 +6,7 @@
 #include "core/Cloner.h"
 #include "core/messages.h"
 #include "fixture/fixture.h"
+#include "scene/Scene.h"
 #include "scene/Zone.h"
 #include "scene/sceneTestUtil.h"
 #include "scene/testScene.h"
@@ -568,6 +569,23 @@ TEST(ZoneRecord, ShapesRoundTrip)
     EXPECT_EQ(s->getSensor()->node, s);
     for (eZone* z : {static_cast<eZone*>(b), static_cast<eZone*>(s), static_cast<eZone*>(c)})
         EXPECT_TRUE(z->flags & NODE_WORLD_CHANGED);
+}
+
+TEST(ZoneRecord, ZonesALoadMakesTakeNoBoxIds)
+{
+    ensureArena();
+    eRef<eScene> scene(new eScene);
+    for (int i = 0; i < 3; ++i)
+        scene->attachChild(new eBoxZone(eBox3(ePoint3(0, 0, 0), ePoint3(10, 10, 10))), -1);
+    scene->update(1.0f, 0.0f);
+    eRef<eScene> loaded = loadRoot<eScene>(archiveBytes(scene));
+    const eCollisionMgr &before = scene->collisionMgr, &after = loaded->collisionMgr;
+    EXPECT_EQ(after.table.count, before.table.count);
+    ASSERT_EQ(after.freeIDs.ids.count, before.freeIDs.ids.count);
+    for (int i = 0; i < before.freeIDs.ids.count; ++i)
+        EXPECT_EQ(after.freeIDs.ids[i], before.freeIDs.ids[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after.boxAt(i), loaded->getIthChild(i)->getALBox()) << i;
 }
 
 TEST(ZoneRecord, SensorKindFromVersion117)
