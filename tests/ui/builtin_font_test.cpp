@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -128,6 +129,21 @@ TEST_F(BuiltinFont, IsMadeOnceFromAnImageUnderOneMegabyte)
     EXPECT_EQ(static_cast<const eFont*>(theFont), first);
     EXPECT_GT(__FontArchiveSize, 0u);
     EXPECT_LE(__FontArchiveSize, 0x100000u);
+}
+
+// Start-up hands the image to the virtual memory once the font is read: the
+// font must hold its own copies of everything.
+TEST_F(BuiltinFont, OutlivesItsImageBeingReused)
+{
+    const std::vector<unsigned char> image(__FontArchive, __FontArchive + kFontArchiveImageSize);
+    const std::vector<unsigned char> pixels(sheet().pixels, sheet().pixels + eFont::kSheetWidth * eFont::kSheetHeight);
+    const std::vector<unsigned char> palette(sheet().palette, sheet().palette + 1024);
+    const std::vector<float> widths(font().widths, font().widths + eFont::kMaxGlyphs);
+    std::fill(__FontArchive, __FontArchive + kFontArchiveImageSize, 0xA5);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), sheet().pixels));
+    EXPECT_TRUE(std::equal(palette.begin(), palette.end(), sheet().palette));
+    EXPECT_TRUE(std::equal(widths.begin(), widths.end(), font().widths));
+    std::copy(image.begin(), image.end(), __FontArchive);
 }
 
 } // namespace
