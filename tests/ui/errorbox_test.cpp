@@ -145,6 +145,8 @@ TEST_F(ErrorBox, MakesTheBuiltInFontWhenThereIsNone)
     errorBox(ERRORBOX_NO_DISC, 0, 1.0f, 240.0f);
     ASSERT_TRUE(theFont);
     EXPECT_TRUE(theFont->textures[0]->bitmap->isUploaded());
+    // The boot splash's notice is one line.
+    EXPECT_EQ(errorBoxLayout(theFont, errorBoxMessage(ERRORBOX_LICENSE, 0), 320.0f).size(), 1u);
 }
 
 TEST_F(ErrorBox, EachFrameIsClearedProjectedAndPresented)

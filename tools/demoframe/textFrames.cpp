@@ -35,7 +35,9 @@ TextFrame errorBoxFrame(ErrorBoxEnum kind, const char* language)
 {
     const eString saved = theLang.getLangID();
     theLang.setLangID(language);
-    errorBox(kind, 1, 1.0f, 240.0f);
+    // Centred where the disc layer shows its boxes, the notice where the boot
+    // splash shows it.
+    errorBox(kind, 1, 1.0f, kind == ERRORBOX_LICENSE ? 320.0f : 240.0f);
     theLang.setLangID(saved);
     return displayed("errorbox_" + std::to_string(int(kind)) + "_" + language);
 }

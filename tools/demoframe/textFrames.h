@@ -22,7 +22,8 @@ extern const char* const kTextFrameLanguages[5];
 
 // Brings the video up (once is enough) and makes the built-in font.
 void startTextFrames();
-// One frame of the box of that kind in that language, as errorBox presents it.
+// One frame of the box of that kind in that language, as errorBox presents it
+// for the disc layer (the licence notice as for the boot splash).
 TextFrame errorBoxFrame(ErrorBoxEnum kind, const char* language);
 // A paragraph drawn with the box layout, and a text field beneath it.
 TextFrame paragraphFrame();
