@@ -1,7 +1,8 @@
 // A small font made in code for the interface tests: the four pad-button
-// glyphs (0x18-0x1B) and printable ASCII (0x20-0x7E), every glyph advancing
-// kTestGlyphWidth units, on a 32 × 32 checkered sheet; blended, as the
-// built-in font is. TestFontScope makes it the global font for a while.
+// glyphs (0x18-0x1B, unless left out) and printable ASCII (0x20-0x7E), every
+// glyph advancing kTestGlyphWidth units unless told otherwise, on a 32 × 32
+// checkered sheet; blended, as the built-in font is. TestFontScope makes it
+// the global font for a while.
 #pragma once
 
 #include "render/Bitmap.h"
@@ -10,17 +11,21 @@
 
 constexpr float kTestGlyphWidth = 25.0f;
 
-inline eRef<eFont> makeTestFont()
+inline eRef<eFont> makeTestFont(float glyphWidth = kTestGlyphWidth, float padWidth = kTestGlyphWidth,
+                                float spaceWidth = kTestGlyphWidth, bool padGlyphs = true)
 {
     eRef<eFont> font(new eFont);
-    unsigned n = 0;
-    for (unsigned short c = 0x18; c <= 0x1B; ++c)
-        font->codes[n++] = c;
-    for (unsigned short c = 0x20; c <= 0x7E; ++c)
-        font->codes[n++] = c;
-    for (unsigned i = 0; i < n; ++i)
-        font->widths[i] = kTestGlyphWidth;
-    font->count = n;
+    unsigned& n = font->count;
+    auto add = [&](unsigned short code, float width) {
+        font->codes[n] = code;
+        font->widths[n++] = width;
+    };
+    if (padGlyphs)
+        for (unsigned short c = 0x18; c <= 0x1B; ++c)
+            add(c, padWidth);
+    add(0x20, spaceWidth);
+    for (unsigned short c = 0x21; c <= 0x7E; ++c)
+        add(c, glyphWidth);
     font->textures.add(eRef<eTexture>(
         new eTexture(new eCheckerboard(32, 32, 4, 4, eBitmap::RGBA8, 0xFFFFFFFFu, 0x80FFFFFFu))));
     font->flags = eMaterial::TM_BLEND << 1;
