@@ -1,27 +1,139 @@
-// The intersection query as scene nodes reach it: a node hands itself to the
-// query through its isect, which calls the query's operation for the node's
-// class. The query framework (visit order, skip rules, the mesh-tree walk,
-// colliders, hits) belongs to the collision queries; the operations the tree
-// calls are declared here, abstract until the framework supplies them.
+// eIsectAction: the base of every collision query against the scene. A query
+// is a visitor: a node hands itself over through its isect, which calls the
+// query's operation for its class. The base owns what all queries share: the
+// visit order and the skip rules, the walk of a mesh's bounding-box tree down
+// to single triangles, the run over the colliders the broad phase lists for a
+// box, the result and hit flags, the touch notification and the statistics.
+// A subclass supplies the shape: its world box (getBox), the test of one
+// triangle (processTri), the shape-node and checker tests, and what it keeps
+// of a contact (hit).
+//
+// Results of every isect, process and triangle test: 0 goes on, 1 skips the
+// object (or stops it after a contact), 2 stops the whole query.
+//
+// Queries are built where they are needed and never archived; they live for
+// one query or a short series of them, so the node pointers they keep
+// (notifier, excluded node, current collider) are not counted: the notifier is
+// the query's owner, the excluded node is only compared, and the current
+// collider is set and restored within one actor's visit.
 #pragma once
 
-class eNode;
+#include "core/Array.h"
+#include "core/Point.h"
+#include "core/SRP.h"
+#include "core/String.h"
+#include "scene/Node.h"
+
+#include <iosfwd>
+
 class eGroup;
 class eTransform;
 class ePivot;
 class eGeometry;
 class eGeoEdge;
 class eTriMesh;
+class eALBox;
+class eCylNode;
+class eSphNode;
+class Actor;
+class eCollisionCylinder;
+class eCollisionSphere;
+class eCollisionMesh;
+struct eABB;
+struct ePlane;
 
-class eIsectAction {
+// Counters of the bounding-box-tree walk.
+class ABStat {
 public:
-    virtual ~eIsectAction() = default;
-    virtual int isectNode(eNode* node) = 0;
-    virtual int isectGroup(eGroup* group) = 0;
-    virtual int isectTransform(eTransform* transform) = 0;
-    virtual int isectPivot(ePivot* pivot) = 0;
-    virtual int isectGeo(eGeometry* geometry) = 0;
-    virtual int isectGeoEdges(eGeoEdge* edges) = 0;
-    // The mesh's triangles through its geometry set's tree.
-    virtual int isectMesh(eTriMesh* mesh) = 0;
+    unsigned triBoxCountS = 0; // leaf triangles whose box overlapped the search box
+    unsigned triBoxCountF = 0; // leaf triangles whose box did not
+    unsigned isectABBox = 0;   // inner nodes entered
+    unsigned pop = 0;          // never counted by the walk
+
+    virtual ~ABStat() = default;
+    virtual void dump(std::ostream& os);
+};
+
+// The same counters for one mesh, by the mesh node's name.
+class ABStatPerMesh : public ABStat {
+public:
+    eString name;
+
+    void dump(std::ostream& os) override;
+};
+
+// Statistics: process-wide, one thread, no locking.
+extern unsigned eIsectAction_iterateColliders; // iterateColliders calls; the frame display resets it
+extern ABStat abstat;
+extern eArray<ABStatPerMesh> ABMeshStats; // entries are never removed
+extern bool ABStatPerMesh_enabled;        // off at start; nothing in the game sets it
+extern int ABStatPerMesh_IDX;             // the entry of the mesh being walked
+
+class eIsectAction : public eTraverseAction {
+public:
+    int continueAfterHit = 0; // 0: the first contact ends the query
+    bool resultFlag = false;  // some collider of iterateColliders was hit
+    bool hitFlag = false;     // the object being visited produced a contact
+    eBox3 localBox{};         // the shape's bound in the space of the object under test
+    eSRP objectTransform{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
+    eNode* notifier = nullptr; // its broad-phase box is touched with every visited collider
+    unsigned noCollideMask = 0;
+    eNode* excludedNode = nullptr; // never tested (typically the querying object)
+    eNode* currentCollider = nullptr; // the actor whose parts are being visited
+
+    eIsectAction() = default;
+    ~eIsectAction() override = default;
+
+    // Virtual operations in their slot order.
+    int action(eNode* node) override;
+    virtual int hit(const ePoint3& point, eGeometry* geometry, int triangle, ePlane& plane);
+    virtual int hit(const ePoint3& point);
+    virtual int isectNode(eNode* node);
+    virtual int isectGeo(eGeometry* geometry);
+    virtual int isectGeoEdges(eGeoEdge* edges);
+    virtual int isectMesh(eTriMesh* mesh);
+    virtual int isectGroup(eGroup* group);
+    virtual int isectTransform(eTransform* transform);
+    virtual int isectPivot(ePivot* pivot);
+    virtual int isectActor(Actor* actor);
+    virtual int isectCylNode(eCylNode* node);
+    virtual int isectSphNode(eSphNode* node);
+    virtual int isectCylinderChecker(eCollisionCylinder* shape);
+    virtual int isectSphereChecker(eCollisionSphere* shape);
+    virtual int isectMeshChecker(eCollisionMesh* shape);
+    virtual bool iterateColliders(eALBox* box);
+    virtual eBox3 getBox() = 0;
+    virtual int isectABNodesOfMesh(eTriMesh* mesh);
+    virtual int processTri(eTriMesh* mesh, int t, int t1, int t2) = 0;
+    virtual bool isectABBox(eABB& node);
+    virtual void localizeShapeBound();
+    virtual int processNode(eNode* node);
+    virtual int processGeo(eGeometry* geometry);
+    virtual int processMesh(eTriMesh* mesh);
+    virtual int processActor(Actor* actor);
+    virtual int processGroup(eGroup* group);
+    virtual int processTransform(eTransform* transform);
+    virtual int processPivot(ePivot* pivot);
+    virtual int processCylNode(eCylNode* node);
+    virtual int processSphNode(eSphNode* node);
+
+    bool isCollision() const { return resultFlag; }
+    void setNoCollideMask(unsigned mask) { noCollideMask = mask; }
+    void setNotifier(eNode* node) { notifier = node; }
+    // Between two runs of one query object.
+    void clean();
+    void setObjectTransform(const eSRP& placement) { objectTransform = placement; }
+    // Touches the notifier's box with node and the hit flag, unless the parts
+    // of another collider are being visited.
+    void notify(eNode* node);
+
+protected:
+    // The object transform becomes the world placement of the node's nearest
+    // ancestor transform (identity outside any).
+    void loadParentTransform(eNode* node);
+    // Common pre-step of the shape nodes: skip test, localise, box test.
+    int processShapeNode(eGeometry* node);
+
+private:
+    void touchNotifier(eNode* node);
 };

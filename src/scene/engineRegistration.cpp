@@ -19,6 +19,8 @@ extern unsigned eScene_ClassID;
 extern unsigned eGeometry_ClassID;
 extern unsigned eTriMesh_ClassID;
 extern unsigned eGeoEdge_ClassID;
+extern unsigned eCylNode_ClassID;
+extern unsigned eSphNode_ClassID;
 extern unsigned eModifier_ClassID;
 extern unsigned eEnvironment_ClassID;
 extern unsigned eLight_ClassID;
@@ -36,15 +38,15 @@ int engineRegistration()
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter between eTransform and eBillboard; eMultiTransform and
-    // eTouchSensor between eScene and eEnvironment; eCylNode and eSphNode
-    // before the four lights, eBezierSplineNode after them; ePhyTriMesh and
-    // eMorpherMod after eModifier.
+    // eTouchSensor between eScene and eEnvironment; eBezierSplineNode after
+    // the four lights; ePhyTriMesh and eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
         ePivot_ClassID,     eScene_ClassID,      eEnvironment_ClassID, eGeometry_ClassID,
-        eTriMesh_ClassID,   eGeoEdge_ClassID,    eLight_ClassID,     eAmbientLight_ClassID,
+        eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
+        eLight_ClassID,     eAmbientLight_ClassID,
         eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,
     };
     unsigned sum = 0;

@@ -1,0 +1,393 @@
+#include "collision/isectAction.h"
+
+#include "collision/ABTree.h"
+#include "collision/ALBox.h"
+#include "collision/ShapeNodes.h"
+#include "render/GeoSet.h"
+#include "render/TriMesh.h"
+#include "scene/Group.h"
+#include "scene/Pivot.h"
+#include "scene/Transform.h"
+#include "script/Actor.h"
+#include "script/collision.h"
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+unsigned eIsectAction_iterateColliders = 0;
+ABStat abstat;
+eArray<ABStatPerMesh> ABMeshStats;
+bool ABStatPerMesh_enabled = false;
+int ABStatPerMesh_IDX = 0;
+
+void ABStat::dump(std::ostream& os)
+{
+    os << "   triBoxCount  : " << triBoxCountS + triBoxCountF << std::endl;
+    os << "   triBoxCountS : " << triBoxCountS << std::endl;
+    os << "   triBoxCountF : " << triBoxCountF << std::endl;
+    os << "   isectABBox   : " << isectABBox << std::endl;
+    os << "   pop          : " << pop << std::endl;
+}
+
+void ABStatPerMesh::dump(std::ostream& os)
+{
+    os << name << std::endl;
+    ABStat::dump(os);
+}
+
+namespace {
+
+// Box overlap that counts touching faces: a shape node merely touched by the
+// search box is still tested, so tangent contacts are not lost to the pre-test.
+bool overlapsInclusive(const eBox3& a, const eBox3& b)
+{
+    return a.max.x >= b.min.x && b.max.x >= a.min.x && a.max.y >= b.min.y && b.max.y >= a.min.y &&
+           a.max.z >= b.min.z && b.max.z >= a.min.z;
+}
+
+// A triangle code whose corners lie inside the set's arrays: a set edited
+// after its tree was built must not make the walk read past them.
+bool triInside(const eTriSource& src, unsigned code)
+{
+    const unsigned t = code & ~(kABLeaf | kStripParity);
+    if (t + 2ll >= src.cornerCount())
+        return false;
+    int v[3];
+    src.corners(code, v);
+    for (int k : v)
+        if (k < 0 || k >= src.positionCount)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int eIsectAction::action(eNode* node)
+{
+    if (!node)
+        return 0;
+    // Touch messages wait for the end of the query: no handler changes the
+    // scene while it is walked.
+    eALBoxWork work;
+    return node->isect(*this);
+}
+
+int eIsectAction::hit(const ePoint3&, eGeometry*, int, ePlane&)
+{
+    hitFlag = true;
+    return 0;
+}
+
+int eIsectAction::hit(const ePoint3&)
+{
+    hitFlag = true;
+    return 0;
+}
+
+int eIsectAction::isectNode(eNode*)
+{
+    return 0;
+}
+
+int eIsectAction::isectGeo(eGeometry*)
+{
+    return 0;
+}
+
+int eIsectAction::isectGeoEdges(eGeoEdge*)
+{
+    return 0;
+}
+
+int eIsectAction::isectMesh(eTriMesh* mesh)
+{
+    if (ABStatPerMesh_enabled) {
+        int i = 0;
+        while (i < ABMeshStats.count && !(ABMeshStats[i].name == mesh->getName()))
+            ++i;
+        if (i == ABMeshStats.count) {
+            ABStatPerMesh entry;
+            entry.name = mesh->getName();
+            ABMeshStats.add(entry);
+        }
+        ABStatPerMesh_IDX = i;
+    }
+    const int r = isectABNodesOfMesh(mesh);
+    notify(mesh);
+    return r;
+}
+
+int eIsectAction::isectGroup(eGroup* group)
+{
+    int r = processGroup(group);
+    if (r)
+        return r;
+    // The count is read again each time and each child is held while it is
+    // visited, so a visit that changes the group cannot make the walk read a
+    // freed child.
+    for (int i = 0; i < group->children.count; ++i) {
+        eRef<eNode> child(group->children[i]);
+        // The broad phase lists a child with its own box by itself.
+        if (!child || child->alBox)
+            continue;
+        r = child->isect(*this);
+        if (hitFlag && !continueAfterHit)
+            return r;
+        if (r == 2)
+            return 2;
+    }
+    return 0;
+}
+
+int eIsectAction::isectTransform(eTransform* transform)
+{
+    return isectGroup(transform);
+}
+
+int eIsectAction::isectPivot(ePivot* pivot)
+{
+    return isectTransform(pivot);
+}
+
+int eIsectAction::isectActor(Actor* actor)
+{
+    int r = processActor(actor);
+    if (r)
+        return r;
+    eNode* const savedCollider = currentCollider;
+    currentCollider = actor;
+    // An earlier contact must not be reported as the actor's own; the caller
+    // still sees it afterwards.
+    const bool earlierHit = hitFlag && actor->alBox;
+    if (earlierHit)
+        hitFlag = false;
+    eActorCollision* shapes = actor->getCollision();
+    r = shapes ? shapes->isect(*this) : 0;
+    if (r == 0)
+        r = isectPivot(actor);
+    if (notifier)
+        touchNotifier(actor);
+    if (earlierHit)
+        hitFlag = true;
+    currentCollider = savedCollider;
+    return r;
+}
+
+int eIsectAction::isectCylNode(eCylNode*)
+{
+    return 0;
+}
+
+int eIsectAction::isectSphNode(eSphNode*)
+{
+    return 0;
+}
+
+int eIsectAction::isectCylinderChecker(eCollisionCylinder*)
+{
+    return 0;
+}
+
+int eIsectAction::isectSphereChecker(eCollisionSphere*)
+{
+    return 0;
+}
+
+int eIsectAction::isectMeshChecker(eCollisionMesh* shape)
+{
+    eTriMesh* mesh = shape->getMesh();
+    return mesh ? isectABNodesOfMesh(mesh) : 0;
+}
+
+bool eIsectAction::iterateColliders(eALBox* box)
+{
+    ++eIsectAction_iterateColliders;
+    resultFlag = false;
+    currentCollider = nullptr;
+    if (!box)
+        return false;
+    eALBoxWork work;
+    for (int i = 0; i < box->colliders.count; ++i) {
+        ePrimitive* p = box->colliders[i];
+        if (!p || !p->instanceOf(&eNode::_TypeInfo))
+            continue;
+        hitFlag = false;
+        const int r = static_cast<eNode*>(p)->isect(*this);
+        if (hitFlag)
+            resultFlag = true;
+        if ((hitFlag || r == 2) && !continueAfterHit)
+            break;
+    }
+    return resultFlag;
+}
+
+int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
+{
+    const int r = processMesh(mesh);
+    if (r)
+        return r;
+    // The vertices are in the space of the nearest transform above.
+    loadParentTransform(mesh);
+    localizeShapeBound();
+    eGeoSet* set = mesh->getGeoSet();
+    if (!set)
+        return 0;
+    const eTriSource src = triSourceOf(*set);
+    if (!src.positions)
+        return 0;
+    const eGeoArray<eABB>* tree = set->abTree;
+    const int count = tree ? tree->count : 0;
+    // Without a tree the set has at most one triangle, which need not be
+    // code 0; a set without triangles is not walked.
+    const int first = count > 0 ? 0 : src.firstTriCode();
+    const int entry = ABStatPerMesh_enabled && ABStatPerMesh_IDX >= 0 && ABStatPerMesh_IDX < ABMeshStats.count
+                          ? ABStatPerMesh_IDX
+                          : -1;
+    // A nested query from processTri may append entries: look the entry up
+    // at every count.
+    auto perMesh = [entry]() -> ABStat* { return entry >= 0 ? &ABMeshStats[entry] : nullptr; };
+    return walkABTree(
+        count > 0 ? tree->data : nullptr, count, first,
+        [&](const eABB& node) {
+            if (!isectABBox(const_cast<eABB&>(node)))
+                return false;
+            ++abstat.isectABBox;
+            if (ABStat* s = perMesh())
+                ++s->isectABBox;
+            return true;
+        },
+        [&](unsigned t) {
+            if (!triInside(src, t))
+                return 0;
+            if (localBox.isect(src.triBox(t))) {
+                ++abstat.triBoxCountS;
+                if (ABStat* s = perMesh())
+                    ++s->triBoxCountS;
+                return processTri(mesh, int(t), int(t + 1), int(t + 2));
+            }
+            ++abstat.triBoxCountF;
+            if (ABStat* s = perMesh())
+                ++s->triBoxCountF;
+            return 0;
+        });
+}
+
+bool eIsectAction::isectABBox(eABB& node)
+{
+    return localBox.isect(node.min, node.max);
+}
+
+void eIsectAction::localizeShapeBound()
+{
+    const float s = objectTransform.scale;
+    if (s == 0.0f || !std::isfinite(s)) {
+        // A flattened object has no inverse: it meets nothing.
+        const float inf = std::numeric_limits<float>::infinity();
+        localBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
+        return;
+    }
+    eMatrix4 m;
+    objectTransform.toInverseMatrix4(m);
+    m.xform43(localBox, getBox());
+}
+
+int eIsectAction::processNode(eNode* node)
+{
+    if (!(node->flags & NODE_ENABLED))
+        return 1;
+    if (node == excludedNode)
+        return 1;
+    if (!node->isCollide())
+        return 1;
+    if (noCollideMask & node->noCollisionFlags)
+        return 1;
+    return 0;
+}
+
+int eIsectAction::processGeo(eGeometry* geometry)
+{
+    return processNode(geometry);
+}
+
+int eIsectAction::processMesh(eTriMesh* mesh)
+{
+    // A mesh owned by a collision-mesh gadget is tested only through it.
+    if (mesh->flags & NODE_REF_BY_CHECKER)
+        return 1;
+    return processNode(mesh);
+}
+
+int eIsectAction::processActor(Actor* actor)
+{
+    return processNode(actor);
+}
+
+int eIsectAction::processGroup(eGroup* group)
+{
+    return processNode(group);
+}
+
+int eIsectAction::processTransform(eTransform* transform)
+{
+    return processNode(transform);
+}
+
+int eIsectAction::processPivot(ePivot* pivot)
+{
+    return processNode(pivot);
+}
+
+int eIsectAction::processCylNode(eCylNode* node)
+{
+    return processShapeNode(node);
+}
+
+int eIsectAction::processSphNode(eSphNode* node)
+{
+    return processShapeNode(node);
+}
+
+void eIsectAction::clean()
+{
+    resultFlag = false;
+    hitFlag = false;
+    currentCollider = nullptr;
+}
+
+void eIsectAction::notify(eNode* node)
+{
+    // The parts of an actor are not reported one by one: the actor as a
+    // whole is, at the end of its visit.
+    if (notifier && (!currentCollider || currentCollider == node))
+        touchNotifier(node);
+}
+
+void eIsectAction::loadParentTransform(eNode* node)
+{
+    if (eTransform* t = node->getParentTransform())
+        objectTransform = t->getWorldSRP();
+    else
+        objectTransform = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+}
+
+int eIsectAction::processShapeNode(eGeometry* node)
+{
+    const int r = processNode(node);
+    if (r)
+        return r;
+    loadParentTransform(node);
+    localizeShapeBound();
+    if (node->flags & NODE_BOX_DIRTY) {
+        node->recomputeBoxBound();
+        node->flags &= ~NODE_BOX_DIRTY;
+    }
+    return overlapsInclusive(localBox, node->getBoxBound()) ? 0 : 1;
+}
+
+void eIsectAction::touchNotifier(eNode* node)
+{
+    // A notifier without a box has nowhere to keep the touching state.
+    if (eALBox* box = notifier->getALBox())
+        box->touch(node, hitFlag);
+}

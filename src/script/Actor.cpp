@@ -1,0 +1,68 @@
+#include "script/Actor.h"
+
+#include "collision/isectAction.h"
+#include "core/Logf.h"
+#include "script/collision.h"
+
+#include <cstring>
+
+E_REGISTER_CLASS(Actor, 0x7ea0000, ePivot, &ePivot::handler)
+
+int Actor::_InstanceCount = 0;
+
+Actor::Actor()
+{
+    ++_InstanceCount;
+}
+
+Actor::Actor(const eString& name) : ePivot(name, nullptr)
+{
+    ++_InstanceCount;
+}
+
+Actor::Actor(Actor& source, eCloner& cloner) : ePivot(source, cloner), scriptName(source.scriptName)
+{
+    ++_InstanceCount;
+    for (int i = 0; i < source.scriptClasses.count; ++i)
+        scriptClasses.add(source.scriptClasses[i]);
+}
+
+Actor::~Actor()
+{
+    setCollision(nullptr);
+    --_InstanceCount;
+}
+
+eObject* Actor::clone(eCloner& cloner)
+{
+    return new Actor(*this, cloner);
+}
+
+void Actor::serialize(eArchive&)
+{
+    errorf("Actor '%s': actor records are not supported yet.", *name);
+}
+
+int Actor::isect(eIsectAction& action)
+{
+    if (!collision)
+        return 0;
+    return action.isectActor(this);
+}
+
+bool Actor::isKindOf(const char* className) const
+{
+    if (!className)
+        return false;
+    for (int i = 0; i < scriptClasses.count; ++i)
+        if (scriptClasses[i] == className)
+            return true;
+    return false;
+}
+
+void Actor::setCollision(eActorCollision* set)
+{
+    if (collision && collision != set)
+        collision->forgetOwner();
+    collision = set;
+}

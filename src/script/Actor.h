@@ -1,0 +1,49 @@
+// Actor: the scene node that a script drives. Only the part of it that the
+// collision queries use is here: the script's name and class chain, the
+// collision set through which queries reach the actor's shapes, and isect.
+// The rest (namespace, gadget and node tables, states, the archive record)
+// comes with the script runtime and replaces these stand-in fields.
+#pragma once
+
+#include "core/Array.h"
+#include "core/String.h"
+#include "scene/Pivot.h"
+
+class eActorCollision;
+
+class Actor : public ePivot {
+    E_TYPE(Actor)
+public:
+    static int _InstanceCount;
+
+    eString scriptName;
+    // The script's class name, then the classes it extends, nearest first:
+    // what the namespace's base chain answers.
+    eArray<eString> scriptClasses;
+
+    Actor();
+    explicit Actor(const eString& name);
+    // The pivot part and the script; the copy has no collision set until its
+    // own set begins.
+    Actor(Actor& source, eCloner& cloner);
+    ~Actor() override;
+    eObject* clone(eCloner& cloner) override;
+    // Fatal: the actor's record comes with the script runtime.
+    void serialize(eArchive& ar) override;
+    // Queries reach only an actor that has a collision set.
+    int isect(eIsectAction& action) override;
+
+    // True when the script is that class or extends it (exact names).
+    bool isKindOf(const char* className) const;
+    void setScriptName(const eString& name) { scriptName = name; }
+    eActorCollision* getCollision() const { return collision; }
+    // Made by the set's begin; null takes the set away.
+    void setCollision(eActorCollision* set);
+
+private:
+    // Counted here so that it lives as long as the actor uses it; the set
+    // knows the actor only as its shapes' owner, cleared when the actor dies.
+    eRef<eActorCollision> collision;
+};
+
+extern unsigned Actor_ClassID;
