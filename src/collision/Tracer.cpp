@@ -1,6 +1,14 @@
 #include "collision/Tracer.h"
 
+#include "collision/ABTree.h"
+#include "collision/ShapeNodes.h"
+#include "platform/debugHooks.h"
+#include "render/TriMesh.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 const int planeid[3][2] = {{1, 2}, {2, 0}, {0, 1}};
 
@@ -33,6 +41,13 @@ void moveTo(ePoint3& p, const ePoint3& q, int axis, float value)
     p = ePoint3(p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), p.z + k * (q.z - p.z));
 }
 
+// Per axis, the smaller and the larger of the two points.
+eBox3 boxOf(const ePoint3& a, const ePoint3& b)
+{
+    return eBox3(ePoint3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+                 ePoint3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
+}
+
 // The plane (n, -n·p) through p.
 ePlane planeAt(const ePoint3& n, const ePoint3& p)
 {
@@ -41,7 +56,7 @@ ePlane planeAt(const ePoint3& n, const ePoint3& p)
 
 } // namespace
 
-bool isectLineBox(ePoint3& entry, const ePoint3& from, const ePoint3& to, const eBox3& box)
+bool eTracer::isectLineBox(ePoint3& entry, const ePoint3& from, const ePoint3& to, const eBox3& box)
 {
     ePoint3 p = from;
     unsigned cp = outcodeX(p, box) | outcodeY(p, box) | outcodeZ(p, box);
@@ -183,4 +198,129 @@ int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float heig
             out[n++] = {p, caps[i]};
     }
     return n;
+}
+
+void eTracer::trace(eNode* node, ePoint3 from, ePoint3 to)
+{
+    start = from;
+    end = to;
+    node->isect(*this);
+    ++numTraces;
+}
+
+int eTracer::action(eNode* node)
+{
+    if (node->getType()->uid == eTriMesh::_TypeInfo.uid && node->isCollide())
+        return traceObject(static_cast<eTriMesh*>(node)) == 2 ? 2 : 0;
+    return 0;
+}
+
+int eTracer::hit(const ePoint3&, eGeometry*, int, ePlane&)
+{
+    return 0;
+}
+
+int eTracer::reportShape(eGeometry* node, const eTraceCrossing* crossings, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ePlane plane = crossings[i].plane;
+        if (const int r = hit(crossings[i].point, node, -1, plane))
+            return r;
+    }
+    return 0;
+}
+
+int eTracer::isectSphNode(eSphNode* node)
+{
+    if (const int r = processSphNode(node))
+        return r;
+    eTraceCrossing out[2];
+    return noFrame ? 0 : reportShape(node, out, segmentSphere(localStart, localEnd, node->radius, out));
+}
+
+int eTracer::isectCylNode(eCylNode* node)
+{
+    if (const int r = processCylNode(node))
+        return r;
+    eTraceCrossing out[4];
+    return noFrame ? 0 : reportShape(node, out, segmentCylinder(localStart, localEnd, node->radius, node->height, out));
+}
+
+eBox3 eTracer::getBox()
+{
+    return boxOf(start, end);
+}
+
+int eTracer::processTri(eTriMesh* mesh, int tri, int, int)
+{
+    if (noFrame)
+        return 0;
+    const eTriSource src = triSourceOf(*mesh->getGeoSet());
+    int v[3];
+    src.corners(unsigned(tri), v);
+    ePoint3 point;
+    ePlane plane;
+    if (!segmentTriangle(localStart, localEnd, src.positions[v[0]], src.positions[v[1]], src.positions[v[2]], point,
+                         plane))
+        return 0;
+    return hit(point, mesh, int(unsigned(tri) & ~kStripParity), plane);
+}
+
+bool eTracer::isectABBox(eABB& node)
+{
+    ePoint3 entry;
+    return !noFrame && isectLineBox(entry, localStart, localEnd, eBox3(node.min, node.max));
+}
+
+void eTracer::localizeShapeBound()
+{
+    eMatrix4 inverse;
+    objectTransform.toInverseMatrix4(inverse);
+    noFrame = objectTransform.scale == 0.0f;
+    for (float e : inverse.m)
+        noFrame = noFrame || !std::isfinite(e);
+    if (noFrame) {
+        // Every box test fails against this box, so nothing is visited.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        localStart = localEnd = ePoint3(nan, nan, nan);
+        localBox = eBox3(localStart, localEnd);
+        return;
+    }
+    inverse.xform43(localStart, start);
+    inverse.xform43(localEnd, end);
+    localBox = boxOf(localStart, localEnd);
+}
+
+int eTracer::traceObject(eTriMesh* mesh)
+{
+    ++numObjects;
+    return isectMesh(mesh);
+}
+
+void eTracer::resetStatistics()
+{
+    numTris = numTraces = numObjects = numABNodes = 0;
+}
+
+std::string eTracer::statisticsLine() const
+{
+    if (numTraces < 1)
+        return "no traces";
+    const float traces = float(numTraces);
+    char line[256];
+    std::snprintf(line, sizeof line, "%i traces, %i objects [%6.2f o/t], %i tris [%6.2f t/t], %i abb nodes [%6.2f n/t]",
+                  numTraces, numObjects, double(float(numObjects) / traces), numTris, double(float(numTris) / traces),
+                  numABNodes, double(float(numABNodes) / traces));
+    return line;
+}
+
+void eTracer::drawStatistics(int x, int y)
+{
+    gleText(x, y, statisticsLine().c_str());
+}
+
+int eTracer::processTri(const ePoint3&, const ePoint3&, const ePoint3&)
+{
+    std::printf("WARNING : eTracer::processTri(ePoint3,ePoint3,ePoint3) - nie powiniens tu byc....\n");
+    return 0;
 }

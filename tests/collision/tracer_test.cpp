@@ -91,7 +91,7 @@ TEST(TracerLineBox, Clip)
     };
     for (const Case& c : cases) {
         ePoint3 entry(-9, -9, -9);
-        EXPECT_EQ(isectLineBox(entry, c.from, c.to, box), c.meets) << c.from.x << " " << c.from.y << " " << c.from.z;
+        EXPECT_EQ(eTracer::isectLineBox(entry, c.from, c.to, box), c.meets) << c.from.x << " " << c.from.y << " " << c.from.z;
         if (c.meets) {
             EXPECT_TRUE(pointNear(entry, c.entry, 1e-6f));
         }
@@ -103,7 +103,7 @@ TEST(TracerLineBox, TopFaceIsExact)
     // A start far above: the clipped z is set to the face, not computed.
     const eBox3 box(P(0, 0, 0), P(1, 1, 0.3f));
     ePoint3 entry;
-    ASSERT_TRUE(isectLineBox(entry, P(0.1f, 0.2f, 1000.7f), P(0.9f, 0.7f, -3.3f), box));
+    ASSERT_TRUE(eTracer::isectLineBox(entry, P(0.1f, 0.2f, 1000.7f), P(0.9f, 0.7f, -3.3f), box));
     EXPECT_EQ(entry.z, 0.3f);
 }
 
