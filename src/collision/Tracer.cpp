@@ -6,6 +6,7 @@
 #include "render/TriMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,10 +35,9 @@ unsigned outcodeZ(const ePoint3& p, const eBox3& b)
     return (p.z < b.min.z ? 16u : 0u) | (p.z > b.max.z ? 32u : 0u);
 }
 
-// Moves p along p-q onto the plane where axis reaches value.
-void moveTo(ePoint3& p, const ePoint3& q, int axis, float value)
+// Moves p the fraction k of the way to q.
+void moveBy(ePoint3& p, const ePoint3& q, float k)
 {
-    const float k = (value - axisOf(p, axis)) / (axisOf(q, axis) - axisOf(p, axis));
     p = ePoint3(p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), p.z + k * (q.z - p.z));
 }
 
@@ -71,15 +71,16 @@ bool eTracer::isectLineBox(ePoint3& entry, const ePoint3& from, const ePoint3& t
     for (int step = 0; step < 64; ++step) {
         if (cp & cq)
             return false;
+        // Onto the face of the lowest bit.
         if (cp & 3u) {
-            moveTo(p, to, 0, cp & 1u ? box.min.x : box.max.x);
+            moveBy(p, to, ((cp & 1u ? box.min.x : box.max.x) - p.x) / (to.x - p.x));
             cp = outcodeY(p, box) | outcodeZ(p, box);
         } else if (cp & 12u) {
-            moveTo(p, to, 1, cp & 4u ? box.min.y : box.max.y);
+            moveBy(p, to, ((cp & 4u ? box.min.y : box.max.y) - p.y) / (to.y - p.y));
             cp = outcodeX(p, box) | outcodeZ(p, box);
         } else {
             const bool top = (cp & 16u) == 0;
-            moveTo(p, to, 2, top ? box.max.z : box.min.z);
+            moveBy(p, to, ((top ? box.max.z : box.min.z) - p.z) / (to.z - p.z));
             if (top)
                 p.z = box.max.z;
             cp = outcodeX(p, box) | outcodeY(p, box);
@@ -276,9 +277,11 @@ void eTracer::localizeShapeBound()
 {
     eMatrix4 inverse;
     objectTransform.toInverseMatrix4(inverse);
-    noFrame = objectTransform.scale == 0.0f;
+    // Any element with an all-ones exponent (infinite or NaN) leaves no frame.
+    unsigned nonFinite = 0;
     for (float e : inverse.m)
-        noFrame = noFrame || !std::isfinite(e);
+        nonFinite |= (std::bit_cast<unsigned>(e) & 0x7F800000u) == 0x7F800000u;
+    noFrame = objectTransform.scale == 0.0f || nonFinite;
     if (noFrame) {
         // Every box test fails against this box, so nothing is visited.
         const float nan = std::numeric_limits<float>::quiet_NaN();

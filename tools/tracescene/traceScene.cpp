@@ -196,30 +196,29 @@ Scene build(int triangles, bool withBoxes, uint32_t seed)
     return scene;
 }
 
-std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed)
+std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed, float reach)
 {
     Random rng(seed);
     const eBox3& b = scene.bounds;
     std::vector<Segment> out;
     out.reserve(size_t(count));
-    const auto inside = [&]() {
-        return ePoint3(rng.uniform(b.min.x, b.max.x), rng.uniform(b.min.y, b.max.y), rng.uniform(b.min.z, b.max.z));
-    };
     for (int i = 0; i < count; ++i) {
-        const ePoint3 from = inside();
+        const ePoint3 from(rng.uniform(b.min.x, b.max.x), rng.uniform(b.min.y, b.max.y),
+                           rng.uniform(b.min.z, b.max.z));
         const uint32_t kind = rng.next() % 100;
-        ePoint3 to;
+        const float a = rng.uniform(0, 6.2831853f);
+        ePoint3 to = from;
         if (kind < 35) {
             // Ground probe.
-            to = ePoint3(from.x, from.y, from.z - rng.uniform(5, 150));
+            to.z -= rng.uniform(5, 150) * reach;
         } else if (kind < 60) {
             // Wall probe.
-            const float a = rng.uniform(0, 6.2831853f), len = rng.uniform(5, 200);
+            const float len = rng.uniform(5, 200) * reach;
             to = ePoint3(from.x + len * std::cos(a), from.y + len * std::sin(a), from.z);
         } else if (kind < 99) {
-            to = inside();
-        } else {
-            to = from;
+            const float len = rng.uniform(1, 600) * reach, up = rng.uniform(-1, 1);
+            const float flat = std::sqrt(1 - up * up);
+            to = ePoint3(from.x + len * flat * std::cos(a), from.y + len * flat * std::sin(a), from.z + len * up);
         }
         out.push_back({from, to});
     }

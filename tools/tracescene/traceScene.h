@@ -60,8 +60,10 @@ struct Scene {
 Scene build(int triangles, bool withBoxes, uint32_t seed);
 
 // Segments across the scene: ground probes straight down, horizontal wall
-// probes and slanted ones of all lengths, some starting inside buildings.
-std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed);
+// probes, slanted ones and a few of zero length, some starting inside
+// buildings. At reach 1 they are long (up to some 600 units); the game's own
+// probes are nearer reach 0.05.
+std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed, float reach = 1.0f);
 
 // A geometry set of these positions (vertex numbers in order), optional
 // indices and strip lengths, with its tree.
