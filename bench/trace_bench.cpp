@@ -1,6 +1,6 @@
 // Segment traces through a level of about 100,000 triangles (terrain tiles of
 // strips, buildings of lists with signs, under rotated and scaled
-// transforms), from the scene's root and over the broad phase, beside Embree tracing the same segments as rays (tfar = the
+// transforms; no shape nodes, which Embree would not see), from the scene's root and over the broad phase, beside Embree tracing the same segments as rays (tfar = the
 // segment's length) over the same triangles in world space. Our trace reports
 // every crossing, so Embree's counterpart is rtcIntersect1 with a filter that
 // records each hit and rejects it (traversal goes on); its closest-hit and
@@ -39,7 +39,7 @@ public:
 };
 
 struct Level {
-    tracescene::Scene scene = tracescene::build(kTriangles, false, 1);
+    tracescene::Scene scene = tracescene::build(kTriangles, false, 1, false);
     // Long segments across the level, and short ones like the game's probes.
     std::vector<tracescene::Segment> segments[2] = {tracescene::segments(scene, kSegments, 2, 1.0f),
                                                     tracescene::segments(scene, kSegments, 2, 0.05f)};
@@ -215,7 +215,7 @@ BENCHMARK(BM_TraceOurs)->Apply(bothSets);
 // each with a static box) are traced.
 void BM_TraceOursColliders(benchmark::State& state)
 {
-    static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1);
+    static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
     eObserver* probe = new eObserver;
     boxed.root->attachChild(probe, -1);
     new eALBox(probe, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
@@ -307,9 +307,10 @@ void BM_BuildOurs(benchmark::State& state)
     state.counters["triangles"] = l.triangles();
     state.SetItemsProcessed(state.iterations() * l.triangles());
 }
-BENCHMARK(BM_BuildOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Embree's build at a quality; threads 0 is Embree's default (every core).
+// Timed by the clock, as the build runs on several threads.
 void BM_BuildEmbree(benchmark::State& state)
 {
     const auto quality = RTCBuildQuality(state.range(0));
@@ -332,6 +333,7 @@ BENCHMARK(BM_BuildEmbree)
     ->Args({RTC_BUILD_QUALITY_HIGH, 0})
     ->Args({RTC_BUILD_QUALITY_MEDIUM, 1})
     ->Args({RTC_BUILD_QUALITY_HIGH, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

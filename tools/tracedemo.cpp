@@ -1,11 +1,11 @@
 // tracedemo --tris N --segments M [--seed S]: builds a level of about N
 // triangles (terrain of strips, buildings of lists, signs of strips on
-// nested transforms) and traces M random segments through it three ways:
-// through the scene tree, as a visitor over every node, and over the
+// nested transforms, trees of cylinder and sphere nodes) and traces M random segments through it three ways:
+// through the scene tree, as a visitor over every mesh, and over the
 // colliders the broad phase lists for a probe box around each segment.
-// Every reported crossing is checked against brute force (the triangle test
-// over every triangle of the same meshes, in tree-walk order, and a
-// double-precision Möller-Trumbore test); the statistics follow. Exit
+// Every reported crossing is checked against brute force (the triangle and
+// shape tests over every triangle and shape node, in tree-walk order, and a
+// double-precision Möller-Trumbore test of the triangles); the statistics follow. Exit
 // status 1 on any disagreement.
 #include "collision/ALBox.h"
 #include "collision/Tracer.h"
@@ -86,11 +86,13 @@ int main(int argc, char** argv)
         const std::vector<tracescene::Segment> segments = tracescene::segments(scene, int(count), uint32_t(seed) + 1);
         const tracescene::MollerTrumbore brute(scene.meshes);
         tracescene::RecordingTracer byTree, byVisitor;
-        std::vector<tracescene::Crossing> want;
+        std::vector<tracescene::Crossing> want, wantMeshes;
+        // The visitor traces meshes only.
+        const std::vector<eGeometry*> meshes(scene.meshes.begin(), scene.meshes.end());
         for (size_t i = 0; i < segments.size(); ++i) {
             const tracescene::Segment& s = segments[i];
             want.clear();
-            tracescene::exhaustive(scene.meshes, s, want);
+            tracescene::exhaustive(scene.parts, s, want);
 
             byTree.got.clear();
             byTree.trace(scene.root, s.from, s.to);
@@ -98,13 +100,15 @@ int main(int argc, char** argv)
             tree.check(i, tracescene::differences(want, byTree.got));
             tree.check(i, brute.disagreements(s, byTree.got));
 
+            wantMeshes.clear();
+            tracescene::exhaustive(meshes, s, wantMeshes);
             byVisitor.got.clear();
             byVisitor.start = s.from;
             byVisitor.end = s.to;
             scene.root->traverse(byVisitor);
             ++byVisitor.numTraces;
             visitor.crossings += static_cast<long long>(byVisitor.got.size());
-            visitor.check(i, tracescene::differences(want, byVisitor.got));
+            visitor.check(i, tracescene::differences(wantMeshes, byVisitor.got));
         }
         tree.print(byTree);
         visitor.print(byVisitor);
@@ -122,7 +126,7 @@ int main(int argc, char** argv)
         tracescene::RecordingTracer tracer;
         tracer.excludedNode = probe;
         std::vector<tracescene::Crossing> want;
-        std::vector<eTriMesh*> listed;
+        std::vector<eGeometry*> listed;
         for (size_t i = 0; i < segments.size(); ++i) {
             const tracescene::Segment& s = segments[i];
             tracer.start = s.from;
@@ -130,9 +134,9 @@ int main(int argc, char** argv)
             probe->alBox->set(tracer.getBox());
             listed.clear();
             for (int k = 0; k < probe->alBox->colliders.count; ++k)
-                for (const auto& [node, meshes] : scene.objects)
+                for (const auto& [node, parts] : scene.objects)
                     if (node == probe->alBox->colliders[k])
-                        listed.insert(listed.end(), meshes.begin(), meshes.end());
+                        listed.insert(listed.end(), parts.begin(), parts.end());
             want.clear();
             tracescene::exhaustive(listed, s, want);
 

@@ -335,6 +335,7 @@ TEST_F(TraceScene, RandomMeshesAgainstBruteForce)
 {
     tracescene::Random rng(77);
     std::vector<eTriMesh*> meshes;
+    std::vector<eGeometry*> parts;
     for (int m = 0; m < 12; ++m) {
         const float q[4] = {rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(0.2f, 1)};
         const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -376,6 +377,7 @@ TEST_F(TraceScene, RandomMeshesAgainstBruteForce)
                     idx.push_back((unsigned short)i);
         }
         meshes.push_back(mesh(t, tracescene::geoSet(pos, idx, strips)));
+        parts.push_back(meshes.back());
     }
     const tracescene::MollerTrumbore brute(meshes);
     Probe probe;
@@ -385,7 +387,7 @@ TEST_F(TraceScene, RandomMeshesAgainstBruteForce)
         const tracescene::Segment s{P(rng.uniform(-35, 35), rng.uniform(-35, 35), rng.uniform(-15, 15)),
                                     P(rng.uniform(-35, 35), rng.uniform(-35, 35), rng.uniform(-15, 15))};
         want.clear();
-        tracescene::exhaustive(meshes, s, want);
+        tracescene::exhaustive(parts, s, want);
         probe.got.clear();
         probe.trace(scene, s.from, s.to);
         crossings += static_cast<long long>(probe.got.size());

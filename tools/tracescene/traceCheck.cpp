@@ -1,6 +1,7 @@
 #include "tracescene/traceCheck.h"
 
 #include "collision/ABTree.h"
+#include "collision/ShapeNodes.h"
 #include "render/TriMesh.h"
 
 #include <algorithm>
@@ -34,23 +35,33 @@ int RecordingTracer::hit(const ePoint3& point, eGeometry* geometry, int triangle
     return 0;
 }
 
-void exhaustive(const std::vector<eTriMesh*>& meshes, const Segment& segment, std::vector<Crossing>& out)
+void exhaustive(const std::vector<eGeometry*>& parts, const Segment& segment, std::vector<Crossing>& out)
 {
-    for (eTriMesh* mesh : meshes) {
-        const eGeoSet& set = *mesh->getGeoSet();
-        const eTriSource src = triSourceOf(set);
+    for (eGeometry* part : parts) {
         eMatrix4 inverse;
-        frameOf(mesh).toInverseMatrix4(inverse);
+        frameOf(part).toInverseMatrix4(inverse);
         ePoint3 s, e;
         inverse.xform43(s, segment.from);
         inverse.xform43(e, segment.to);
+        eTraceCrossing shape[4];
+        int n = 0;
+        if (part->instanceOf(&eSphNode::_TypeInfo))
+            n = segmentSphere(s, e, static_cast<eSphNode*>(part)->radius, shape);
+        else if (part->instanceOf(&eCylNode::_TypeInfo))
+            n = segmentCylinder(s, e, static_cast<eCylNode*>(part)->radius, static_cast<eCylNode*>(part)->height, shape);
+        for (int i = 0; i < n; ++i)
+            out.push_back({part, -1, shape[i].point, shape[i].plane});
+        if (!part->instanceOf(&eTriMesh::_TypeInfo))
+            continue;
+        const eGeoSet& set = *static_cast<eTriMesh*>(part)->getGeoSet();
+        const eTriSource src = triSourceOf(set);
         const int count = set.abTree ? set.abTree->count : 0;
         walkABTree(
             count ? set.abTree->data : nullptr, count, src.firstTriCode(), [](const eABB&) { return true; },
             [&](unsigned code) {
                 int v[3];
                 src.corners(code, v);
-                Crossing c{mesh, int(code & ~kStripParity), {}, {}};
+                Crossing c{part, int(code & ~kStripParity), {}, {}};
                 if (segmentTriangle(s, e, src.positions[v[0]], src.positions[v[1]], src.positions[v[2]], c.point,
                                     c.plane))
                     out.push_back(c);

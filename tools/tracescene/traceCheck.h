@@ -36,10 +36,10 @@ public:
     using eTracer::hit;
 };
 
-// Every crossing of the segment with the meshes, mesh after mesh, each
-// mesh's triangles in the order of its tree's leaves, none passed over, in
-// the frame the trace uses for the mesh.
-void exhaustive(const std::vector<eTriMesh*>& meshes, const Segment& segment, std::vector<Crossing>& out);
+// Every crossing of the segment with the parts (meshes and shape nodes),
+// part after part, each mesh's triangles in the order of its tree's leaves,
+// none passed over, in the frame the trace uses for the part.
+void exhaustive(const std::vector<eGeometry*>& parts, const Segment& segment, std::vector<Crossing>& out);
 
 // The differences between two crossing lists, one line each (at most a few).
 std::vector<std::string> differences(const std::vector<Crossing>& want, const std::vector<Crossing>& got);

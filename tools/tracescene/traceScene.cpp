@@ -2,6 +2,7 @@
 
 #include "collision/ABTree.h"
 #include "collision/ALBox.h"
+#include "collision/ShapeNodes.h"
 #include "meshbuild/meshBuild.h"
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
@@ -90,12 +91,24 @@ eTransform* transformUnder(eTransform* parent, const eSRP& local, const char* na
     return t;
 }
 
-eBox3 worldBoxOf(eTriMesh* mesh)
+template <class Shape>
+Shape* shapeUnder(eTransform* parent, float radius)
 {
-    eBox3 local;
-    mesh->getGeoSet()->getBound(local);
+    auto* s = new Shape;
+    s->radius = radius;
+    s->setNoCollisionFlags(0);
+    s->recomputeBoxBound();
+    parent->attachChild(s, -1);
+    return s;
+}
+
+eBox3 worldBoxOf(eGeometry* part)
+{
+    eBox3 local = part->getBoxBound();
+    if (part->instanceOf(&eTriMesh::_TypeInfo))
+        static_cast<eTriMesh*>(part)->getGeoSet()->getBound(local);
     eBox3 world;
-    frameOf(mesh).toMatrix4().xform43(world, local);
+    frameOf(part).toMatrix4().xform43(world, local);
     return world;
 }
 
@@ -127,12 +140,12 @@ eGeoSet* geoSet(const std::vector<ePoint3>& positions, const std::vector<unsigne
     return s;
 }
 
-const eSRP& frameOf(eTriMesh* mesh)
+const eSRP& frameOf(eNode* node)
 {
-    return mesh->getParentTransform()->getWorldSRP();
+    return node->getParentTransform()->getWorldSRP();
 }
 
-Scene build(int triangles, bool withBoxes, uint32_t seed)
+Scene build(int triangles, bool withBoxes, uint32_t seed, bool withShapes)
 {
     Random rng(seed);
     Scene scene;
@@ -153,6 +166,7 @@ Scene build(int triangles, bool withBoxes, uint32_t seed)
             eTransform* tile = transformUnder(scene.root, placement(0, at, 1.0f), "tile");
             eTriMesh* mesh = meshUnder(tile, ground, "ground");
             scene.meshes.push_back(mesh);
+            scene.parts.push_back(mesh);
             scene.objects.push_back({tile, {mesh}});
             scene.triangles += trianglesOf(ground);
         }
@@ -174,14 +188,31 @@ Scene build(int triangles, bool withBoxes, uint32_t seed)
         eTransform* holder = transformUnder(house, signAt, "signholder");
         eTriMesh* board = meshUnder(holder, panel, "sign");
         scene.meshes.insert(scene.meshes.end(), {walls, board});
+        scene.parts.insert(scene.parts.end(), {walls, board});
         scene.objects.push_back({house, {walls, board}});
         scene.triangles += trianglesOf(shapes[kind]) + trianglesOf(panel);
+
+        // A tree beside it, leaning a little.
+        if (!withShapes)
+            continue;
+        const float lean = rng.uniform(-0.3f, 0.3f);
+        const eSRP treeAt(eQuat(std::sin(lean * 0.5f), 0, 0, std::cos(lean * 0.5f)),
+                          ePoint3(rng.uniform(-half, half), rng.uniform(-half, half), rng.uniform(-20, 5)),
+                          rng.uniform(0.8f, 1.5f));
+        eTransform* tree = transformUnder(scene.root, treeAt, "tree");
+        eCylNode* trunk = shapeUnder<eCylNode>(tree, 1.2f);
+        trunk->height = 10;
+        trunk->recomputeBoxBound();
+        eTransform* top = transformUnder(tree, placement(0, ePoint3(0, 0, 10), 1.0f), "crown");
+        eSphNode* crown = shapeUnder<eSphNode>(top, 4);
+        scene.parts.insert(scene.parts.end(), {trunk, crown});
+        scene.objects.push_back({tree, {trunk, crown}});
     }
 
     bool first = true;
-    for (auto& [node, meshes] : scene.objects) {
-        eBox3 box = worldBoxOf(meshes[0]);
-        for (eTriMesh* m : meshes) {
+    for (auto& [node, parts] : scene.objects) {
+        eBox3 box = worldBoxOf(parts[0]);
+        for (eGeometry* m : parts) {
             const eBox3 w = worldBoxOf(m);
             box.include(w.min, w.max);
         }

@@ -1,7 +1,8 @@
 // A level-like scene for the segment trace, built in code: terrain tiles of
-// indexed strips under translated transforms, and buildings of triangle
-// lists (indexed and not) under rotated and scaled transforms, each with a
-// sign of strips on a nested transform. Shared by the trace demonstration,
+// indexed strips under translated transforms, buildings of triangle lists
+// (indexed and not) under rotated and scaled transforms, each with a sign of
+// strips on a nested transform, and trees of a cylinder node (the trunk) and
+// a sphere node (the crown) under tilted and scaled transforms. Shared by the trace demonstration,
 // the trace tests and the trace benchmark, with random segments to trace.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class eGeoSet;
+class eGeometry;
 class eTriMesh;
 
 namespace tracescene {
@@ -45,9 +47,11 @@ struct Scene {
     eRef<eScene> root;
     // Every mesh in the order a pre-order walk of the tree meets it.
     std::vector<eTriMesh*> meshes;
-    // The root's children (terrain tiles, buildings) with their meshes in
-    // walk order: what the broad phase lists when they have boxes.
-    std::vector<std::pair<eNode*, std::vector<eTriMesh*>>> objects;
+    // Every mesh and shape node in that order.
+    std::vector<eGeometry*> parts;
+    // The root's children (terrain tiles, buildings, trees) with their parts
+    // in walk order: what the broad phase lists when they have boxes.
+    std::vector<std::pair<eNode*, std::vector<eGeometry*>>> objects;
     // The world box of everything.
     eBox3 bounds;
     int triangles = 0;
@@ -57,7 +61,8 @@ struct Scene {
 // 400 × 400 units per 80,000 terrain triangles. With boxes, every terrain
 // tile and building transform also gets a static broad-phase box around its
 // subtree, so the broad phase lists it (and the tree walk passes it over).
-Scene build(int triangles, bool withBoxes, uint32_t seed);
+// Trees only withShapes.
+Scene build(int triangles, bool withBoxes, uint32_t seed, bool withShapes = true);
 
 // Segments across the scene: ground probes straight down, horizontal wall
 // probes, slanted ones and a few of zero length, some starting inside
@@ -70,7 +75,7 @@ std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed, floa
 eGeoSet* geoSet(const std::vector<ePoint3>& positions, const std::vector<unsigned short>& indices = {},
                 const std::vector<unsigned short>& strips = {});
 
-// The world placement of the frame a mesh's vertices are in.
-const eSRP& frameOf(eTriMesh* mesh);
+// The world placement of the frame a mesh's vertices (or a shape node) are in.
+const eSRP& frameOf(eNode* node);
 
 } // namespace tracescene
