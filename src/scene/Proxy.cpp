@@ -9,6 +9,8 @@
 #include "scene/Factory.h"
 #include "scene/Pivot.h"
 #include "scene/Scene.h"
+#include "scene/TouchSensor.h"
+#include "scene/Zone.h"
 #include "scene/actions.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
@@ -95,8 +97,17 @@ void eProxy::uploadProxies(eGroup* root, unsigned mask, bool bindNames)
 
 // ---------------------------------------------------------------------------
 
-int eRemapEventSysTargets::action(eNode*)
+int eRemapEventSysTargets::action(eNode* node)
 {
+    if (node->instanceOf(&eZone::_TypeInfo)) {
+        eZone* zone = static_cast<eZone*>(node);
+        tables.add(Gathered{eRef<eNode>(node), &zone->enterActions});
+        tables.add(Gathered{eRef<eNode>(node), &zone->leaveActions});
+    } else if (node->instanceOf(&eTouchSensor::_TypeInfo)) {
+        eTouchSensor* sensor = static_cast<eTouchSensor*>(node);
+        for (eActionTable& t : sensor->tables)
+            tables.add(Gathered{eRef<eNode>(node), &t});
+    }
     return 0;
 }
 

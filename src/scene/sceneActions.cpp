@@ -5,6 +5,7 @@
 #include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/Group.h"
+#include "scene/Zone.h"
 #include "script/Actor.h"
 #include "script/actorScript.h"
 
@@ -165,7 +166,7 @@ public:
             spare = false;
             return 0;
         }
-        if (isKindOfClassNamed(node, "eZone"))
+        if (node->instanceOf(&eZone::_TypeInfo))
             return 0;
         if (mask)
             node->setNoCollisionFlags(255);

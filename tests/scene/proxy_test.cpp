@@ -7,6 +7,8 @@
 #include "scene/Factory.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
+#include "scene/TouchSensor.h"
+#include "scene/Zone.h"
 #include "scene/actions.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
@@ -442,6 +444,35 @@ TEST_F(ProxyTest, ActionsAimedAtAReplacedProxyFollowItAndNamedTargetsAreBound)
         EXPECT_EQ(static_cast<eRefCounter*>(table->actions[3].target), static_cast<eNode*>(stranger));
         EXPECT_EQ(static_cast<eRefCounter*>(table->actions[4].target), static_cast<eActionTable*>(table));
     }
+}
+
+TEST_F(ProxyTest, TheUploadRetargetsTheTablesOfZonesAndTouchSensorsItMeets)
+{
+    eRef<eScene> scene(new eScene);
+    eProxy* door = proxy("door", scene, "door.def", eProxy::OBJECT);
+    auto* zone = new eBoxZone(eBox3(ePoint3(0, 0, 0), ePoint3(10, 10, 10)));
+    scene->attachChild(zone, -1);
+    auto* sensor = new eTouchSensor("pad", scene);
+    new eNode("bell", sensor);
+    eAction toDoor(door, "open", nullptr, 0.0f, false);
+    zone->addEnterAction(toDoor);
+    eAction toBell(nullptr, "ring", nullptr, 0.0f, false);
+    toBell.targetName = "bell";
+    zone->addLeaveAction(toBell);
+    sensor->getTable(3).add(toDoor);
+    eAction toNobody(nullptr, "ring", nullptr, 0.0f, false);
+    toNobody.targetName = "nobody";
+    sensor->getTable(0).add(toNobody);
+
+    testing::internal::CaptureStdout();
+    eProxy::uploadProxies(scene, ~0u, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING : node 'nobody' not found.");
+    eNode* actor = scene->getIthChild(0);
+    ASSERT_TRUE(actor->instanceOf(&Actor::_TypeInfo));
+    EXPECT_EQ(static_cast<eRefCounter*>(zone->getEnterActions().actions[0].target), actor);
+    EXPECT_EQ(static_cast<eRefCounter*>(zone->getLeaveActions().actions[0].target), sensor->getIthChild(0));
+    EXPECT_EQ(static_cast<eRefCounter*>(sensor->getTable(3).actions[0].target), actor);
+    EXPECT_EQ(static_cast<eRefCounter*>(sensor->getTable(0).actions[0].target), nullptr);
 }
 
 TEST_F(ProxyTest, NoCollisionFlagsSpreadOverWhatLoadedProxiesHoldNestedOnesIncluded)
