@@ -28,10 +28,12 @@ eRef<eRefCounter> eFactory::clone(eString name, Loader loader)
     if (CacheEntry* e = find(name, loader)) {
         if (e->object->getRefCount() == 1)
             return e->object;
-        eCloner cloner(eCloner::ShareData);
-        eRef<eRefCounter> copy(static_cast<eRefCounter*>(cloner.cloneObject(e->object)));
+        // Counted before copying: a copy's constructors may add entries,
+        // after which e no longer points into the table.
         ++e->copies;
-        return copy;
+        eRef<eRefCounter> original(e->object);
+        eCloner cloner(eCloner::ShareData);
+        return eRef<eRefCounter>(static_cast<eRefCounter*>(cloner.cloneObject(original)));
     }
     eRef<eRefCounter> loaded = loader(*name);
     add(name, loaded, loader);

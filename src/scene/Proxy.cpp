@@ -16,6 +16,7 @@
 #include "script/Actor.h"
 #include "script/actorScript.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
