@@ -5,12 +5,14 @@
 // root motion). It is saved while idle plays and walk has just begun to fade
 // in over 20 frames. The scenery: a textured terrain, a wall of strips and a
 // crate with a colour per face, meshes built by meshbuild with the sample
-// disc's compiled textures (the textures must be on the disc first).
-// Three proxies wait for the level's upload: a lantern from its object
-// archive (particle/lantern.ar, a transform that takes the proxy's place), a
-// heap of rocks from a geometry file (build/gcn/objects/rocks.ar, three
-// meshes the proxy keeps as one group) and a guard that its script
-// (enemies/guard.def) turns into an actor, taking over the proxy's child.
+// disc's compiled textures (the textures must be on the disc first). A gate
+// zone between the hero and the first sign hides the sign while a hero
+// stands in it. Three proxies wait for the level's upload: a lantern from
+// its object archive (particle/lantern.ar, a transform that takes the
+// proxy's place), a heap of rocks from a geometry file
+// (build/gcn/objects/rocks.ar, three meshes the proxy keeps as one group)
+// and a guard that its script (enemies/guard.def) turns into an actor,
+// taking over the proxy's child.
 #include "meshbuild/meshBuild.h"
 
 #include "core/Application.h"
@@ -23,6 +25,7 @@
 #include "render/TriMesh.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
+#include "scene/Zone.h"
 
 #include <cstdio>
 #include <string>
@@ -121,6 +124,23 @@ bool saveProxyFiles()
              "levels/demo/grass.tga");
     }
     return save("particle/lantern.ar", lantern) && save("build/gcn/objects/rocks.ar", rocks);
+}
+
+// A box zone under "gatePlace" whose actions target named nodes of the
+// scenery: a hero coming in hides "signpost1" and, the first time only,
+// disables "lamp"; going out shows the sign again.
+void addGateZone(eScene* scene)
+{
+    eNode* sign = scene->findNode(eString("signpost1"));
+    eNode* lamp = scene->findNode(eString("lamp"));
+    auto* zone = new eBoxZone(eBox3(ePoint3(-30, -80, -20), ePoint3(30, 80, 60)));
+    zone->setName("gateZone");
+    place("gatePlace", scene, ePoint3(60, 0, -30))->attachChild(zone, -1);
+    eAction hide(sign, "hide", nullptr, 0.0f, false), darken(lamp, "disable", nullptr, 0.0f, true);
+    eAction show(sign, "show", nullptr, 0.0f, false);
+    zone->addEnterAction(hide);
+    zone->addEnterAction(darken);
+    zone->addLeaveAction(show);
 }
 
 } // namespace
@@ -226,6 +246,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 12; ++i)
         scene->update(1.0f, float(i));
     hero->play(hero->getAnimByName("walk"), 20, 0);
+
+    addGateZone(scene);
 
     return save("levels/demo/demo.ar", scene) ? 0 : 1;
 }
