@@ -275,6 +275,9 @@ TEST_F(ProxyTest, EachCategoryIsReplacedHeldOrLeftAsItsRowSays)
             EXPECT_TRUE(p->isLoaded());
             ASSERT_EQ(p->getNumChildren(), 1);
             EXPECT_STREQ(*p->getIthChild(0)->name, r.objectName);
+            // Loaded: a second upload leaves it as it is.
+            eProxy::uploadProxies(root, r.mask, r.bind);
+            EXPECT_EQ(p->getNumChildren(), 1);
             break;
         case Unchanged:
             EXPECT_EQ(second, p);
@@ -294,6 +297,8 @@ TEST_F(ProxyTest, TheReplacementKeepsTheProxysPlaceChildrenAndPlacements)
     auto* mid = new eGroup("mid", holder);
     new eNode("first", mid);
     eProxy* p = proxy("guard", mid, "guard.def", eProxy::ENEMY, at(1, 2, 3));
+    // Held here: the replaced proxy leaves the tree.
+    eRef<eProxy> keep(p);
     new eNode("c1", p);
     new eNode("c2", p);
     new eNode("last", mid);
@@ -405,6 +410,7 @@ TEST_F(ProxyTest, ActionsAimedAtAReplacedProxyFollowItAndNamedTargetsAreBound)
     eRef<eProxy> keepProxy(p);
     new eNode("lamp", scene);
     eRef<eNode> stranger(new eNode("stranger", nullptr));
+    eRef<eMsg> notANode(new eMsg("x"));
     eRef<eActionTable> table(new eActionTable);
     auto add = [&](eRefCounter* target, const char* targetName) {
         eAction a(target, "open", nullptr, 0.0f, false);
@@ -415,7 +421,7 @@ TEST_F(ProxyTest, ActionsAimedAtAReplacedProxyFollowItAndNamedTargetsAreBound)
     add(nullptr, "lamp");      // by name
     add(nullptr, "Lamp");      // names are case-sensitive: not found
     add(stranger, "");         // a node that was not replaced: kept
-    add(table, "");            // not a node: kept
+    add(notANode, "");         // not a node: kept
 
     struct Case {
         bool bind;
@@ -442,7 +448,7 @@ TEST_F(ProxyTest, ActionsAimedAtAReplacedProxyFollowItAndNamedTargetsAreBound)
         EXPECT_EQ(static_cast<eRefCounter*>(table->actions[1].target), c.bind ? scene->getIthChild(1) : nullptr);
         EXPECT_EQ(static_cast<eRefCounter*>(table->actions[2].target), nullptr);
         EXPECT_EQ(static_cast<eRefCounter*>(table->actions[3].target), static_cast<eNode*>(stranger));
-        EXPECT_EQ(static_cast<eRefCounter*>(table->actions[4].target), static_cast<eActionTable*>(table));
+        EXPECT_EQ(static_cast<eRefCounter*>(table->actions[4].target), static_cast<eMsg*>(notANode));
     }
 }
 
