@@ -603,6 +603,19 @@ TEST_F(ProxyDeathTest, UnknownCategoriesAndProxiesToProxiesStop)
         testing::ExitedWithCode(1), "outer: eProxy to eProxy");
 }
 
+TEST_F(ProxyDeathTest, TheStandInActorLoaderRunsScriptsAndTakesActorsFromSceneFiles)
+{
+    for (const char* name : {"enemies/guard.def", "?inline"}) {
+        eRef<eRefCounter> got = loadActorStandIn(name);
+        ASSERT_TRUE(got && got->instanceOf(&Actor::_TypeInfo)) << name;
+        EXPECT_STREQ(*static_cast<Actor*>(static_cast<eRefCounter*>(got))->scriptName, name);
+    }
+    auto* file = new eGroup("root", nullptr);
+    new eNode("noActor", file);
+    geometryFile("objects/empty.ar", file);
+    EXPECT_EXIT(loadActorStandIn("objects/empty.ar"), testing::ExitedWithCode(1), "objects/empty.ar: actor not found");
+}
+
 TEST_F(ProxyDeathTest, AFileThatHoldsAProxyToItselfStopsInsteadOfLoadingForEver)
 {
     // Directly, and through another file (a.ar holds b.ar, which holds a.ar).
