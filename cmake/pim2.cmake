@@ -15,6 +15,10 @@ function(pim2_subsystem name dir)
   set_property(GLOBAL APPEND PROPERTY PIM2_SUBSYSTEMS pim2_${name})
 endfunction()
 
+# The built-in font archive: made by the font tool (tools/), embedded by
+# pim2_font (src/).
+set(PIM2_FONT_ARCHIVE ${PROJECT_BINARY_DIR}/fonts/font.ar)
+
 # Links every engine subsystem (all objects kept), the built-in font archive
 # and the console stand-in into target. NO_FONT links an empty font image
 # instead (for the tool that makes the font).

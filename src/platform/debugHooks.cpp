@@ -1,3 +1,5 @@
 #include "platform/debugHooks.h"
 
 void glePrintf(int, int, const char*, ...) {}
+
+void gleText(int, int, const char*) {}

@@ -4,3 +4,5 @@
 
 // Debug text at a screen position.
 void glePrintf(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Debug text at a screen position, as it is.
+void gleText(int x, int y, const char* text);

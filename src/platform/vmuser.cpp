@@ -2,6 +2,7 @@
 
 #include "core/Logf.h"
 #include "os/os.h"
+#include "ui/fontArchive.h"
 #include "vm/vm.h"
 
 #include <cstdint>
@@ -10,15 +11,7 @@
 u32 _VMTop = VM_BASE;
 u32 _VMMissLatency = 0;
 
-// The image of the built-in font: once the font has been read from it, its
-// storage serves the VM library as its arena for the page cache. The font
-// module supplies the image; until it is linked in, this empty block of the
-// same size stands for it.
-__attribute__((weak)) unsigned char __FontArchive[0xB1000];
-
 namespace {
-
-constexpr u32 kFontArchiveSize = 0xB1000;
 
 // Console addresses are 32 bits; host pointers are printed as their low word.
 u32 low32(const void* p)
@@ -35,7 +28,7 @@ void vminit()
     std::printf("OSGetArena() = 0x%08X - 0x%08X.\n", low32(lo), low32(hi));
 
     OSSetArenaLo(__FontArchive);
-    OSSetArenaHi(__FontArchive + kFontArchiveSize);
+    OSSetArenaHi(__FontArchive + kFontArchiveImageSize);
     std::printf("MM buffer at 0x%08X.\n", low32(__FontArchive));
     std::printf("AR buffer at 0x%08X.\n", ARGetBaseAddress());
 

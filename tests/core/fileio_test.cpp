@@ -5,6 +5,7 @@
 #include "platform/fileio_ngc.h"
 #include "platform/gcn_reset.h"
 #include "os/os.h"
+#include "ui/boxScreen.h"
 #include "ui/errorBox.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ std::string pattern(size_t n, unsigned seed)
     return s;
 }
 
-class FileService : public testing::Test {
+// A blocked drive's boxes are drawn and presented.
+class FileService : public BoxScreen {
 protected:
-    void SetUp() override { errorBoxClearCalls(); }
     DiscFolder disc{"fileio"};
 };
 

@@ -13,6 +13,7 @@
 #include "archiveBytes.h"
 #include "core/theLang.h"
 #include "gx/gx_record.h"
+#include "ui/testFont.h"
 #include "ui/fonts.h"
 
 using ::testing::ExitedWithCode;
@@ -23,20 +24,10 @@ constexpr unsigned short kPadA = 0x18, kPadB = 0x19, kPadO = 0x1A, kPadY = 0x1B;
 
 // Printable ASCII at width 20 (the space as given), with or without the four
 // pad-button glyphs at width 48.
+// Letters 20 units wide, pad glyphs 48.
 eRef<eFont> makeFont(bool padGlyphs = true, float spaceWidth = 20.0f)
 {
-    eRef<eFont> f(new eFont);
-    auto add = [&](unsigned short code, float w) {
-        f->codes[f->count] = code;
-        f->widths[f->count++] = w;
-    };
-    if (padGlyphs)
-        for (unsigned short c = kPadA; c <= kPadY; ++c)
-            add(c, 48.0f);
-    add(0x20, spaceWidth);
-    for (unsigned short c = 0x21; c < 0x7F; ++c)
-        add(c, 20.0f);
-    return f;
+    return makeTestFont(20.0f, 48.0f, spaceWidth, padGlyphs);
 }
 
 std::string narrow(const unsigned short* s)
@@ -415,6 +406,7 @@ TEST(FontRecord, RoundTripAddsTwoToEveryWidthOnLoadOnly)
     }
 
     eRef<eFont> few(new eFont);
+    few->textures.add(f->textures[0]);
     few->fontName = "small";
     few->count = 1;
     EXPECT_EQ(saveBytes(few).size(), bytes.size());

@@ -1,0 +1,339 @@
+// Segment traces through a level of about 100,000 triangles (terrain tiles of
+// strips, buildings of lists with signs, under rotated and scaled
+// transforms; no shape nodes, which Embree would not see), from the scene's root and over the broad phase, beside Embree tracing the same segments as rays (tfar = the
+// segment's length) over the same triangles in world space. Our trace reports
+// every crossing, so Embree's counterpart is rtcIntersect1 with a filter that
+// records each hit and rejects it (traversal goes on); its closest-hit and
+// any-hit queries are measured too. Then the tree build over the same
+// triangles, beside Embree's scene commit.
+#include "collision/ABTree.h"
+#include "collision/ALBox.h"
+#include "collision/Tracer.h"
+#include "render/Observer.h"
+#include "render/TriMesh.h"
+#include "tracescene/traceScene.h"
+
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kTriangles = 100000;
+constexpr int kSegments = 65536;
+
+// Counts the crossings and goes on.
+class CountingTracer : public eTracer {
+public:
+    int crossings = 0;
+    CountingTracer() { continueAfterHit = 1; }
+    int hit(const ePoint3&, eGeometry*, int, ePlane&) override
+    {
+        ++crossings;
+        return 0;
+    }
+};
+
+struct Level {
+    tracescene::Scene scene = tracescene::build(kTriangles, false, 1, false);
+    // Long segments across the level, and short ones like the game's probes.
+    std::vector<tracescene::Segment> segments[2] = {tracescene::segments(scene, kSegments, 2, 1.0f),
+                                                    tracescene::segments(scene, kSegments, 2, 0.05f)};
+    // Every triangle of every mesh in world space, three corners each.
+    std::vector<float> corners;
+
+    Level()
+    {
+        for (eTriMesh* mesh : scene.meshes) {
+            const eTriSource src = triSourceOf(*mesh->getGeoSet());
+            const eMatrix4 m = tracescene::frameOf(mesh).toMatrix4();
+            for (unsigned code : src.triCodes()) {
+                int v[3];
+                src.corners(code, v);
+                for (int k : v) {
+                    ePoint3 w;
+                    m.xform43(w, src.positions[k]);
+                    corners.insert(corners.end(), {w.x, w.y, w.z});
+                }
+            }
+        }
+    }
+    int triangles() const { return int(corners.size() / 9); }
+};
+
+Level& level()
+{
+    static Level l;
+    return l;
+}
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "trace_bench: %s\n", what);
+    std::exit(1);
+}
+
+RTCDevice checked(RTCDevice device)
+{
+    if (!device)
+        fail("Embree has no device");
+    return device;
+}
+
+// Embree's scene over the level's triangles, static (no scene flags but the
+// context filter where one is used) at the given build quality.
+RTCScene embreeScene(RTCDevice device, RTCBuildQuality quality, RTCSceneFlags flags = RTC_SCENE_FLAG_NONE)
+{
+    const Level& l = level();
+    RTCScene scene = rtcNewScene(device);
+    rtcSetSceneFlags(scene, flags);
+    rtcSetSceneBuildQuality(scene, quality);
+    RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetGeometryBuildQuality(geom, quality);
+    const unsigned n = unsigned(l.triangles());
+    auto* vertices = static_cast<float*>(
+        rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * n));
+    auto* indices = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n));
+    if (!vertices || !indices)
+        fail("Embree refused the buffers");
+    std::copy(l.corners.begin(), l.corners.end(), vertices);
+    for (unsigned i = 0; i < 3 * n; ++i)
+        indices[i] = i;
+    rtcCommitGeometry(geom);
+    rtcAttachGeometry(scene, geom);
+    rtcReleaseGeometry(geom);
+    rtcCommitScene(scene);
+    return scene;
+}
+
+RTCRayHit rayOf(const tracescene::Segment& s)
+{
+    RTCRayHit rh{};
+    const ePoint3 d = s.to - s.from;
+    const float len = d.length();
+    const ePoint3 dir = len > 0.0f ? d * (1.0f / len) : ePoint3(0, 0, 1);
+    rh.ray.org_x = s.from.x;
+    rh.ray.org_y = s.from.y;
+    rh.ray.org_z = s.from.z;
+    rh.ray.dir_x = dir.x;
+    rh.ray.dir_y = dir.y;
+    rh.ray.dir_z = dir.z;
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = len;
+    rh.ray.mask = 0xFFFFFFFFu;
+    rh.ray.flags = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    return rh;
+}
+
+// Every crossing: each hit recorded once (a triangle split over several
+// leaves can be met again) and rejected, so the traversal goes on.
+struct AllHitsContext {
+    RTCIntersectContext base;
+    unsigned prims[256];
+    int count;
+    int crossings;
+};
+
+void recordAndReject(const RTCFilterFunctionNArguments* args)
+{
+    auto* ctx = reinterpret_cast<AllHitsContext*>(args->context);
+    const unsigned prim = RTCHitN_primID(args->hit, args->N, 0);
+    args->valid[0] = 0;
+    for (int i = 0; i < ctx->count; ++i)
+        if (ctx->prims[i] == prim)
+            return;
+    if (ctx->count < 256)
+        ctx->prims[ctx->count++] = prim;
+    ++ctx->crossings;
+}
+
+// The default device; the high build quality Embree recommends for static
+// geometry. The all-hits scene runs a context filter, which its scene flag
+// enables; the other queries use a scene without it.
+struct Embree {
+    RTCDevice device = checked(rtcNewDevice(nullptr));
+    RTCScene scene = embreeScene(device, RTC_BUILD_QUALITY_HIGH);
+    RTCScene filtered = embreeScene(device, RTC_BUILD_QUALITY_HIGH, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+    ~Embree()
+    {
+        rtcReleaseScene(scene);
+        rtcReleaseScene(filtered);
+        rtcReleaseDevice(device);
+    }
+};
+
+Embree& embree()
+{
+    static Embree e;
+    return e;
+}
+
+// Every iteration traces a whole set of segments (argument 0 long, 1 short),
+// so the crossings counted are those of the same segments for every tracer.
+// traceOne(segment) gives the crossings (or hits) of one segment.
+template <class TraceOne>
+void traceAll(benchmark::State& state, TraceOne traceOne)
+{
+    const Level& l = level();
+    const std::vector<tracescene::Segment>& set = l.segments[state.range(0)];
+    long long crossings = 0;
+    for (auto _ : state) {
+        crossings = 0;
+        for (const tracescene::Segment& s : set)
+            crossings += traceOne(s);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+    state.counters["crossings"] = double(crossings);
+    state.counters["triangles"] = l.triangles();
+}
+
+void bothSets(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("short")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
+void BM_TraceOurs(benchmark::State& state)
+{
+    CountingTracer tracer;
+    traceAll(state, [&](const tracescene::Segment& s) {
+        tracer.crossings = 0;
+        tracer.trace(level().scene.root, s.from, s.to);
+        return tracer.crossings;
+    });
+}
+BENCHMARK(BM_TraceOurs)->Apply(bothSets);
+
+// As the game runs its probes: a probe's broad-phase box is moved to span
+// the segment, and the colliders it then lists (terrain tiles and buildings,
+// each with a static box) are traced.
+void BM_TraceOursColliders(benchmark::State& state)
+{
+    static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
+    eObserver* probe = new eObserver;
+    boxed.root->attachChild(probe, -1);
+    new eALBox(probe, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    CountingTracer tracer;
+    tracer.excludedNode = probe;
+    traceAll(state, [&](const tracescene::Segment& s) {
+        tracer.crossings = 0;
+        tracer.start = s.from;
+        tracer.end = s.to;
+        probe->alBox->set(tracer.getBox());
+        tracer.iterateColliders(probe->alBox);
+        return tracer.crossings;
+    });
+    boxed.root->detachChild(probe);
+}
+BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
+
+void BM_TraceEmbreeAllHits(benchmark::State& state)
+{
+    RTCScene scene = embree().filtered;
+    AllHitsContext ctx;
+    rtcInitIntersectContext(&ctx.base);
+    ctx.base.filter = recordAndReject;
+    traceAll(state, [&](const tracescene::Segment& s) {
+        RTCRayHit rh = rayOf(s);
+        ctx.count = 0;
+        ctx.crossings = 0;
+        rtcIntersect1(scene, &ctx.base, &rh);
+        return ctx.crossings;
+    });
+}
+BENCHMARK(BM_TraceEmbreeAllHits)->Apply(bothSets);
+
+// A plain query per segment on the scene without a filter; query(scene,
+// context, ray) says whether the ray hit.
+template <class Query>
+void traceEmbree(benchmark::State& state, Query query)
+{
+    RTCScene scene = embree().scene;
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    traceAll(state, [&](const tracescene::Segment& s) {
+        RTCRayHit rh = rayOf(s);
+        return query(scene, ctx, rh) ? 1 : 0;
+    });
+}
+
+void BM_TraceEmbreeClosest(benchmark::State& state)
+{
+    traceEmbree(state, [](RTCScene scene, RTCIntersectContext& ctx, RTCRayHit& rh) {
+        rtcIntersect1(scene, &ctx, &rh);
+        return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
+}
+BENCHMARK(BM_TraceEmbreeClosest)->Apply(bothSets);
+
+void BM_TraceEmbreeAnyHit(benchmark::State& state)
+{
+    traceEmbree(state, [](RTCScene scene, RTCIntersectContext& ctx, RTCRayHit& rh) {
+        rtcOccluded1(scene, &ctx, &rh.ray);
+        return rh.ray.tfar < 0.0f; // -inf on a hit
+    });
+}
+BENCHMARK(BM_TraceEmbreeAnyHit)->Apply(bothSets);
+
+// Our trees over the same triangles: one tree per mesh, as if no mesh shared
+// its geometry set.
+void BM_BuildOurs(benchmark::State& state)
+{
+    Level& l = level();
+    std::vector<eTriSource> sources;
+    std::vector<std::vector<unsigned>> codes;
+    for (eTriMesh* mesh : l.scene.meshes) {
+        sources.push_back(triSourceOf(*mesh->getGeoSet()));
+        codes.push_back(sources.back().triCodes());
+    }
+    std::vector<std::vector<eABB>> nodes;
+    for (const auto& c : codes)
+        nodes.emplace_back(c.size() > 1 ? c.size() - 1 : 0);
+    for (auto _ : state) {
+        for (size_t m = 0; m < sources.size(); ++m) {
+            if (codes[m].size() < 2)
+                continue;
+            std::vector<unsigned> work = codes[m];
+            buildABNodes(sources[m], work, nodes[m].data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles"] = l.triangles();
+    state.SetItemsProcessed(state.iterations() * l.triangles());
+}
+BENCHMARK(BM_BuildOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Embree's build at a quality; threads 0 is Embree's default (every core).
+// Timed by the clock, as the build runs on several threads.
+void BM_BuildEmbree(benchmark::State& state)
+{
+    const auto quality = RTCBuildQuality(state.range(0));
+    const int threads = int(state.range(1));
+    char config[32];
+    std::snprintf(config, sizeof config, "threads=%d", threads);
+    RTCDevice device = checked(rtcNewDevice(threads ? config : nullptr));
+    level();
+    for (auto _ : state) {
+        RTCScene scene = embreeScene(device, quality);
+        rtcReleaseScene(scene);
+    }
+    rtcReleaseDevice(device);
+    state.counters["triangles"] = level().triangles();
+    state.SetItemsProcessed(state.iterations() * level().triangles());
+}
+BENCHMARK(BM_BuildEmbree)
+    ->ArgNames({"quality", "threads"})
+    ->Args({RTC_BUILD_QUALITY_MEDIUM, 0})
+    ->Args({RTC_BUILD_QUALITY_HIGH, 0})
+    ->Args({RTC_BUILD_QUALITY_MEDIUM, 1})
+    ->Args({RTC_BUILD_QUALITY_HIGH, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
