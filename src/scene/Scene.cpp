@@ -1,4 +1,5 @@
 #include "scene/Scene.h"
+#include "scene/sceneActions.h"
 
 #include "collision/ALBox.h"
 #include "core/Archive.h"
@@ -47,8 +48,11 @@ void eScene::serialize(eArchive& ar)
         collisionMgr.postLoadFixup();
         if (ar.version() <= 125)
             fixColliders41();
-        // The load-time checks of the scene actions (bounds, meshes, pass
-        // masks) run here once they exist.
+        validateBounds(this, false);
+        validateTriMeshes(this);
+        setWSCDirty(this);
+        if (ar.version() < 101)
+            validatePassMasks(this);
     }
     for (float& c : bgColour)
         ar.swap4(&c);

@@ -8,7 +8,10 @@
 #include "scene/Zone.h"
 #include "script/Actor.h"
 #include "script/actorScript.h"
+#include "sound/SndEmiter.h"
+#include "scene/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 E_REGISTER_CLASS(eTraverseMsg, 0x77a4e75, eMsg, &eObject::handler)
@@ -157,6 +160,37 @@ private:
     void (*op)(eGeometry*);
 };
 
+// One operation on every node of the tree.
+template <class Op>
+class EachNode : public eTraverseAction {
+public:
+    explicit EachNode(Op op) : op(op) {}
+    int action(eNode* node) override
+    {
+        op(node);
+        return 0;
+    }
+
+private:
+    Op op;
+};
+
+template <class Op>
+void forEachNode(eNode* root, Op op)
+{
+    EachNode<Op> walk(op);
+    root->traverse(walk);
+}
+
+template <class Op>
+void forEachMesh(eNode* root, Op op)
+{
+    forEachNode(root, [&](eNode* n) {
+        if (n->instanceOf(&eTriMesh::_TypeInfo))
+            op(static_cast<eTriMesh*>(n));
+    });
+}
+
 class CollisionOff : public eTraverseAction {
 public:
     CollisionOff(bool spareRoot, bool mask) : spare(spareRoot), mask(mask) {}
@@ -210,4 +244,76 @@ void removeALBoxes(eGroup* root, bool spareRoot)
 {
     CollisionOff walk(spareRoot, false);
     root->traverse(walk);
+}
+
+void setWSCDirty(eGroup* root)
+{
+    forEachNode(root, [](eNode* n) { n->flags |= NODE_WORLD_CHANGED; });
+}
+
+void stripify(eGroup* root)
+{
+    forEachMesh(root, [](eTriMesh* m) { m->stripify(); });
+}
+
+void deindexGeometry(eNode* root)
+{
+    forEachMesh(root, [](eTriMesh* m) { m->deindex(); });
+}
+
+void validateTriMeshes(eNode* root)
+{
+    forEachNode(root, [](eNode* n) {
+        eTransform* nearest = nullptr;
+        for (eGroup* p = n->getParent(); p && !nearest; p = p->getParent())
+            if (p->instanceOf(&eTransform::_TypeInfo))
+                nearest = static_cast<eTransform*>(p);
+        n->setParentTransform(nearest);
+    });
+}
+
+void validatePassMasks(eNode* root)
+{
+    forEachNode(root, [](eNode* n) {
+        if (n->instanceOf(&eGeometry::_TypeInfo)) {
+            eGeometry* g = static_cast<eGeometry*>(n);
+            g->setMaterial(g->getMaterial());
+        } else if (eGroup* parent = n->getParent()) {
+            parent->notifyChildDrawPassChanged();
+        }
+    });
+}
+
+void validateBounds(eNode*, bool) {}
+
+void scaleTextures(eGroup* root, int maxWidth, int maxHeight)
+{
+    forEachNode(root, [&](eNode* n) {
+        if (!n->instanceOf(&eGeometry::_TypeInfo))
+            return;
+        eMaterial* m = static_cast<eGeometry*>(n)->getMaterial();
+        if (!m)
+            return;
+        for (const eRef<eTexture>& t : m->textures) {
+            eBitmap* b = t ? static_cast<eBitmap*>(t->bitmap) : nullptr;
+            if (b && !eBitmap::hasPalette(b->format))
+                b->scale(std::min(maxWidth, b->width), std::min(maxHeight, b->height));
+        }
+    });
+}
+
+eNode* getSceneGlobalAmbSoundEmiter(eNode* root)
+{
+    const eString name("&SceneAmbSndEmtr");
+    if (eNode* found = findNode(root, name))
+        return found;
+    // The emitter lives in the current scene; with none there is nowhere to
+    // keep it.
+    eScene* scene = eScene::current();
+    if (!scene)
+        return nullptr;
+    eSndEmiterAmb* emitter = new eSndEmiterAmb;
+    emitter->name = name;
+    scene->attachChild(emitter, 0);
+    return emitter;
 }

@@ -62,4 +62,23 @@ void turnCollisionOff(eGroup* root, bool spareRoot, bool unused);
 // The same, boxes only.
 void removeALBoxes(eGroup* root, bool spareRoot);
 
+// Every node's world placement is marked as moved.
+void setWSCDirty(eGroup* root);
+// Every triangle mesh rebuilds its strips, or loses its index list.
+void stripify(eGroup* root);
+void deindexGeometry(eNode* root);
+// Every node caches the nearest transform among its ancestors (null: none).
+void validateTriMeshes(eNode* root);
+// Every geometry recomputes its draw passes from its material; every other
+// node tells its parent that its passes may have changed.
+void validatePassMasks(eNode* root);
+// Nothing to check: bounds are recomputed lazily.
+void validateBounds(eNode* root, bool);
+// Bitmaps without a palette, on the materials of the subtree's geometry,
+// shrink to at most maxWidth × maxHeight; palette bitmaps keep their size.
+void scaleTextures(eGroup* root, int maxWidth, int maxHeight);
+// The scene's ambient emitter "&SceneAmbSndEmtr" under root, made under the
+// current scene when there is none (null when no scene is current).
+eNode* getSceneGlobalAmbSoundEmiter(eNode* root);
+
 extern unsigned eTraverseMsg_ClassID;

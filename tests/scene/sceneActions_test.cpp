@@ -4,6 +4,7 @@
 #include "collision/ALBox.h"
 #include "render/Material.h"
 #include "render/TriMesh.h"
+#include "scene/Scene.h"
 #include "scene/Zone.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
@@ -96,6 +97,56 @@ TEST(CompileScene, MeshesWithoutColoursTakeTheirMaterialsEmissiveOrTheirNodeColo
     EXPECT_EQ(colourBytes(over), std::vector<unsigned>(3, 0xFE0001FFu));
     EXPECT_EQ(colourBytes(coloured), std::vector<unsigned>(3, 0x01020304u));
     EXPECT_TRUE(colourBytes(instanced).empty());
+}
+
+TEST(LoadPasses, MarkMovedCacheTransformsRecomputePassesAndShrinkTextures)
+{
+    eRef<eGroup> root(new eGroup("root", nullptr));
+    auto* outer = new eTransform("outer", root);
+    auto* group = new eGroup("group", outer);
+    auto* inner = new eTransform("inner", group);
+    auto* leaf = new eNode("leaf", inner);
+    auto* blend = new eMaterial(new eBitmap(64, 256, eBitmap::RGBA8));
+    blend->flags = eMaterial::TM_BLEND << 1;
+    blend->textures.add(eRef<eTexture>(new eTexture(new eBitmap(64, 256, eBitmap::PAL8_RGBA8))));
+    eTriMesh* mesh = triangle("mesh", group, blend);
+    outer->flags &= ~NODE_WORLD_CHANGED;
+    leaf->flags &= ~NODE_WORLD_CHANGED;
+    mesh->flags = (mesh->flags & ~NODE_PASS_MASK) | NODE_PASS1;
+
+    setWSCDirty(root);
+    for (eNode* n : {static_cast<eNode*>(root), static_cast<eNode*>(outer), leaf, static_cast<eNode*>(mesh)})
+        EXPECT_TRUE(n->flags & NODE_WORLD_CHANGED) << *n->name;
+
+    validateTriMeshes(root);
+    const struct {
+        eNode* node;
+        eTransform* nearest;
+    } nearest[] = {{root, nullptr}, {outer, nullptr}, {group, outer}, {inner, outer}, {leaf, inner}, {mesh, outer}};
+    for (const auto& row : nearest)
+        EXPECT_EQ(row.node->parentTransform, row.nearest) << *row.node->name;
+
+    // A blended material puts its geometry in the second pass again.
+    validatePassMasks(root);
+    EXPECT_EQ(mesh->flags & NODE_PASS_MASK, unsigned(NODE_PASS2));
+
+    scaleTextures(root, 128, 128);
+    EXPECT_EQ(blend->textures[0]->bitmap->width, 64);
+    EXPECT_EQ(blend->textures[0]->bitmap->height, 128);
+    EXPECT_EQ(blend->textures[1]->bitmap->height, 256);
+}
+
+TEST(LoadPasses, TheAmbientEmitterIsMadeOnceUnderTheCurrentScene)
+{
+    eRef<eScene> scene(new eScene);
+    eScene::currentScene = scene;
+    eNode* first = getSceneGlobalAmbSoundEmiter(scene);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "&SceneAmbSndEmtr");
+    EXPECT_EQ(first->getParent(), static_cast<eGroup*>(scene));
+    EXPECT_EQ(getSceneGlobalAmbSoundEmiter(scene), first);
+    eScene::currentScene = nullptr;
+    EXPECT_EQ(getSceneGlobalAmbSoundEmiter(scene), first);
 }
 
 TEST(TurnCollisionOff, EveryNodeButZonesAndASparedRootStopsColliding)

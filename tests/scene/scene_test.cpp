@@ -3,6 +3,7 @@
 #include "collision/ALBox.h"
 #include "core/discFolder.h"
 #include "scene/Scene.h"
+#include "scene/sceneActions.h"
 #include "scene/engineRegistration.h"
 #include "scenetext.h"
 #include "sceneTestUtil.h"
@@ -215,8 +216,12 @@ TEST(Scene, RecordRoundTripGivesTheSameTree)
         EXPECT_EQ(after, treeText(s));
         EXPECT_NE(after.find("state 1 \"walk\" time 12.0000"), std::string::npos) << after;
         EXPECT_EQ(after.find("\"idle\" time"), std::string::npos) << after;
-        // A saved scene reloads to the same text again.
-        EXPECT_EQ(treeText(loadRoot<eScene>(archiveBytes(back))), after);
+        // A saved scene reloads to the same text again, with every node's
+        // world placement marked as moved, so that the first update places
+        // everything.
+        const fixture::Bytes again = archiveBytes(back);
+        setWSCDirty(back);
+        EXPECT_EQ(treeText(loadRoot<eScene>(again)), treeText(back));
     }
     EXPECT_EQ(eObject::_InstanceCount, before);
 }
