@@ -4,7 +4,8 @@
 // over the broad phase, beside FCL (a benchmark-only reference) colliding a
 // sphere or a cylinder with the same triangles in world space, held in one
 // BVH model built once (OBBRSS, FCL's recommended bounding volume for meshes,
-// and AABB). Queries sit near random triangles, about the size of the game's
+// and AABB, for which FCL's shape-mesh path copies the whole model on every
+// call, so its figures mostly measure that copy). Queries sit near random triangles, about the size of the game's
 // characters. Two modes each: stop at the first contact (FCL: one contact
 // wanted), and every contact (FCL: all colliding triangles).
 #include "collision/ALBox.h"

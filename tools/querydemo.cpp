@@ -157,9 +157,9 @@ int runCheck(long cases, uint32_t seed)
     for (const std::string& line : t.faults)
         std::printf("%s\n", line.c_str());
     std::printf("%ld cases, %ld in contact; agreed on %ld; within bands:", t.cases, t.contacts,
-                t.cases - t.faultCount - t.banded[1] - t.banded[2] - t.banded[3] - t.banded[4]);
-    for (int b = 1; b < 5; ++b)
-        std::printf(" %s %ld%s", queryscene::bandName(queryscene::Band(b)), t.banded[b], b < 4 ? "," : "");
+                t.cases - t.faultCount - t.banded[1] - t.banded[2] - t.banded[3] - t.banded[4] - t.banded[5]);
+    for (int b = 1; b < 6; ++b)
+        std::printf(" %s %ld%s", queryscene::bandName(queryscene::Band(b)), t.banded[b], b < 5 ? "," : "");
     std::printf("; %ld disagreement%s outside them\n", t.faultCount, t.faultCount == 1 ? "" : "s");
     const char* shapes[] = {"sphere", "cylinder", "oriented cylinder", "box"};
     const char* targets[] = {"triangle", "sphere node", "cylinder node"};

@@ -129,6 +129,18 @@ bool exactContact(const Case& c, double grow)
     return result.isCollision();
 }
 
+// How far apart the shapes are (0 when they meet), for the fault lines.
+double exactDistance(const Case& c)
+{
+    const Placed a = queryShape(c, 0), b = targetShape(c);
+    fcl::CollisionObjectd oa(a.geometry, a.transform), ob(b.geometry, b.transform);
+    fcl::DistanceRequestd request;
+    request.enable_nearest_points = false;
+    fcl::DistanceResultd result;
+    fcl::distance(&oa, &ob, request, result);
+    return std::max(result.min_distance, 0.0);
+}
+
 // The tolerances our test adds, as a range of growth of the query shape
 // within which its answer may flip.
 void marginOf(const Case& c, double& lo, double& hi)
@@ -184,6 +196,29 @@ bool triangleInsideBox(const Case& c)
     return true;
 }
 
+// A triangle corner lies less than 0.01 (the cylinder's units) beyond its
+// top or bottom: the clip keeps it in the polygon and cuts its edges at the
+// height itself, which on a shallow edge lands beyond the corner.
+bool cornerInClipMargin(const Case& c)
+{
+    const std::array<Vec, 3> w = worldCorners(c);
+    double top, bottom;
+    for (const Vec& p : w) {
+        double z;
+        if (c.shape == Shape::Cylinder) {
+            z = p.z() - c.centre.z;
+            top = c.height * 0.5;
+        } else {
+            z = (matrixOf(c.placement.rotation).transpose() * (p - vec(c.placement.position))).z() / c.placement.scale;
+            top = c.height;
+        }
+        bottom = c.shape == Shape::Cylinder ? -top : 0.0;
+        if ((z > top && z < top + 0.0101) || (z < bottom && z > bottom - 0.0101))
+            return true;
+    }
+    return false;
+}
+
 // The two cylinders do not both stand upright: the pair is decided by the
 // side lines.
 bool crossingCylinders(const Case& c)
@@ -210,7 +245,7 @@ ePoint3 randomPoint(tracescene::Random& rng, float reach)
 
 const char* bandName(Band band)
 {
-    static const char* names[] = {"none", "margin", "corner", "inside", "side line"};
+    static const char* names[] = {"none", "margin", "corner", "inside", "side line", "clip margin"};
     return names[int(band)];
 }
 
@@ -387,6 +422,9 @@ Verdict Checker::judge(const Case& c)
         v.band = Band::Margin;
     else if (!v.ours && c.shape == Shape::Sphere && c.target == Target::Triangle && beyondACorner(c))
         v.band = Band::Corner;
+    else if (v.ours && c.target == Target::Triangle &&
+             (c.shape == Shape::Cylinder || c.shape == Shape::OCylinder) && cornerInClipMargin(c))
+        v.band = Band::ClipMargin;
     else if (!v.ours && c.shape == Shape::Box && triangleInsideBox(c))
         v.band = Band::Inside;
     else if (!v.ours && c.target == Target::CylinderNode && c.shape != Shape::Sphere && crossingCylinders(c))
@@ -414,7 +452,8 @@ Tally check(long count, uint32_t seed, int maxShown)
         ++t.faultsBy[int(c.shape)][int(c.target)];
         if (int(t.faults.size()) < maxShown)
             t.faults.push_back("case " + std::to_string(i) + ": ours " + (v.ours ? "contact" : "none") +
-                               ", exact " + (v.exact ? "contact" : "none") + ": " + describe(c));
+                               ", exact " + (v.exact ? "contact" : "none") + " (" +
+                               std::to_string(exactDistance(c)) + " apart): " + describe(c));
     }
     return t;
 }

@@ -10,7 +10,10 @@
 //   - corner: the sphere's projected centre lies beyond both edge lines at a
 //     triangle corner, where only the corner itself is tried;
 //   - inside: a triangle wholly inside the box crosses nothing;
-//   - side line: crossing cylinders are decided by one line of each side.
+//   - side line: crossing cylinders are decided by one line of each side;
+//   - clip margin: a triangle corner less than 0.01 beyond the cylinder's
+//     top or bottom stays in the clipped polygon, whose cut at that height
+//     then lies on the edge's line beyond the corner (far off a shallow edge).
 #pragma once
 
 #include "core/Point.h"
@@ -47,7 +50,7 @@ struct Case {
     float targetRadius = 0, targetHeight = 0;
 };
 
-enum class Band { None, Margin, Corner, Inside, SideLine };
+enum class Band { None, Margin, Corner, Inside, SideLine, ClipMargin };
 const char* bandName(Band band);
 
 struct Verdict {
@@ -80,7 +83,7 @@ private:
 struct Tally {
     long cases = 0;
     long contacts = 0; // cases where the reference finds a contact
-    long banded[5] = {};
+    long banded[6] = {};
     std::vector<std::string> faults; // disagreements outside every band
     long faultCount = 0;
     long faultsBy[4][3] = {}; // by query shape and target
