@@ -16,18 +16,20 @@ float horizontalDistance(const ePoint3& p, const ePoint3& q)
 
 // A sphere (centre c, radius r) against the upright cylinder of radius R
 // around the vertical line through axis, from bottom to top; touching counts.
+// Comparisons are written so that a NaN (a frame of zero scale) meets
+// nothing.
 bool uprightMeetsSphere(float R, float bottom, float top, const ePoint3& axis, float r, const ePoint3& c)
 {
     const float d = horizontalDistance(c, axis);
     if (c.z > top || c.z < bottom) {
         // Against the cap's plane: the sphere's cut there.
         const float dz = c.z > top ? c.z - top : bottom - c.z;
-        if (dz > r)
+        if (!(dz <= r))
             return false;
         const float cut = std::sqrt(r * r - dz * dz);
-        return !(d > cut + R);
+        return d <= cut + R;
     }
-    return !(d - r > R);
+    return d - r <= R;
 }
 
 } // namespace
@@ -37,7 +39,7 @@ bool sphere_sphere(eIsectAction& action, const float& r1, const ePoint3& c1, con
     const ePoint3 v = c1 - c2;
     const float d = v.length();
     const ePoint3 u = d == 0.0f ? v : v / d;
-    if (d >= r1 + r2)
+    if (!(d < r1 + r2))
         return false;
     action.hit(c2 + u * r2);
     return true;
@@ -59,7 +61,7 @@ bool cylinder_cylinder(eIsectAction& action, const float& r1, const float& h1, c
     const eBox3 b2(ePoint3(c2.x - r2, c2.y - r2, c2.z - h2 / 2), ePoint3(c2.x + r2, c2.y + r2, c2.z + h2 / 2));
     if (!b1.isect(b2))
         return false;
-    if (horizontalDistance(c1, c2) >= r1 + r2)
+    if (!(horizontalDistance(c1, c2) < r1 + r2))
         return false;
     action.hit(c1);
     return true;

@@ -83,6 +83,9 @@ TEST(PrimitivePairs, Table)
         {"oriented cylinder x2, sphere above",
          [&](eIsectAction& a) { return ocylinder_sphere(a, at(P(0, 0, 0), 2), one, one, P(0, 0, 6), two); }, false,
          {}},
+        {"oriented cylinder of zero scale",
+         [&](eIsectAction& a) { return ocylinder_sphere(a, at(P(0, 0, 0), 0), one, one, P(0, 0, 0), two); }, false,
+         {}},
         {"lying oriented cylinder, sphere at its far end",
          [&](eIsectAction& a) {
              return ocylinder_sphere(a, at(P(5, 5, 5), 1, kLying), one, two, P(5, 5, 5) + kLying * P(0, 0, 2.5f), one);

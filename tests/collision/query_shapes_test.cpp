@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -163,7 +164,11 @@ std::string describe(const std::vector<Contact>& got)
 // Which test runs is told by the point it hands to hit: sphere_sphere the
 // second sphere's surface, cylinder_sphere and ocylinder_sphere the sphere's
 // centre, cylinder_cylinder the first centre (both ways round for a cylinder
-// node), box_tri a crossing in the box's frame through the four-argument hit.
+// node), and the triangle tests their first contact through the
+// four-argument hit: sphere_vertices where the line from the far side enters
+// the skinned sphere, cylinder_vertices the corner inside in world space,
+// ocylinder_vertices the same corner in the cylinder's frame, box_tri a
+// crossing in the box's frame.
 TEST(QueryShapes, DispatchMatrix)
 {
     const Want q0{false, P(0, 0, 0)}, t15{false, P(1.5f, 0, 0)}, s05{false, P(0.5f, 0, 0)};
@@ -176,14 +181,17 @@ TEST(QueryShapes, DispatchMatrix)
         {SPHERE, CYL_NODE, {q0}},
         {SPHERE, SPH_CHECKER, {s05}},
         {SPHERE, CYL_CHECKER, {q0}},
+        {SPHERE, MESH, {{true, P(0.7141778f, 0.7141778f, 0)}}},
         {CYLINDER, SPH_NODE, {t15}},
         {CYLINDER, CYL_NODE, {q0, t15}},
         {CYLINDER, SPH_CHECKER, {t15}},
         {CYLINDER, CYL_CHECKER, {q0}},
+        {CYLINDER, MESH, {{true, P(0, 0, 0)}}},
         {OCYLINDER, SPH_NODE, {t15}},
         {OCYLINDER, CYL_NODE, {q0, t15}},
         {OCYLINDER, SPH_CHECKER, {t15}},
         {OCYLINDER, CYL_CHECKER, {}},
+        {OCYLINDER, MESH, {{true, P(0, 0, 1)}}},
         {BOX, SPH_NODE, {}},
         {BOX, CYL_NODE, {}},
         {BOX, SPH_CHECKER, {}},
@@ -203,6 +211,11 @@ TEST(QueryShapes, DispatchMatrix)
         const int r = node ? node->isect(*q) : checker->isect(*q);
         EXPECT_EQ(r, row.want.empty() ? 0 : 1) << name;
         EXPECT_EQ(q->hitFlag, !row.want.empty()) << name;
+        // A cylinder reports every contact of the triangle; the first tells.
+        const bool firstOnly = row.target == MESH && (row.kind == CYLINDER || row.kind == OCYLINDER);
+        const size_t all = got->size();
+        if (firstOnly)
+            got->resize(std::min(got->size(), row.want.size()));
         ASSERT_EQ(got->size(), row.want.size()) << name << ":" << describe(*got);
         for (size_t i = 0; i < row.want.size(); ++i) {
             EXPECT_EQ((*got)[i].triangleForm, row.want[i].triangleForm) << name;
@@ -212,7 +225,7 @@ TEST(QueryShapes, DispatchMatrix)
         q->clean();
         got->clear();
         q->action(t.scene);
-        EXPECT_EQ(got->size(), row.want.size()) << name << " through the scene";
+        EXPECT_EQ(got->size(), firstOnly ? all : row.want.size()) << name << " through the scene";
     }
 }
 
