@@ -5,7 +5,14 @@
 // root motion). It is saved while idle plays and walk has just begun to fade
 // in over 20 frames. The scenery: a textured terrain, a wall of strips and a
 // crate with a colour per face, meshes built by meshbuild with the sample
-// disc's compiled textures (the textures must be on the disc first).
+// disc's compiled textures (the textures must be on the disc first). A gate
+// zone between the hero and the first sign hides the sign while a hero
+// stands in it. Three proxies wait for the level's upload: a lantern from
+// its object archive (particle/lantern.ar, a transform that takes the
+// proxy's place), a heap of rocks from a geometry file
+// (build/gcn/objects/rocks.ar, three meshes the proxy keeps as one group)
+// and a guard that its script (enemies/guard.def) turns into an actor,
+// taking over the proxy's child.
 #include "meshbuild/meshBuild.h"
 
 #include "core/Application.h"
@@ -16,9 +23,12 @@
 #include "render/Light.h"
 #include "render/Observer.h"
 #include "render/TriMesh.h"
+#include "scene/Proxy.h"
 #include "scene/Scene.h"
+#include "scene/Zone.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -91,6 +101,48 @@ eTransform* place(const char* name, eGroup* parent, const ePoint3& at, float sca
     return t;
 }
 
+bool save(const char* name, eObject* root)
+{
+    if (eArchive::save(name, root, eArchive::kCurrentVersion, false))
+        return true;
+    std::fprintf(stderr, "mkscene: %s was not saved\n", name);
+    return false;
+}
+
+// The files the level's proxies name; built before the level, so none of
+// their nodes joins its scene.
+bool saveProxyFiles()
+{
+    eRef<eTransform> lantern(new eTransform("lantern", nullptr));
+    mesh("lanternPost", place("post", lantern, ePoint3(0, 0, 20)), meshbuild::cube(6), "levels/demo/brick.tga");
+    mesh("lanternHead", place("head", lantern, ePoint3(0, 0, 46), 0.5f), meshbuild::cube(12), "levels/demo/sign.bmp");
+    eRef<eGroup> rocks(new eGroup("rocks", nullptr));
+    const ePoint3 spots[] = {ePoint3(0, 0, 0), ePoint3(30, 10, -4), ePoint3(12, 34, -6)};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "rock" + std::to_string(i + 1);
+        mesh(n.c_str(), place(n.c_str(), rocks, spots[i], 1.0f - 0.2f * float(i)), meshbuild::cube(14),
+             "levels/demo/grass.tga");
+    }
+    return save("particle/lantern.ar", lantern) && save("build/gcn/objects/rocks.ar", rocks);
+}
+
+// A box zone under "gatePlace" whose actions target named nodes of the
+// scenery: a hero coming in hides "signpost1" and, the first time only,
+// disables "lamp"; going out shows the sign again.
+void addGateZone(eScene* scene)
+{
+    eNode* sign = scene->findNode(eString("signpost1"));
+    eNode* lamp = scene->findNode(eString("lamp"));
+    auto* zone = new eBoxZone(eBox3(ePoint3(-30, -80, -20), ePoint3(30, 80, 60)));
+    zone->setName("gateZone");
+    place("gatePlace", scene, ePoint3(60, 0, -30))->attachChild(zone, -1);
+    eAction hide(sign, "hide", nullptr, 0.0f, false), darken(lamp, "disable", nullptr, 0.0f, true);
+    eAction show(sign, "show", nullptr, 0.0f, false);
+    zone->addEnterAction(hide);
+    zone->addEnterAction(darken);
+    zone->addLeaveAction(show);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +156,8 @@ int main(int argc, char** argv)
     // Billboards face the application's observer while the scene updates.
     eApplication app;
     app.setObserver(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
+    if (!saveProxyFiles())
+        return 1;
     eRef<eScene> scene(new eScene);
     scene->description = "The sample level: a pivot that idles, then walks.";
     scene->bgColour[0] = 0.2f;
@@ -167,6 +221,16 @@ int main(int argc, char** argv)
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
     }
 
+    auto* lanternProxy = new eProxy("lantern", world, "lantern.ar", eProxy::PARTICLE);
+    lanternProxy->local = lanternProxy->world = eSRP(kIdentity, ePoint3(-120, 110, -30), 1.0f);
+    auto* rocksProxy = new eProxy("rocks", world, "objects/rocks.ar", eProxy::GEOPROXY);
+    rocksProxy->local = rocksProxy->world = eSRP(kIdentity, ePoint3(150, 150, -30), 1.0f);
+    // What the proxy loads collides with everything.
+    rocksProxy->setNoCollisionFlags(0);
+    auto* guard = new eProxy("guard", scene, "enemies/guard.def", eProxy::ENEMY);
+    guard->local = guard->world = eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(60, -40, 0), 1.0f);
+    new eNode("guardBody", guard);
+
     auto* hero = new ePivot("hero", scene);
     hero->local = hero->world = eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f);
     hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
@@ -183,10 +247,7 @@ int main(int argc, char** argv)
         scene->update(1.0f, float(i));
     hero->play(hero->getAnimByName("walk"), 20, 0);
 
-    const char* name = "levels/demo/demo.ar";
-    if (!eArchive::save(name, scene, eArchive::kCurrentVersion, false)) {
-        std::fprintf(stderr, "mkscene: %s was not saved\n", name);
-        return 1;
-    }
-    return 0;
+    addGateZone(scene);
+
+    return save("levels/demo/demo.ar", scene) ? 0 : 1;
 }

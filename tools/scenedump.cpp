@@ -1,10 +1,15 @@
-// scenedump [--steps N] [--dt FRAMES] FILE [-o OUT]: loads a scene archive
-// (a host file), prints its tree with placements and animation states, runs
-// N scene update steps of FRAMES animation frames each (default 1, that is
-// 1/30 s) and prints the tree again. The text goes to OUT, or to the standard
-// output after the arena's start-up lines.
+// scenedump [--proxies DISC] [--steps N] [--dt FRAMES] FILE [-o OUT]: loads
+// a scene archive (a host file), prints its tree with placements and
+// animation states, runs N scene update steps of FRAMES animation frames each
+// (default 1, that is 1/30 s) and prints the tree again. With --proxies the
+// level's proxies are uploaded from the disc folder DISC first, as the level
+// load does (then the no-collision pass), and the tree is printed before and
+// after. The text goes to OUT, or to the standard output after the arena's
+// start-up lines.
 #include "core/Archive.h"
 #include "platform/vmuser.h"
+#include "dvd/dvd.h"
+#include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "scene/engineRegistration.h"
 #include "core/Application.h"
@@ -23,7 +28,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: scenedump [--steps N] [--dt FRAMES] FILE [-o OUT]\n");
+    std::fprintf(stderr, "usage: scenedump [--proxies DISC] [--steps N] [--dt FRAMES] FILE [-o OUT]\n");
     return 1;
 }
 
@@ -42,6 +47,7 @@ int main(int argc, char** argv)
     float dt = 1.0f;
     const char* file = nullptr;
     const char* out = nullptr;
+    const char* disc = nullptr;
     for (int i = 1; i < argc; ++i) {
         double v = 0;
         if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc && number(argv[i + 1], v) && v >= 0 &&
@@ -52,6 +58,8 @@ int main(int argc, char** argv)
                    v <= 1000) {
             dt = float(v);
             ++i;
+        } else if (std::strcmp(argv[i], "--proxies") == 0 && i + 1 < argc) {
+            disc = argv[++i];
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             out = argv[++i];
         } else if (argv[i][0] != '-' && !file) {
@@ -97,6 +105,14 @@ int main(int argc, char** argv)
     }
     std::ostream& os = out ? outFile : std::cout;
     os << "scene \"" << scene->getDescription() << "\"\n";
+    if (disc) {
+        os << "before uploadProxies\n";
+        printSceneTree(os, scene);
+        DVDHostSetRoot(disc);
+        eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
+        setupNoCollisionFlags(scene);
+        os << "after uploadProxies\n";
+    }
     os << "step 0\n";
     printSceneTree(os, scene);
     float t = 0.0f;

@@ -1,6 +1,7 @@
 #include "scenetext.h"
 
 #include "scene/Pivot.h"
+#include "scene/Proxy.h"
 
 #include <cstdio>
 #include <ostream>
@@ -54,6 +55,10 @@ void printNode(std::ostream& os, eNode* n, int depth)
         auto* t = static_cast<eTransform*>(n);
         os << pad << "  local " << placement(t->local) << "\n";
         os << pad << "  world " << placement(t->world) << "\n";
+    }
+    if (n->instanceOf(&eProxy::_TypeInfo)) {
+        auto* p = static_cast<eProxy*>(n);
+        os << pad << "  target \"" << p->targetName << "\"" << eProxy::categoryLabel(p->category) << "\n";
     }
     if (n->instanceOf(&ePivot::_TypeInfo))
         printAnimate(os, pad + "  ", static_cast<ePivot*>(n));

@@ -9,6 +9,7 @@
 #include "render/DrawContext.h"
 #include "scene/SceneLink.h"
 #include "scene/Transform.h"
+#include "scene/sceneActions.h"
 
 #include <ostream>
 #include <string>
@@ -139,49 +140,15 @@ eNode* eGroup::getChild(const eString& n) const
     return nullptr;
 }
 
-namespace {
-class FindByName : public eTraverseAction {
-public:
-    const eString& name;
-    eNode* found = nullptr;
-    explicit FindByName(const eString& n) : name(n) {}
-    int action(eNode* node) override
-    {
-        if (node->name == name) {
-            found = node;
-            return 2;
-        }
-        return 0;
-    }
-};
-class FindByType : public eTraverseAction {
-public:
-    const eTypeInfo* type;
-    eNode* found = nullptr;
-    explicit FindByType(const eTypeInfo* t) : type(t) {}
-    int action(eNode* node) override
-    {
-        if (node->getType()->isSpecializationOf(type)) {
-            found = node;
-            return 2;
-        }
-        return 0;
-    }
-};
-} // namespace
 
 eNode* eGroup::findNode(const eString& n)
 {
-    FindByName f(n);
-    traverse(f);
-    return f.found;
+    return ::findNode(this, n);
 }
 
 eNode* eGroup::findNode(const eTypeInfo* type)
 {
-    FindByType f(type);
-    traverse(f);
-    return f.found;
+    return ::findNode(this, type);
 }
 
 void eGroup::attachChild(eNode* child, int index)

@@ -5,6 +5,7 @@
 extern unsigned eObject_ClassID;
 extern unsigned eRefCounter_ClassID;
 extern unsigned eALBox_ClassID;
+extern unsigned eALZoneSensor_ClassID;
 extern unsigned eSRPCombineCtrl_ClassID;
 extern unsigned eBitmap_ClassID;
 extern unsigned eTexture_ClassID;
@@ -16,6 +17,7 @@ extern unsigned eTransform_ClassID;
 extern unsigned eBillboard_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
+extern unsigned eTouchSensor_ClassID;
 extern unsigned eGeometry_ClassID;
 extern unsigned eTriMesh_ClassID;
 extern unsigned eGeoEdge_ClassID;
@@ -35,16 +37,16 @@ int engineRegistration()
 {
     // The list grows with the engine: it names only the classes built so far.
     // In the package's order. The classes of this list that other parts of
-    // the engine bring take their places as they come: eALZoneSensor after
-    // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
-    // eSndEmiter between eTransform and eBillboard; eMultiTransform and
-    // eTouchSensor between eScene and eEnvironment; eBezierSplineNode after
-    // the four lights; ePhyTriMesh and eMorpherMod after eModifier.
+    // the engine bring take their places as they come: eSoundCtrl before
+    // eBitmap; the four sound emitters and eSndEmiter between eTransform and
+    // eBillboard; eMultiTransform between eScene and eTouchSensor;
+    // eBezierSplineNode after the four lights; ePhyTriMesh and eMorpherMod
+    // after eModifier.
     const unsigned ids[] = {
-        eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
+        eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eALZoneSensor_ClassID, eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
-        ePivot_ClassID,     eScene_ClassID,      eEnvironment_ClassID, eGeometry_ClassID,
+        ePivot_ClassID,     eScene_ClassID,      eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
         eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,

@@ -2,6 +2,7 @@
 
 #include "collision/isectAction.h"
 #include "core/Logf.h"
+#include "scene/Zone.h"
 #include "script/collision.h"
 
 #include <cstring>
@@ -29,6 +30,8 @@ Actor::Actor(Actor& source, eCloner& cloner) : ePivot(source, cloner), scriptNam
 
 Actor::~Actor()
 {
+    // Zones keep the actors inside them uncounted: they forget this one now.
+    eZone::forgetActor(this);
     setCollision(nullptr);
     --_InstanceCount;
 }

@@ -1,6 +1,7 @@
 // Actor: the scene node that a script drives. Only the part of it that the
-// collision queries use is here: the script's name and class chain, the
-// collision set through which queries reach the actor's shapes, and isect.
+// collision queries and trigger zones use is here: the script's name and
+// class chain (the zones' kind filter), the collision set through which
+// queries reach the actor's shapes, isect, and the zones' notice of its death.
 // The rest (namespace, gadget and node tables, states, the archive record)
 // comes with the script runtime and replaces these stand-in fields.
 #pragma once

@@ -61,7 +61,7 @@ TEST(SphereTri, VertexStageRows)
         auto got = touch(P(0, 0, 0), c.p0, c.p1, c.p2);
         ASSERT_TRUE(got);
         EXPECT_TRUE(pointNear(got->point, c.contact, 1e-6f));
-        EXPECT_TRUE(pointNear(ePoint3(0, 0, std::fabs(got->plane.n.z)), P(0, 0, 1), 0));
+        EXPECT_EQ(std::fabs(got->plane.n.z), 1.0f);
     }
 
     // All three inside: the centre itself, not its projection.
