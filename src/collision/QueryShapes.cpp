@@ -24,6 +24,13 @@ eBox3 emptyBox()
     return eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
 }
 
+// A test's answer: 1 ends the object after a contact unless the query goes
+// on after hits.
+int answer(const eIsectAction& q, bool met)
+{
+    return met && !q.continueAfterHit ? 1 : 0;
+}
+
 // A sphere node's world radius: the node lies in its frame, whose scale
 // applies to it as it does to the node's box.
 float sphereNodeRadius(const eSphNode* node, const eSRP& frame)
@@ -59,7 +66,7 @@ void eSphereIsectAction::localizeShapeBound()
 
 int eSphereIsectAction::processTri(eTriMesh* mesh, int t, int t1, int t2)
 {
-    return sphere_vertices(*this, radius, centre, mesh, objectTransform, t, t1, t2) && !continueAfterHit ? 1 : 0;
+    return answer(*this, sphere_vertices(*this, radius, centre, mesh, objectTransform, t, t1, t2));
 }
 
 int eSphereIsectAction::processSphNode(eSphNode* node)
@@ -78,7 +85,7 @@ int eSphereIsectAction::isectSphNode(eSphNode* node)
     const bool met =
         sphere_sphere(*this, radius, centre, sphereNodeRadius(node, objectTransform), objectTransform.position);
     notify(node);
-    return met && !continueAfterHit ? 1 : 0;
+    return answer(*this, met);
 }
 
 int eSphereIsectAction::isectCylNode(eCylNode* node)
@@ -87,7 +94,7 @@ int eSphereIsectAction::isectCylNode(eCylNode* node)
         return r;
     const bool met = ocylinder_sphere(*this, objectTransform, node->radius, node->height, centre, radius);
     notify(node);
-    return met && !continueAfterHit ? 1 : 0;
+    return answer(*this, met);
 }
 
 int eSphereIsectAction::isectSphereChecker(eCollisionSphere* shape)
@@ -95,18 +102,15 @@ int eSphereIsectAction::isectSphereChecker(eCollisionSphere* shape)
     if (!allCheckers && !shape->iSHeroResponsable())
         return 0;
     ++eMurokIA_isectSphNode;
-    return sphere_sphere(*this, radius, centre, shape->getRadius(), shape->getWorldPos()) && !continueAfterHit ? 1
-                                                                                                                : 0;
+    return answer(*this, sphere_sphere(*this, radius, centre, shape->getRadius(), shape->getWorldPos()));
 }
 
 int eSphereIsectAction::isectCylinderChecker(eCollisionCylinder* shape)
 {
     if (!allCheckers && !shape->iSHeroResponsable())
         return 0;
-    return cylinder_sphere(*this, shape->getRadius(), shape->getHeight(), shape->getWorldPos(), radius, centre) &&
-                   !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this,
+                  cylinder_sphere(*this, shape->getRadius(), shape->getHeight(), shape->getWorldPos(), radius, centre));
 }
 
 // --- upright cylinder ---
@@ -119,9 +123,7 @@ eBox3 eCylinderIsectAction::getBox()
 
 int eCylinderIsectAction::processTri(eTriMesh* mesh, int t, int t1, int t2)
 {
-    return cylinder_vertices(*this, radius, height, centre, mesh, objectTransform, t, t1, t2) && !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this, cylinder_vertices(*this, radius, height, centre, mesh, objectTransform, t, t1, t2));
 }
 
 int eCylinderIsectAction::isectSphNode(eSphNode* node)
@@ -131,16 +133,17 @@ int eCylinderIsectAction::isectSphNode(eSphNode* node)
     const bool met = cylinder_sphere(*this, radius, height, centre, sphereNodeRadius(node, objectTransform),
                                      objectTransform.position);
     notify(node);
-    return met && !continueAfterHit ? 1 : 0;
+    return answer(*this, met);
 }
 
 int eCylinderIsectAction::cylinderPair(eCylNode* node, const eSRP& own)
 {
-    const bool first = ocylinder_ocylinder(*this, own, radius, height, objectTransform, node->radius, node->height, node);
+    const bool first =
+        ocylinder_ocylinder(*this, own, radius, height, objectTransform, node->radius, node->height, node);
     const bool second =
         ocylinder_ocylinder(*this, objectTransform, node->radius, node->height, own, radius, height, node);
     notify(node);
-    return (first || second) && !continueAfterHit ? 1 : 0;
+    return answer(*this, first || second);
 }
 
 int eCylinderIsectAction::isectCylNode(eCylNode* node)
@@ -154,19 +157,13 @@ int eCylinderIsectAction::isectCylNode(eCylNode* node)
 
 int eCylinderIsectAction::isectSphereChecker(eCollisionSphere* shape)
 {
-    return cylinder_sphere(*this, radius, height, centre, shape->getRadius(), shape->getWorldPos()) &&
-                   !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this, cylinder_sphere(*this, radius, height, centre, shape->getRadius(), shape->getWorldPos()));
 }
 
 int eCylinderIsectAction::isectCylinderChecker(eCollisionCylinder* shape)
 {
-    return cylinder_cylinder(*this, radius, height, centre, shape->getRadius(), shape->getHeight(),
-                             shape->getWorldPos()) &&
-                   !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this, cylinder_cylinder(*this, radius, height, centre, shape->getRadius(), shape->getHeight(),
+                                           shape->getWorldPos()));
 }
 
 // --- oriented cylinder ---
@@ -180,10 +177,7 @@ eBox3 eOCylinderIsectAction::getBox()
 
 int eOCylinderIsectAction::processTri(eTriMesh* mesh, int t, int t1, int t2)
 {
-    return ocylinder_vertices(*this, radius, height, placement, mesh, objectTransform, t, t1, t2) &&
-                   !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this, ocylinder_vertices(*this, radius, height, placement, mesh, objectTransform, t, t1, t2));
 }
 
 int eOCylinderIsectAction::isectSphNode(eSphNode* node)
@@ -193,7 +187,7 @@ int eOCylinderIsectAction::isectSphNode(eSphNode* node)
     const bool met = ocylinder_sphere(*this, placement, radius, height, objectTransform.position,
                                       sphereNodeRadius(node, objectTransform));
     notify(node);
-    return met && !continueAfterHit ? 1 : 0;
+    return answer(*this, met);
 }
 
 int eOCylinderIsectAction::isectCylNode(eCylNode* node)
@@ -205,10 +199,8 @@ int eOCylinderIsectAction::isectCylNode(eCylNode* node)
 
 int eOCylinderIsectAction::isectSphereChecker(eCollisionSphere* shape)
 {
-    return ocylinder_sphere(*this, placement, radius, height, shape->getWorldPos(), shape->getRadius()) &&
-                   !continueAfterHit
-               ? 1
-               : 0;
+    return answer(*this,
+                  ocylinder_sphere(*this, placement, radius, height, shape->getWorldPos(), shape->getRadius()));
 }
 
 int eOCylinderIsectAction::isectCylinderChecker(eCollisionCylinder*)

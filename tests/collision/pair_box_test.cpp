@@ -45,8 +45,8 @@ TEST(PrimitivePairs, Table)
     };
     const float one = 1, two = 2, half = 0.5f;
     const std::vector<Row> rows = {
-        {"spheres 2 apart only touch", [&](eIsectAction& a) { return sphere_sphere(a, one, P(0, 0, 0), one, P(2, 0, 0)); },
-         false, {}},
+        {"spheres 2 apart only touch",
+         [&](eIsectAction& a) { return sphere_sphere(a, one, P(0, 0, 0), one, P(2, 0, 0)); }, false, {}},
         {"spheres 1.9 apart: second surface facing the first",
          [&](eIsectAction& a) { return sphere_sphere(a, one, P(0, 0, 0), one, P(1.9f, 0, 0)); }, true, P(0.9f, 0, 0)},
         {"coincident spheres: the second centre",

@@ -72,7 +72,8 @@ Placed queryShape(const Case& c, double grow)
 {
     switch (c.shape) {
     case Shape::Sphere:
-        return {std::make_shared<fcl::Sphered>(positive(c.radius + grow)), transformOf(eQuat(0, 0, 0, 1), vec(c.centre))};
+        return {std::make_shared<fcl::Sphered>(positive(c.radius + grow)),
+                transformOf(eQuat(0, 0, 0, 1), vec(c.centre))};
     case Shape::Cylinder:
         return cylinder(eQuat(0, 0, 0, 1), vec(c.centre) - Vec(0, 0, c.height * 0.5 + grow), c.radius + grow,
                         c.height + 2 * grow);
@@ -309,8 +310,8 @@ std::string describe(const Case& c)
         query = "r " + std::to_string(c.radius) + " h " + std::to_string(c.height) + " at " + p(c.centre);
         break;
     case Shape::OCylinder:
-        query = "r " + std::to_string(c.radius) + " h " + std::to_string(c.height) + " placed " + q(c.placement.rotation) +
-                p(c.placement.position) + " x" + std::to_string(c.placement.scale);
+        query = "r " + std::to_string(c.radius) + " h " + std::to_string(c.height) + " placed " +
+                q(c.placement.rotation) + p(c.placement.position) + " x" + std::to_string(c.placement.scale);
         break;
     case Shape::Box:
         query = "box " + p(c.box.min) + "-" + p(c.box.max) + " turned " + q(c.rotation) + " at " + p(c.position);
