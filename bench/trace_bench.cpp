@@ -48,19 +48,9 @@ struct Level {
 
     Level()
     {
-        for (eTriMesh* mesh : scene.meshes) {
-            const eTriSource src = triSourceOf(*mesh->getGeoSet());
-            const eMatrix4 m = tracescene::frameOf(mesh).toMatrix4();
-            for (unsigned code : src.triCodes()) {
-                int v[3];
-                src.corners(code, v);
-                for (int k : v) {
-                    ePoint3 w;
-                    m.xform43(w, src.positions[k]);
-                    corners.insert(corners.end(), {w.x, w.y, w.z});
-                }
-            }
-        }
+        for (const std::array<ePoint3, 3>& t : tracescene::worldTriangles(scene))
+            for (const ePoint3& w : t)
+                corners.insert(corners.end(), {w.x, w.y, w.z});
     }
     int triangles() const { return int(corners.size() / 9); }
 };

@@ -21,19 +21,17 @@
 
 namespace {
 
+const char* const kUsage = "usage: tracedemo --tris N --segments M [--seed S]  (N 100 to 1000000, M 1 to 10000000)\n";
+
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: tracedemo --tris N --segments M [--seed S]  (N 100 to 1000000, M 1 to 10000000)\n");
+    std::fputs(kUsage, stderr);
     std::exit(1);
 }
 
 long numberArg(const char* text, long lo, long hi)
 {
-    char* endp = nullptr;
-    const long v = std::strtol(text, &endp, 10);
-    if (!*text || *endp || v < lo || v > hi)
-        usage();
-    return v;
+    return tracescene::numberArg(text, lo, hi, kUsage);
 }
 
 // Counts and shows what one way of tracing found wrong.

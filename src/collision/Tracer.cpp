@@ -145,7 +145,8 @@ int segmentSphere(const ePoint3& s, const ePoint3& e, float r, eTraceCrossing ou
     return n;
 }
 
-int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float height, eTraceCrossing out[4])
+int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float height, eTraceCrossing out[4],
+                    bool axialBranch)
 {
     const ePoint3 dir = e - s;
     int n = 0;
@@ -156,7 +157,7 @@ int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float heig
     const float c = s.x * s.x + s.y * s.y - radius * radius;
     float ts[2];
     int roots = 0;
-    if (std::fabs(a) < 1e-6f) {
+    if (axialBranch && std::fabs(a) < 1e-6f) {
         // Nearly parallel to the axis: the linear term alone.
         if (std::fabs(b) > 1e-6f)
             ts[roots++] = -c / b;

@@ -32,8 +32,12 @@ int segmentSphere(const ePoint3& s, const ePoint3& e, float r, eTraceCrossing ou
 
 // The crossings of the segment s-e with the solid x² + y² <= radius²,
 // 0 <= z <= height: the side's exit and entry (rim included), then the top
-// and the bottom cap (rim excluded). Returns how many.
-int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float height, eTraceCrossing out[4]);
+// and the bottom cap (rim excluded). Returns how many. Without the axial
+// branch a segment nearly parallel to the axis gets no linear stand-in for
+// the side's quadratic: its roots are taken as they come (none when it has no
+// horizontal extent), as the free-standing cylinder trace does.
+int segmentCylinder(const ePoint3& s, const ePoint3& e, float radius, float height, eTraceCrossing out[4],
+                    bool axialBranch = true);
 
 // The query of a segment from start to end (world space). Each object is
 // tested in its own frame: the segment is carried there once (local start

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -143,6 +145,35 @@ eGeoSet* geoSet(const std::vector<ePoint3>& positions, const std::vector<unsigne
 const eSRP& frameOf(eNode* node)
 {
     return node->getParentTransform()->getWorldSRP();
+}
+
+std::vector<std::array<ePoint3, 3>> worldTriangles(const Scene& scene)
+{
+    std::vector<std::array<ePoint3, 3>> out;
+    for (eTriMesh* mesh : scene.meshes) {
+        const eTriSource src = triSourceOf(*mesh->getGeoSet());
+        const eMatrix4 m = frameOf(mesh).toMatrix4();
+        for (unsigned code : src.triCodes()) {
+            int v[3];
+            src.corners(code, v);
+            std::array<ePoint3, 3> t;
+            for (int k = 0; k < 3; ++k)
+                m.xform43(t[k], src.positions[v[k]]);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+long numberArg(const char* text, long lo, long hi, const char* usage)
+{
+    char* endp = nullptr;
+    const long v = std::strtol(text, &endp, 10);
+    if (!*text || *endp || v < lo || v > hi) {
+        std::fputs(usage, stderr);
+        std::exit(1);
+    }
+    return v;
 }
 
 Scene build(int triangles, bool withBoxes, uint32_t seed, bool withShapes)

@@ -10,6 +10,7 @@
 #include "core/SRP.h"
 #include "scene/Scene.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -77,5 +78,13 @@ eGeoSet* geoSet(const std::vector<ePoint3>& positions, const std::vector<unsigne
 
 // The world placement of the frame a mesh's vertices (or a shape node) are in.
 const eSRP& frameOf(eNode* node);
+
+// The world corners of every triangle of the scene's meshes, mesh after
+// mesh, each in corner order.
+std::vector<std::array<ePoint3, 3>> worldTriangles(const Scene& scene);
+
+// A command-line number: whole, decimal and within lo..hi; anything else
+// writes the usage text to standard error and exits with status 1.
+long numberArg(const char* text, long lo, long hi, const char* usage);
 
 } // namespace tracescene
