@@ -63,9 +63,15 @@ bool cylinderTri(const ePoint3 corner[3], float radius, float height, float mid,
             return Below;
         return Neither; // not a number
     };
-    // The point of the edge q-r at height h.
+    // The point of the edge q-r at height h. A corner kept inside by the
+    // margin lies beyond h itself, so the line would reach h outside the
+    // edge (far away on a shallow edge): the cut stays on the edge.
     auto cut = [](const ePoint3& q, const ePoint3& r, float h) {
-        const float k = (h - r.z) / (q.z - r.z);
+        float k = (h - r.z) / (q.z - r.z);
+        if (k < 0.0f)
+            k = 0.0f;
+        else if (k > 1.0f)
+            k = 1.0f;
         return ePoint3(r.x + k * (q.x - r.x), r.y + k * (q.y - r.y), h);
     };
     ePoint3 poly[7];

@@ -169,6 +169,11 @@ TEST(CylinderTri, HeightSpan)
     // The same below the bottom.
     EXPECT_TRUE(pointsNear(upright(P(0, 0, -1.005f), P(3, 0, 0), P(0, 3, 0)),
                            {P(0, 0, -1.005f), P(0, 1, -0.67f), P(1, 0, -0.67f)}, 1e-5f));
+    // Such a corner on a shallow edge: the cut at the bottom stays on the
+    // edge (at the corner) instead of running along the edge's line to the
+    // axis; the triangle is 4 units away and touches nothing.
+    EXPECT_TRUE(upright(P(5, 0, -1.005f), P(500, 0, -1.5f), P(5, 3, 0)).empty());
+    EXPECT_TRUE(upright(P(5, 0, 1.005f), P(500, 0, 1.5f), P(5, 3, 0)).empty());
     // A steep triangle through the whole span, near the axis: each edge from
     // below to above is cut at its start's side first (a-c: bottom, then
     // top; c-b: top, then bottom); b-a lies below. All four cuts are corners.
