@@ -6,6 +6,7 @@
 #include "core/Cloner.h"
 #include "core/messages.h"
 #include "render/MatrixStack.h"
+#include "render/PhyTriMesh.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,9 @@ ePivot::ePivot(ePivot& source, eCloner& cloner) : eTransform(source, cloner), in
 
 ePivot::~ePivot()
 {
+    // Skinned meshes below hold their bones, which may be this pivot's own
+    // transforms: the subtree could never die otherwise.
+    ePhyTriMesh::unrefPhysiqueBones(this);
     attachedCtrls.create(0, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "collision/ALBox.h"
 #include "core/Archive.h"
+#include "render/PhyTriMesh.h"
 
 #include <ostream>
 #include <string>
@@ -20,6 +21,7 @@ eScene::eScene()
 
 eScene::~eScene()
 {
+    ePhyTriMesh::unrefPhysiqueBones(this);
     discard();
     if (currentScene == this)
         currentScene = nullptr;

@@ -22,6 +22,8 @@ extern unsigned eGeoEdge_ClassID;
 extern unsigned eCylNode_ClassID;
 extern unsigned eSphNode_ClassID;
 extern unsigned eModifier_ClassID;
+extern unsigned ePhyTriMesh_ClassID;
+extern unsigned eMorpherMod_ClassID;
 extern unsigned eEnvironment_ClassID;
 extern unsigned eLight_ClassID;
 extern unsigned eAmbientLight_ClassID;
@@ -39,7 +41,7 @@ int engineRegistration()
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter between eTransform and eBillboard; eMultiTransform and
     // eTouchSensor between eScene and eEnvironment; eBezierSplineNode after
-    // the four lights; ePhyTriMesh and eMorpherMod after eModifier.
+    // the four lights.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
@@ -47,7 +49,8 @@ int engineRegistration()
         ePivot_ClassID,     eScene_ClassID,      eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
-        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,
+        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID, ePhyTriMesh_ClassID,
+        eMorpherMod_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
