@@ -3,6 +3,9 @@
 #include "core/Archive.h"
 #include "scene/Pivot.h"
 
+#include <algorithm>
+#include <vector>
+
 E_REGISTER_CLASS(eBlockIndexCtrl, 0x7007, eRefCounter, &eObject::handler)
 E_REGISTER_CLASS(eMultiBlockIndexCtrl, eNoUID, eRefCounter, &eObject::handler)
 
@@ -72,9 +75,34 @@ bool eBlockIndexCtrl::update(int& from, int& to, float& fraction, float time) co
     return false;
 }
 
+namespace {
+
+// Every live multi-track controller, for forgetPivot.
+std::vector<eMultiBlockIndexCtrl*>& liveCtrls()
+{
+    static std::vector<eMultiBlockIndexCtrl*> live;
+    return live;
+}
+
+} // namespace
+
+eMultiBlockIndexCtrl::eMultiBlockIndexCtrl()
+{
+    liveCtrls().push_back(this);
+}
+
 eMultiBlockIndexCtrl::~eMultiBlockIndexCtrl()
 {
+    auto& live = liveCtrls();
+    live.erase(std::find(live.begin(), live.end(), this));
     ctrls.create(0, 0);
+}
+
+void eMultiBlockIndexCtrl::forgetPivot(const ePivot* dying)
+{
+    for (eMultiBlockIndexCtrl* c : liveCtrls())
+        if (c->pivot == dying)
+            c->pivot = nullptr;
 }
 
 void eMultiBlockIndexCtrl::serialize(eArchive& ar)

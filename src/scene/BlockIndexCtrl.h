@@ -40,11 +40,18 @@ public:
 class eMultiBlockIndexCtrl : public eRefCounter {
     E_TYPE(eMultiBlockIndexCtrl)
 public:
-    // Not counted: the pivot owns, through its subtree, whoever owns this.
+    // Not counted: the pivot usually owns, through its subtree, whoever
+    // owns this. Cleared when the pivot dies first.
     ePivot* pivot = nullptr;
     eArray<eRef<eBlockIndexCtrl>> ctrls;
 
+    eMultiBlockIndexCtrl();
     ~eMultiBlockIndexCtrl() override;
+    eMultiBlockIndexCtrl(const eMultiBlockIndexCtrl&) = delete;
+    eMultiBlockIndexCtrl& operator=(const eMultiBlockIndexCtrl&) = delete;
+
+    // A dying pivot leaves no controller pointing at it.
+    static void forgetPivot(const ePivot* dying);
     void serialize(eArchive& ar) override;
 
     // The controller of the pivot's newest state's track, at that state's

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "render/MatrixStack.h"
 #include "render/PhyTriMesh.h"
+#include "scene/BlockIndexCtrl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,7 @@ ePivot::~ePivot()
     // Skinned meshes below hold their bones, which may be this pivot's own
     // transforms: the subtree could never die otherwise.
     ePhyTriMesh::unrefPhysiqueBones(this);
+    eMultiBlockIndexCtrl::forgetPivot(this);
     attachedCtrls.create(0, 0);
 }
 

@@ -126,7 +126,7 @@ TEST_F(Morphing, TheBlinkClockMovesOncePerFrameAndOnlyWithTheScene)
     EXPECT_EQ(p().x, 7.0f);
 }
 
-TEST_F(Morphing, FollowsTheBlockControllerAndClonesBlink)
+TEST_F(Morphing, FollowsTheBlockControllerWhileItsPivotLivesAndClonesBlink)
 {
     for (int k = 0; k < 4; ++k)
         morph->addTarget(target({{float(4 * k), float(k), 1}}));
@@ -163,6 +163,13 @@ TEST_F(Morphing, FollowsTheBlockControllerAndClonesBlink)
     EXPECT_EQ(copy->lastFrameStamp, -1);
     copy->evalState(set);
     EXPECT_EQ(p().x, 0.0f); // blinking rests on target 0
+
+    // The owner dies first: the controller forgets it, the morpher blinks.
+    owner = nullptr;
+    EXPECT_EQ(morph->blockCtrl->pivot, nullptr);
+    set->positions[0]->data[0] = ePoint3(-1, -1, -1);
+    morph->evalState(set);
+    EXPECT_EQ(p().x, 0.0f);
 }
 
 TEST_F(Morphing, TargetsThatDoNotFitBlendOverWhatExists)
