@@ -251,13 +251,29 @@ fixture::Bytes skinRecord(int version, const std::vector<std::array<uint8_t, 4>>
     return w.bytes();
 }
 
+// The loaded modifier, and its mesh node, which no tree owns here.
+struct LoadedSkin {
+    eRef<eNode> mesh;
+    eRef<ePhyTriMesh> skin;
+};
+
+LoadedSkin loadSkin(const fixture::Bytes& bytes)
+{
+    LoadedSkin l;
+    l.skin = loadAs<ePhyTriMesh>(bytes);
+    if (l.skin)
+        l.mesh = l.skin->meshNode;
+    return l;
+}
+
 } // namespace
 
 TEST(SkinningRecord, ReadsBoneBytesInOrderAndWeightsAsWords)
 {
     for (int version : {122, 123, 137}) {
         SCOPED_TRACE(version);
-        eRef<ePhyTriMesh> m = loadAs<ePhyTriMesh>(skinRecord(version, {{1, 0, 255, 42}}, {{0.25f, 0.75f, 2.0f}}, 2));
+        const LoadedSkin loaded = loadSkin(skinRecord(version, {{1, 0, 255, 42}}, {{0.25f, 0.75f, 2.0f}}, 2));
+        ePhyTriMesh* m = loaded.skin;
         ASSERT_TRUE(m && m->physiqueVertices);
         const ePhyVertex& v = m->physiqueVertices->data[0];
         EXPECT_EQ(v.bone[0], 1);
@@ -274,7 +290,7 @@ TEST(SkinningRecord, ReadsBoneBytesInOrderAndWeightsAsWords)
 
 TEST(SkinningRecord, FortyBonesAndNoMore)
 {
-    EXPECT_EQ(loadAs<ePhyTriMesh>(skinRecord(137, {}, {}, 40))->bones.count, 40);
+    EXPECT_EQ(loadSkin(skinRecord(137, {}, {}, 40)).skin->bones.count, 40);
     EXPECT_EXIT(loadBytes(skinRecord(137, {}, {}, 41, "hand")), ::testing::ExitedWithCode(1),
                 "hand: too many matrices 41 \\[max 40\\]");
 }
@@ -283,11 +299,12 @@ TEST(SkinningRecord, BonesItDoesNotHaveAreSkipped)
 {
     // Two bones: bone 2 of a vertex is read only after a real bone 1.
     testing::internal::CaptureStdout();
-    eRef<ePhyTriMesh> m = loadAs<ePhyTriMesh>(skinRecord(
+    const LoadedSkin loaded = loadSkin(skinRecord(
         137, {{0, 255, 200, 0}, {2, 255, 255, 0}, {0, 1, 99, 0}, {1, 200, 255, 0}, {130, 255, 255, 0}},
         {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, 2));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("WARNING: skin: 4 skinning vertices name a bone of none of its 2"), std::string::npos) << out;
+    ePhyTriMesh* m = loaded.skin;
     EXPECT_EQ(m->countBadVertices(), 4);
     // Skinned with a palette that moves everything: only vertex 0 moves.
     // The set has fewer vertices than the modifier: the rest is not read.
