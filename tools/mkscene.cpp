@@ -27,6 +27,8 @@
 #include "scene/Scene.h"
 #include "scene/Zone.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -143,6 +145,80 @@ void addGateZone(eScene* scene)
     zone->addLeaveAction(show);
 }
 
+// A skinned puppet beside the path: a brick column on two bones, hip and
+// spine, the spine swaying on the puppet's track "sway" (26 frames, leaning
+// furthest at frame 13, where the sample picture catches it), and a blink
+// of its top ring by a morpher that the skinning runs first.
+void skinnedPuppet(eGroup* world)
+{
+    auto* puppet = new ePivot("puppet", world);
+    puppet->local = puppet->world = eSRP(kIdentity, ePoint3(70, -90, -28), 1.0f);
+    puppet->addTrack(new eTrack("sway", 0, 26, LOOP_REPEAT));
+    auto* hip = place("hip", puppet, ePoint3(0, 0, 0));
+    auto* spine = place("spine", hip, ePoint3(0, 0, 50));
+    auto* rise = new ePoint3LeafCtrl;
+    rise->addKey(pointKey(0, ePoint3(0, 0, 50), ePoint3(0, 0, 0)));
+    rise->addKey(pointKey(26, ePoint3(0, 0, 50), ePoint3(0, 0, 0)));
+    auto* bend = new eRotationLeafCtrl;
+    bend->beforeType = bend->afterType = OORT_CYCLE;
+    // A lean of 0.5 radians to one side and to the other about y, held by
+    // the tangents; both keys on the same side of the quaternion sphere, so
+    // the sway takes the short way.
+    for (int k = 0; k <= 2; ++k) {
+        const float half = k == 1 ? 0.25f : -0.25f;
+        const eQuat q(0, std::sin(half), 0, std::cos(half));
+        bend->addKey(eKey<eQuat>(13.0f * k, q, q, q));
+    }
+    spine->ctrl = new eSRPCombineCtrl(rise, bend, nullptr);
+
+    const float half = 12, height = 110;
+    const int rows = 11;
+    SavableGeoSet* set = meshbuild::column(half, height, rows);
+    const int n = set->vertexCount;
+    auto* skin = new SavablePhyTriMesh;
+    skin->bindPositions = new e3fXArray(n);
+    skin->bindNormals = new e3fXArray(n);
+    skin->physiqueVertices = new eGeoArray<ePhyVertex>(n);
+    // Below 30 the hip alone, above 70 the spine alone, a ramp between.
+    for (int i = 0; i < n; ++i) {
+        const ePoint3 p = set->positions[0]->data[i];
+        const float w = std::min(1.0f, std::max(0.0f, (p.z - 30.0f) / 40.0f));
+        skin->physiqueVertices->data[i] = w == 0.0f ? ePhyVertex{{0, 255, 255}, 0, {1, 0, 0}}
+                                        : w == 1.0f ? ePhyVertex{{1, 255, 255}, 0, {1, 0, 0}}
+                                                    : ePhyVertex{{0, 1, 255}, 0, {1.0f - w, w, 0}};
+        skin->bindPositions->data[i] = p;
+        skin->bindNormals->data[i] = set->normals[0]->data[i];
+    }
+    eMatrix4 offset;
+    for (int e = 0; e < 16; ++e)
+        offset.m[e] = e % 5 == 0 ? 1.0f : 0.0f;
+    skin->addBone(hip, offset);
+    offset.m[14] = -50.0f; // the spine's bind placement, undone
+    skin->addBone(spine, offset);
+
+    // Target 0 the column as built, target 1 with the top ring drawn in.
+    auto* morph = new eMorpherMod;
+    for (int k = 0; k < 2; ++k) {
+        auto* t = new SavableMorpherTarget;
+        t->positions = new e3fXArray(n);
+        t->normals = new e3fXArray(n);
+        for (int i = 0; i < n; ++i) {
+            ePoint3 p = set->positions[0]->data[i];
+            if (k == 1 && p.z > height - 1.0f)
+                p = ePoint3(p.x * 0.25f, p.y * 0.25f, p.z - 6.0f);
+            t->positions->data[i] = p;
+            t->normals->data[i] = set->normals[0]->data[i];
+        }
+        morph->addTarget(t);
+    }
+    skin->next = morph;
+    set->setModifier(skin);
+    mesh("puppetSkin", puppet, set, "levels/demo/brick.tga");
+    skin->ownerGeoSet = set;
+    skin->meshNode = static_cast<eNode*>(puppet->children[puppet->children.count - 1]);
+    puppet->play(0, 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +296,7 @@ int main(int argc, char** argv)
         board->local = board->world = eSRP(kIdentity, b.at, 1.0f);
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
     }
+    skinnedPuppet(world);
 
     auto* lanternProxy = new eProxy("lantern", world, "lantern.ar", eProxy::PARTICLE);
     lanternProxy->local = lanternProxy->world = eSRP(kIdentity, ePoint3(-120, 110, -30), 1.0f);

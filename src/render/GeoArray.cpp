@@ -145,6 +145,29 @@ unsigned eGeoArray_ePhyVertex_ClassID = eTypeInfo::registerTypeInfo(&eGeoArray<e
 unsigned eGeoArray_uint_ClassID = eTypeInfo::registerTypeInfo(&eGeoArray<unsigned int>::_TypeInfo);
 unsigned eGeoArray_eRGBAColor_ClassID = eTypeInfo::registerTypeInfo(&eGeoArray<eRGBAColor>::_TypeInfo);
 
+template <class T>
+void deindexInPlace(eGeoArray<T>* a, const eGeoArray<unsigned short>* indices)
+{
+    const int n = indices ? indices->count : 0;
+    if (!a || a->count == 0 || n == 0)
+        return;
+    T* fresh = static_cast<T*>(geoArrayAlloc((unsigned long)(unsigned(n)) * sizeof(T)));
+    for (int i = 0; i < n; ++i) {
+        const int k = indices->data[i];
+        if (k >= a->count)
+            errorf("deindex: index %d of %d is beyond the array of %d.", k, i, a->count);
+        fresh[i] = a->data[k];
+    }
+    geoArrayFree(a->data);
+    a->data = fresh;
+    a->count = n;
+}
+
+template void deindexInPlace(eGeoArray<ePoint3>*, const eGeoArray<unsigned short>*);
+template void deindexInPlace(eGeoArray<ePhyVertex>*, const eGeoArray<unsigned short>*);
+template void deindexInPlace(eGeoArray<ePoint2>*, const eGeoArray<unsigned short>*);
+template void deindexInPlace(eGeoArray<eRGBAColor>*, const eGeoArray<unsigned short>*);
+
 namespace {
 
 template <class A>
@@ -156,21 +179,7 @@ void deindexArray(eRef<A>& ref, const eGeoArray<unsigned short>* indices)
         eCloner cloner(eCloner::CopyAll);
         ref = cloner.clone(ref);
     }
-    A* a = ref;
-    const int n = indices ? indices->count : 0;
-    if (a->count == 0 || n == 0)
-        return;
-    using T = std::remove_reference_t<decltype(*a->data)>;
-    T* fresh = static_cast<T*>(geoArrayAlloc((unsigned long)(unsigned(n)) * sizeof(T)));
-    for (int i = 0; i < n; ++i) {
-        const int k = indices->data[i];
-        if (k >= a->count)
-            errorf("deindex: index %d of %d is beyond the array of %d.", k, i, a->count);
-        fresh[i] = a->data[k];
-    }
-    geoArrayFree(a->data);
-    a->data = fresh;
-    a->count = n;
+    deindexInPlace(static_cast<A*>(ref), indices);
 }
 
 } // namespace
@@ -192,13 +201,9 @@ void deindex(eRef<eGeoArray<eRGBAColor>>& ref, const eGeoArray<unsigned short>* 
     deindexArray(ref, indices);
 }
 
-namespace {
-
-// The shared part of the compact readers: the tag, and for a new array its
-// ignored class id, its number and its count. Returns the count of a new
-// array that the caller fills, else -1.
+// Shared by the compact readers here and the skinning vertices' reader.
 template <class A>
-int compactHeader(eRef<A>& ref, eArchive& ar, const char* saveMessage)
+int readInlineHead(eRef<A>& ref, eArchive& ar, const char* saveMessage)
 {
     if (!ar.isLoading())
         errorf("%s", saveMessage);
@@ -223,11 +228,26 @@ int compactHeader(eRef<A>& ref, eArchive& ar, const char* saveMessage)
     return n;
 }
 
-} // namespace
+template int readInlineHead(eRef<e3fXArray>&, eArchive&, const char*);
+template int readInlineHead(eRef<eGeoArray<eRGBAColor>>&, eArchive&, const char*);
+template int readInlineHead(eRef<eGeoArray<ePhyVertex>>&, eArchive&, const char*);
+
+bool writeInlineHead(eArchive& ar, eRefCounter* array, int count)
+{
+    if (!array) {
+        ar.writeIndex(1);
+        return false;
+    }
+    ar.addRef(static_cast<eSerializable*>(array));
+    ar.writeIndex(0);
+    ar.writeIndex(array->getType()->uid);
+    ar.swap4(&count);
+    return true;
+}
 
 void serialize3fXArray(eRef<e3fXArray>& ref, eArchive& ar)
 {
-    const int n = compactHeader(ref, ar, "save is not supported for ePoint3fX in 3f.");
+    const int n = readInlineHead(ref, ar, "save is not supported for ePoint3fX in 3f.");
     for (int i = 0; i < n; ++i) {
         float p[4];
         ar.swap(p, sizeof p);
@@ -237,7 +257,7 @@ void serialize3fXArray(eRef<e3fXArray>& ref, eArchive& ar)
 
 void serializeColorArray(eRef<eGeoArray<eRGBAColor>>& ref, eArchive& ar)
 {
-    const int n = compactHeader(ref, ar, "save is not supported for eRGBAColor in 4ub format.");
+    const int n = readInlineHead(ref, ar, "save is not supported for eRGBAColor in 4ub format.");
     for (int i = 0; i < n; ++i) {
         float c[4];
         ar.swap(c, sizeof c);

@@ -178,6 +178,9 @@ extern template class eGeoArray<eRGBAColor>;
 // index order. A shared array (two or more references) is first replaced in
 // ref by a private copy, so other holders keep theirs. Nothing changes when
 // either count is 0. An index beyond the array is fatal.
+// The same without the copy: every holder of the array sees the change.
+template <class T>
+void deindexInPlace(eGeoArray<T>* array, const eGeoArray<unsigned short>* indices);
 void deindex(eRef<eGeoArray<ePoint2>>& ref, const eGeoArray<unsigned short>* indices);
 void deindex(eRef<eGeoArray<ePoint3>>& ref, const eGeoArray<unsigned short>* indices);
 void deindex(eRef<e3fXArray>& ref, const eGeoArray<unsigned short>* indices);
@@ -189,4 +192,14 @@ void deindex(eRef<eGeoArray<eRGBAColor>>& ref, const eGeoArray<unsigned short>* 
 // of four float32 each). Points keep x, y, z and drop w; colours become bytes
 // of 255 x the value, truncated, low byte.
 void serialize3fXArray(eRef<e3fXArray>& ref, eArchive& ar);
+// The loading side of an inline form's head: the tag, and for a new array
+// its ignored class id, its number and its count (checked against the file
+// at 16 bytes an element). Returns the count of a new array, which the
+// caller fills, else -1. Saving stops with saveMessage.
+template <class A>
+int readInlineHead(eRef<A>& ref, eArchive& ar, const char* saveMessage);
+// The saving side of an inline form's head: 1 for no array; else the array
+// is numbered where it is met (as the reader numbers it), then 0, its class
+// id and its count. True when the caller is to write the count elements.
+bool writeInlineHead(eArchive& ar, eRefCounter* array, int count);
 void serializeColorArray(eRef<eGeoArray<eRGBAColor>>& ref, eArchive& ar);

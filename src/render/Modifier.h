@@ -10,6 +10,9 @@ class eGeoSet;
 class eModifier : public eRefCounter {
     E_TYPE(eModifier)
 public:
+    eModifier() = default;
+    eModifier(eModifier& source, eCloner& cloner) : eRefCounter(source, cloner) {}
+
     // Rewrites the set's current-buffer positions and normals for this frame.
     virtual void evalState(eGeoSet* set) = 0;
     // A modifier with per-vertex data expands it by the index list.

@@ -8,6 +8,7 @@
 #include "render/DrawContext.h"
 #include "render/Material.h"
 #include "render/Modifier.h"
+#include "render/PhyTriMesh.h"
 #include "render/gcn/gl.h"
 #include "scene/Transform.h"
 
@@ -45,6 +46,9 @@ eTriMesh::eTriMesh(eTriMesh& source, eCloner& cloner) : eGeometry(source, cloner
 
 eTriMesh::~eTriMesh()
 {
+    // Its set may live on in another mesh: the skinning must not reach this one.
+    if (geoSet)
+        ePhyTriMesh::forgetMesh(this, geoSet->modifier);
     deleteDList();
 }
 

@@ -6,6 +6,8 @@
 #include "core/Cloner.h"
 #include "core/messages.h"
 #include "render/MatrixStack.h"
+#include "render/PhyTriMesh.h"
+#include "scene/BlockIndexCtrl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,6 +42,10 @@ ePivot::ePivot(ePivot& source, eCloner& cloner) : eTransform(source, cloner), in
 
 ePivot::~ePivot()
 {
+    // Skinned meshes below hold their bones, which may be this pivot's own
+    // transforms: the subtree could never die otherwise.
+    ePhyTriMesh::unrefPhysiqueBones(this);
+    eMultiBlockIndexCtrl::forgetPivot(this);
     attachedCtrls.create(0, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "collision/ALBox.h"
 #include "core/Archive.h"
+#include "render/PhyTriMesh.h"
 
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@ eScene::eScene()
 
 eScene::~eScene()
 {
+    ePhyTriMesh::unrefPhysiqueBones(this);
     discard();
     if (currentScene == this)
         currentScene = nullptr;

@@ -24,6 +24,8 @@ extern unsigned eGeoEdge_ClassID;
 extern unsigned eCylNode_ClassID;
 extern unsigned eSphNode_ClassID;
 extern unsigned eModifier_ClassID;
+extern unsigned ePhyTriMesh_ClassID;
+extern unsigned eMorpherMod_ClassID;
 extern unsigned eEnvironment_ClassID;
 extern unsigned eLight_ClassID;
 extern unsigned eAmbientLight_ClassID;
@@ -40,8 +42,7 @@ int engineRegistration()
     // the engine bring take their places as they come: eSoundCtrl before
     // eBitmap; the four sound emitters and eSndEmiter between eTransform and
     // eBillboard; eMultiTransform between eScene and eTouchSensor;
-    // eBezierSplineNode after the four lights; ePhyTriMesh and eMorpherMod
-    // after eModifier.
+    // eBezierSplineNode after the four lights.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eALZoneSensor_ClassID, eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
@@ -49,7 +50,8 @@ int engineRegistration()
         ePivot_ClassID,     eScene_ClassID,      eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
-        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,
+        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID, ePhyTriMesh_ClassID,
+        eMorpherMod_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

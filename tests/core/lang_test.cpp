@@ -154,8 +154,14 @@ TEST(Registry, AcceptedRegistrations)
     }
     EXPECT_EQ(eTypeInfo::getTypeInfoByName("TESTCASE"), nullptr);
     EXPECT_EQ(eTypeInfo::getTypeInfoByName("eobject"), nullptr);
-    // Lookups by uid answer the first record in registration order.
-    EXPECT_EQ(eTypeInfo::getTypeInfoByUID(eNoUID), &exemptA);
+    // Lookups by uid answer the first record in registration order (an
+    // engine class may hold the exempt uid before the test's records).
+    const eTypeInfo* first = nullptr;
+    for (eTypeInfo* t : *eTypeInfo::_RegisteredTypeInfos)
+        if (!first && t->uid == eNoUID)
+            first = t;
+    EXPECT_EQ(eTypeInfo::getTypeInfoByUID(eNoUID), first);
+    EXPECT_NE(first, &exemptB);
 }
 
 TEST(Registry, UnknownUidIsFatal)

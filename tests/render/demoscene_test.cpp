@@ -1,6 +1,6 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
-// and crate meshes and billboards with compiled textures, lit and fogged by
-// their environment, against the reviewed picture.
+// and crate meshes, billboards and a skinned puppet with compiled textures,
+// lit and fogged by their environment, against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -29,9 +29,10 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
         return std::count_if(frame.calls.begin(), frame.calls.end(),
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
-    // Each mesh (terrain, wall, crate and three billboards) drew through its
-    // display list, lit by the environment's sun, sky and lamp and fogged.
-    EXPECT_EQ(count("GXCallDisplayList"), 6);
+    // Each mesh (terrain, wall, crate, three billboards and the skinned
+    // puppet) drew through its display list, lit by the environment's sun,
+    // sky and lamp and fogged.
+    EXPECT_EQ(count("GXCallDisplayList"), 7);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

@@ -9,16 +9,8 @@ namespace {
 
 void writeInlinePoints(eArchive& ar, e3fXArray* a)
 {
-    if (!a) {
-        ar.writeIndex(1);
+    if (!writeInlineHead(ar, a, a ? a->count : 0))
         return;
-    }
-    // The reader numbers the array where it meets it; so does the writer.
-    ar.addRef(static_cast<void*>(a));
-    ar.writeIndex(0);
-    ar.writeIndex(e3fXArray::_TypeInfo.uid);
-    int count = a->count;
-    ar.swap4(&count);
     for (int i = 0; i < a->count; ++i) {
         float xyzw[4] = {a->data[i].x, a->data[i].y, a->data[i].z, 0.0f};
         for (float& f : xyzw)
@@ -28,15 +20,8 @@ void writeInlinePoints(eArchive& ar, e3fXArray* a)
 
 void writeInlineColours(eArchive& ar, eGeoArray<eRGBAColor>* a)
 {
-    if (!a) {
-        ar.writeIndex(1);
+    if (!writeInlineHead(ar, a, a ? a->count : 0))
         return;
-    }
-    ar.addRef(static_cast<void*>(a));
-    ar.writeIndex(0);
-    ar.writeIndex(a->getType()->uid);
-    int count = a->count;
-    ar.swap4(&count);
     for (int i = 0; i < a->count; ++i) {
         const eRGBAColor& c = a->data[i];
         // Read back as 255 × value truncated: half a step up gives the byte.
@@ -97,6 +82,23 @@ void SavableGeoSet::serialize(eArchive& ar)
     ar << stripLengths;
     ar << abTree;
     ar << modifier;
+}
+
+void SavablePhyTriMesh::serializeBindArrays(eArchive& ar)
+{
+    if (ar.isLoading())
+        errorf("SavablePhyTriMesh: only for saving.");
+    writeInlinePoints(ar, bindNormals);
+    writeInlinePoints(ar, bindPositions);
+}
+
+void SavableMorpherTarget::serialize(eArchive& ar)
+{
+    if (ar.isLoading())
+        errorf("SavableMorpherTarget: only for saving.");
+    eRefCounter::serialize(ar);
+    writeInlinePoints(ar, normals);
+    writeInlinePoints(ar, positions);
 }
 
 namespace meshbuild {
@@ -183,6 +185,35 @@ SavableGeoSet* wall(float width, float height, int columns, bool facingPlusY)
         idx.push_back((unsigned short)i);
     s->indices = ushorts(idx);
     s->stripLengths = ushorts({(unsigned short)idx.size()});
+    return s;
+}
+
+SavableGeoSet* column(float half, float height, int rows)
+{
+    const int perFace = 2 * (rows + 1);
+    SavableGeoSet* s = newSet(4 * perFace);
+    const ePoint3 normals[4] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    std::vector<unsigned short> idx, strips;
+    for (int f = 0; f < 4; ++f) {
+        const ePoint3 n = normals[f];
+        // Right as seen from outside: up x n. Going up in (left, right)
+        // pairs winds like the wall turned a quarter.
+        const ePoint3 r = ePoint3(0, 0, 1) ^ n;
+        for (int k = 0; k <= rows; ++k) {
+            const float v = float(k) / float(rows), z = v * height;
+            const unsigned char warm = (unsigned char)(140 + 100 * v);
+            for (int side = 0; side < 2; ++side) {
+                const float along = side ? half : -half;
+                const int i = f * perFace + 2 * k + side;
+                vertex(s, i, n * half + r * along + ePoint3(0, 0, z), n, ePoint2(float(side), z / (2.0f * half)),
+                       {warm, (unsigned char)(90 + 60 * v), 60, 255});
+                idx.push_back((unsigned short)i);
+            }
+        }
+        strips.push_back((unsigned short)perFace);
+    }
+    s->indices = ushorts(idx);
+    s->stripLengths = ushorts(strips);
     return s;
 }
 

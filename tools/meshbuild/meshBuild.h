@@ -5,6 +5,8 @@
 #pragma once
 
 #include "render/GeoSet.h"
+#include "render/Morpher.h"
+#include "render/PhyTriMesh.h"
 
 #include <vector>
 
@@ -12,6 +14,18 @@ class SavableGeoSet : public eGeoSet {
 public:
     // Save only: the record the engine reads, with the inline forms written
     // by the tool (every array written in full where it first appears).
+    void serialize(eArchive& ar) override;
+};
+
+// The skinning modifier and the morph target for saving: the tool writes
+// the inline bind arrays and target arrays the engine only reads.
+class SavablePhyTriMesh : public ePhyTriMesh {
+protected:
+    void serializeBindArrays(eArchive& ar) override;
+};
+
+class SavableMorpherTarget : public eMorpherTarget {
+public:
     void serialize(eArchive& ar) override;
 };
 
@@ -29,6 +43,10 @@ SavableGeoSet* terrain(int cells, float cell, float repeat);
 // billboard turned to the viewer wants it), width × height, strips of
 // `columns` quads.
 SavableGeoSet* wall(float width, float height, int columns, bool facingPlusY = false);
+// A square column of side 2 × half standing on the origin, height tall,
+// cut into `rows` rings: four faces of their own vertices (flat normals),
+// one strip each going up.
+SavableGeoSet* column(float half, float height, int rows);
 // A fan-shaped disc of n - 1 rim vertices and a centre: n vertices, for
 // the index width at 255 and 256.
 SavableGeoSet* disc(int n, float radius);
