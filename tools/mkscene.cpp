@@ -229,11 +229,13 @@ int main(int argc, char** argv)
     }
     DVDHostSetRoot(argv[1]);
 
-    // Billboards face the application's observer while the scene updates.
-    eApplication app;
-    app.setObserver(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
+    // Saved while no scene is current: their boxes belong to no scene.
     if (!saveProxyFiles())
         return 1;
+    // Billboards face the application's observer while the scene updates.
+    // The application's own scene comes first, so the level's is current.
+    eApplication app;
+    app.setObserver(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
     eRef<eScene> scene(new eScene);
     scene->description = "The sample level: a pivot that idles, then walks.";
     scene->bgColour[0] = 0.2f;

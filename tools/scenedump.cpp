@@ -81,6 +81,10 @@ int main(int argc, char** argv)
     engineRegistration();
     vminit();
     vmbeginLoad();
+    // As in the game, an observer at the origin for billboards to face. The
+    // application's own scene comes first, so the loaded one is current.
+    eApplication app;
+    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
     eArchiveMemoryBlock block;
     block.data = bytes.data();
     block.size = unsigned(bytes.size());
@@ -91,9 +95,6 @@ int main(int argc, char** argv)
         return 1;
     }
     eRef<eScene> scene(static_cast<eScene*>(root));
-    // As in the game, an observer at the origin for billboards to face.
-    eApplication app;
-    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 
     std::ofstream outFile;
     if (out) {

@@ -1,12 +1,9 @@
 #include "core/debugKeys.h"
 
-namespace {
-// All 0 at start. The application object keeps these as its key toggle table.
-unsigned char keyToggleCount[256];
-} // namespace
+#include "core/Application.h"
 
-bool eisKeyToggled(int key) { return (keyToggleCount[key & 255] & 1) != 0; }
+bool eisKeyToggled(int key) { return (eApplication::_KeyToggleCount[key & 255] & 1) != 0; }
 
-unsigned char egetKeyToggleCount(int key) { return keyToggleCount[key & 255]; }
+unsigned char egetKeyToggleCount(int key) { return eApplication::_KeyToggleCount[key & 255]; }
 
-void esetKeyToggleCount(int key, unsigned char count) { keyToggleCount[key & 255] = count; }
+void esetKeyToggleCount(int key, unsigned char count) { eApplication::_KeyToggleCount[key & 255] = count; }

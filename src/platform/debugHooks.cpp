@@ -3,3 +3,5 @@
 void glePrintf(int, int, const char*, ...) {}
 
 void gleText(int, int, const char*) {}
+
+void glutBitmapTextXY(int, int, const char*, ...) {}

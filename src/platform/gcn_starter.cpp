@@ -1,27 +1,34 @@
-// Program entry, frame timing and presentation. The game's start-up sequence
-// is not in place yet; until it is, the entry shows the console stand-in's
-// demonstration through the engine's video layer.
 #include "platform/gcn_starter.h"
 
-#include "host/host.h"
+#include "core/Application.h"
+#include "core/parseConfigFile.h"
+#include "core/theLang.h"
+#include "game/DemoApplication.h"
 #include "os/os.h"
+#include "vi/vi.h"
 #include "platform/demo_mw.h"
 #include "platform/gcn_reset.h"
+#include "platform/pad_gcn.h"
+#include "platform/vmuser.h"
+#include "render/gcn/backend.h"
+#include "render/gcn/colors.h"
+#include "scene/Scene.h"
+#include "scene/engineRegistration.h"
+#include "ui/errorBox.h"
+#include "ui/fonts.h"
 
+#include <cstdio>
+
+bool _DoLoop = true;
+u32 _prevTicks = 0;
 u8 _PrevBGColor[4] = {0, 0, 0, 0};
+void (*_PostAACallback)() = nullptr;
 
 namespace {
 
-u8 channel(float c)
+u32 timeBaseRate()
 {
-    // Channels are 0..1; anything outside is held to the byte's range.
-    float v = c * 255.0f;
-    return v <= 0.0f ? 0 : v >= 255.0f ? 255 : (u8)v;
-}
-
-GXColor toGXColor(float r, float g, float b)
-{
-    return GXColor{channel(r), channel(g), channel(b), 255};
+    return OSGetCoreClock() / 12u;
 }
 
 } // namespace
@@ -34,8 +41,116 @@ u32 timerStart()
 float timerStop(u32 start)
 {
     const u32 ticks = (u32)OSGetTime() - start;
-    const u32 rate = OSGetCoreClock() / 12u;
-    return (float)ticks / (float)rate;
+    return (float)ticks / (float)timeBaseRate();
+}
+
+float frameTimeStep(u32 ticks, u32 rate)
+{
+    float dt = (float)ticks / (float)rate;
+    if (dt < 0.0001f)
+        dt = 0.0001f;
+    if (dt > 1.0f / 15.0f)
+        dt = 1.0f / 15.0f;
+    return dt;
+}
+
+float nextFrameTime()
+{
+    const u32 now = (u32)OSGetTime();
+    const u32 ticks = now - _prevTicks;
+    _prevTicks = now;
+    return frameTimeStep(ticks, timeBaseRate());
+}
+
+float bootSplashAlpha(int i)
+{
+    float alpha = 1.0f;
+    if (i < 10)
+        alpha = (float)i / 10.0f;
+    else if (i > 50)
+        alpha = (float)(60 - i) / 10.0f;
+    return alpha < 0.0f ? 0.0f : alpha;
+}
+
+const char* consoleLanguageCode(u8 language)
+{
+    switch (language) {
+    case 1:
+        return "de";
+    case 2:
+        return "fr";
+    case 3:
+        return "es";
+    case 4:
+        return "it";
+    default:
+        return "en";
+    }
+}
+
+eApplication* startUp(int& argc, char**& argv)
+{
+    static char dot[] = ".";
+    static char* dotList[] = {dot, nullptr};
+    if (argc == 0) {
+        argc = 1;
+        argv = dotList;
+    }
+    DEMOInitCW(nullptr);
+    drawInit();
+    engineRegistration();
+    theLang.setLangID(eString(consoleLanguageCode(OSGetLanguage())));
+    // The font comes from the program's own image, before virtual memory
+    // takes that storage over.
+    createTheFont();
+    vminit();
+    eApplication* app = create();
+
+    ets_setVtxAlphaMode(true);
+    for (int i = -5; i < 65; ++i)
+        errorBox(ERRORBOX_LICENSE, 1, bootSplashAlpha(i), 320.0f);
+    ets_setVtxAlphaMode(false);
+
+    parseConfigFile(&argc, &argv, nullptr);
+    app->parseOptions(argc, argv);
+    app->init();
+    eInputManager::create();
+    _prevTicks = (u32)OSGetTime();
+    return app;
+}
+
+void runFrame(eApplication* app)
+{
+    const float* bg = app->getScene()->bgColour;
+    gleClear3f(bg[0], bg[1], bg[2]);
+    const float dt = nextFrameTime();
+    app->preTick();
+    app->tick(dt);
+    app->postTick();
+    app->postFrame();
+}
+
+int gameMain(int argc, char** argv)
+{
+    eApplication* app = startUp(argc, argv);
+    while (_DoLoop)
+        runFrame(app);
+    delete app;
+    std::printf("theEnd\n");
+    // The console idles here for ever; the stand-in's retraces still count,
+    // so a run limited to a number of frames still ends.
+    for (;;)
+        VIWaitForRetrace();
+}
+
+void gleClose()
+{
+    _DoLoop = false;
+}
+
+void gleRestartTime()
+{
+    _prevTicks = (u32)OSGetTime();
 }
 
 void gleFlip()
@@ -48,7 +163,7 @@ void gleFlip()
 
 void gleClear3f(float r, float g, float b)
 {
-    GXColor c = toGXColor(r, g, b);
+    GXColor c = toGXColor(ePoint3(r, g, b));
     c.a = 127;
     GXSetAlphaUpdate(GX_TRUE);
     if (c.r != _PrevBGColor[0] || c.g != _PrevBGColor[1] || c.b != _PrevBGColor[2] || c.a != _PrevBGColor[3]) {
@@ -63,6 +178,17 @@ void gleClear3f(float r, float g, float b)
     GXSetAlphaUpdate(GX_FALSE);
 }
 
+void gleSetPostAACallback(void (*fn)())
+{
+    _PostAACallback = fn;
+}
+
+void processFSSprite()
+{
+    if (_PostAACallback)
+        _PostAACallback();
+}
+
 float gleWindowAspect()
 {
     return 640.0f / 448.0f;
@@ -73,17 +199,14 @@ int gleWindowHeight()
     return 640;
 }
 
-int gameMain(int, char**)
+void* gleWindowHandle()
 {
-    DEMOInitCW(nullptr);
-    hostDemoBegin(*DEMOGetRenderModeObj());
-    const u32 limit = hostConfig().frames ? 0 : 600; // an endless demo would never end headless
-    for (u32 frame = 0; !limit || frame < limit; ++frame) {
-        f32 background[3];
-        hostDemoBackground(background);
-        gleClear3f(background[0], background[1], background[2]);
-        hostDemoDraw(frame);
-        gleFlip();
-    }
-    return 0;
+    return nullptr;
 }
+
+void gleShowWindow() {}
+void gleSetFSMBAlphaCtrl(eFloatValue*) {}
+void beginUpdateEvent() {}
+void endUpdateEvent() {}
+void beginDrawEvent() {}
+void endDrawEvent() {}

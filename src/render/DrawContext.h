@@ -15,6 +15,9 @@
 class eEnvironment;
 class eObserver;
 
+// Entries of the draw context's frame statistics.
+enum { STAT_OPAQUE_TRIS = 0, STAT_BLENDED_TRIS = 1, STAT_INDICES = 2, STAT_VERTICES = 3 };
+
 class eDrawContext : public eRefCounter {
 public:
     static eDrawContext* _Current;
@@ -64,7 +67,7 @@ public:
     int multiMatrixCount = 0;
     eMatrixStack matrixStack;
 
-    // Counters that mesh and particle drawing add to.
+    // Counters that mesh and particle drawing add to (STAT_*).
     int frameStats[8] = {};
     // The second makes the scene's draw pass draw pivot markers.
     bool debugSwitches[3] = {};

@@ -19,13 +19,6 @@ E_REGISTER_CLASS(eTriMesh, 0x3005, eGeometry, &eNode::handler)
 bool eTriMesh::_IsDumpGeoSetsEnabled = true;
 bool eTriMesh::_IsDumpMaterialEnabled = true;
 
-namespace {
-
-// Slots of the draw context's per-frame counters that meshes add to.
-enum { STAT_OPAQUE_TRIS = 0, STAT_BLENDED_TRIS = 1, STAT_INDICES = 2, STAT_VERTICES = 3 };
-
-} // namespace
-
 eTriMesh::eTriMesh()
 {
     setNoCollisionFlags(0);

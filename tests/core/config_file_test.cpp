@@ -89,7 +89,9 @@ TEST(ConfigFileDeathTest, FixedAreasAreNeverOverrun)
 TEST(ConfigFile, SampleDiscOptionsReadBack)
 {
     // The build scrambles the sample options file; read through the game's
-    // key it holds comments only.
+    // key it holds comments and the level to load, a path that comes back
+    // as one word.
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    EXPECT_EQ(run(nullptr, {"pim2", "-x"}), (std::vector<std::string>{"pim2", "-x"}));
+    EXPECT_EQ(run(nullptr, {"pim2", "-x"}),
+              (std::vector<std::string>{"pim2", "-level=levels/demo/demo.ar", "-x"}));
 }

@@ -65,9 +65,9 @@ TEST(ZoneWalk, TheSampleLevelsGate)
     block.size = unsigned(bytes.size());
     eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
     ASSERT_TRUE(root && root->instanceOf(&eScene::_TypeInfo));
+    eApplication app;
     eRef<eScene> scene(static_cast<eScene*>(root));
     scene->setAsCurrent();
-    eApplication app;
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 
     auto* zone = static_cast<eZone*>(scene->findNode(eString("gateZone")));

@@ -12,6 +12,9 @@
 DemoFrame drawDemoScene(const std::string& disc)
 {
     DVDHostSetRoot(disc);
+    // Billboards face the application's observer when the scene updates. The
+    // application's own scene comes first, so the loaded one is current.
+    eApplication app;
     eObject* root = eArchive::load("levels/demo/demo.ar", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
     if (!root || !root->instanceOf(&eScene::_TypeInfo))
         errorf("levels/demo/demo.ar holds no scene.");
@@ -20,8 +23,6 @@ DemoFrame drawDemoScene(const std::string& disc)
     // Above and behind the terrain's near edge, looking down at the crate
     // and the wall.
     eRef<eObserver> observer(new eObserver("Observer", ePoint3(0, -560, 230), 22, 0));
-    // Billboards face the application's observer when the scene updates.
-    eApplication app;
     app.setObserver(observer);
     scene->update(1.0f, 0.0f);
     eRef<eDrawContext> dc(new eDrawContext);

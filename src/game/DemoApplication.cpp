@@ -1,0 +1,49 @@
+#include "game/DemoApplication.h"
+
+#include "platform/gcn_starter.h"
+#include "platform/vmuser.h"
+#include "render/Observer.h"
+#include "scene/Scene.h"
+#include "scene/sceneActions.h"
+
+bool eDemoApplication::parseOption(eString option)
+{
+    if (option.startsWith("-level=")) {
+        levelName = option.mid(7, option.length());
+        return true;
+    }
+    if (option == "-fc" || option == "-nohero") {
+        freeCamera = true;
+        return true;
+    }
+    return false;
+}
+
+bool eDemoApplication::init()
+{
+    eApplication::init();
+    if (levelName.length())
+        loadLevel(*levelName);
+    return true;
+}
+
+void eDemoApplication::loadScene(const char* name)
+{
+    loadSceneFile(name);
+}
+
+void eDemoApplication::loadLevel(const char* name)
+{
+    vmbeginLoad();
+    load(name, false, 0xFFFFFFFFu, true);
+    createObserver();
+    //PADCAM
+    compileScene(scene);
+    vmendLoad();
+    gleRestartTime();
+}
+
+eApplication* create()
+{
+    return new eDemoApplication;
+}
