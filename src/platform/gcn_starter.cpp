@@ -88,7 +88,7 @@ const char* consoleLanguageCode(u8 language)
     }
 }
 
-eApplication* startUp(int& argc, char**& argv)
+eApplication* startUp(int& argc, char**& argv, eApplication* (*make)())
 {
     static char dot[] = ".";
     static char* dotList[] = {dot, nullptr};
@@ -104,7 +104,7 @@ eApplication* startUp(int& argc, char**& argv)
     // takes that storage over.
     createTheFont();
     vminit();
-    eApplication* app = create();
+    eApplication* app = make ? make() : create();
 
     ets_setVtxAlphaMode(true);
     for (int i = -5; i < 65; ++i)

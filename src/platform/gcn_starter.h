@@ -36,8 +36,9 @@ const char* consoleLanguageCode(u8 language);
 // The start-up sequence up to the frame loop: video, graphics state, engine
 // classes, language, font, virtual memory, the application (made by create),
 // the boot splash, the developer options, the controllers. argc 0 becomes
-// the single argument ".".
-eApplication* startUp(int& argc, char**& argv);
+// the single argument ".". make stands for create where a harness measures
+// an application of its own.
+eApplication* startUp(int& argc, char**& argv, eApplication* (*make)() = nullptr);
 // One pass of the frame loop: clear, time step, the application's frame.
 void runFrame(eApplication* app);
 

@@ -1,0 +1,95 @@
+// frame_run [--no-raster] [host flags] [game options]: the program's own
+// start-up and frame loop with each frame's phases timed on the host's clock:
+// the scene update steps, the draw (the scene walk and, unless --no-raster,
+// the software rasterisation the graphics stand-in does as it is fed), and
+// the rest (clear, presentation, controllers). When the run stops (--frames)
+// it prints the means per frame and the peak resident memory. Two runs, with
+// and without --no-raster, tell the draw walk from the rasterisation; the
+// virtual clock makes both runs draw the same frames.
+#include "game/DemoApplication.h"
+#include "gx/gx_record.h"
+#include "host/host.h"
+#include "platform/gcn_starter.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+struct Totals {
+    long frames = 0;
+    double update = 0, draw = 0, frame = 0;
+} totals, current;
+
+class TimedApplication : public eDemoApplication {
+public:
+    void update(float dt, float t) override
+    {
+        const auto start = Clock::now();
+        eDemoApplication::update(dt, t);
+        current.update += seconds(start);
+    }
+    void draw() override
+    {
+        const auto start = Clock::now();
+        eDemoApplication::draw();
+        current.draw += seconds(start);
+    }
+};
+
+eApplication* makeTimed()
+{
+    return new TimedApplication;
+}
+
+void report()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double n = totals.frames ? double(totals.frames) : 1.0;
+    std::printf("frame_run: %ld frames timed\n", totals.frames);
+    std::printf("  update %8.3f ms/frame\n", 1000.0 * totals.update / n);
+    std::printf("  draw   %8.3f ms/frame\n", 1000.0 * totals.draw / n);
+    std::printf("  other  %8.3f ms/frame\n", 1000.0 * (totals.frame - totals.update - totals.draw) / n);
+    std::printf("  frame  %8.3f ms/frame\n", 1000.0 * totals.frame / n);
+    std::printf("  peak resident memory %ld kB\n", usage.ru_maxrss);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool raster = true;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-raster") == 0)
+            raster = false;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    hostTakeFlags(argc, argv);
+    eApplication* app = startUp(argc, argv, &makeTimed);
+    GXHostSetRasterize(raster);
+    hostAtExit(&report);
+    // The run ends inside the last frame's presentation: only whole frames count.
+    for (;;) {
+        current = Totals();
+        const auto start = Clock::now();
+        runFrame(app);
+        totals.update += current.update;
+        totals.draw += current.draw;
+        totals.frame += seconds(start);
+        ++totals.frames;
+    }
+}
