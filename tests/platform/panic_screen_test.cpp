@@ -5,6 +5,7 @@
 #include "platform/demo_mw.h"
 
 #include "host/host.h"
+#include "os/os.h"
 #include "vi/vi.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,27 @@ TEST(PanicScreen, AHostFrameLimitDuringTheScreenStillEndsWithOne)
             errorf("cut short");
         },
         ExitedWithCode(1), "cut shortframes 9 green yes stray 0\n");
+}
+
+// Two short screens (the host's frame limit moved on each time): the second
+// draws with the font texture the first built, and takes no memory.
+TEST(PanicScreen, ASecondScreenReusesTheFontTexture)
+{
+    EXPECT_EXIT(
+        {
+            DEMOInitCW(nullptr);
+            hostConfig().frames = VIGetRetraceCount() + 5;
+            panic("first");
+            const void* font = _FontImage;
+            const u32 blocks = OSHostLiveBlocks();
+            const u32 shown = VIGetRetraceCount();
+            hostConfig().frames = shown + 5;
+            panic("second");
+            std::fprintf(stderr, "same texture %d, new blocks %d, frames %u\n", font != nullptr && font == _FontImage,
+                         int(OSHostLiveBlocks() - blocks), VIGetRetraceCount() - shown);
+            std::exit(1);
+        },
+        ExitedWithCode(1), "same texture 1, new blocks 0, frames 4\n");
 }
 
 TEST(PanicScreen, WithoutVideoOnlyTheMessageIsPrinted)
