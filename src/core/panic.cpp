@@ -136,6 +136,9 @@ constexpr Font makeFont()
         unsigned char bits = 0;
         for (const char* p = g.rows;; ++p) {
             if (*p == '|' || *p == 0) {
+                // A badly drawn glyph stops the build: kFont is a constant.
+                if (bit != 5 || row > 7)
+                    throw "a glyph has up to 8 rows of 5 columns";
                 // Columns 1 to 5 of the cell: the bit for grid column 0 is 0x40.
                 const unsigned char b = (unsigned char)(bits << (7 - bit));
                 f.bytes[g.code * 16 + 2 * row] = b;
