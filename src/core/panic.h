@@ -51,7 +51,7 @@ void panicLayout(const char* message, Draw&& draw)
 // The built-in font: 128 glyphs of 8 x 16 pixels, one byte per row (most
 // significant bit leftmost), in the order of the PC's text-mode character set
 // (1 the smiling face, 65 the capital A).
-extern const unsigned char font8x16x128[2048];
+extern const unsigned char (&font8x16x128)[2048];
 
 // Frames the screen stays up.
 constexpr int ePanicFrames = 1000;

@@ -176,10 +176,10 @@ bool eFSRaw::fileExists(const char* name)
 {
     eString path;
     const eString full = discPath(name, path);
-    DVDFileInfo probe;
-    if (!DVDOpen(*full, &probe))
+    DVDFileInfo info;
+    if (!DVDOpen(*full, &info))
         return false;
-    DVDClose(&probe);
+    DVDClose(&info);
     return true;
 }
 

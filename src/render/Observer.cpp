@@ -246,3 +246,7 @@ const eQuat& eObserver::getZBindBillboardRot()
     }
     return zBindBillboard;
 }
+
+void eObserver::quickSave() {}
+
+void eObserver::quickLoad() {}

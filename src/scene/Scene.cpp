@@ -199,3 +199,7 @@ void fixColliders41()
         if (table[i])
             table[i]->colliders.create(0, 0);
 }
+
+void eScene::draw(eDrawContext*, eObserver*) {}
+
+void eScene::draw2Passes(eDrawContext*, eObserver*) {}
