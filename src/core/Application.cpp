@@ -265,7 +265,7 @@ void eApplication::draw()
 {
     beginDrawEvent();
     const u32 start = timerStart();
-    //SCENEDRAW
+    // The scene's passes from the observer: opaque, then blended.
     drawContext->beginFrame(getObserver());
     for (unsigned pass : {0x10000000u, 0x20000000u}) {
         drawContext->drawMask = pass;

@@ -3,6 +3,7 @@
 #include "platform/gcn_starter.h"
 #include "platform/vmuser.h"
 #include "render/Observer.h"
+#include "render/XXXPadCamera.h"
 #include "scene/Scene.h"
 #include "scene/sceneActions.h"
 
@@ -37,7 +38,8 @@ void eDemoApplication::loadLevel(const char* name)
     vmbeginLoad();
     load(name, false, 0xFFFFFFFFu, true);
     createObserver();
-    //PADCAM
+    if (freeCamera)
+        observer->attachCtrl(new eXXXPadCamera);
     compileScene(scene);
     vmendLoad();
     gleRestartTime();
