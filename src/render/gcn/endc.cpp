@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/Logf.h"
@@ -32,8 +33,9 @@ constexpr int kSlotBits = 20;
 constexpr unsigned kSlotMask = (1u << kSlotBits) - 1;
 constexpr unsigned kGenerations = 1u << (31 - kSlotBits);
 
+// Owned, so that lists still compiled when the program ends are freed with the table.
 struct Slot {
-    eNNativeTriSet* set = nullptr;
+    std::unique_ptr<eNNativeTriSet> set;
     unsigned generation = 0;
 };
 std::vector<Slot> g_slots;
@@ -51,7 +53,7 @@ int addHandle(eNNativeTriSet* set)
         slot = (unsigned)g_slots.size();
         g_slots.emplace_back();
     }
-    g_slots[slot].set = set;
+    g_slots[slot].set.reset(set);
     return (int)(g_slots[slot].generation << kSlotBits | (slot + 1));
 }
 
@@ -241,7 +243,7 @@ int endc_compileTriSet(eGeoSet* set)
 const eNNativeTriSet* endc_findTriSet(int handle)
 {
     const long slot = findSlot(handle);
-    return slot < 0 ? nullptr : g_slots[(size_t)slot].set;
+    return slot < 0 ? nullptr : g_slots[(size_t)slot].set.get();
 }
 
 void endc_drawTriSet(int handle)
@@ -267,8 +269,7 @@ void endc_deleteTriSet(int handle)
         return;
     }
     Slot& s = g_slots[(size_t)slot];
-    delete s.set;
-    s.set = nullptr;
+    s.set.reset();
     s.generation = (s.generation + 1) % kGenerations;
     g_freeSlots.push_back((unsigned)slot);
 }
