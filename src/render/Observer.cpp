@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/debugKeys.h"
+#include "core/Logf.h"
 #include "core/fileio.h"
 #include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
@@ -12,7 +13,6 @@
 #include "mtx/mtx.h"
 
 #include <cmath>
-#include <iostream>
 
 E_REGISTER_CLASS(eObserver, 0x5000, eTransform, &eGroup::handler)
 E_REGISTER_ABSTRACT(eCameraCtrl, 0x202122, eRefCounter, &eObject::handler)
@@ -260,7 +260,7 @@ void eObserver::quickSave()
     serialize(ar);
     ar.saveClose();
     ar.save(kQuickSaveName);
-    std::clog << "archive '" << kQuickSaveName << "' saved." << std::endl;
+    dprintf("archive '%s' saved.\n", kQuickSaveName);
 }
 
 void eObserver::quickLoad()
@@ -276,5 +276,5 @@ void eObserver::quickLoad()
     if (ar.version() < 20)
         ar.swap1(&orbit);
     ar.loadClose();
-    std::clog << "archive '" << kQuickSaveName << "' loaded." << std::endl;
+    dprintf("archive '%s' loaded.\n", kQuickSaveName);
 }
