@@ -52,11 +52,6 @@ unsigned State_enter_Count, State_findProp_Count, _streq_Count, _strneq_Count;
 
 namespace {
 
-const char* const kObserverFile = "observer.ar";
-// Quick saves of the observer: written at 20, read back from 6.
-constexpr int kObserverVersion = 20;
-constexpr int kOldestObserverVersion = 6;
-
 struct UnloadMaterials : eTraverseAction {
     int action(eNode* node) override
     {
@@ -265,13 +260,7 @@ void eApplication::draw()
 {
     beginDrawEvent();
     const u32 start = timerStart();
-    // The scene's passes from the observer: opaque, then blended.
-    drawContext->beginFrame(getObserver());
-    for (unsigned pass : {0x10000000u, 0x20000000u}) {
-        drawContext->drawMask = pass;
-        scene->outerDraw(drawContext);
-    }
-    drawContext->endFrame();
+    scene->draw(drawContext, getObserver());
     for (ePostDrawCallback* callback : postDrawCallbacks)
         callback->postDraw(drawContext);
 
@@ -461,30 +450,14 @@ void eApplication::drawFPS()
 
 void eApplication::quickLoad()
 {
-    if (!observer || !eFS::fileExists(kObserverFile))
-        return;
-    eArchive ar;
-    if (!ar.load(kObserverFile))
-        return;
-    ar.loadBegin(kOldestObserverVersion, kObserverVersion, true);
-    observer->serialize(ar);
-    if (ar.version() < kObserverVersion)
-        ar.swap1(&observer->orbit);
-    ar.loadClose();
-    dprintf("archive '%s' loaded.\n", kObserverFile);
+    if (observer)
+        observer->quickLoad();
 }
 
 void eApplication::quickSave()
 {
-    if (!observer)
-        return;
-    eArchive ar;
-    ar.saveBegin(kObserverVersion, true);
-    observer->serialize(ar);
-    ar.saveClose();
-    // The file service puts it under the common path, where quickLoad reads.
-    ar.save(kObserverFile);
-    dprintf("archive '%s' saved.\n", kObserverFile);
+    if (observer)
+        observer->quickSave();
 }
 
 eObserver* eApplication::getObserver()
