@@ -27,6 +27,7 @@ extern unsigned eLight_ClassID;
 extern unsigned eAmbientLight_ClassID;
 extern unsigned eOmniLight_ClassID;
 extern unsigned eDirectionalLight_ClassID;
+extern unsigned eBezierSplineNode_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -38,8 +39,8 @@ int engineRegistration()
     // the engine bring take their places as they come: eALZoneSensor after
     // eALBox; eSoundCtrl before eBitmap; the four sound emitters and
     // eSndEmiter between eTransform and eBillboard; eMultiTransform and
-    // eTouchSensor between eScene and eEnvironment; eBezierSplineNode after
-    // the four lights; ePhyTriMesh and eMorpherMod after eModifier.
+    // eTouchSensor between eScene and eEnvironment; ePhyTriMesh and
+    // eMorpherMod after eModifier.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
@@ -47,7 +48,7 @@ int engineRegistration()
         ePivot_ClassID,     eScene_ClassID,      eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
-        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID,
+        eOmniLight_ClassID, eDirectionalLight_ClassID, eBezierSplineNode_ClassID, eModifier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -296,7 +296,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
                              "ePrimitive", "eNode", "eGroup", "eTransform", "eBillboard", "ePivot", "eScene",
                              "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
-                             "eOmniLight", "eDirectionalLight", "eModifier"}) {
+                             "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;
