@@ -305,7 +305,9 @@ TEST(SplineNode, BadDataNeitherCrashesNorHangs)
         {"length infinite", pathOf(straight({0, 10, 20, 30}, INFINITY)), true},
         {"negative length", pathOf(straight({0, 10, 20, 30}, -5)), true},
         {"NaN knots", pathOf(straight({0, nan, 20}, 300)), false},
+        {"null spline", pathOf(nullptr), true},
     };
+    cases[8].node->splines.add(eRef<eSpline3D>()); // a record may name none
     for (const Case& c : cases) {
         eBezierSplineNode* n = c.node;
         for (float t : {-1.0f, 0.0f, 0.3f, 1.0f, 2.0f}) {
@@ -323,6 +325,7 @@ TEST(SplineNode, BadDataNeitherCrashesNorHangs)
         const float t = n->findNearestPoint(ePoint3(3, 4, 5), 0.01f, false);
         EXPECT_TRUE(t > 0 && t < 1) << c.what;
         n->getNaviPoint(0.1f, 0.9f);
+        n->recomputeSphBound();
     }
     // The path of no curve stands at the origin, of one knot at that knot.
     expectPoint(cases[0].node->getValue(0.7f), ePoint3(0, 0, 0));
