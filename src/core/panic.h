@@ -48,5 +48,18 @@ void panicLayout(const char* message, Draw&& draw)
     panicLayoutText(message, ePanicMessageRow, 0, draw);
 }
 
-// Shows the panic screen with the message, then returns.
+// The built-in font: 128 glyphs of 8 x 16 pixels, one byte per row (most
+// significant bit leftmost), in the order of the PC's text-mode character set
+// (1 the smiling face, 65 the capital A).
+extern const unsigned char (&font8x16x128)[2048];
+
+// Frames the screen stays up.
+constexpr int ePanicFrames = 1000;
+
+// The font as a texture, built on the first panic and kept.
+extern void* _FontImage;
+
+// Shows the panic screen with the message, then returns. Without a graphics
+// processor to draw with (a tool, a test) nothing is shown: the message has
+// already been printed.
 void panic(const char* message);

@@ -1,6 +1,9 @@
 // The reset button and restart demands end the program with the right reset,
 // after recalibrating the pads and blanking the picture.
 #include "platform/gcn_reset.h"
+#include "platform/demo_mw.h"
+#include "platform/gcn_starter.h"
+#include "platform/pad_gcn.h"
 
 #include "host/host.h"
 #include "os/os.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using testing::ExitedWithCode;
 
@@ -65,4 +70,41 @@ TEST_F(Reset, DemandsPickTheReset)
     egcn_reset::_restartDemand = 0;
     egcn_reset::checkRestartDemand();
     EXPECT_FALSE(egcn_reset::_wasDown);
+}
+
+namespace {
+
+u32 pressedAt;
+
+void reportFrame()
+{
+    std::fprintf(stderr, "restart %u frames after the press\n", hostFrameNumber() - pressedAt);
+}
+
+} // namespace
+
+// The button as the pad script drives it, read by the frames the game
+// presents: held for three frames, then released. The release is read with
+// the pads three frames after the press, its frame's presentation acts on it,
+// and the blanking before the reset waits for one more retrace: five frames.
+// A reset while the button is held would end the run sooner.
+TEST(ResetAtPresentation, ReleaseAfterHoldingRestartsAtTheNextFrame)
+{
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            DEMOInitCW(nullptr);
+            pressedAt = hostFrameNumber() + 1;
+            const std::string text = std::to_string(pressedAt) + " reset down\n" +
+                                     std::to_string(pressedAt + 3) + " reset up\n";
+            std::string why;
+            if (!PADHostLoadScript(text, why))
+                std::exit(2);
+            std::atexit(&reportFrame);
+            for (;;) {
+                eInputManager::update();
+                gleFlip();
+            }
+        },
+        ExitedWithCode(OS_RESET_EXIT_BASE + 0), "restart 5 frames after the press");
 }
