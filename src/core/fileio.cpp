@@ -118,6 +118,11 @@ int eFS::saveFile(const char* name, const void* data, int size)
     return eFSRaw::saveFile(name, data, size);
 }
 
+bool eFS::fileExists(const char* name)
+{
+    return eFSRaw::fileExists(name);
+}
+
 void eFS::notifyFileOpen(const char*) {}
 void eFS::beginLoadTest() {}
 void eFS::endLoadTest(bool) {}

@@ -73,6 +73,9 @@ public:
     static void freeBuffer(void* buffer);
     // Writes a whole file; 1 on success, 0 (after a warning) on failure.
     static int saveFile(const char* name, const void* data, int size);
+    // Whether a raw file of that name is on the disc; packed streams are not
+    // searched.
+    static bool fileExists(const char* name);
 
     static void notifyFileOpen(const char* name);
     static void beginLoadTest();

@@ -172,6 +172,17 @@ void* eFSRaw::loadFile(const char* name, unsigned int& size, int terminate)
     return buffer;
 }
 
+bool eFSRaw::fileExists(const char* name)
+{
+    eString path;
+    const eString full = discPath(name, path);
+    DVDFileInfo info;
+    if (!DVDOpen(*full, &info))
+        return false;
+    DVDClose(&info);
+    return true;
+}
+
 int eFSRaw::saveFile(const char* name, const void* data, int size)
 {
     if (!name || size < 0 || (!data && size > 0)) {

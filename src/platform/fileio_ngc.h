@@ -38,6 +38,8 @@ public:
     // Written inside the disc folder: to a temporary file, then renamed over
     // the old one, so a failed save leaves the old file whole.
     static int saveFile(const char* name, const void* data, int size);
+    // Whether the disc holds output/<name> (normalised as openFile does).
+    static bool fileExists(const char* name);
 
     // Starts reading n bytes rounded up to a multiple of 32 at the current
     // offset, advances the offset by that count and returns at once.

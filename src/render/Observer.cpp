@@ -3,6 +3,8 @@
 #include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/debugKeys.h"
+#include "core/Logf.h"
+#include "core/fileio.h"
 #include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
 #include "scene/Animate.h"
@@ -245,4 +247,34 @@ const eQuat& eObserver::getZBindBillboardRot()
         flags |= OBSERVER_ZBIND_CACHED;
     }
     return zBindBillboard;
+}
+
+// The disc layer puts the common path in front of the name, so the quick
+// save lands where the quick load looks.
+static const char kQuickSaveName[] = "observer.ar";
+
+void eObserver::quickSave()
+{
+    eArchive ar;
+    ar.saveBegin(20, true);
+    serialize(ar);
+    ar.saveClose();
+    ar.save(kQuickSaveName);
+    dprintf("archive '%s' saved.\n", kQuickSaveName);
+}
+
+void eObserver::quickLoad()
+{
+    if (!eFS::fileExists(kQuickSaveName))
+        return;
+    eArchive ar;
+    if (!ar.load(kQuickSaveName))
+        return;
+    ar.loadBegin(6, 20, true);
+    serialize(ar);
+    // Older quick saves carry the orbit flag once more after the record.
+    if (ar.version() < 20)
+        ar.swap1(&orbit);
+    ar.loadClose();
+    dprintf("archive '%s' loaded.\n", kQuickSaveName);
 }

@@ -107,6 +107,13 @@ public:
 
     void drawStats(int, int) {}
 
+    // The quick save: this observer's changing state in "observer.ar" under
+    // the common path, as a version-20 archive.
+    void quickSave();
+    // Reads "observer.ar" back (versions 6 to 20; others are fatal); a
+    // missing file changes nothing.
+    void quickLoad();
+
 private:
     void clearBillboardCaches() { flags &= ~(OBSERVER_ZBIND_CACHED | OBSERVER_FULL_CACHED); }
 };

@@ -1,4 +1,8 @@
 #include "scene/Scene.h"
+
+#include "core/debugKeys.h"
+#include "render/DrawContext.h"
+#include "scene/DrawTrace.h"
 #include "scene/sceneActions.h"
 
 #include "collision/ALBox.h"
@@ -198,4 +202,69 @@ void fixColliders41()
     for (int i = 0; i < table.count; ++i)
         if (table[i])
             table[i]->colliders.create(0, 0);
+}
+
+namespace {
+
+void traceSeparator()
+{
+    dumper << "// ";
+    for (int i = 0; i < 77; ++i)
+        dumper << "-";
+    dumper << " // \n";
+}
+
+// The root itself is drawn as a transform: its own flags are not tested
+// against the mask, only those of the nodes below it.
+void drawPass(eScene* scene, eDrawContext* dc, unsigned mask)
+{
+    dc->drawMask = mask;
+    scene->eTransform::outerDraw(dc);
+    dc->flushMultiMatrix(nullptr);
+}
+
+} // namespace
+
+void eScene::draw(eDrawContext* dc, eObserver* observer)
+{
+    dc->setGlobalAmbient(ambient);
+    dc->beginFrame(observer);
+    dc->matrixStack.push();
+    draw2Passes(dc, observer);
+    dc->matrixStack.pop();
+    dc->endFrame();
+    if (eisKeyToggled(94)) {
+        traceSeparator();
+        dumper << "end of frame\n";
+        esetKeyToggleCount(94, 0);
+    }
+}
+
+void eScene::draw2Passes(eDrawContext* dc, eObserver*)
+{
+    // The pivot-marker switch would draw through glePivot, which draws
+    // nothing on this console.
+    const bool twoPasses = !eisKeyToggled(34);
+    unsigned required = NODE_VISIBLE;
+    if (!eisKeyToggled(118))
+        required |= NODE_ENABLED;
+    const bool trace = eisKeyToggled(94);
+
+    if (trace) {
+        traceSeparator();
+        dumper << "pass#1\n";
+    }
+    drawPass(this, dc, twoPasses ? required | NODE_PASS1 : required);
+    if (twoPasses) {
+        if (trace) {
+            traceSeparator();
+            dumper << "pass#2\n";
+        }
+        drawPass(this, dc, required | NODE_PASS2);
+    }
+    if (eisKeyToggled(119)) {
+        dc->setCullFace(1);
+        drawPass(this, dc, required | NODE_PASS3);
+    }
+    dc->setCullFace(1);
 }

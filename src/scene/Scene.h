@@ -16,6 +16,9 @@
 #include "scene/Pivot.h"
 #include "scene/SceneLink.h"
 
+class eDrawContext;
+class eObserver;
+
 // Objects outside the tree that keep state through checkpoints.
 class eCommitable {
 public:
@@ -70,6 +73,16 @@ public:
     // The event system, then the tree.
     void restart(eAnimate* anim) override;
     void dump(std::ostream& os, int indent) override;
+
+    // One displayed frame: the scene's ambient colour, the frame begun with
+    // the observer's view, the passes, the frame ended. With debug toggle 94
+    // the frame is traced, and the toggle is reset so one press traces one
+    // frame.
+    void draw(eDrawContext* dc, eObserver* observer);
+    // Pass 1 (opaque) and pass 2 (blended), or one pass of everything with
+    // debug toggle 34; pass 3 only with toggle 119. Visible and enabled nodes
+    // only, disabled ones too with toggle 118.
+    void draw2Passes(eDrawContext* dc, eObserver* observer);
 
     void addCommitable(eCommitable* c) { commitables.add(c); }
     void addPostUpdateCallback(ePostUpdateCallback* c) { postUpdateCallbacks.add(c); }

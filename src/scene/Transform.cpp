@@ -1,5 +1,7 @@
 #include "scene/Transform.h"
 
+#include "scene/DrawTrace.h"
+
 #include "collision/ALBox.h"
 #include "collision/isectAction.h"
 #include "core/Archive.h"
@@ -128,6 +130,11 @@ void eTransform::outerDraw(eDrawContext* dc)
 {
     if (local.scale == 0.0f)
         return;
+    const bool trace = eisKeyToggled(94);
+    if (trace) {
+        dumper << "eTransform::outerDraw(): \"" << name << "\", local: " << local << " {\n";
+        dumper.indent += 2;
+    }
     eTransform* saved = nullptr;
     dc->pushTransform(saved);
     dc->currentTransform = this;
@@ -136,6 +143,10 @@ void eTransform::outerDraw(eDrawContext* dc)
     eNode::outerDraw(dc);
     dc->matrixStack.pop();
     dc->popTransform(saved);
+    if (trace) {
+        dumper.indent -= 2;
+        dumper << "}\n";
+    }
 }
 
 int eTransform::isect(eIsectAction& action)

@@ -26,12 +26,7 @@ DemoFrame drawDemoScene(const std::string& disc)
     scene->update(1.0f, 0.0f);
     eRef<eDrawContext> dc(new eDrawContext);
     GXHostRecord(true);
-    dc->beginFrame(observer);
-    for (unsigned pass : {0x10000000u, 0x20000000u}) {
-        dc->drawMask = pass;
-        scene->outerDraw(dc);
-    }
-    dc->endFrame();
+    scene->draw(dc, observer);
 
     return captureDemoFrame();
 }
