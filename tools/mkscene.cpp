@@ -3,9 +3,10 @@
 // pivot "hero" with two tracks, "idle" (a loop of 30 frames: the body bobs and
 // sways) and "walk" (a loop of 30 frames: the body strides forward, taken as
 // root motion). It is saved while idle plays and walk has just begun to fade
-// in over 20 frames. The scenery: a textured terrain, a wall of strips and a
-// crate with a colour per face, meshes built by meshbuild with the sample
-// disc's compiled textures (the textures must be on the disc first). A gate
+// in over 20 frames. A cart rides a Bezier path and a skinned puppet sways
+// and blinks. The scenery: a textured terrain, a wall of strips and a crate
+// with a colour per face, meshes built by meshbuild with the sample disc's
+// compiled textures (the textures must be on the disc first). A gate
 // zone between the hero and the first sign hides the sign while a hero
 // stands in it. Three proxies wait for the level's upload: a lantern from
 // its object archive (particle/lantern.ar, a transform that takes the
@@ -23,6 +24,8 @@
 #include "render/Light.h"
 #include "render/Observer.h"
 #include "render/TriMesh.h"
+#include "scene/BezierSpline.h"
+#include "scene/PathConstrainCtrl.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -219,6 +222,36 @@ void skinnedPuppet(eGroup* world)
     puppet->play(0, 0, 0);
 }
 
+// A cart that rides a Bezier path, once round its four knots every 90
+// frames (track "ride"): a pivot whose position is the path point at a 0..1
+// curve, both under the transform that places the path.
+void pathRider(eGroup* parent)
+{
+    auto* place = new eTransform("pathPlace", parent);
+    place->local = place->world = eSRP(kIdentity, ePoint3(60, -40, -25), 1.0f);
+    auto* spline = new eSpline3D;
+    spline->addKnot(ePoint3(0, 0, 0), ePoint3(-20, 0, 0), ePoint3(20, 0, 0), "start");
+    spline->addKnot(ePoint3(60, 30, 0), ePoint3(45, 10, 0), ePoint3(75, 50, 0), "bend");
+    spline->addKnot(ePoint3(60, 90, 10), ePoint3(70, 75, 5), ePoint3(50, 105, 15), "top");
+    spline->addKnot(ePoint3(0, 60, 0), ePoint3(20, 70, 0), ePoint3(-20, 50, 0), "end");
+    spline->length = 220;
+    auto* path = new eBezierSplineNode;
+    path->setName("ridePath");
+    path->addSpline(spline);
+    place->attachChild(path, -1);
+
+    auto* along = new eFloatLeafCtrl;
+    along->addKey(eKey<float>(0, 0, 1, 1));
+    along->addKey(eKey<float>(90, 1, 1, 1));
+    auto* rider = new ePivot("rider", place);
+    rider->addTrack(new eTrack("ride", 0, 90, LOOP_REPEAT));
+    // The placement is the curve's own, not a motion added each step.
+    rider->flags &= ~(PIVOT_CTRL_MOTION | PIVOT_CTRL_BLENDED);
+    rider->ctrl = new eSRPCombineCtrl(new ePathConstrainCtrl(path, along), nullptr, nullptr);
+    new eNode("cart", rider);
+    rider->play(rider->getAnimByName("ride"), 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -319,6 +352,7 @@ int main(int argc, char** argv)
     curves->addTrack(walkCurves());
     hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
     new eNode("body", hero);
+    pathRider(scene);
 
     // Idle for 12 frames, then walk begins its fade.
     hero->play(hero->getAnimByName("idle"), 0, 0);

@@ -378,6 +378,24 @@ void eArchive::serializeList(eBiList2<T>& list)
     list.tail = tail;
 }
 
+// The count word of an array of records, each taking at least bytesEach
+// bytes of the file: loading drops the old elements and leaves exactly the
+// count read, each a new element (a negative count holds none), for the
+// caller to transfer.
+template <class T>
+void serializeArrayCount(eArchive& ar, eArray<T>& array, unsigned bytesEach)
+{
+    int n = array.count;
+    ar.swap4(&n);
+    if (!ar.isLoading())
+        return;
+    array.create(0, 0);
+    if (n > 0) {
+        ar.checkCount(unsigned(n), bytesEach);
+        array.create(n, n);
+    }
+}
+
 // An array of counted references: the count, then each reference in object
 // form. Loading releases the references held first, then keeps exactly the
 // storage for the count read.

@@ -158,4 +158,30 @@ eRefCounter::eRefCounter(eRefCounter& source, eCloner& cloner)
     cloner.addInstance(&source, this);
 }
 
-eRefCounter::~eRefCounter() = default;
+eRefCounter::~eRefCounter()
+{
+    while (weakLinks)
+        weakLinks->link(nullptr);
+}
+
+void eWeakLink::link(eRefCounter* target)
+{
+    if (target == object)
+        return;
+    if (object) {
+        if (prev)
+            prev->next = next;
+        else
+            object->weakLinks = next;
+        if (next)
+            next->prev = prev;
+        prev = next = nullptr;
+    }
+    object = target;
+    if (target) {
+        next = target->weakLinks;
+        if (next)
+            next->prev = this;
+        target->weakLinks = this;
+    }
+}

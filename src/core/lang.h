@@ -135,6 +135,28 @@ public:
 // Sends since it was last zeroed (the frame statistics read and zero it).
 extern unsigned eObject_SendCount;
 
+class eRefCounter;
+
+// One entry in an object's list of weak handles; the object clears every
+// entry when it dies. Not copyable itself: eWeakRef decides what a copy means.
+class eWeakLink {
+public:
+    eWeakLink() = default;
+    eWeakLink(const eWeakLink&) = delete;
+    eWeakLink& operator=(const eWeakLink&) = delete;
+    ~eWeakLink() { link(nullptr); }
+
+protected:
+    // Leaves the old object's list and joins the new one's (none for null).
+    void link(eRefCounter* target);
+    eRefCounter* object = nullptr;
+
+private:
+    eWeakLink* prev = nullptr;
+    eWeakLink* next = nullptr;
+    friend class eRefCounter;
+};
+
 // The base of every shared object: an intrusive count held by eRef.
 class eRefCounter : public eObject {
     E_TYPE(eRefCounter)
@@ -160,6 +182,35 @@ public:
 
 private:
     int refCount = 0;
+    // Weak handles to this object, cleared by the destructor. A copy starts
+    // with none.
+    eWeakLink* weakLinks = nullptr;
+    friend class eWeakLink;
+};
+
+// A handle that does not keep its object alive and reads null once the
+// object has died: for links that the owner graph must not count (a count
+// would close a cycle) but that could outlive their object.
+template <class T>
+class eWeakRef : private eWeakLink {
+public:
+    eWeakRef() = default;
+    eWeakRef(T* p) { link(p); }
+    eWeakRef(const eWeakRef& other) : eWeakLink() { link(other.get()); }
+    eWeakRef& operator=(T* p)
+    {
+        link(p);
+        return *this;
+    }
+    eWeakRef& operator=(const eWeakRef& other)
+    {
+        link(other.get());
+        return *this;
+    }
+
+    T* get() const { return static_cast<T*>(object); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
 };
 
 // The counted reference: the engine's only shared-ownership handle.

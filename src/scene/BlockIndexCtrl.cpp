@@ -3,10 +3,8 @@
 #include "core/Archive.h"
 #include "scene/Pivot.h"
 
-#include <algorithm>
-#include <vector>
-
 E_REGISTER_CLASS(eBlockIndexCtrl, 0x7007, eRefCounter, &eObject::handler)
+// Written by its owner without a class id, so it needs no uid of its own.
 E_REGISTER_CLASS(eMultiBlockIndexCtrl, eNoUID, eRefCounter, &eObject::handler)
 
 eBlockIndexCtrl::~eBlockIndexCtrl()
@@ -24,16 +22,7 @@ void eBlockIndexCtrl::addBlock(int index, float lo, float hi)
 
 void eBlockIndexCtrl::serialize(eArchive& ar)
 {
-    eRefCounter::serialize(ar);
-    int n = blocks.count;
-    ar.swap4(&n);
-    if (ar.isLoading()) {
-        blocks.create(0, 0);
-        if (n > 0) {
-            ar.checkCount(unsigned(n), 20);
-            blocks.create(n, n);
-        }
-    }
+    serializeArrayCount(ar, blocks, 20);
     for (Block& b : blocks) {
         ar.swap4(&b.index);
         ar.swap4(&b.unread);
@@ -50,6 +39,7 @@ bool eBlockIndexCtrl::update(int& from, int& to, float& fraction, float time) co
         return false;
     const Block* b = blocks.data;
     if (time < b[0].interval.start) {
+        // Index 0 itself, not the first block's.
         from = to = 0;
         fraction = 0.0f;
         return true;
@@ -75,46 +65,24 @@ bool eBlockIndexCtrl::update(int& from, int& to, float& fraction, float time) co
     return false;
 }
 
-namespace {
-
-// Every live multi-track controller, for forgetPivot.
-std::vector<eMultiBlockIndexCtrl*>& liveCtrls()
-{
-    static std::vector<eMultiBlockIndexCtrl*> live;
-    return live;
-}
-
-} // namespace
-
-eMultiBlockIndexCtrl::eMultiBlockIndexCtrl()
-{
-    liveCtrls().push_back(this);
-}
-
 eMultiBlockIndexCtrl::~eMultiBlockIndexCtrl()
 {
-    auto& live = liveCtrls();
-    live.erase(std::find(live.begin(), live.end(), this));
     ctrls.create(0, 0);
-}
-
-void eMultiBlockIndexCtrl::forgetPivot(const ePivot* dying)
-{
-    for (eMultiBlockIndexCtrl* c : liveCtrls())
-        if (c->pivot == dying)
-            c->pivot = nullptr;
 }
 
 void eMultiBlockIndexCtrl::serialize(eArchive& ar)
 {
-    eRefCounter::serialize(ar);
     serializeRefArray(ar, ctrls);
-    ar.serializeObject(pivot);
+    ePivot* p = pivot;
+    ar.serializeObject(p);
+    if (ar.isLoading())
+        pivot = p;
 }
 
 bool eMultiBlockIndexCtrl::update(int& from, int& to, float& fraction) const
 {
-    const eAnimState* state = pivot ? pivot->headState() : nullptr;
+    const ePivot* p = pivot;
+    const eAnimState* state = p ? p->headState() : nullptr;
     // A track the table does not cover answers nothing, like a null entry.
     if (!state || state->aID < 0 || state->aID >= ctrls.count)
         return false;

@@ -4,11 +4,11 @@
 // the fraction. The multi-track form picks the block controller of the
 // owning pivot's current animation track. The morph modifier follows them.
 //
-// Records: eBlockIndexCtrl: the block count, then per block index, an unread
-// word, the interval's low and high frame and an unread float (20 bytes).
-// eMultiBlockIndexCtrl: the table (count, then each entry in object form),
-// then the pivot as an object reference; its owner writes it without a
-// class id.
+// Records: eBlockIndexCtrl: the block count, then per block the index, an
+// unread word, the interval's low and high frame and an unread float (20
+// bytes). eMultiBlockIndexCtrl: the table (count, then each entry in object
+// form), then the pivot as an object reference; its owner writes it without
+// a class id.
 #pragma once
 
 #include "core/Array.h"
@@ -24,15 +24,16 @@ public:
         int index = 0;
         unsigned unread = 0; // archived and written back unchanged
         eInterval interval{0.0f, 1.0f};
-        float unreadFloat = 0.0f;
+        float unreadFloat = 0.0f; // the same
     };
+    // In increasing time; each interval ends before the next one begins.
     eArray<Block> blocks;
 
     ~eBlockIndexCtrl() override;
     void serialize(eArchive& ar) override;
 
-    // The answer at time; false (outputs untouched) without blocks, or when
-    // the blocks are out of order.
+    // The answer at time; false (outputs untouched) without blocks, or for a
+    // time that no comparison places (not a number).
     bool update(int& from, int& to, float& fraction, float time) const;
     void addBlock(int index, float lo, float hi);
 };
@@ -40,22 +41,18 @@ public:
 class eMultiBlockIndexCtrl : public eRefCounter {
     E_TYPE(eMultiBlockIndexCtrl)
 public:
-    // Not counted: the pivot usually owns, through its subtree, whoever
-    // owns this. Cleared when the pivot dies first.
-    ePivot* pivot = nullptr;
+    // Not counted: the pivot owns, through its subtree, whoever owns this.
+    // Weak, so a pivot that dies first leaves null behind.
+    eWeakRef<ePivot> pivot;
+    // The block controller of animation track i at index i; entries may be null.
     eArray<eRef<eBlockIndexCtrl>> ctrls;
 
-    eMultiBlockIndexCtrl();
     ~eMultiBlockIndexCtrl() override;
-    eMultiBlockIndexCtrl(const eMultiBlockIndexCtrl&) = delete;
-    eMultiBlockIndexCtrl& operator=(const eMultiBlockIndexCtrl&) = delete;
-
-    // A dying pivot leaves no controller pointing at it.
-    static void forgetPivot(const ePivot* dying);
     void serialize(eArchive& ar) override;
 
     // The controller of the pivot's newest state's track, at that state's
-    // frame; false without a pivot, a state, a track entry or a controller.
+    // in-track frame; false without a pivot, a state, a table entry for the
+    // track or a controller there.
     bool update(int& from, int& to, float& fraction) const;
 };
 

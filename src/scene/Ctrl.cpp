@@ -684,6 +684,165 @@ typename eMultiCtrl<C>::T eMultiCtrl<C>::getDelta(eAnimate* anim)
     return acc;
 }
 
+// ---- eXYZCtrl, eXYZPoint3Ctrl, eXYZEulerRotation
+
+namespace {
+template <class C>
+bool sameCtrl(C* a, C* b)
+{
+    return a ? a->equals(b) : b == nullptr;
+}
+
+float curveValue(eCtrl<float>* c, float time)
+{
+    return c ? c->getValue(time) : 0.0f;
+}
+
+unsigned curveHash(const eCtrl<float>* c)
+{
+    return c ? c->hashcode() : 0u;
+}
+
+// A combiner's hash over its parts in field order, an absent part left
+// out: the class id to start; the first part's hash with the id in the high
+// half; each later part rotated in.
+unsigned partsHash(unsigned uid, const eCtrlBase* a, const eCtrlBase* b, const eCtrlBase* c)
+{
+    unsigned h = uid;
+    if (a)
+        h = a->hashcode() ^ (uid << 16);
+    if (b)
+        h = rotl16(h) ^ b->hashcode();
+    if (c)
+        h = rotl16(h) ^ c->hashcode();
+    return h;
+}
+} // namespace
+
+template <class T>
+eXYZCtrl<T>::~eXYZCtrl()
+{
+    zCtrl = nullptr;
+    yCtrl = nullptr;
+    xCtrl = nullptr;
+}
+
+template <class T>
+void eXYZCtrl<T>::serialize(eArchive& ar)
+{
+    ar << xCtrl << yCtrl << zCtrl;
+}
+
+template <class T>
+void eXYZCtrl<T>::dump(std::ostream& os, int depth)
+{
+    indent(os, depth);
+    os << "[" << this->getType()->getName() << "]\n";
+    const struct {
+        eCtrl<float>* c;
+        const char* none;
+    } parts[] = {{xCtrl, "no X ctrl\n"}, {yCtrl, "no Y ctrl\n"}, {zCtrl, "no Z ctrl\n"}};
+    for (const auto& p : parts) {
+        if (p.c)
+            p.c->dump(os, depth + 2);
+        else
+            indent(os, depth), os << p.none;
+    }
+}
+
+template <class T>
+bool eXYZCtrl<T>::isAnimated()
+{
+    return (xCtrl && xCtrl->isAnimated()) || (yCtrl && yCtrl->isAnimated()) || (zCtrl && zCtrl->isAnimated());
+}
+
+template <class T>
+bool eXYZCtrl<T>::equals(eObject* other)
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    auto* o = dynamic_cast<eXYZCtrl*>(other);
+    return o && other->instanceOf(this->getType()) && sameCtrl<eCtrl<float>>(xCtrl, o->xCtrl) &&
+           sameCtrl<eCtrl<float>>(yCtrl, o->yCtrl) && sameCtrl<eCtrl<float>>(zCtrl, o->zCtrl);
+}
+
+template <class T>
+ePoint3 eXYZCtrl<T>::curveValues(float time) const
+{
+    return ePoint3(curveValue(xCtrl, time), curveValue(yCtrl, time), curveValue(zCtrl, time));
+}
+
+eObject* eXYZPoint3Ctrl::clone(eCloner&)
+{
+    return new eXYZPoint3Ctrl(xCtrl, yCtrl, zCtrl);
+}
+
+unsigned eXYZPoint3Ctrl::hashcode() const
+{
+    return partsHash(0x9030u, xCtrl, yCtrl, zCtrl);
+}
+
+eEulerOrder eXYZEulerRotation::orderFromWord(unsigned w)
+{
+    eEulerOrder o;
+    o.i = w & 3u;
+    o.j = (w >> 2) & 3u;
+    o.k = (w >> 4) & 3u;
+    o.parity = (w >> 6) & 1u;
+    o.frame = (w >> 7) & 1u;
+    o.repetition = (w >> 8) & 1u;
+    return o;
+}
+
+unsigned eXYZEulerRotation::orderToWord(const eEulerOrder& o)
+{
+    return unsigned(o.i) | unsigned(o.j) << 2 | unsigned(o.k) << 4 | unsigned(o.parity) << 6 |
+           unsigned(o.frame) << 7 | unsigned(o.repetition) << 8;
+}
+
+int eXYZEulerRotation::toIntAngle(float radians)
+{
+    const float p = radians * 10430.378f;
+    if (std::fabs(p) < 2147483648.0f)
+        return int(p);
+    // Beyond the integer range (or not a number) the conversion has no
+    // value in C++; only the angle modulo a turn matters to the rotation.
+    return std::isfinite(p) ? int(std::fmod(double(p), 65536.0)) : 0;
+}
+
+void eXYZEulerRotation::serialize(eArchive& ar)
+{
+    eXYZCtrl::serialize(ar);
+    unsigned w = orderToWord(order);
+    ar.swap4(&w);
+    if (ar.isLoading())
+        order = orderFromWord(w);
+}
+
+eObject* eXYZEulerRotation::clone(eCloner&)
+{
+    return new eXYZEulerRotation(xCtrl, yCtrl, zCtrl, order);
+}
+
+unsigned eXYZEulerRotation::hashcode() const
+{
+    return rotl16(rotl16(curveHash(xCtrl) ^ 0x90400000u) ^ curveHash(yCtrl)) ^ curveHash(zCtrl);
+}
+
+eQuat eXYZEulerRotation::getValue(float time)
+{
+    const ePoint3 v = curveValues(time);
+    eEulerAngles e;
+    e.a = toIntAngle(v.x);
+    e.b = toIntAngle(v.y);
+    e.c = toIntAngle(v.z);
+    e.order = order;
+    const eQuat q(e);
+    return eQuat(q.x, q.y, q.z, -q.w);
+}
+
 // ---- eSRPCombineCtrl
 
 eSRPCombineCtrl::~eSRPCombineCtrl()
@@ -727,14 +886,6 @@ bool eSRPCombineCtrl::isAnimated()
            (positionCtrl && positionCtrl->isAnimated());
 }
 
-namespace {
-template <class C>
-bool sameCtrl(C* a, C* b)
-{
-    return a ? a->equals(b) : b == nullptr;
-}
-} // namespace
-
 bool eSRPCombineCtrl::equals(eObject* other)
 {
     if (!other)
@@ -750,14 +901,7 @@ bool eSRPCombineCtrl::equals(eObject* other)
 
 unsigned eSRPCombineCtrl::hashcode() const
 {
-    unsigned h = 0x9020u;
-    if (scaleCtrl)
-        h = scaleCtrl->hashcode() ^ 0x90200000u;
-    if (rotationCtrl)
-        h = rotl16(h) ^ rotationCtrl->hashcode();
-    if (positionCtrl)
-        h = rotl16(h) ^ positionCtrl->hashcode();
-    return h;
+    return partsHash(0x9020u, scaleCtrl, rotationCtrl, positionCtrl);
 }
 
 eSRP eSRPCombineCtrl::getValue(float time)
@@ -792,7 +936,8 @@ E_REGISTER_TEMPLATE(eMultiCtrl<eCtrl<ePoint3>>, "eMultiCtrl<ePoint3Ctrl>", 0x901
                     eMultiCtrl3_ClassID)
 E_REGISTER_TEMPLATE(eMultiCtrl<eCtrl<eQuat>>, "eMultiCtrl<eRotationCtrl>", 0x9014, eCtrl<eQuat>,
                     eMultiCtrl4_ClassID)
-// eXYZPoint3Ctrl and eXYZEulerRotation register here, before eSRPCombineCtrl.
+E_REGISTER_CLASS(eXYZPoint3Ctrl, 0x9030, eCtrl<ePoint3>, &eObject::handler)
+E_REGISTER_CLASS(eXYZEulerRotation, 0x9040, eCtrl<eQuat>, &eObject::handler)
 E_REGISTER_CLASS(eSRPCombineCtrl, 0x9020, eCtrl<eSRP>, &eObject::handler)
 E_REGISTER_TEMPLATE(eLeafCtrl<eKey<float>>, "eLeafCtrl<eFloatKey>", 0xa001, eCtrl<float>, eLeafCtrl0_ClassID)
 E_REGISTER_TEMPLATE(eLeafCtrl<eKey<ePoint3>>, "eLeafCtrl<ePoint3Key>", 0xa002, eCtrl<ePoint3>, eLeafCtrl1_ClassID)
@@ -809,3 +954,5 @@ template class eMultiCtrl<eCtrl<eQuat>>;
 template class eLeafCtrl<eKey<float>>;
 template class eLeafCtrl<eKey<ePoint3>>;
 template class eLeafCtrl<eKey<eQuat>>;
+template class eXYZCtrl<ePoint3>;
+template class eXYZCtrl<eQuat>;

@@ -11,6 +11,8 @@
 //   the last key.
 // - eMultiCtrl<eCtrl<T>>: one controller per track of the owner's animate,
 //   cross-faded over the playing states, oldest first.
+// - eXYZPoint3Ctrl, eXYZEulerRotation: a point or a rotation from three
+//   float curves.
 // - eSRPCombineCtrl: a placement from a position, a rotation and a scale
 //   controller.
 //
@@ -305,6 +307,85 @@ using eFloatMultiCtrl = eMultiCtrl<eCtrl<float>>;
 using ePoint3MultiCtrl = eMultiCtrl<eCtrl<ePoint3>>;
 using eRotationMultiCtrl = eMultiCtrl<eCtrl<eQuat>>;
 
+// What a point and a rotation made from three float curves share. A curve
+// a file left out counts as 0 (as a missing part of a placement counts as
+// neutral).
+template <class T>
+class eXYZCtrl : public eCtrl<T> {
+public:
+    eRef<eCtrl<float>> xCtrl, yCtrl, zCtrl;
+
+    eXYZCtrl() = default;
+    eXYZCtrl(eCtrl<float>* x, eCtrl<float>* y, eCtrl<float>* z) : xCtrl(x), yCtrl(y), zCtrl(z) {}
+    // Releases the curves in reverse field order.
+    ~eXYZCtrl() override;
+
+    // The three curves in object form.
+    void serialize(eArchive& ar) override;
+    // Depth blanks, "[", the class name, "]" and a line end; then each
+    // curve's dump at depth + 2, or depth blanks and "no X ctrl" (Y, Z).
+    void dump(std::ostream& os, int depth) override;
+    bool isAnimated() override;
+    // Same class; field by field both absent, or both present and equal.
+    bool equals(eObject* other) override;
+
+    eCtrl<float>* getXCtrl() const { return xCtrl; }
+    eCtrl<float>* getYCtrl() const { return yCtrl; }
+    eCtrl<float>* getZCtrl() const { return zCtrl; }
+
+protected:
+    // The three curves' values at time.
+    ePoint3 curveValues(float time) const;
+};
+
+// A point from three float curves.
+class eXYZPoint3Ctrl : public eXYZCtrl<ePoint3> {
+    E_TYPE(eXYZPoint3Ctrl)
+public:
+    using eCtrl<ePoint3>::getValue;
+
+    using eXYZCtrl<ePoint3>::eXYZCtrl;
+    // Shares the three curves.
+    eObject* clone(eCloner& cloner) override;
+    unsigned hashcode() const override;
+    ePoint3 getValue(float time) override { return curveValues(time); }
+};
+
+// A rotation from three float angle curves (radians) and an axis order. The
+// answer is the inverse of the Euler angles' rotation.
+class eXYZEulerRotation : public eXYZCtrl<eQuat> {
+    E_TYPE(eXYZEulerRotation)
+public:
+    using eCtrl<eQuat>::getValue;
+
+    // Axes x, y, z in that order, no flags: record value 36.
+    eEulerOrder order{0, 1, 2, 0, 0, 0};
+
+    eXYZEulerRotation() = default;
+    eXYZEulerRotation(eCtrl<float>* x, eCtrl<float>* y, eCtrl<float>* z, eEulerOrder o) : eXYZCtrl(x, y, z), order(o)
+    {
+    }
+
+    // The curves, then the order word.
+    void serialize(eArchive& ar) override;
+    // Shares the three curves; copies the order.
+    eObject* clone(eCloner& cloner) override;
+    // The axis order takes no part in comparing (inherited) or hashing.
+    unsigned hashcode() const override;
+    eQuat getValue(float time) override;
+
+    // The record's order word: bits 0-1, 2-3, 4-5 the three axis indices,
+    // bit 6 parity, bit 7 frame, bit 8 repetition; higher bits unused.
+    static eEulerOrder orderFromWord(unsigned word);
+    static unsigned orderToWord(const eEulerOrder& order);
+    // An angle in radians as an integer angle (1/65536 of a turn): the
+    // single-precision product with 32768 / pi, truncated.
+    static int toIntAngle(float radians);
+};
+
+extern template class eXYZCtrl<ePoint3>;
+extern template class eXYZCtrl<eQuat>;
+
 // A placement from separate curves; a missing position is the origin, a
 // missing rotation the identity, a missing scale 1.
 class eSRPCombineCtrl : public eCtrl<eSRP> {
@@ -385,6 +466,8 @@ extern unsigned eMultiCtrl0_ClassID;
 extern unsigned eMultiCtrl2_ClassID;
 extern unsigned eMultiCtrl3_ClassID;
 extern unsigned eMultiCtrl4_ClassID;
+extern unsigned eXYZPoint3Ctrl_ClassID;
+extern unsigned eXYZEulerRotation_ClassID;
 extern unsigned eSRPCombineCtrl_ClassID;
 extern unsigned eLeafCtrl0_ClassID; // floats
 extern unsigned eLeafCtrl1_ClassID; // points

@@ -45,7 +45,6 @@ ePivot::~ePivot()
     // Skinned meshes below hold their bones, which may be this pivot's own
     // transforms: the subtree could never die otherwise.
     ePhyTriMesh::unrefPhysiqueBones(this);
-    eMultiBlockIndexCtrl::forgetPivot(this);
     attachedCtrls.create(0, 0);
 }
 

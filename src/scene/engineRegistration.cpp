@@ -31,6 +31,7 @@ extern unsigned eLight_ClassID;
 extern unsigned eAmbientLight_ClassID;
 extern unsigned eOmniLight_ClassID;
 extern unsigned eDirectionalLight_ClassID;
+extern unsigned eBezierSplineNode_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -50,8 +51,8 @@ int engineRegistration()
         ePivot_ClassID,     eScene_ClassID,      eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
-        eOmniLight_ClassID, eDirectionalLight_ClassID, eModifier_ClassID, ePhyTriMesh_ClassID,
-        eMorpherMod_ClassID,
+        eOmniLight_ClassID, eDirectionalLight_ClassID, eBezierSplineNode_ClassID, eModifier_ClassID,
+        ePhyTriMesh_ClassID, eMorpherMod_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

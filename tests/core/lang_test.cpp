@@ -154,14 +154,14 @@ TEST(Registry, AcceptedRegistrations)
     }
     EXPECT_EQ(eTypeInfo::getTypeInfoByName("TESTCASE"), nullptr);
     EXPECT_EQ(eTypeInfo::getTypeInfoByName("eobject"), nullptr);
-    // Lookups by uid answer the first record in registration order (an
-    // engine class may hold the exempt uid before the test's records).
-    const eTypeInfo* first = nullptr;
+    // Lookups by uid answer the first record in registration order (engine
+    // classes written without a class id share this uid too).
+    const eTypeInfo* firstExempt = nullptr;
     for (eTypeInfo* t : *eTypeInfo::_RegisteredTypeInfos)
-        if (!first && t->uid == eNoUID)
-            first = t;
-    EXPECT_EQ(eTypeInfo::getTypeInfoByUID(eNoUID), first);
-    EXPECT_NE(first, &exemptB);
+        if (t->uid == eNoUID && !firstExempt)
+            firstExempt = t;
+    EXPECT_NE(firstExempt, &exemptB);
+    EXPECT_EQ(eTypeInfo::getTypeInfoByUID(eNoUID), firstExempt);
 }
 
 TEST(Registry, UnknownUidIsFatal)
@@ -269,4 +269,43 @@ TEST(Ref, CopiesOfCountedObjectsStartUnowned)
     eRefCounter copy(*r);
     EXPECT_EQ(copy.getRefCount(), 0);
     r->unRef();
+}
+
+TEST(WeakRef, ReadsNullOnceTheObjectDies)
+{
+    eRef<Tracked> a(new Tracked), b(new Tracked);
+    eWeakRef<Tracked> w1(a), w2(a), w3;
+    {
+        eWeakRef<Tracked> inner(a);
+        w3 = inner; // a copy joins the object's list; inner then leaves it
+    }
+    eWeakRef<Tracked> moved(b);
+    moved = a; // leaves b's list, joins a's
+    EXPECT_EQ(a->getRefCount(), 1); // weak handles do not count
+    a = nullptr;
+    for (Tracked* p : {w1.get(), w2.get(), w3.get(), moved.get()})
+        EXPECT_EQ(p, nullptr);
+
+    // Handles that died first left b's list: b dies without touching them.
+    {
+        eWeakRef<Tracked> gone(b);
+        eWeakRef<Tracked> copy(gone);
+    }
+    eWeakRef<Tracked> last(b);
+    // Handles in an array survive its growth.
+    eArray<eWeakRef<Tracked>> many;
+    for (int i = 0; i < 40; ++i)
+        many.add(eWeakRef<Tracked>(b));
+    b = nullptr;
+    EXPECT_EQ(last.get(), nullptr);
+    for (const eWeakRef<Tracked>& w : many)
+        EXPECT_EQ(w.get(), nullptr);
+
+    // A copied object starts without the original's handles.
+    eRef<eRefCounter> c(new eRefCounter);
+    eWeakRef<eRefCounter> toC(c);
+    {
+        eRefCounter copy(*c);
+    }
+    EXPECT_EQ(toC.get(), static_cast<eRefCounter*>(c));
 }

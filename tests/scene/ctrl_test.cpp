@@ -1,5 +1,6 @@
 // Keyframe controllers: out-of-range rules, segments, rotation extrapolation,
-// multi-track blending, comparison, records and key ownership.
+// multi-track blending, combining controllers, comparison, records and key
+// ownership.
 #include "core/Cloner.h"
 #include "scene/Animate.h"
 #include "scene/Ctrl.h"
@@ -549,6 +550,184 @@ TEST(SRPCombineCtrl, PartsAndDefaults)
     EXPECT_EQ(loaded->hashcode(), onlyRot->hashcode());
 }
 
+namespace {
+
+// A float curve with a chosen value, hash and animated flag.
+class Curve : public eCtrl<float> {
+public:
+    float value;
+    unsigned hash;
+    bool animated;
+    Curve(float v, unsigned h = 0, bool a = false) : value(v), hash(h), animated(a) {}
+    float getValue(float) override { return value; }
+    unsigned hashcode() const override { return hash; }
+    bool isAnimated() override { return animated; }
+};
+
+eRef<eCtrl<float>> curve(float v, unsigned h = 0, bool a = false)
+{
+    return eRef<eCtrl<float>>(new Curve(v, h, a));
+}
+
+unsigned rotl16(unsigned h)
+{
+    return (h << 16) | (h >> 16);
+}
+
+const eEulerOrder kXYZ{0, 1, 2, 0, 0, 0};
+
+} // namespace
+
+TEST(XYZCtrl, ValuesWithMissingCurvesAsZero)
+{
+    eRef<eCtrl<float>> x = curve(1), y = curve(2), z = curve(3);
+    struct Case {
+        eCtrl<float>*x, *y, *z;
+        ePoint3 want;
+    } cases[] = {
+        {x, y, z, ePoint3(1, 2, 3)},
+        {nullptr, y, z, ePoint3(0, 2, 3)},
+        {x, nullptr, nullptr, ePoint3(1, 0, 0)},
+        {nullptr, nullptr, nullptr, kZ},
+    };
+    for (const Case& c : cases) {
+        eRef<eXYZPoint3Ctrl> p(new eXYZPoint3Ctrl(c.x, c.y, c.z));
+        const ePoint3 v = p->getValue(5.0f);
+        EXPECT_EQ(v.x, c.want.x);
+        EXPECT_EQ(v.y, c.want.y);
+        EXPECT_EQ(v.z, c.want.z);
+        eRef<eXYZEulerRotation> r(new eXYZEulerRotation(c.x, c.y, c.z, kXYZ));
+        const eQuat q = r->getValue(5.0f);
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.w));
+    }
+
+    // A quarter turn about z: integer angles (0, 0, 16384), the rotation of
+    // the Euler angles, then its inverse by the negated w.
+    eRef<eXYZEulerRotation> quarter(new eXYZEulerRotation(curve(0), curve(0), curve(1.5707964f), kXYZ));
+    const eQuat q = quarter->getValue(0.0f);
+    EXPECT_EQ(eXYZEulerRotation::toIntAngle(1.5707964f), 16384);
+    expectQuat(q, eQuat(0, 0, 0.7071068f, -0.7071068f), 1e-7f);
+    eEulerAngles e{0, 0, 16384, kXYZ};
+    const eQuat fwd(e);
+    EXPECT_EQ(q.z, fwd.z);
+    EXPECT_EQ(q.w, -fwd.w);
+    // No curves: the identity with w negated.
+    expectQuat(eRef<eXYZEulerRotation>(new eXYZEulerRotation)->getValue(0.0f), eQuat(0, 0, 0, -1), 0);
+
+    // Truncation towards zero; angles the integer cannot hold keep only
+    // their turn modulo 65536, and values that are not numbers no turn.
+    struct AngleCase {
+        float radians;
+        int want;
+    } angles[] = {{-1.5707964f, -16384}, {0.0001f, 1}, {-0.0001f, -1}, {std::nanf(""), 0}, {INFINITY, 0}, {-INFINITY, 0}};
+    for (const AngleCase& a : angles)
+        EXPECT_EQ(eXYZEulerRotation::toIntAngle(a.radians), a.want) << a.radians;
+    for (float big : {1e9f, -3e12f})
+        EXPECT_LT(std::abs(eXYZEulerRotation::toIntAngle(big)), 65536) << big;
+}
+
+TEST(XYZCtrl, EqualsHashAndAnimated)
+{
+    eRef<eCtrl<float>> x = curve(0, 0x11112222u), y = curve(0, 0x33334444u), z = curve(0, 0x55556666u, true);
+    const unsigned hx = 0x11112222u, hy = 0x33334444u, hz = 0x55556666u;
+    struct Case {
+        eCtrl<float>*x, *y, *z;
+        unsigned point, euler;
+        bool animated;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 0x9030u, rotl16(rotl16(0x90400000u)), false},
+        {x, nullptr, nullptr, hx ^ 0x90300000u, rotl16(rotl16(hx ^ 0x90400000u)), false},
+        {nullptr, y, nullptr, rotl16(0x9030u) ^ hy, rotl16(rotl16(0x90400000u) ^ hy), false},
+        {x, y, z, rotl16(rotl16(hx ^ 0x90300000u) ^ hy) ^ hz, rotl16(rotl16(hx ^ 0x90400000u) ^ hy) ^ hz, true},
+        {nullptr, nullptr, z, rotl16(0x9030u) ^ hz, rotl16(rotl16(0x90400000u)) ^ hz, true},
+    };
+    for (const Case& c : cases) {
+        eRef<eXYZPoint3Ctrl> p(new eXYZPoint3Ctrl(c.x, c.y, c.z));
+        eRef<eXYZEulerRotation> r(new eXYZEulerRotation(c.x, c.y, c.z, kXYZ));
+        EXPECT_EQ(p->hashcode(), c.point);
+        EXPECT_EQ(r->hashcode(), c.euler);
+        EXPECT_EQ(p->isAnimated(), c.animated);
+        EXPECT_EQ(r->isAnimated(), c.animated);
+        EXPECT_TRUE(p->equals(eRef<eXYZPoint3Ctrl>(new eXYZPoint3Ctrl(c.x, c.y, c.z))));
+        EXPECT_FALSE(p->equals(r));
+        EXPECT_FALSE(p->equals(nullptr));
+    }
+    EXPECT_EQ(eRef<eXYZPoint3Ctrl>(new eXYZPoint3Ctrl(curve(1, 0), nullptr, nullptr))->hashcode(), 0x90300000u);
+    EXPECT_FALSE(eRef<eXYZPoint3Ctrl>(new eXYZPoint3Ctrl(x, y, nullptr))->equals(eRef<eXYZPoint3Ctrl>(new eXYZPoint3Ctrl(x, nullptr, y))));
+
+    // The axis order takes no part.
+    eRef<eXYZEulerRotation> a(new eXYZEulerRotation(x, y, z, kXYZ));
+    eRef<eXYZEulerRotation> b(new eXYZEulerRotation(x, y, z, eXYZEulerRotation::orderFromWord(0x1E1)));
+    EXPECT_TRUE(a->equals(b));
+    EXPECT_EQ(a->hashcode(), b->hashcode());
+
+    // Clones share the curves and keep the order.
+    eCloner cloner(eCloner::CopyAll);
+    EXPECT_EQ(x->getRefCount(), 3); // x, a and b
+    eRef<eXYZEulerRotation> copy(static_cast<eXYZEulerRotation*>(b->clone(cloner)));
+    EXPECT_EQ(copy->getXCtrl(), static_cast<eCtrl<float>*>(x));
+    EXPECT_EQ(x->getRefCount(), 4);
+    EXPECT_EQ(eXYZEulerRotation::orderToWord(copy->order), 0x1E1u);
+    eRef<eXYZPoint3Ctrl> pc(new eXYZPoint3Ctrl(x, y, z));
+    eRef<eXYZPoint3Ctrl> pcopy(static_cast<eXYZPoint3Ctrl*>(pc->clone(cloner)));
+    EXPECT_EQ(pcopy->getZCtrl(), static_cast<eCtrl<float>*>(z));
+    pc = nullptr;
+    pcopy = nullptr;
+    copy = nullptr;
+    EXPECT_EQ(x->getRefCount(), 3);
+}
+
+TEST(XYZCtrl, Records)
+{
+    // The order word: bits 0-5 the axes, 6 parity, 7 frame, 8 repetition;
+    // higher bits are dropped on load.
+    struct Case {
+        unsigned word;
+        unsigned i, j, k, parity, frame, repetition, saved;
+    } cases[] = {
+        {36, 0, 1, 2, 0, 0, 0, 36},
+        {0x124, 0, 1, 2, 0, 0, 1, 0x124},
+        {0xFFFFFF24u, 0, 1, 2, 0, 0, 1, 0x124},
+        {0x0C6, 2, 1, 0, 1, 1, 0, 0x0C6},
+        {0x3F, 3, 3, 3, 0, 0, 0, 0x3F},
+    };
+    for (const Case& c : cases) {
+        ArchiveWriter w(137);
+        w.newObject(0x9040);
+        w.null().null().null().u32(c.word);
+        eRef<eXYZEulerRotation> r = loadRoot<eXYZEulerRotation>(w.bytes());
+        EXPECT_EQ(r->order.i, c.i) << c.word;
+        EXPECT_EQ(r->order.j, c.j) << c.word;
+        EXPECT_EQ(r->order.k, c.k) << c.word;
+        EXPECT_EQ(r->order.parity, c.parity) << c.word;
+        EXPECT_EQ(r->order.frame, c.frame) << c.word;
+        EXPECT_EQ(r->order.repetition, c.repetition) << c.word;
+        const fixture::Bytes saved = archiveBytes(r);
+        EXPECT_EQ(fixture::get32(saved, saved.size() - 4), c.saved) << c.word;
+        EXPECT_TRUE(std::isfinite(r->getValue(0.0f).w));
+    }
+    eRef<eXYZEulerRotation> fresh(new eXYZEulerRotation);
+    EXPECT_EQ(eXYZEulerRotation::orderToWord(fresh->order), 36u);
+
+    // A curve shared by two fields stays one object.
+    eRef<eFloatLeafCtrl> shared = twoKeys(0, 0);
+    eRef<eXYZPoint3Ctrl> p(new eXYZPoint3Ctrl(shared, nullptr, shared));
+    eRef<eXYZPoint3Ctrl> loaded = loadRoot<eXYZPoint3Ctrl>(archiveBytes(p));
+    EXPECT_TRUE(loaded->equals(p));
+    EXPECT_EQ(loaded->getXCtrl(), loaded->getZCtrl());
+    EXPECT_EQ(loaded->getYCtrl(), nullptr);
+    EXPECT_EQ(loaded->getValue(5.0f).z, shared->getValue(5.0f));
+
+    // A point curve where a float curve belongs is refused.
+    ArchiveWriter bad(137);
+    bad.newObject(0x9030);
+    bad.newObject(0xa002);
+    bad.i32(0).i32(0).i32(0).f32(0).f32(0).f32(0);
+    bad.null().null();
+    const fixture::Bytes bytes = bad.bytes();
+    EXPECT_EXIT(loadRoot<eXYZPoint3Ctrl>(bytes), ExitedWithCode(1), "");
+}
+
 TEST(Ctrl, DebugText)
 {
     std::ostringstream os;
@@ -561,12 +740,20 @@ TEST(Ctrl, DebugText)
     floatTracks({1})->dump(os, 0);
     eRef<eCtrlBase> base(new eCtrlBase);
     base->dump(os, 1);
+    eRef<eXYZPoint3Ctrl>(new eXYZPoint3Ctrl(constant(2), nullptr, constant(3)))->dump(os, 1);
+    eRef<eXYZEulerRotation>(new eXYZEulerRotation)->dump(os, 0);
     EXPECT_EQ(os.str(), "  [eLeafCtrl<eFloatKey>]const value: 1.5\n"
                         "[eLeafCtrl<ePoint3Key>]const value: (1, 2, 3)\n"
                         " [eLeafCtrl<eFloatKey>]|\n"
                         "[eMultiCtrl<eFloatCtrl>]1 keys\n"
                         "  [eLeafCtrl<eFloatKey>]const value: 1\n"
-                        " [eCtrlBase] - ??? \n");
+                        " [eCtrlBase] - ??? \n"
+                        " [eXYZPoint3Ctrl]\n"
+                        "   [eLeafCtrl<eFloatKey>]const value: 2\n"
+                        " no Y ctrl\n"
+                        "   [eLeafCtrl<eFloatKey>]const value: 3\n"
+                        "[eXYZEulerRotation]\n"
+                        "no X ctrl\nno Y ctrl\nno Z ctrl\n");
 }
 
 TEST(Ctrl, RegistryRecords)
@@ -587,6 +774,8 @@ TEST(Ctrl, RegistryRecords)
         {"eMultiCtrl<eFloatCtrl>", 0x9012, "eCtrl<float>", true},
         {"eMultiCtrl<ePoint3Ctrl>", 0x9013, "eCtrl<ePoint3>", true},
         {"eMultiCtrl<eRotationCtrl>", 0x9014, "eCtrl<eQuat>", true},
+        {"eXYZPoint3Ctrl", 0x9030, "eCtrl<ePoint3>", true},
+        {"eXYZEulerRotation", 0x9040, "eCtrl<eQuat>", true},
         {"eSRPCombineCtrl", 0x9020, "eCtrl<eSRP>", true},
         {"eLeafCtrl<eFloatKey>", 0xa001, "eCtrl<float>", true},
         {"eLeafCtrl<ePoint3Key>", 0xa002, "eCtrl<ePoint3>", true},

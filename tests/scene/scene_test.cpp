@@ -301,7 +301,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eALZoneSensor", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
                              "ePrimitive", "eNode", "eGroup", "eTransform", "eBillboard", "ePivot", "eScene",
                              "eTouchSensor", "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
-                             "eOmniLight", "eDirectionalLight", "eModifier", "ePhyTriMesh", "eMorpherMod"}) {
+                             "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier", "ePhyTriMesh", "eMorpherMod"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;
