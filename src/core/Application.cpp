@@ -19,7 +19,6 @@
 #include "render/Geometry.h"
 #include "render/Material.h"
 #include "render/Observer.h"
-#include "render/TriMesh.h"
 #include "render/gcn/gl.h"
 #include "scene/Factory.h"
 #include "scene/Proxy.h"
