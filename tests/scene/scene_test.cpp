@@ -252,9 +252,12 @@ TEST(Scene, DebugTextFramesThePivotDump)
     std::ostringstream os;
     s->dump(os, 0);
     const std::string text = os.str();
-    EXPECT_EQ(text.substr(0, 67), std::string(66, '-') + "\n");
+    std::string top(66, '-'), bottom(66, '=');
+    top += '\n';
+    bottom += '\n';
+    EXPECT_EQ(text.substr(0, 67), top);
     EXPECT_NE(text.find("Tracks: \n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 67), std::string(66, '=') + "\n");
+    EXPECT_EQ(text.substr(text.size() - 67), bottom);
 }
 
 TEST(Scene, LoadXrefHandsOverOnePivot)

@@ -118,7 +118,8 @@ bool readPng(const std::string& path, std::vector<u8>& rgb, u32& w, u32& h)
 
 void expectGolden(const std::string& name, const std::vector<u8>& rgb, u32 w, u32 h, const std::string& dir)
 {
-    std::string path = std::string(PIM2_TEST_DATA) + "/" + dir + "/" + name + ".png";
+    std::string path(PIM2_TEST_DATA);
+    path.append("/").append(dir).append("/").append(name).append(".png");
     const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
     if (update && *update && std::strcmp(update, "0") != 0) {
         ASSERT_TRUE(hostWritePng(path, w, h, rgb.data()));
