@@ -1,4 +1,4 @@
-// Actor: the scene node that a script drives. Only the part of it that the
+// Actor: the scene node that a script drives. Only what the
 // collision queries and trigger zones use is here: the script's name and
 // class chain (the zones' kind filter), the collision set through which
 // queries reach the actor's shapes, isect, and the zones' notice of its death.

@@ -753,7 +753,7 @@ TEST(ShapeNodes, IsectCallsTheOperationOfTheirClass)
     EXPECT_EQ(s->isect(q), 6);
 }
 
-// ---- the part of actors the queries use
+// ---- what the queries use of actors
 
 TEST(ActorCollision, ShapesFollowTheirNode)
 {

@@ -38,7 +38,7 @@ public:
 
 // Every crossing of the segment with the parts (meshes and shape nodes),
 // part after part, each mesh's triangles in the order of its tree's leaves,
-// none passed over, in the frame the trace uses for the part.
+// none passed over, in the frame the trace uses for that piece.
 void exhaustive(const std::vector<eGeometry*>& parts, const Segment& segment, std::vector<Crossing>& out);
 
 // The differences between two crossing lists, one line each (at most a few).
