@@ -46,6 +46,9 @@ function(pim2_test name)
     PIM2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     PIM2_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  if(PIM2_SANITIZE)
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/deathChildLeaks.cpp)
+  endif()
   # Parsing the test framework's headers costs seconds a file: read them once.
   target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   if(ARGN)
