@@ -206,12 +206,18 @@ TEST_F(XRefTest, AFileIsLoadedOnceIntoOneTargetForAllItsProxies)
 TEST_F(XRefTest, ATargetFileIsCleanedOfLightingEmittersCollisionAndTrackBlending)
 {
     eScene* file = cachedScene("lit.ar");
+    auto* holder = new eGroup("holder", file);
+    auto* aim = new eTransform("aim", holder);
     auto* lit = new eEnvironment("lit");
     file->attachChild(lit, -1);
     auto* spinner = new eTransform("spinner", lit);
     auto* first = new eSRPCombineCtrl(nullptr, nullptr, nullptr);
     spinner->ctrl = twoTrackPlacement(first);
     auto* sun = new eDirectionalLight("sun", lit);
+    // Taking the sun's target out moves this one into the place the walk
+    // has just passed: a second walk must still find it.
+    auto* lamp2 = new eOmniLight;
+    lit->attachChild(lamp2, -1);
     auto* blinker = new eGroup("blinker", lit);
     auto* fade = new eFloatMultiCtrl;
     auto* firstFade = new eFloatLeafCtrl;
@@ -220,8 +226,6 @@ TEST_F(XRefTest, ATargetFileIsCleanedOfLightingEmittersCollisionAndTrackBlending
     auto* emitter = new eSndEmiterAmb;
     emitter->setName("hum");
     blinker->attachChild(emitter, -1);
-    auto* holder = new eGroup("holder", file);
-    auto* aim = new eTransform("aim", holder);
     sun->target = aim;
     auto* lamp = new eOmniLight;
     lamp->setName("lamp");
