@@ -214,6 +214,7 @@ TEST_F(XRefTest, ATargetFileIsCleanedOfLightingEmittersCollisionAndTrackBlending
     auto* first = new eSRPCombineCtrl(nullptr, nullptr, nullptr);
     spinner->ctrl = twoTrackPlacement(first);
     auto* sun = new eDirectionalLight("sun", lit);
+    eRef<eLight> keptSun(sun); // looked at after it has left the scene
     // Taking the sun's target out moves this one into the place the walk
     // has just passed: a second walk must still find it.
     auto* lamp2 = new eOmniLight;
