@@ -13,26 +13,35 @@
 // proxy's place), a heap of rocks from a geometry file
 // (build/gcn/objects/rocks.ar, three meshes the proxy keeps as one group)
 // and a guard that its script (enemies/guard.def) turns into an actor,
-// taking over the proxy's child.
+// taking over the proxy's child. A field of thirty rocks is one instanced
+// group of a single cube, each rock tinted by its own colour; two windmills
+// on either side of the wall show one shared scene file
+// (build/gcn/objects/windmill.ar, its blades turning on their own clock)
+// through external references.
 #include "meshbuild/meshBuild.h"
 
 #include "core/Application.h"
 #include "core/Archive.h"
+#include "core/fileio.h"
 #include "dvd/dvd.h"
 #include "render/Billboard.h"
 #include "render/Environment.h"
 #include "render/Light.h"
+#include "render/MultiTransform.h"
 #include "render/Observer.h"
 #include "render/TriMesh.h"
 #include "scene/BezierSpline.h"
 #include "scene/PathConstrainCtrl.h"
+#include "scene/Factory.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
+#include "scene/XRef.h"
 #include "scene/Zone.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -252,6 +261,103 @@ void pathRider(eGroup* parent)
     rider->play(rider->getAnimByName("ride"), 0, 0);
 }
 
+// Thirty rocks in front of the crate: one cube drawn once per instance,
+// scattered, scaled and tinted from grey to brown.
+void rockField(eGroup* world)
+{
+    auto* field = new eMultiTransform;
+    field->setName("rockField");
+    world->attachChild(field, -1);
+    mesh("rock", field, meshbuild::cube(8), "levels/demo/brick.tga");
+    const int rows = 5, columns = 6;
+    field->setMatrixCount(rows * columns);
+    for (int i = 0; i < rows * columns; ++i) {
+        const float jitterX = float((i * 37) % 11) - 5.0f, jitterY = float((i * 53) % 13) - 6.0f;
+        const float scale = 0.6f + 0.1f * float((i * 7) % 9);
+        const eQuat turn(ePoint3(0, 0, 1), (i * 9973) % 65536, true);
+        eMatrix4 m = eSRP(turn, ePoint3(-270.0f + 34.0f * float(i % columns) + jitterX,
+                                        -230.0f + 30.0f * float(i / columns) + jitterY, -10.0f),
+                          scale)
+                         .toMatrix4();
+        field->setMatrix(i, m);
+        // Red, green, blue, alpha in memory order: stone, sand, slate, moss
+        // and rust, each a little lighter or darker.
+        static const unsigned char tints[5][3] = {
+            {215, 215, 210}, {235, 205, 145}, {140, 160, 205}, {150, 200, 130}, {225, 145, 105}};
+        const float light = 0.75f + 0.05f * float((i * 11) % 6);
+        unsigned char rgba[4] = {0, 0, 0, 255};
+        for (int k = 0; k < 3; ++k)
+            rgba[k] = (unsigned char)std::min(255.0f, float(tints[i % 5][k]) * light);
+        unsigned colour;
+        std::memcpy(&colour, rgba, 4);
+        field->setColor(i, colour);
+    }
+    field->preProcess();
+}
+
+const char* const kWindmillFile = "objects/windmill.ar";
+
+// The shared windmill: a brick tower and four blades on a hub that turns
+// once every 60 frames (track "spin", one track of a track-blending
+// controller), inside an environment with a lamp of its own: the level
+// lights it instead, so loading the file dissolves both.
+bool saveWindmillFile()
+{
+    eRef<eScene> mill(new eScene);
+    mill->setName("windmill");
+    auto* own = new eEnvironment("millLight");
+    mill->attachChild(own, -1);
+    auto* lamp = new eOmniLight;
+    lamp->setName("millLamp");
+    own->attachChild(lamp, -1);
+    own->lights.add(eRef<eLight>(lamp));
+    mesh("tower", place("towerPlace", own, ePoint3(0, 0, 0)), meshbuild::column(9, 80, 3), "levels/demo/brick.tga");
+    auto* hub = new ePivot("hub", own);
+    hub->local = hub->world = eSRP(kIdentity, ePoint3(0, -11, 72), 1.0f);
+    hub->setInitialSRP(hub->local);
+    hub->addTrack(new eTrack("spin", 0, 60, LOOP_REPEAT));
+    hub->flags &= ~(PIVOT_CTRL_MOTION | PIVOT_CTRL_BLENDED);
+    auto* at = new ePoint3LeafCtrl;
+    at->addKey(pointKey(0, ePoint3(0, -11, 72), ePoint3(0, 0, 0)));
+    at->addKey(pointKey(60, ePoint3(0, -11, 72), ePoint3(0, 0, 0)));
+    auto* spin = new eRotationLeafCtrl;
+    spin->beforeType = spin->afterType = OORT_CYCLE;
+    for (int k = 0; k <= 3; ++k) {
+        const eQuat q(ePoint3(0, 1, 0), k == 3 ? 65535 : k * 21845, true);
+        spin->addKey(eKey<eQuat>(20.0f * k, q, q, q));
+    }
+    auto* track = new eSRPMultiCtrl;
+    track->addTrack(new eSRPCombineCtrl(at, spin, nullptr));
+    hub->ctrl = static_cast<eCtrl<eSRP>*>(track);
+    for (int k = 0; k < 4; ++k) {
+        auto* blade = new eTransform("blade", hub);
+        blade->local = blade->world = eSRP(eQuat(ePoint3(0, 1, 0), k * 16384, true), ePoint3(0, 0, 0), 1.0f);
+        mesh("sail", blade, meshbuild::wall(12, 48, 1), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
+    }
+    hub->play(hub->getAnimByName("spin"), 0, 0);
+    const eString path = eFS::getBuildPath() + kWindmillFile;
+    if (!save(*path, mill))
+        return false;
+    // The level takes the windmill from the archive cache, as a load of the
+    // file leaves it there: the tool can save the geometry it built, not
+    // geometry it loaded.
+    theFactory.add(path, mill, &loadArchive);
+    return true;
+}
+
+// Two windmills flanking the wall, one shared scene between them. Their
+// places come before the lighting scope that the first reference appends,
+// so the proxies queue their placements before the manager draws.
+void placeWindmills(eScene* scene)
+{
+    const ePoint3 spots[] = {ePoint3(-250, 170, -28), ePoint3(255, 160, -30)};
+    eTransform* places[2];
+    for (int i = 0; i < 2; ++i)
+        places[i] = place(("windmill" + std::to_string(i + 1)).c_str(), scene, spots[i], 1.0f - 0.15f * float(i));
+    for (eTransform* at : places)
+        at->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + kWindmillFile), -1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,7 +369,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles())
+    if (!saveProxyFiles() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
@@ -332,6 +438,7 @@ int main(int argc, char** argv)
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
     }
     skinnedPuppet(world);
+    rockField(world);
 
     auto* lanternProxy = new eProxy("lantern", world, "lantern.ar", eProxy::PARTICLE);
     lanternProxy->local = lanternProxy->world = eSRP(kIdentity, ePoint3(-120, 110, -30), 1.0f);
@@ -361,6 +468,7 @@ int main(int argc, char** argv)
     hero->play(hero->getAnimByName("walk"), 20, 0);
 
     addGateZone(scene);
+    placeWindmills(scene);
 
     return save("levels/demo/demo.ar", scene) ? 0 : 1;
 }

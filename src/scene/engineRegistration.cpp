@@ -17,6 +17,7 @@ extern unsigned eTransform_ClassID;
 extern unsigned eBillboard_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
+extern unsigned eMultiTransform_ClassID;
 extern unsigned eTouchSensor_ClassID;
 extern unsigned eGeometry_ClassID;
 extern unsigned eTriMesh_ClassID;
@@ -42,13 +43,12 @@ int engineRegistration()
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eSoundCtrl before
     // eBitmap; the four sound emitters and eSndEmiter between eTransform and
-    // eBillboard; eMultiTransform between eScene and eTouchSensor;
-    // eBezierSplineNode after the four lights.
+    // eBillboard; eBezierSplineNode after the four lights.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eALZoneSensor_ClassID, eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
         eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
-        ePivot_ClassID,     eScene_ClassID,      eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
+        ePivot_ClassID,     eScene_ClassID,      eMultiTransform_ClassID, eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,
         eOmniLight_ClassID, eDirectionalLight_ClassID, eBezierSplineNode_ClassID, eModifier_ClassID,

@@ -1,6 +1,7 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
 // and crate meshes, billboards and a skinned puppet with compiled textures,
-// lit and fogged by their environment, against the reviewed picture.
+// lit and fogged by their environment, an instanced field of rocks and two
+// windmills sharing one external scene, against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -31,8 +32,9 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     };
     // Each mesh (terrain, wall, crate, three billboards and the skinned
     // puppet) drew through its display list, lit by the environment's sun,
-    // sky and lamp and fogged.
-    EXPECT_EQ(count("GXCallDisplayList"), 7);
+    // sky and lamp and fogged; the rock once per each of its 30 instances,
+    // the windmill's tower and four blades once per windmill.
+    EXPECT_EQ(count("GXCallDisplayList"), 7 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

@@ -303,7 +303,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     unsigned want = 0;
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eALZoneSensor", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
                              "ePrimitive", "eNode", "eGroup", "eTransform", "eBillboard", "ePivot", "eScene",
-                             "eTouchSensor", "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
+                             "eMultiTransform", "eTouchSensor", "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
                              "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier", "ePhyTriMesh", "eMorpherMod"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
