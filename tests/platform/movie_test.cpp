@@ -89,16 +89,6 @@ std::vector<int> drawnOpacities()
     return alphas;
 }
 
-// Green of the displayed picture at (x, y).
-int shownGreen(u32 x, u32 y)
-{
-    std::vector<u8> rgb;
-    u32 w = 0, h = 0;
-    if (!VIHostCapture(rgb, w, h) || x >= w || y >= h)
-        return -1;
-    return rgb[3 * (y * w + x) + 1];
-}
-
 } // namespace
 
 TEST_F(Movie, FailuresArePrintedAndTheGraphicsStateIsRestored)
@@ -218,52 +208,55 @@ TEST_F(Movie, TheTrackFollowsTheClockAndAMovieWithoutAudioPlaysSilent)
 
 TEST_F(Movie, IsCentredOrPlacedAtTheEdgeWhenLarger)
 {
-    // Six frames: the last is shown at a quarter opacity.
+    // The frame is 640 x 448.
     struct Case {
         u32 w, h;
-        u32 insideX, insideY, outsideX, outsideY;
-    } cases[] = {
-        {320, 224, 164, 116, 156, 108},
-        {700, 480, 4, 4, 0, 0},
-        {160, 500, 244, 4, 236, 4},
-    };
+        float x, y;
+    } cases[] = {{320, 224, 160, 112}, {321, 225, 159, 111}, {640, 448, 0, 0}, {700, 480, 0, 0}, {160, 500, 240, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
-        disc.write("movies/big.thp", movieBytes(flatMovie(c.w, c.h, 6)));
+        disc.write("movies/big.thp", movieBytes(flatMovie(c.w, c.h, 1)));
+        GXHostRecord(true);
         play("movies/big.thp");
         EXPECT_EQ(output.find("fail"), std::string::npos) << output;
-        EXPECT_GT(shownGreen(c.insideX, c.insideY), 30);
-        if (c.outsideX || c.outsideY) {
-            EXPECT_LT(shownGreen(c.outsideX, c.outsideY), 10);
+        // The picture's corners, from the recorded vertices.
+        std::vector<float> corners;
+        for (const std::string& line : GXHostCallLog()) {
+            float x, y, z;
+            if (std::sscanf(line.c_str(), "GXPosition3f32(%f, %f, %f)", &x, &y, &z) == 3)
+                corners.insert(corners.end(), {x, y});
         }
+        ASSERT_EQ(corners.size(), 8u);
+        EXPECT_EQ(corners[0], c.x);
+        EXPECT_EQ(corners[1], c.y);
+        EXPECT_EQ(corners[4], c.x + float(c.w));
+        EXPECT_EQ(corners[5], c.y + float(c.h));
     }
 }
 
 // The sample disc's logo: half faded in at its 11th frame, whole at its 37th.
+// Start ends each play right after the frame wanted, which stays on show.
 TEST_F(Movie, TheLogoMovieMatchesItsReviewedFrames)
 {
-    const std::filesystem::path dumps = disc.root / "frames";
-    const std::string saved = hostConfig().dumpDir;
-    hostConfig().dumpDir = dumps.string();
-    std::filesystem::create_directories(dumps);
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    const u32 base = VIGetRetraceCount();
-    play("misc/legal/logo_vorn_ntsc.thp");
-    hostConfig().dumpDir = saved;
-    EXPECT_EQ(output.find("fail"), std::string::npos) << output;
-    EXPECT_EQ(audio().frames.size(), 40u);
     for (u32 frame : {10u, 36u}) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06u.png", base + 2 * (frame + 1));
+        PADHostReset();
+        std::string message;
+        const u32 at = hostFrameNumber() + 2 * frame + 2;
+        ASSERT_TRUE(PADHostLoadScript(std::to_string(at) + " 0 press START\n", message)) << message;
+        play("misc/legal/logo_vorn_ntsc.thp");
+        EXPECT_EQ(output.find("fail"), std::string::npos) << output;
+        EXPECT_EQ(audio().frames.back().frame, frame);
         std::vector<u8> rgb;
         u32 w = 0, h = 0;
-        ASSERT_TRUE(gxt::readPng((dumps / name).string(), rgb, w, h)) << name;
+        ASSERT_TRUE(VIHostCapture(rgb, w, h));
         ASSERT_GE(w, 480u);
         ASSERT_GE(h, 336u);
         // The movie's 320 x 224 in the middle of the frame.
         std::vector<u8> movie;
         for (u32 y = 112; y < 336; ++y)
             movie.insert(movie.end(), &rgb[3 * (y * w + 160)], &rgb[3 * (y * w + 480)]);
+        char name[32];
         std::snprintf(name, sizeof name, "logo_%03u", frame);
         gxt::expectGolden(name, movie, 320, 224, "movie");
     }
