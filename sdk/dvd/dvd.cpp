@@ -30,6 +30,7 @@ std::string g_root;          // canonical disc folder, without a trailing '/'
 std::deque<Request> g_queue; // in issue order
 std::deque<s32> g_script;
 u32 g_failReads = 0;
+u32 g_goodReadsFirst = 0;
 BOOL g_autoFatal = FALSE;
 
 bool driveReady(s32 state)
@@ -40,8 +41,16 @@ bool driveReady(s32 state)
 void complete(const Request& r)
 {
     s32 result;
+    bool fail = false;
     if (g_failReads > 0) {
-        --g_failReads;
+        if (g_goodReadsFirst > 0) {
+            --g_goodReadsFirst;
+        } else {
+            --g_failReads;
+            fail = true;
+        }
+    }
+    if (fail) {
         result = DVD_RESULT_FATAL_ERROR;
     } else {
         u32 have = 0;
@@ -265,9 +274,10 @@ void DVDHostScriptDriveStatus(const std::vector<s32>& states)
     g_script.assign(states.begin(), states.end());
 }
 
-void DVDHostFailReads(u32 n)
+void DVDHostFailReads(u32 n, u32 after)
 {
     g_failReads = n;
+    g_goodReadsFirst = after;
 }
 
 u32 DVDHostPendingReads(void)

@@ -63,8 +63,9 @@ void DVDHostSetRoot(const std::string& folder);
 // drive reports itself ready again. Reads stay queued while such a state shows,
 // except idle (0) and busy (1).
 void DVDHostScriptDriveStatus(const std::vector<s32>& states);
-// The next n reads to complete report DVD_RESULT_FATAL_ERROR and transfer nothing.
-void DVDHostFailReads(u32 n);
+// The next n reads to complete, after the first `after` of them, report
+// DVD_RESULT_FATAL_ERROR and transfer nothing.
+void DVDHostFailReads(u32 n, u32 after = 0);
 // Runs the completions of queued reads (also done by DVDGetDriveStatus and each retrace).
 void DVDHostPoll(void);
 u32 DVDHostPendingReads(void);

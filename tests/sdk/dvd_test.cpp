@@ -114,6 +114,13 @@ TEST_F(DVDTest, RetryCancelAndFailedReadsAreReported)
     ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 128, 0, record, 2));
     DVDGetDriveStatus();
     EXPECT_EQ(results, (std::vector<s32>{DVD_RESULT_CANCELED, DVD_RESULT_FATAL_ERROR, 128}));
+    // A failure after two good reads.
+    DVDHostFailReads(1, 2);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 32, 0, record, 2));
+    DVDGetDriveStatus();
+    EXPECT_EQ(std::vector<s32>(results.begin() + 3, results.end()), (std::vector<s32>{32, 32, DVD_RESULT_FATAL_ERROR, 32}));
+    results.resize(3);
 
     // Closing drops what is still queued: its buffer may already be gone.
     ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 32, 0, record, 2));
