@@ -1,6 +1,7 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
 // and crate meshes, billboards and a skinned puppet with compiled textures,
-// lit and fogged by their environment, against the reviewed picture.
+// lit and fogged by their environment, and static pillars and stones, against
+// the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -30,9 +31,10 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     // Each mesh (terrain, wall, crate, three billboards and the skinned
-    // puppet) drew through its display list, lit by the environment's sun,
-    // sky and lamp and fogged.
-    EXPECT_EQ(count("GXCallDisplayList"), 7);
+    // puppet, lit by the environment's sun, sky and lamp and fogged; four
+    // pillars, a glow and five stones outside it) drew through its display
+    // list.
+    EXPECT_EQ(count("GXCallDisplayList"), 17);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
