@@ -53,7 +53,7 @@ public:
     eRef<eTransform> loadedTransform;
     eEnvironment* currentEnvironment = nullptr;
     // The scene whose batched meshes are being drawn; set by their flush.
-    eScene* scene = nullptr;
+    eWeakRef<eScene> scene;
     eRef<eFogEnv> boundFog;
 
     // Frustum class of the subtree being drawn: 0x40 wholly inside, so

@@ -64,7 +64,8 @@ std::string childNames(const eGroup* g)
     return s;
 }
 
-// Answers every cull from a fixed table, by node name for spheres.
+// Answers sphere culls by radius from a table (64 when not listed) and box
+// culls with one answer, noting the cull state each box test saw.
 class TableCullContext : public eDrawContext {
 public:
     std::vector<std::pair<float, unsigned>> sphereByRadius;
@@ -112,6 +113,7 @@ protected:
     {
         resetBuffers();
         eWSGroup::_TotalCount = 0;
+        esetKeyToggleCount(82, 0);
         BackendTest::TearDown();
     }
 };
@@ -423,7 +425,7 @@ TEST_F(WSGroupTest, MultiTextureRunsDrawPassByPass)
         "tex16", "dl96",    "tex4,", "dl32", "GXSetNumChans(1)"};
     EXPECT_EQ(seen, want);
     EXPECT_EQ(wsBuffers.meshCount[0], 0);
-    EXPECT_EQ(dc->scene, static_cast<eScene*>(scene));
+    EXPECT_EQ(dc->scene.get(), static_cast<eScene*>(scene));
 }
 
 TEST_F(WSGroupTest, AFrameDrawsEachBatchedMeshOnce)
