@@ -1,11 +1,13 @@
 // World-space batching. BM_WSSort: one frame's sort of 4,096 batched meshes
 // (2,048 per draw pass, the buffers' limit) from a group wholly in view: keys
 // from 40 materials over 24 uploaded textures, then both buffers sorted.
-// BM_DrawWalk: one frame of a level of 5,000 nodes (50 plain groups of 99
-// textured cubes in world space under the scene) drawn from an observer that
-// sees part of it, with batching off (arg 0: every mesh draws itself) and on
-// (arg 1); the stand-in assembles primitives but does not rasterise. Counters:
-// the graphics calls of one frame, and ms per frame.
+// BM_DrawWalk: one frame of a level of 5,000 nodes (50 plain groups under
+// the scene, each holding 49 textured cubes in world space and a transform
+// with 49 more, which are never batched) drawn from an observer that sees
+// part of it, with batching off (arg 0: every mesh draws itself) and on
+// (arg 1: the groups' own cubes are batched, at most 2,450, within one
+// pass's limit); the stand-in assembles primitives but does not rasterise.
+// Counters: the graphics calls of one frame, and ms per frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,7 +48,8 @@ struct Materials {
             b->upload();
             bitmaps.push_back(b);
         }
-        const uint8_t kinds[8] = {0, 0, 0, 0, 8, 1, 2, 1};
+        // Opaque, alpha-tested, two-sided, blended (2) and additive (4).
+        const uint8_t kinds[8] = {0, 0, 0, 8, 1, 2, 4, 2};
         for (int i = 0; i < count; ++i) {
             eRef<eMaterial> m(new eMaterial);
             m->flags = kinds[next(8)];
@@ -147,11 +150,13 @@ void BM_DrawWalk(benchmark::State& state)
     int nodes = 1;
     for (int g = 0; g < 50; ++g) {
         auto* group = new eGroup("g", scene);
-        ++nodes;
-        for (int k = 0; k < 99; ++k) {
-            const ePoint3 at(float(g % 10) * 200.0f + float(k % 10) * 18.0f, float(g / 10) * 200.0f +
-                             float(k / 10) * 18.0f, 0.0f);
-            addMesh(group, materials.list[next(40)], cube(at, 6.0f));
+        auto* moving = new eTransform("t", group);
+        moving->local = moving->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+        nodes += 2;
+        for (int k = 0; k < 98; ++k) {
+            const ePoint3 at(float(g % 10) * 200.0f + float(k % 10) * 18.0f,
+                             float(g / 10) * 200.0f + float(k / 10) * 18.0f, 0.0f);
+            addMesh(k % 2 ? static_cast<eGroup*>(moving) : group, materials.list[next(40)], cube(at, 6.0f));
             ++nodes;
         }
     }
@@ -159,11 +164,12 @@ void BM_DrawWalk(benchmark::State& state)
         createWSGroups(scene);
         eWSGroup::postBegin();
     }
+    // Uploading the materials binds their textures through the context.
+    eDrawContext dc;
     compileScene(scene);
-    eRef<eObserver> observer(new eObserver("observer", ePoint3(600, -500, 600), -35, 0));
+    eRef<eObserver> observer(new eObserver("observer", ePoint3(900, -600, 700), 35, 0));
     observer->nearPlane = 2;
     observer->farPlane = 5000;
-    eDrawContext dc;
     scene->draw(&dc, observer);
     GXHostRecord(true);
     scene->draw(&dc, observer);
