@@ -6,7 +6,8 @@
 // in over 20 frames. A cart rides a Bezier path and a skinned puppet sways
 // and blinks. The scenery: a textured terrain, a wall of strips and a crate
 // with a colour per face, meshes built by meshbuild with the sample disc's
-// compiled textures (the textures must be on the disc first). A gate
+// compiled textures (the textures must be on the disc first), and static
+// pillars and stones in world space for the level load to batch. A gate
 // zone between the hero and the first sign hides the sign while a hero
 // stands in it. Three proxies wait for the level's upload: a lantern from
 // its object archive (particle/lantern.ar, a transform that takes the
@@ -229,6 +230,47 @@ void skinnedPuppet(eGroup* world)
     skin->ownerGeoSet = set;
     skin->meshNode = static_cast<eNode*>(puppet->children[puppet->children.count - 1]);
     puppet->play(0, 0, 0);
+}
+
+// Static scenery with its vertices in world space, under plain groups of the
+// scene that the level load batches: a ring of ruined pillars with a glow
+// among them, and stepping stones. Every mesh loads its texture and builds
+// its material anew, so the load's merge finds duplicates to fold. Unlit by
+// the hardware: the vertex colours, lit in advance, and the texture alone.
+void staticScenery(eScene* scene)
+{
+    const auto place = [](const char* name, eGroup* parent, SavableGeoSet* set, const ePoint3& at,
+                          const char* texture, unsigned flags = 0) {
+        set->resetXform(eSRP(kIdentity, at, 1.0f));
+        // Lit once here by the sun, from the normals, into the vertex colours.
+        const ePoint3 sun = ePoint3(-0.62f, -0.5f, 0.6f) / ePoint3(-0.62f, -0.5f, 0.6f).length();
+        for (int i = 0; i < set->vertexCount; ++i) {
+            const float lit = std::max(0.0f, set->normals[0]->data[i] * sun);
+            const auto c = (unsigned char)(255.0f * (0.5f + 0.5f * lit));
+            set->colors->data[i] = {c, c, c, 255};
+        }
+        mesh(name, parent, set, texture, flags);
+        auto* made = static_cast<eTriMesh*>(parent->getIthChild(parent->getNumChildren() - 1));
+        made->material->state->a3d = false;
+    };
+    // On the terrain: the pillars' feet a little below its surface, the
+    // stones' tops a little above.
+    auto* ruins = new eGroup("ruins", scene);
+    const float pillars[][4] = {{210, -10, -28, 70}, {270, 10, -34, 45}, {280, 80, -47, 60}, {220, 100, -43, 30}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "pillar" + std::to_string(i + 1);
+        const float* p = pillars[i];
+        place(n.c_str(), ruins, meshbuild::column(10, p[3], 3), ePoint3(p[0], p[1], p[2]), "levels/demo/brick.tga");
+    }
+    place("ruinGlow", ruins, meshbuild::wall(50, 50, 1), ePoint3(245, 45, -14), "particle/glow.tga",
+          (eMaterial::TM_ADDITIVE << 1) | eMaterial::TWO_SIDED);
+    auto* stones = new eGroup("stones", scene);
+    const float stoneZ[5] = {-17, -18, -23, -31, -38};
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = "stone" + std::to_string(i + 1);
+        const ePoint3 at(-40.0f - 28.0f * float(i), -150.0f + 22.0f * float(i), stoneZ[i]);
+        place(n.c_str(), stones, meshbuild::cube(9), at, i == 2 ? "levels/demo/sign.bmp" : "levels/demo/brick.tga");
+    }
 }
 
 // A cart that rides a Bezier path, once round its four knots every 90
@@ -460,6 +502,7 @@ int main(int argc, char** argv)
     hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
     new eNode("body", hero);
     pathRider(scene);
+    staticScenery(scene);
 
     // Idle for 12 frames, then walk begins its fade.
     hero->play(hero->getAnimByName("idle"), 0, 0);

@@ -64,13 +64,6 @@ struct UnloadMaterials : eTraverseAction {
     }
 };
 
-// The engine log: never opened on this console.
-std::ostream& logStream()
-{
-    static std::ostream closed(nullptr);
-    return closed;
-}
-
 const char* triangleRating(float perTriangle)
 {
     if (perTriangle < 1.0f)

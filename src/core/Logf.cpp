@@ -6,11 +6,20 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 const char* errorf_File = "";
 int errorf_Line = 0;
 bool doesErrorfThrowsException = true;
 FILE* logFile = nullptr;
+
+// Never opened on this console.
+std::ostream& logStream()
+{
+    static std::ostream closed(nullptr);
+    return closed;
+}
+
 void (*errorfHook)(const char* message) = nullptr;
 
 const char* errorfBaseName(const char* path)

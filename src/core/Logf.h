@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <iosfwd>
 
 extern const char* errorf_File;
 extern int errorf_Line;
@@ -12,6 +13,9 @@ extern bool doesErrorfThrowsException;
 
 // The engine log; this console never opens one, so it stays null.
 extern FILE* logFile;
+// The engine log as a stream: without a buffer (it writes nothing) unless
+// one is given to it.
+std::ostream& logStream();
 
 [[noreturn]] void errorfInnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -3,8 +3,11 @@
 #include "platform/gcn_starter.h"
 #include "platform/vmuser.h"
 #include "render/Observer.h"
+#include "render/WSGroup.h"
 #include "render/XXXPadCamera.h"
+#include "scene/Proxy.h"
 #include "scene/Scene.h"
+#include "scene/combineTextures.h"
 #include "scene/sceneActions.h"
 
 bool eDemoApplication::parseOption(eString option)
@@ -40,6 +43,11 @@ void eDemoApplication::loadLevel(const char* name)
     createObserver();
     if (freeCamera)
         observer->attachCtrl(new eXXXPadCamera);
+    combineTextures(scene, false);
+    createWSGroups(scene);
+    beginScene(scene);
+    eWSGroup::postBegin();
+    combineTextures(scene, false);
     compileScene(scene);
     vmendLoad();
     gleRestartTime();

@@ -17,8 +17,10 @@ public:
     void loadScene(const char* name) override;
 
     // Loads the level as the game's loader does: the scene with its proxies
-    // uploaded, a new observer (flown by the free camera when asked), the
-    // scene compiled for drawing; the next frame's step starts afterwards.
+    // uploaded, a new observer (flown by the free camera when asked), equal
+    // textures and materials merged, static meshes batched, the merge run
+    // again and the scene compiled for drawing; the next frame's step starts
+    // afterwards.
     void loadLevel(const char* name);
 
     eString levelName;

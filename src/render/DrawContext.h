@@ -14,6 +14,7 @@
 
 class eEnvironment;
 class eObserver;
+class eScene;
 
 // Entries of the draw context's frame statistics.
 enum { STAT_OPAQUE_TRIS = 0, STAT_BLENDED_TRIS = 1, STAT_INDICES = 2, STAT_VERTICES = 3 };
@@ -51,6 +52,8 @@ public:
     eTransform* currentTransform = nullptr;
     eRef<eTransform> loadedTransform;
     eEnvironment* currentEnvironment = nullptr;
+    // The scene whose batched meshes are being drawn; set by their flush.
+    eWeakRef<eScene> scene;
     eRef<eFogEnv> boundFog;
 
     // Frustum class of the subtree being drawn: 0x40 wholly inside, so

@@ -68,10 +68,11 @@ public:
             flags &= ~NODE_BOX_STATIC;
     }
 
-protected:
-    void takeOldBoxBound(const eBox3& box) override { setBoxBound(box); }
     // The box, recomputed first when dirty.
     const eBox3& freshBoxBound();
+
+protected:
+    void takeOldBoxBound(const eBox3& box) override { setBoxBound(box); }
 
 private:
     // The broad-phase box takes the local box carried by the parent

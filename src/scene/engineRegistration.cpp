@@ -33,6 +33,8 @@ extern unsigned eAmbientLight_ClassID;
 extern unsigned eOmniLight_ClassID;
 extern unsigned eDirectionalLight_ClassID;
 extern unsigned eBezierSplineNode_ClassID;
+extern unsigned eWSGroup_ClassID;
+extern unsigned eWSGroupCtrl_ClassID;
 
 // The script package's registration, linked in with the script runtime.
 int moxRegistration() __attribute__((weak));
@@ -43,7 +45,8 @@ int engineRegistration()
     // In the package's order. The classes of this list that other parts of
     // the engine bring take their places as they come: eSoundCtrl before
     // eBitmap; the four sound emitters and eSndEmiter between eTransform and
-    // eBillboard; eBezierSplineNode after the four lights.
+    // eBillboard; eBezierSplineNode after the four lights. The two batching
+    // classes come last.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eALZoneSensor_ClassID, eSRPCombineCtrl_ClassID,
         eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
@@ -53,6 +56,7 @@ int engineRegistration()
         eLight_ClassID,     eAmbientLight_ClassID,
         eOmniLight_ClassID, eDirectionalLight_ClassID, eBezierSplineNode_ClassID, eModifier_ClassID,
         ePhyTriMesh_ClassID, eMorpherMod_ClassID,
+        eWSGroup_ClassID,   eWSGroupCtrl_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

@@ -1,7 +1,8 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
 // and crate meshes, billboards and a skinned puppet with compiled textures,
-// lit and fogged by their environment, an instanced field of rocks and two
-// windmills sharing one external scene, against the reviewed picture.
+// lit and fogged by their environment, static pillars and stones, an
+// instanced field of rocks and two windmills sharing one external scene,
+// against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -31,10 +32,11 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     // Each mesh (terrain, wall, crate, three billboards and the skinned
-    // puppet) drew through its display list, lit by the environment's sun,
-    // sky and lamp and fogged; the rock once per each of its 30 instances,
-    // the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 7 + 30 + 2 * 5);
+    // puppet, lit by the environment's sun, sky and lamp and fogged; four
+    // pillars, a glow and five stones outside it) drew through its display
+    // list; the rock once per each of its 30 instances, the windmill's tower
+    // and four blades once per windmill.
+    EXPECT_EQ(count("GXCallDisplayList"), 7 + 10 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

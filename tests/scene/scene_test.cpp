@@ -304,7 +304,8 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     for (const char* name : {"eObject", "eRefCounter", "eALBox", "eALZoneSensor", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
                              "ePrimitive", "eNode", "eGroup", "eTransform", "eBillboard", "ePivot", "eScene",
                              "eMultiTransform", "eTouchSensor", "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
-                             "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier", "ePhyTriMesh", "eMorpherMod"}) {
+                             "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier", "ePhyTriMesh", "eMorpherMod",
+                             "eWSGroup", "eWSGroupCtrl"}) {
         const eTypeInfo* t = eTypeInfo::getTypeInfoByName(name);
         ASSERT_NE(t, nullptr) << name;
         want += t->uid;
@@ -312,7 +313,7 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     }
     EXPECT_EQ(unsigned(sum), want);
     for (unsigned uid : {0x8001u, 0xAA3456u, 0x8112u, 0x8222u, 0x34567feu, 0x3005u, 0x3f800001u, 0x3454501u,
-                         0x3454502u, 0x3454503u, 0x101f34au, 0x101f34bu, 0xfe10u, 0xff01u}) {
+                         0x3454502u, 0x3454503u, 0x101f34au, 0x101f34bu, 0xfe10u, 0xff01u, 0x0754u, 0x7546u}) {
         eObject* o = eTypeInfo::getTypeInfoByUID(uid)->newObject();
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->getType()->uid, uid);
