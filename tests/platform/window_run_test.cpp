@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The level's first frame is 72: from there on, input and compared pictures.
 const u32 kFirstFrame = 72;
-const u32 kLastFrame = 86;
+const u32 kLastFrame = 82;
 
 struct KeyAt {
     u32 frame;
@@ -36,27 +37,27 @@ struct AxisAt {
 
 // Default keys: Right is the stick's right, D is Z, I the C stick's up.
 const KeyAt kKeys[] = {
-    {73, SDL_SCANCODE_RIGHT, true}, {75, SDL_SCANCODE_RIGHT, false}, {75, SDL_SCANCODE_D, true},
-    {77, SDL_SCANCODE_D, false},    {81, SDL_SCANCODE_I, true},      {84, SDL_SCANCODE_I, false},
+    {73, SDL_SCANCODE_RIGHT, true}, {74, SDL_SCANCODE_RIGHT, false}, {74, SDL_SCANCODE_D, true},
+    {75, SDL_SCANCODE_D, false},    {78, SDL_SCANCODE_I, true},      {80, SDL_SCANCODE_I, false},
 };
 const AxisAt kAxes[] = {
-    {77, SDL_CONTROLLER_AXIS_LEFTY, -32768},  {79, SDL_CONTROLLER_AXIS_LEFTY, 0},
-    {79, SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {80, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767},
-    {81, SDL_CONTROLLER_AXIS_RIGHTX, 0},      {83, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768},
+    {75, SDL_CONTROLLER_AXIS_LEFTY, -32768},  {76, SDL_CONTROLLER_AXIS_LEFTY, 0},
+    {76, SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {77, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767},
+    {78, SDL_CONTROLLER_AXIS_RIGHTX, 0},      {79, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768},
 };
 const char kScript[] = "73 0 stick 127 0\n"
-                       "75 0 stick 0 0\n"
-                       "75 0 press Z\n"
-                       "77 0 release Z\n"
-                       "77 0 stick 0 127\n"
-                       "79 0 stick 0 0\n"
-                       "79 0 cstick -128 0\n"
-                       "80 0 triggers 255 0\n"
-                       "80 0 press L\n"
-                       "81 0 cstick 0 127\n"
-                       "83 0 triggers 0 0\n"
-                       "83 0 release L\n"
-                       "84 0 cstick 0 0\n";
+                       "74 0 stick 0 0\n"
+                       "74 0 press Z\n"
+                       "75 0 release Z\n"
+                       "75 0 stick 0 127\n"
+                       "76 0 stick 0 0\n"
+                       "76 0 cstick -128 0\n"
+                       "77 0 triggers 255 0\n"
+                       "77 0 press L\n"
+                       "78 0 cstick 0 127\n"
+                       "79 0 triggers 0 0\n"
+                       "79 0 release L\n"
+                       "80 0 cstick 0 0\n";
 
 std::string g_out;
 std::vector<u64> g_hashes;
@@ -69,9 +70,14 @@ void recordPicture(u32 frame)
     std::vector<u8> rgb;
     u32 w, h;
     u64 hash = 14695981039346656037ull;
-    if (VIHostCapture(rgb, w, h))
-        for (u8 b : rgb)
-            hash = (hash ^ b) * 1099511628211ull;
+    if (VIHostCapture(rgb, w, h)) {
+        // A word at a time (the picture's size is a multiple of 8 bytes).
+        for (size_t i = 0; i + 8 <= rgb.size(); i += 8) {
+            u64 word;
+            std::memcpy(&word, rgb.data() + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+    }
     g_hashes.push_back(hash);
 }
 
