@@ -5,10 +5,12 @@
 // the rest (clear, presentation, controllers). When the run stops (--frames)
 // it prints the means per frame and the peak resident memory. Two runs, with
 // and without --no-raster, tell the draw walk from the rasterisation; the
-// virtual clock makes both runs draw the same frames.
+// virtual clock makes both runs draw the same frames. With --window
+// --virtual-clock it also prints what showing each picture in the window costs.
 #include "game/DemoApplication.h"
 #include "gx/gx_record.h"
 #include "host/host.h"
+#include "host/window.h"
 #include "platform/gcn_starter.h"
 
 #include <sys/resource.h>
@@ -62,6 +64,11 @@ void report()
     std::printf("  draw   %8.3f ms/frame\n", 1000.0 * totals.draw / n);
     std::printf("  other  %8.3f ms/frame\n", 1000.0 * (totals.frame - totals.update - totals.draw) / n);
     std::printf("  frame  %8.3f ms/frame\n", 1000.0 * totals.frame / n);
+    // The window's share of "other": upload, scale and present of each picture.
+    const HostWindowStats shown = hostWindowStats();
+    if (shown.shown)
+        std::printf("  window %8.3f ms/picture shown (%llu shown)\n", 1000.0 * shown.showSeconds / double(shown.shown),
+                    (unsigned long long)shown.shown);
     std::printf("  peak resident memory %ld kB\n", usage.ru_maxrss);
 }
 
@@ -79,8 +86,10 @@ int main(int argc, char** argv)
     }
     argc = kept;
     hostTakeFlags(argc, argv);
+    hostStart();
     eApplication* app = startUp(argc, argv, &makeTimed);
     GXHostSetRasterize(raster);
+    // Runs before the window closes (exit functions run last first), so the window's numbers are still there.
     hostAtExit(&report);
     // The run ends inside the last frame's presentation: only whole frames count.
     for (;;) {

@@ -1,9 +1,12 @@
 #include "host/host.h"
+#include "host/window.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 HostConfig& hostConfig()
@@ -15,6 +18,7 @@ HostConfig& hostConfig()
 namespace {
 
 u32 g_frame = 0;
+HostRetraceHook g_retraceHook = nullptr;
 std::vector<HostExitFn>& exitFns()
 {
     static std::vector<HostExitFn> fns;
@@ -73,8 +77,15 @@ void printHelp()
         "  --pad FILE      scripted controller input (format in README.md)\n"
         "  --tv FORMAT     television format: ntsc, pal, mpal, eurgb60 or a number (default ntsc)\n"
         "  --lang CODE     console language: en, de, fr, es, it, nl or a number 0-255 (default en)\n"
+        "  --window        show the frames in a window, paced at the television's rate, with\n"
+        "                  live keyboard and game-controller input (the clock is then real)\n"
+        "  --fullscreen    the same, filling the screen\n"
+        "  --virtual-clock keep the virtual clock in a window: frames are not paced (tests, recordings)\n"
+        "  --keymap FILE   changes to the window's key map (format in README.md)\n"
         "  --help          this list\n"
-        "Game options begin with a single '-' and are left to the game.\n");
+        "Game options begin with a single '-' and are left to the game.\n"
+        "\n");
+    hostWindowPrintKeymap();
 }
 
 } // namespace
@@ -100,7 +111,18 @@ void hostTakeFlags(int& argc, char** argv)
             printHelp();
             std::exit(0);
         }
-        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang"};
+        if (name == "--window" || name == "--fullscreen" || name == "--virtual-clock") {
+            if (value)
+                flagError("%s takes no value%s", name.c_str());
+            if (name == "--virtual-clock") {
+                c.virtualClock = true;
+            } else {
+                c.window = true;
+                c.fullscreen |= name == "--fullscreen";
+            }
+            continue;
+        }
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang", "--keymap"};
         bool known = false;
         for (const char* k : kWithValue)
             known |= name == k;
@@ -118,6 +140,8 @@ void hostTakeFlags(int& argc, char** argv)
             c.dumpDir = value;
         else if (name == "--pad")
             c.padFile = value;
+        else if (name == "--keymap")
+            c.keymapFile = value;
         else if (name == "--frames") {
             if (!parseWhole(value, UINT32_MAX, number))
                 flagError("--frames needs a whole number, not '%s'%s", value);
@@ -135,6 +159,50 @@ void hostTakeFlags(int& argc, char** argv)
     argc = out;
 }
 
+void hostLoadTextFile(const std::string& file, const char* what, HostTextParser parse)
+{
+    std::ifstream in(file);
+    if (!in) {
+        std::fprintf(stderr, "pim2: cannot read %s '%s'\n", what, file.c_str());
+        hostExit(1);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!parse(text.str(), why)) {
+        std::fprintf(stderr, "pim2: %s '%s' %s\n", what, file.c_str(), why.c_str());
+        hostExit(1);
+    }
+}
+
+bool hostParseLines(const std::string& text, std::string& message, const HostLineTaker& take)
+{
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        std::string why;
+        if (!w.empty() && !take(w, number, why)) {
+            message = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+void hostStart()
+{
+    if (hostConfig().window)
+        hostWindowOpen();
+}
+
 HostErrnoKeeper::HostErrnoKeeper() : saved(errno) {}
 
 HostErrnoKeeper::~HostErrnoKeeper()
@@ -150,6 +218,17 @@ u32 hostFrameNumber()
 void hostAdvanceFrame()
 {
     ++g_frame;
+}
+
+void hostSetRetraceHook(HostRetraceHook hook)
+{
+    g_retraceHook = hook;
+}
+
+void hostRunRetraceHook(u32 frame)
+{
+    if (g_retraceHook)
+        g_retraceHook(frame);
 }
 
 void hostAtExit(HostExitFn fn)

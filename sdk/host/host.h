@@ -1,7 +1,9 @@
 // Host side of the console stand-in: the settings taken from pim2's command
 // line, the frame counter shared by the modules, and the orderly exit.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 #include "types.h"
 
 struct HostConfig {
@@ -11,6 +13,10 @@ struct HostConfig {
     std::string padFile;      // scripted controller input
     u32 tvFormat = 0;         // VIGetTvFormat's answer (any value, to reach bad-format paths)
     u32 language = 0;         // OSGetLanguage's answer
+    bool window = false;      // show the frames in a window and take live input
+    bool fullscreen = false;  // the window fills the screen
+    bool virtualClock = false; // keep the virtual clock (and no pacing) in a window
+    std::string keymapFile;   // changes to the window's default key map
 };
 
 HostConfig& hostConfig();
@@ -19,9 +25,20 @@ HostConfig& hostConfig();
 // print a message and end the program with status 1; --help lists them and ends with 0.
 void hostTakeFlags(int& argc, char** argv);
 
+// Opens the window when the flags ask for one (the start-up code calls it once
+// the flags are taken). A window that cannot open ends the program with status 1.
+void hostStart();
+
 // Number of retraces since start: the stand-in's frame number.
 u32 hostFrameNumber();
 void hostAdvanceFrame();
+
+// For tests and measurements: called at every retrace with the frame number,
+// after the frame is dumped and before a window shows it and takes its input
+// (events pushed to the window here count from that frame on).
+typedef void (*HostRetraceHook)(u32 frame);
+void hostSetRetraceHook(HostRetraceHook hook);
+void hostRunRetraceHook(u32 frame);
 
 // The console's libraries never touch the C library's error number; the
 // stand-in's host calls would. Each entry point that calls the host keeps the
@@ -36,6 +53,17 @@ struct HostErrnoKeeper {
 typedef void (*HostExitFn)();
 void hostAtExit(HostExitFn fn);
 SDK_NORETURN void hostExit(int status);
+
+// Host text files of lines (pad scripts, key maps): reads FILE and hands its
+// text to parse. A file that cannot be read prints "pim2: cannot read WHAT
+// 'FILE'", a parse error "pim2: WHAT 'FILE' MESSAGE"; both end with status 1.
+typedef bool (*HostTextParser)(const std::string& text, std::string& message);
+void hostLoadTextFile(const std::string& file, const char* what, HostTextParser parse);
+// Hands the words of each line of such a text to take ('#' starts a comment;
+// lines without words are skipped). When take refuses a line (setting why),
+// message becomes "line N: why" and the result is false.
+typedef std::function<bool(const std::vector<std::string>& words, int line, std::string& why)> HostLineTaker;
+bool hostParseLines(const std::string& text, std::string& message, const HostLineTaker& take);
 
 // Writes an 8-bit RGB image as PNG. Returns false (after printing why) on failure.
 bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb);

@@ -1,5 +1,6 @@
 #include "os/os.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,9 @@ namespace {
 
 // Virtual time base; starts at an arbitrary nonzero value like a console that ran a while.
 u64 g_time = 0x10000000ull;
+// With real time (a window), the time base is g_time plus the host time since realStart.
+bool g_realTime = false;
+std::chrono::steady_clock::time_point g_realStart;
 BOOL g_resetDown = FALSE;
 BOOL g_interrupts = TRUE;
 
@@ -38,19 +42,48 @@ u32 OSGetCoreClock(void)
 
 void OSInit(void) {}
 
+namespace {
+
+u64 timeBase()
+{
+    if (!g_realTime)
+        return g_time;
+    const auto elapsed = std::chrono::steady_clock::now() - g_realStart;
+    const u64 us = (u64)std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+    // The timer clock is 40.5 ticks per microsecond.
+    return g_time + us * (OS_TIMER_CLOCK / 500000u) / 2u;
+}
+
+} // namespace
+
 OSTime OSGetTime(void)
 {
-    return (OSTime)g_time;
+    return (OSTime)timeBase();
 }
 
 OSTick OSGetTick(void)
 {
-    return (OSTick)g_time;
+    return (OSTick)timeBase();
 }
 
 void OSHostSetTime(OSTime t)
 {
     g_time = (u64)t;
+    g_realStart = std::chrono::steady_clock::now();
+}
+
+void OSHostUseRealTime(BOOL real)
+{
+    if ((bool)real == g_realTime)
+        return;
+    g_time = timeBase();
+    g_realStart = std::chrono::steady_clock::now();
+    g_realTime = real;
+}
+
+BOOL OSHostIsRealTime(void)
+{
+    return g_realTime;
 }
 
 void OSHostAdvanceTime(OSTime ticks)

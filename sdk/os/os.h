@@ -82,6 +82,9 @@ void PPCSync(void);
 // Time: virtual unless a module switches to real time.
 void OSHostSetTime(OSTime t);
 void OSHostAdvanceTime(OSTime ticks);
+// Real time: the time base follows the host's monotonic clock from its value now.
+void OSHostUseRealTime(BOOL real);
+BOOL OSHostIsRealTime(void);
 // The time one displayed frame advances the virtual clock (1/60 s by default).
 OSTime OSHostFrameTicks(void);
 void OSHostSetResetButton(BOOL down);

@@ -4,11 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "host/host.h"
+#include "host/window.h"
 #include "os/os.h"
 
 namespace {
@@ -63,7 +62,9 @@ const ButtonName kButtons[] = {
     {"DOWN", PAD_BUTTON_DOWN},   {"LEFT", PAD_BUTTON_LEFT},     {"RIGHT", PAD_BUTTON_RIGHT},
 };
 
-bool buttonBit(const std::string& name, u16& bit)
+} // namespace
+
+bool PADHostButtonBit(const std::string& name, u16& bit)
 {
     for (const ButtonName& b : kButtons)
         if (!strcasecmp(name.c_str(), b.name)) {
@@ -72,6 +73,8 @@ bool buttonBit(const std::string& name, u16& bit)
         }
     return false;
 }
+
+namespace {
 
 bool parseInt(const std::string& s, long lo, long hi, long& out)
 {
@@ -101,7 +104,7 @@ bool checkEvent(const Event& e, std::string& why)
     if (c == "press" || c == "release" || c == "buttons") {
         for (const std::string& a : e.args) {
             u16 bit;
-            if (!buttonBit(a, bit) && !(c == "buttons" && !strcasecmp(a.c_str(), "none"))) {
+            if (!PADHostButtonBit(a, bit) && !(c == "buttons" && !strcasecmp(a.c_str(), "none"))) {
                 why = "unknown button '" + a + "'";
                 return false;
             }
@@ -145,7 +148,7 @@ void apply(const Event& e)
         u16 bits = 0;
         for (const std::string& a : e.args) {
             u16 bit = 0;
-            buttonBit(a, bit);
+            PADHostButtonBit(a, bit);
             bits |= bit;
         }
         if (c == "press")
@@ -196,47 +199,32 @@ void clampStick(s8& x, s8& y, int radius)
 bool PADHostLoadScript(const std::string& text, std::string& message)
 {
     defaults();
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
     u32 lastFrame = 0;
     std::vector<Event> events;
-    while (std::getline(in, line)) {
-        ++number;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;)
-            w.push_back(s);
-        if (w.empty())
-            continue;
-        auto fail = [&](const std::string& why) {
-            message = "line " + std::to_string(number) + ": " + why;
-            defaults();
-            return false;
-        };
+    auto take = [&](const std::vector<std::string>& w, int number, std::string& why) {
         long frame, port = -1;
         if (!parseInt(w[0], 0, UINT32_MAX, frame))
-            return fail("a line begins with a frame number, not '" + w[0] + "'");
+            return why = "a line begins with a frame number, not '" + w[0] + "'", false;
         if (w.size() < 3)
-            return fail("a line needs a frame, a port (0-3 or 'reset') and a command");
+            return why = "a line needs a frame, a port (0-3 or 'reset') and a command", false;
         if ((u32)frame < lastFrame)
-            return fail("frame " + w[0] + " comes after frame " + std::to_string(lastFrame));
+            return why = "frame " + w[0] + " comes after frame " + std::to_string(lastFrame), false;
         lastFrame = (u32)frame;
-        if (w[1] == "reset") {
+        if (w[1] == "reset")
             port = -1;
-        } else if (!parseInt(w[1], 0, PAD_MAX_CONTROLLERS - 1, port)) {
-            return fail("the port is 0 to 3 or 'reset', not '" + w[1] + "'");
-        }
+        else if (!parseInt(w[1], 0, PAD_MAX_CONTROLLERS - 1, port))
+            return why = "the port is 0 to 3 or 'reset', not '" + w[1] + "'", false;
         Event e{(u32)frame, (int)port, w[2], std::vector<std::string>(w.begin() + 3, w.end()), number};
         for (char& ch : e.command)
-                ch = (char)std::tolower((unsigned char)ch);
-        std::string why;
+            ch = (char)std::tolower((unsigned char)ch);
         if (!checkEvent(e, why))
-            return fail(why);
+            return false;
         events.push_back(std::move(e));
+        return true;
+    };
+    if (!hostParseLines(text, message, take)) {
+        defaults();
+        return false;
     }
     g_pad.events = std::move(events);
     g_pad.scriptLoaded = true;
@@ -258,23 +246,17 @@ BOOL PADInit(void)
     const std::string& file = hostConfig().padFile;
     if (file.empty())
         return TRUE;
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "pim2: cannot read pad script '%s'\n", file.c_str());
-        hostExit(1);
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    if (!PADHostLoadScript(text.str(), why)) {
-        std::fprintf(stderr, "pim2: pad script '%s' %s\n", file.c_str(), why.c_str());
-        hostExit(1);
-    }
+    hostLoadTextFile(file, "pad script", &PADHostLoadScript);
     return TRUE;
 }
 
 u32 PADRead(PADStatus* status)
 {
+    // A script drives the ports even in a window (demonstrations).
+    if (!g_pad.scriptLoaded && hostWindowIsOpen()) {
+        hostWindowReadPads(status);
+        return 0;
+    }
     advanceScript();
     for (int i = 0; i < PAD_MAX_CONTROLLERS; ++i) {
         if (g_pad.ports[i].connected) {
@@ -316,12 +298,18 @@ void PADControlMotor(s32 chan, u32 command)
         return;
     g_pad.motorCommand[chan] = command;
     ++g_pad.motorCount[chan];
+    hostWindowMotor(chan, command == PAD_MOTOR_RUMBLE);
 }
 
 void PADControlAllMotors(const u32* commands)
 {
     for (int i = 0; i < PAD_MAX_CONTROLLERS; ++i)
         PADControlMotor(i, commands[i]);
+}
+
+bool PADHostScriptLoaded(void)
+{
+    return g_pad.scriptLoaded;
 }
 
 u32 PADHostMotorCommand(s32 chan)

@@ -1,6 +1,8 @@
 // PAD module of the console stand-in: the four controller ports. Input comes
-// from a scripted file (--pad, format in README.md); without one, port 0 holds
-// a controller at rest and ports 1 to 3 are empty.
+// from a scripted file (--pad, format in README.md); without one, from the
+// window's keyboard and game controllers (host/window.h) when there is a
+// window, and otherwise port 0 holds a controller at rest and ports 1 to 3
+// are empty.
 #pragma once
 #include <string>
 #include "types.h"
@@ -65,6 +67,9 @@ void PADControlAllMotors(const u32* commands);
 bool PADHostLoadScript(const std::string& text, std::string& message);
 // Back to the state without a script.
 void PADHostReset(void);
+bool PADHostScriptLoaded(void);
+// The bit of a button named as in a pad script (A B X Y Z L R START UP DOWN LEFT RIGHT, any case).
+bool PADHostButtonBit(const std::string& name, u16& bit);
 // Last motor command of a port and the number of motor commands it got.
 u32 PADHostMotorCommand(s32 chan);
 u32 PADHostMotorCount(s32 chan);

@@ -5,6 +5,7 @@
 
 #include "dvd/dvd.h"
 #include "host/host.h"
+#include "host/window.h"
 #include "os/os.h"
 
 namespace {
@@ -76,9 +77,12 @@ void VIWaitForRetrace(void)
 {
     ++g_vi.retraces;
     hostAdvanceFrame();
-    OSHostAdvanceTime(OSHostFrameTicks());
+    if (!OSHostIsRealTime())
+        OSHostAdvanceTime(OSHostFrameTicks());
     DVDHostPoll();
     dumpFrame(g_vi.retraces);
+    hostRunRetraceHook(g_vi.retraces);
+    hostWindowRetrace();
     u64 limit = hostConfig().frames;
     if (limit && g_vi.retraces >= limit) {
         std::printf("pim2: %u frames shown, stopping\n", g_vi.retraces);

@@ -1,6 +1,8 @@
 // VI module of the console stand-in: video output. Headless, a retrace is
 // immediate: it advances the virtual clock by one frame, completes queued disc
-// reads, and writes the displayed buffer as PNG when frames are dumped.
+// reads, and writes the displayed buffer as PNG when frames are dumped. In a
+// window (host/window.h) it also shows the picture, takes the live input and,
+// with the real clock, waits for the television's retrace time.
 #pragma once
 #include "gx/gx.h"
 #include <vector>

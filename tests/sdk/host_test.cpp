@@ -37,6 +37,19 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
     take({"pim2", "--tv", "9", "--lang", "fr"});
     EXPECT_EQ(hostConfig().tvFormat, 9u);
     EXPECT_EQ(hostConfig().language, 2u);
+    EXPECT_FALSE(hostConfig().window);
+
+    // The window's switches take no value.
+    rest = take({"pim2", "--window", "-fc", "--virtual-clock", "--keymap=keys.txt"});
+    EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-fc"}));
+    EXPECT_TRUE(hostConfig().window);
+    EXPECT_FALSE(hostConfig().fullscreen);
+    EXPECT_TRUE(hostConfig().virtualClock);
+    EXPECT_EQ(hostConfig().keymapFile, "keys.txt");
+    hostConfig() = saved;
+    take({"pim2", "--fullscreen"});
+    EXPECT_TRUE(hostConfig().window);
+    EXPECT_TRUE(hostConfig().fullscreen);
     hostConfig() = saved;
 }
 
@@ -52,6 +65,8 @@ TEST(HostFlagsDeathTest, BadFlagsStopWithAMessage)
         {{"pim2", "--tv", "secam"}, "--tv needs"},
         {{"pim2", "--disc"}, "--disc needs a value"},
         {{"pim2", "--colour", "red"}, "unknown host flag --colour"},
+        {{"pim2", "--window=yes"}, "--window takes no value"},
+        {{"pim2", "--keymap"}, "--keymap needs a value"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(take(c.args), testing::ExitedWithCode(1), c.message) << c.args.back();
