@@ -4,7 +4,9 @@
 #include "core/discFolder.h"
 #include "platform/fileio_ngc.h"
 #include "platform/gcn_reset.h"
+#include "host/host.h"
 #include "os/os.h"
+#include "vi/vi.h"
 #include "ui/boxScreen.h"
 #include "ui/errorBox.h"
 
@@ -112,10 +114,16 @@ TEST_F(FileService, MissingAndEmptyFilesAreFatal)
 {
     disc.write("empty.bin", "");
     unsigned size;
+    // These are about the messages: with the video up each fatal error would
+    // show its panic screen for a thousand frames; a frame limit just ahead
+    // cuts it to one (it still ends with status 1).
+    const u64 savedLimit = hostConfig().frames;
+    hostConfig().frames = u64(VIGetRetraceCount()) + 2;
     EXPECT_EXIT(eFS::loadFile("Empty.bin", size, 0), ExitedWithCode(1), "'Empty.bin': empty file.");
     EXPECT_EXIT(eFS::openFile("Levels\\NotThere.ar"), ExitedWithCode(1), "'levels/notthere.ar': File not found.");
     // Names from data never leave the disc folder.
     EXPECT_EXIT(eFS::openFile("../../etc/passwd"), ExitedWithCode(1), "File not found.");
+    hostConfig().frames = savedLimit;
 }
 
 TEST_F(FileService, DriveStatesShowTheirBoxAndTheReadStillCompletes)
