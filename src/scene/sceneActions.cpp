@@ -35,9 +35,9 @@ void eTraverseAction2::action(State* state)
 {
     if (!currentActor || !actorScript.gadget)
         return;
-    for (State* s = state; s; s = s->inherited)
-        for (const State::GadgetDesc& d : s->gadgets)
-            if (eObject* gadget = actorScript.gadget(currentActor, d.index))
+    for (State* s = state; s; s = s->getInherited())
+        for (const GadgetDesc& d : s->getGadgets())
+            if (eObject* gadget = d.index >= 0 ? actorScript.gadget(currentActor, unsigned(d.index)) : nullptr)
                 currentActor->send(gadget, &msg);
 }
 

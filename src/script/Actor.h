@@ -2,13 +2,17 @@
 // collision queries and trigger zones use is here: the script's name and
 // class chain (the zones' kind filter), the collision set through which
 // queries reach the actor's shapes, isect, and the zones' notice of its death.
-// The rest (namespace, gadget and node tables, states, the archive record)
-// comes with the script runtime and replaces these stand-in fields.
+// The script's run for this actor is here too: its gadget table, its node
+// table and its active path. The rest (namespace, begin, end, restart, the
+// archive record) comes with the script runtime and replaces these stand-in
+// fields.
 #pragma once
 
 #include "core/Array.h"
 #include "core/String.h"
 #include "scene/Pivot.h"
+#include "script/Gadget.h"
+#include "script/State.h"
 
 class eActorCollision;
 
@@ -21,6 +25,13 @@ public:
     // The script's class name, then the classes it extends, nearest first:
     // what the namespace's base chain answers.
     eArray<eString> scriptClasses;
+    // One entry per gadget index of the script.
+    eArray<eRef<Gadget>> gadgets;
+    // One entry per node index; not counted.
+    eArray<eNode*> nodes;
+    // The active state of each depth; entries from the length on mean nothing.
+    int activePathLength = 0;
+    State* _activePath[kMaxStateDepth] = {};
 
     Actor();
     explicit Actor(const eString& name);

@@ -188,11 +188,11 @@ TEST(TurnCollisionOff, EveryNodeButZonesAndASparedRootStopsColliding)
 // Nodes held by script gadgets
 
 // A gadget that owns one node and answers "traverse" by walking it.
-class Gadget : public eRefCounter {
+class NodeHolder : public eRefCounter {
 public:
     eRef<eNode> owned;
     int traverses = 0;
-    explicit Gadget(eNode* n) : owned(n) {}
+    explicit NodeHolder(eNode* n) : owned(n) {}
     int vhandler(eMsg* msg) override
     {
         if (msg->name == "traverse" && msg->instanceOf(&eTraverseMsg::_TypeInfo)) {
@@ -209,7 +209,7 @@ public:
 struct Script {
     Actor* actor = nullptr;
     State root;
-    std::vector<eRef<Gadget>> gadgets;
+    std::vector<eRef<NodeHolder>> gadgets;
 };
 Script* g_script = nullptr;
 
@@ -217,7 +217,7 @@ class ScriptedWalk : public testing::Test {
 protected:
     ActorScriptServices saved = actorScript;
     Script script;
-    State base; // the base script's state the child inherits from
+    eRef<State> base{new State}; // the base script's state the child inherits from
 
     void SetUp() override
     {
@@ -226,16 +226,17 @@ protected:
         actorScript.gadget = [](Actor* a, unsigned i) -> eObject* {
             if (a != g_script->actor || i >= g_script->gadgets.size())
                 return nullptr;
-            return static_cast<Gadget*>(g_script->gadgets[i]);
+            return static_cast<NodeHolder*>(g_script->gadgets[i]);
         };
         // root uses gadget 0; its child state uses 1 and, inherited, 2; an
         // index past the table is skipped.
-        script.root.gadgets = {State::GadgetDesc{0, 0, 0, 0}, State::GadgetDesc{0, 0, 0, 9}};
-        auto child = std::make_unique<State>();
-        child->gadgets = {State::GadgetDesc{0, 0, 0, 1}};
-        child->inherited = &base;
-        base.gadgets = {State::GadgetDesc{0, 0, 0, 2}};
-        script.root.children.push_back(std::move(child));
+        script.root.addGadget(GadgetDesc(nullptr, 0, "g0"));
+        script.root.addGadget(GadgetDesc(nullptr, 9, "g9"));
+        auto* child = new State;
+        child->addGadget(GadgetDesc(nullptr, 1, "g1"));
+        child->setInherited(base);
+        base->addGadget(GadgetDesc(nullptr, 2, "g2"));
+        script.root.addChild(child);
     }
     void TearDown() override
     {
@@ -262,7 +263,7 @@ TEST_F(ScriptedWalk, ReachesGadgetNodesThroughStatesAndInheritedStatesInOrder)
     new eNode("after", root);
     script.actor = actor;
     for (const char* n : {"g0", "g1", "g2"})
-        script.gadgets.push_back(eRef<Gadget>(new Gadget(new eNode(n, nullptr))));
+        script.gadgets.push_back(eRef<NodeHolder>(new NodeHolder(new eNode(n, nullptr))));
 
     Names walk;
     root->traverse(walk);
@@ -279,7 +280,7 @@ TEST_F(ScriptedWalk, CompileSceneColoursNothingHeldByGadgetsButCompilesTheirMesh
     script.actor = actor;
     eRef<eTriMesh> held(triangle("held", nullptr, nullptr));
     for (int i = 0; i < 3; ++i)
-        script.gadgets.push_back(eRef<Gadget>(new Gadget(i == 0 ? static_cast<eTriMesh*>(held) : new eNode("x", nullptr))));
+        script.gadgets.push_back(eRef<NodeHolder>(new NodeHolder(i == 0 ? static_cast<eTriMesh*>(held) : new eNode("x", nullptr))));
     compileScene(root);
     // Vertex colours are a plain walk; materials and display lists reach gadgets.
     EXPECT_TRUE(colourBytes(held).empty());

@@ -1,0 +1,29 @@
+#include "script/When.h"
+
+#include "core/messages.h"
+#include "script/State.h"
+#include "script/code.h"
+
+#include <iostream>
+
+E_REGISTER_ABSTRACT(When, 0x2200d, eRefCounter, &eObject::handler)
+
+When::When() = default;
+
+When::When(const eString& msgName, VoidInstruction* code) : msgName(msgName), code(code) {}
+
+When::~When() = default;
+
+bool When::canConsumeMsg(eMsg* msg, Actor*)
+{
+    return msg->name == msgName;
+}
+
+void When::consume(eMsg*, State* state, ExecContext* ctx)
+{
+    if (!code) {
+        std::cout << "when without code" << std::endl;
+        return;
+    }
+    state->executeCode(code, ctx);
+}

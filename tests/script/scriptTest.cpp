@@ -1,0 +1,66 @@
+#include "script/scriptTest.h"
+
+namespace scripttest {
+
+E_REGISTER_CLASS(RecGadget, 0x7e570001, Gadget, &eObject::handler)
+E_REGISTER_CLASS(LogCode, 0x7e570002, VoidInstruction, &eObject::handler)
+E_REGISTER_CLASS(TestWhen, 0x7e570003, When, &eObject::handler)
+
+std::vector<std::string> eventLog;
+
+void RecGadget::begin(Actor* actor, State* state)
+{
+    Gadget::begin(actor, state);
+    eventLog.push_back(std::string(*name) + ".begin(" + nameOf(state) + ")");
+}
+
+void RecGadget::end(Actor* actor, State* state)
+{
+    Gadget::end(actor, state);
+    eventLog.push_back(std::string(*name) + ".end(" + nameOf(state) + ")");
+}
+
+void RecGadget::update(eAnimate*)
+{
+    eventLog.push_back(std::string(*name) + ".update");
+    if (onUpdate)
+        onUpdate(this);
+}
+
+int RecGadget::vhandler(eMsg* msg)
+{
+    eventLog.push_back(std::string(*name) + ".msg(" + *msg->name + ")");
+    const auto it = answers.find(*msg->name);
+    return it == answers.end() ? -1 : it->second;
+}
+
+State* addState(State* owner, const char* name, bool isDefault)
+{
+    auto* s = new State(name, nullptr);
+    s->setDefault(isDefault);
+    if (owner) {
+        owner->addChild(s);
+        s->setDepth(owner->getDepth() + 1);
+    } else {
+        s->setDepth(0);
+    }
+    return s;
+}
+
+int TestActor::addGadget(const char* name)
+{
+    auto* g = new RecGadget;
+    g->setName(name);
+    gadgets.push_back(g);
+    return actor->gadgets.add(eRef<Gadget>(g));
+}
+
+std::string TestActor::path() const
+{
+    std::string text;
+    for (int i = 0; i < actor->activePathLength; ++i)
+        text += (i ? " " : "") + nameOf(actor->_activePath[i]);
+    return text;
+}
+
+} // namespace scripttest
