@@ -53,6 +53,28 @@ int Actor::isect(eIsectAction& action)
     return action.isectActor(this);
 }
 
+bool Actor::isInState(const char* path) const
+{
+    if (!path)
+        return false;
+    const char* at = path;
+    for (int i = 1; i < activePathLength && i < kMaxStateDepth; ++i) {
+        const State* s = _activePath[i];
+        if (!s)
+            return false;
+        const eString& name = s->getName();
+        if (std::strncmp(at, *name, size_t(name.length())) != 0)
+            return false;
+        at += name.length();
+        if (*at == 0)
+            return true;
+        if (at[0] != ':' || at[1] != ':')
+            return false;
+        at += 2;
+    }
+    return false;
+}
+
 bool Actor::isKindOf(const char* className) const
 {
     if (!className)

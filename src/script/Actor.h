@@ -45,6 +45,10 @@ public:
     // Queries reach only an actor that has a collision set.
     int isect(eIsectAction& action) override;
 
+    // True when the active path, from depth 1 down, spells the path: state
+    // names joined with "::". A path naming a state matches that state and
+    // every state below it.
+    bool isInState(const char* path) const;
     // True when the script is that class or extends it (exact names).
     bool isKindOf(const char* className) const;
     void setScriptName(const eString& name) { scriptName = name; }

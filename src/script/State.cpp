@@ -7,6 +7,9 @@
 #include "script/When.h"
 #include "script/code.h"
 
+#include <cstring>
+#include <string>
+
 E_REGISTER_CLASS(State, 0xaa34563, eRefCounter, &State::handler)
 
 int State::_InstanceCount = 0;
@@ -46,6 +49,12 @@ State::State(State& source, eCloner& cloner)
     children.create(0, source.children.count);
     for (State* child : source.children)
         children.add(cloner.clone(child));
+    sections.create(0, source.sections.count);
+    for (StringSection* section : source.sections)
+        sections.add(cloner.clone(section));
+    properties.create(0, source.properties.count);
+    for (Property* p : source.properties)
+        properties.add(cloner.clone(p));
     whens.create(0, source.whens.count);
     for (When* when : source.whens)
         whens.add(cloner.clone(when));
@@ -204,6 +213,7 @@ bool State::enterState(ExecContext* ctx)
 {
     Actor* actor = ctx->getActor();
     ++_EnterCount;
+    pshProperties(actor);
     for (State* s = this; s; s = s->owner) {
         State*& entry = pathEntry(actor, s);
         enterStateOnGadgets(ctx, this, s);
@@ -225,6 +235,7 @@ bool State::leaveState(ExecContext* ctx)
         return true;
     for (State* s = this; s; s = s->owner)
         leaveStateOnGadgets(ctx, this, s);
+    popProperties(actor);
     return false;
 }
 
@@ -328,4 +339,99 @@ void State::traverse(StateAction& action)
     for (State* child : children)
         child->traverse(action);
     action.post(this);
+}
+
+// ---- properties
+
+int State::addProp(Property* p)
+{
+    for (eRef<Property>& held : properties)
+        if (held->getGadgetIndex() == p->getGadgetIndex() && held->getKey() == p->getKey()) {
+            held = p;
+            return 0;
+        }
+    properties.add(eRef<Property>(p));
+    return 1;
+}
+
+int State::addStringProp(const eString& sectionName, StringProperty* p)
+{
+    for (StringSection* section : sections)
+        if (section->getName() == sectionName)
+            return section->addStringProp(p);
+    auto* section = new StringSection(sectionName);
+    sections.add(eRef<StringSection>(section));
+    return section->addStringProp(p);
+}
+
+void State::pshProperties(Actor* actor)
+{
+    for (Property* p : properties)
+        p->updateData(actor);
+}
+
+void State::popProperties(Actor* actor)
+{
+    for (Property* p : properties)
+        if (Property* parent = p->getParent())
+            parent->updateData(actor);
+}
+
+StringProperty* State::findStringProp(const char* sectionName, const char* key)
+{
+    ++StringProperty_LookupCount;
+    const int length = int(std::strlen(sectionName));
+    for (State* s = this; s; s = s->owner)
+        for (StringSection* section : s->sections) {
+            const eString& name = section->getName();
+            // Lengths first: most sections differ there.
+            if (name.length() != length)
+                continue;
+            ++StringProperty_CompareCount;
+            if (std::memcmp(*name, sectionName, size_t(length)) != 0)
+                continue;
+            if (StringProperty* p = section->find(key))
+                return p;
+            break;
+        }
+    return nullptr;
+}
+
+StringProperty* State::findStringProp(const char* name)
+{
+    const char* dot = std::strchr(name, '.');
+    if (!dot)
+        return nullptr;
+    const std::string section(name, size_t(dot - name));
+    return findStringProp(section.c_str(), dot + 1);
+}
+
+const char* State::getStringProp(const char* section, const char* key, const char* def)
+{
+    StringProperty* p = findStringProp(section, key);
+    return p ? *p->getValue() : def;
+}
+
+const char* State::getStringProp(const char* name, const char* def)
+{
+    StringProperty* p = findStringProp(name);
+    return p ? *p->getValue() : def;
+}
+
+int State::getIntProp(const char* name, int def)
+{
+    StringProperty* p = findStringProp(name);
+    return p ? p->getInt() : def;
+}
+
+float State::getFloatProp(const char* name, float def)
+{
+    StringProperty* p = findStringProp(name);
+    return p ? p->getFloat() : def;
+}
+
+bool State::getBoolProp(const char* name, bool def)
+{
+    StringProperty* p = findStringProp(name);
+    return p ? p->getBool() : def;
 }

@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "core/lang.h"
 #include "script/Gadget.h"
+#include "script/Property.h"
 
 #include <iosfwd>
 
@@ -109,6 +110,28 @@ public:
     void setLeaveCode(VoidInstruction* code);
     void addWhen(When* when);
 
+    // Replaces the property of p's gadget index and key (0), or appends p (1).
+    int addProp(Property* p);
+    // Into the section of that name, made when the state has none.
+    int addStringProp(const eString& section, StringProperty* p);
+    // Each property's value into its gadget, in order.
+    void pshProperties(Actor* actor);
+    // Each property's parent value back into the gadget; a property without a
+    // parent leaves its value.
+    void popProperties(Actor* actor);
+    // From this state or the nearest enclosing one that has the key in that
+    // section (inherited states are not asked); else the default.
+    const char* getStringProp(const char* section, const char* key, const char* def);
+    // name is "section.key"; a name without '.' finds nothing.
+    const char* getStringProp(const char* name, const char* def);
+    int getIntProp(const char* name, int def);
+    float getFloatProp(const char* name, float def);
+    bool getBoolProp(const char* name, bool def);
+    StringProperty* findStringProp(const char* section, const char* key);
+    StringProperty* findStringProp(const char* name);
+    const eArray<eRef<Property>>& getProperties() const { return properties; }
+    const eArray<eRef<StringSection>>& getSections() const { return sections; }
+
     bool getDefault() const { return isDefault; }
     bool getTerminal() const { return isTerminal; }
     const eString& getName() const { return name; }
@@ -131,6 +154,8 @@ protected:
     State* owner = nullptr; // not counted: the owner holds this state
     eArray<eRef<State>> children;
     eRef<State> inherited;
+    eArray<eRef<StringSection>> sections;
+    eArray<eRef<Property>> properties;
     eRef<VoidInstruction> enterCode, updateCode, leaveCode;
     eArray<eRef<When>> whens;
     eString animName;

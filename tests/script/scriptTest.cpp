@@ -8,6 +8,15 @@ E_REGISTER_CLASS(TestWhen, 0x7e570003, When, &eObject::handler)
 
 std::vector<std::string> eventLog;
 
+// The members properties may set, under keys 1 to 6.
+static GadgetMembers recMembers(&RecGadget::_TypeInfo,
+                                {gadgetMember<&RecGadget::flag>(RecGadget::FLAG),
+                                 gadgetMember<&RecGadget::value>(RecGadget::VALUE),
+                                 gadgetMember<&RecGadget::count>(RecGadget::COUNT),
+                                 gadgetMember<&RecGadget::text>(RecGadget::TEXT),
+                                 gadgetMember<&RecGadget::buddy>(RecGadget::BUDDY),
+                                 gadgetMember<&RecGadget::node>(RecGadget::NODE)});
+
 void RecGadget::begin(Actor* actor, State* state)
 {
     Gadget::begin(actor, state);
@@ -29,6 +38,14 @@ void RecGadget::update(eAnimate*)
 
 int RecGadget::vhandler(eMsg* msg)
 {
+    if (msg->name == "propChanged" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
+        auto* p = dynamic_cast<Property*>(static_cast<eRefMsg*>(msg)->param.operator eRefCounter*());
+        if (p) {
+            eventLog.push_back(std::string(*name) + ".propChanged(" + *p->getKey() + "=" +
+                               *p->valueToString(owner) + ")");
+            return 1;
+        }
+    }
     eventLog.push_back(std::string(*name) + ".msg(" + *msg->name + ")");
     const auto it = answers.find(*msg->name);
     return it == answers.end() ? -1 : it->second;

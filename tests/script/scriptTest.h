@@ -9,6 +9,7 @@
 #include "script/When.h"
 #include "script/code.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +28,8 @@ inline std::string nameOf(State* s)
 class RecGadget : public Gadget {
     E_TYPE(RecGadget)
 public:
+    // Keys of the members below.
+    enum { FLAG = 1, VALUE = 2, COUNT = 3, TEXT = 4, BUDDY = 5, NODE = 6 };
     std::map<std::string, int> answers;
     // Runs in update after the record, with the gadget's actor.
     std::function<void(RecGadget*)> onUpdate;
@@ -39,8 +42,11 @@ public:
 
     void begin(Actor* actor, State* state) override;
     void end(Actor* actor, State* state) override;
-    void enter(State* state) override { eventLog.push_back(std::string(*name) + ".enter(" + nameOf(state) + ")"); }
-    void leave(State* state) override { eventLog.push_back(std::string(*name) + ".leave(" + nameOf(state) + ")"); }
+    // Enter and leave records end with " value=<value>".
+    bool logValue = false;
+
+    void enter(State* state) override { record(".enter(", state); }
+    void leave(State* state) override { record(".leave(", state); }
     void shift(State* from, State* to, eObject*) override
     {
         eventLog.push_back(std::string(*name) + ".shift(" + nameOf(from) + ">" + nameOf(to) + ")");
@@ -48,6 +54,18 @@ public:
     void update(eAnimate*) override;
     void restart() override { eventLog.push_back(std::string(*name) + ".restart"); }
     int vhandler(eMsg* msg) override;
+
+private:
+    void record(const char* call, State* state)
+    {
+        std::string line = std::string(*name) + call + nameOf(state) + ")";
+        if (logValue) {
+            char v[32];
+            std::snprintf(v, sizeof v, " value=%g", double(value));
+            line += v;
+        }
+        eventLog.push_back(line);
+    }
 };
 
 // Records "code:<label>", then hands back its shift when it names a target

@@ -279,3 +279,30 @@ TEST(StateMachine, NamesAndLookups)
     EXPECT_EXIT(d.A->vhandler(&msg), ExitedWithCode(1), "TODO");
     EXPECT_EQ(State::handler(nullptr, &msg), -1);
 }
+
+TEST(StateMachine, IsInState)
+{
+    // The actor is in Root::Abc::B.
+    TestActor t;
+    eRef<State> root(addState(nullptr, "Root"));
+    State* abc = addState(root, "Abc", true);
+    addState(abc, "B", true);
+    const struct {
+        const char* path;
+        bool in;
+    } cases[] = {
+        {"Abc", true},    {"Abc::B", true}, {"Ab", false},     {"Abcd", false},  {"Abc:B", false},
+        {"Abc::", false}, {"Root", false},  {"B", false},      {"Abc::B::C", false}, {"", false},
+    };
+    EXPECT_FALSE(t.actor->isInState("Abc"));
+    root->enter(nullptr, &t.ctx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(t.actor->isInState(c.path), c.in);
+    }
+    // With only the root on the path nothing matches.
+    eRef<State> lone(addState(nullptr, "Lone"));
+    TestActor u;
+    lone->enter(nullptr, &u.ctx);
+    EXPECT_FALSE(u.actor->isInState("Lone"));
+}
