@@ -50,6 +50,37 @@ eObject* Property::clone(eCloner& cloner)
     return new Property(*this, cloner);
 }
 
+void Property::serialize(eArchive& ar)
+{
+    ar << key;
+    ar.swap1(&type);
+    switch (type) {
+    case PROP_NONE:
+        break;
+    case PROP_BOOL:
+        ar.swap1(&boolValue);
+        break;
+    case PROP_FLOAT:
+        ar.swap4(&floatValue);
+        break;
+    case PROP_INT:
+    case PROP_GADGET:
+    case PROP_NODE:
+        ar.swap4(&intValue);
+        break;
+    case PROP_STRING:
+        ar << text;
+        break;
+    default:
+        errorf("%s: bad archive: property '%s' of unknown type %d.", ar.name(), *key, int(type));
+    }
+    ar.serializePtr(parent);
+    ar.swap2(&gadgetIndex);
+    ar.swap4(&memberOffset);
+    if (ar.isLoading())
+        memberOffset = -1;
+}
+
 void Property::setNonText(PropertyType t)
 {
     type = t;
@@ -170,6 +201,14 @@ eObject* StringProperty::clone(eCloner& cloner)
     return new StringProperty(*this, cloner);
 }
 
+void StringProperty::serialize(eArchive& ar)
+{
+    ar << key;
+    ar << value;
+    if (ar.isLoading())
+        cacheType = CACHE_NONE;
+}
+
 int StringProperty::getInt()
 {
     if (cacheType != CACHE_INT) {
@@ -214,6 +253,12 @@ StringSection::StringSection(StringSection& source, eCloner& cloner) : eRefCount
 eObject* StringSection::clone(eCloner& cloner)
 {
     return new StringSection(*this, cloner);
+}
+
+void StringSection::serialize(eArchive& ar)
+{
+    ar << name;
+    serializeTypedRefArray(ar, properties);
 }
 
 int StringSection::addStringProp(StringProperty* p)

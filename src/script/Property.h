@@ -10,6 +10,7 @@
 // Typed readings convert the text once and cache the result.
 #pragma once
 
+#include "core/Archive.h"
 #include "core/Array.h"
 #include "core/String.h"
 #include "core/lang.h"
@@ -25,6 +26,9 @@ public:
     explicit Property(const eString& key);
     Property(Property& source, eCloner& cloner);
     eObject* clone(eCloner& cloner) override;
+    // The member key read is dropped: keys are the running program's, set
+    // again by the namespace's property fixer.
+    void serialize(eArchive& ar) override;
 
     void setBoolValue(bool v);
     void setIntValue(int v);
@@ -84,6 +88,8 @@ public:
     StringProperty(const eString& key, const eString& value) : key(key), value(value) {}
     StringProperty(StringProperty& source, eCloner& cloner);
     eObject* clone(eCloner& cloner) override;
+    // Loading clears the cache.
+    void serialize(eArchive& ar) override;
 
     const eString& getKey() const { return key; }
     const eString& getValue() const { return value; }
@@ -112,6 +118,7 @@ public:
     // The name shared, the same properties held.
     StringSection(StringSection& source, eCloner& cloner);
     eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
 
     // Replaces the property of p's key (0), or appends p (1).
     int addStringProp(StringProperty* p);
@@ -124,6 +131,36 @@ private:
     eString name;
     eArray<eRef<StringProperty>> properties;
 };
+
+// Typed references (an object whose class its place tells, written without
+// its class id) to these classes carry the object's own record.
+template <class T>
+    requires std::is_same_v<T, Property> || std::is_same_v<T, StringProperty> || std::is_same_v<T, StringSection>
+eArchive& operator<<(eArchive& ar, T& object)
+{
+    object.serialize(ar);
+    return ar;
+}
+
+// An array of typed references: a count, then each reference.
+template <class T>
+void serializeTypedRefArray(eArchive& ar, eArray<eRef<T>>& array)
+{
+    int n = array.count;
+    ar.swap4(&n);
+    if (!ar.isLoading()) {
+        for (T* p : array)
+            ar.serializePtr(p);
+        return;
+    }
+    array.create(0, 0);
+    array.create(0, int(ar.checkCount(unsigned(n), 4)));
+    for (int i = 0; i < n; ++i) {
+        T* p = nullptr;
+        ar.serializePtr(p);
+        array.add(eRef<T>(p));
+    }
+}
 
 // Lookups of string properties and the comparisons they made, since last
 // zeroed (frame statistics).

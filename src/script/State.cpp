@@ -1,5 +1,6 @@
 #include "script/State.h"
 
+#include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/Logf.h"
 #include "core/messages.h"
@@ -71,6 +72,53 @@ State::~State()
 eObject* State::clone(eCloner& cloner)
 {
     return new State(*this, cloner);
+}
+
+void State::serialize(eArchive& ar)
+{
+    ar.swap1(&isDefault);
+    if (ar.version() >= 123)
+        ar.swap1(&isTerminal);
+    else if (ar.isLoading())
+        isTerminal = false;
+    ar << name;
+    ar.serializeObject(owner);
+    serializeRefArray(ar, children);
+    serializeTypedRefArray(ar, sections);
+    serializeTypedRefArray(ar, properties);
+    ar << enterCode;
+    ar << updateCode;
+    ar << leaveCode;
+    serializeRefArray(ar, whens);
+    // Node references come with their own class; until then a state holds none.
+    int nodeRefCount = 0;
+    ar.swap4(&nodeRefCount);
+    if (nodeRefCount != 0)
+        errorf("%s: bad archive: state '%s' holds node references, which this program does not read.", ar.name(),
+               *name);
+    ar << animName;
+    ar.swap4(&animTrack);
+    ar << animPrefix;
+    ar.swap4(&depth);
+    ar << inherited;
+
+    int n = gadgets.count;
+    ar.swap4(&n);
+    if (ar.isLoading()) {
+        gadgets.create(0, 0);
+        gadgets.create(0, int(ar.checkCount(unsigned(n), 16)));
+        for (int i = 0; i < n; ++i)
+            gadgets.add(GadgetDesc());
+    }
+    for (GadgetDesc& d : gadgets) {
+        ar << d.type;
+        ar << d.name;
+        ar << d.sharedInstance;
+        ar.swap4(&d.index);
+        if (ar.isLoading() && (!d.type || !d.type->isSpecializationOf(&Gadget::_TypeInfo)))
+            errorf("%s: bad archive: gadget '%s' of state '%s' is of %s, not a gadget class.", ar.name(), *d.name,
+                   *name, d.type ? d.type->getName() : "no class");
+    }
 }
 
 int State::handler(eObject* self, eMsg* msg)

@@ -71,6 +71,7 @@ public:
     State(State& source, eCloner& cloner);
     ~State() override;
     eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
 
     // True results: a shift took over, the caller stops on the old path.
     virtual bool enter(State* from, ExecContext* ctx);
@@ -101,6 +102,7 @@ public:
     eString getFullName() const;
 
     void addGadget(const GadgetDesc& desc) { gadgets.add(desc); }
+    void setName(const eString& n) { name = n; }
     void setDefault(bool on) { isDefault = on; }
     void setTerminal(bool on) { isTerminal = on; }
     void setDepth(int d) { depth = d; }
@@ -139,6 +141,7 @@ public:
     int getDepth() const { return depth; }
     State* getInherited() const { return inherited; }
     const eArray<eRef<State>>& getChildren() const { return children; }
+    const eArray<eRef<When>>& getWhens() const { return whens; }
     const eArray<GadgetDesc>& getGadgets() const { return gadgets; }
     eArray<GadgetDesc>& getGadgets() { return gadgets; }
 

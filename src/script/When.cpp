@@ -1,5 +1,6 @@
 #include "script/When.h"
 
+#include "core/Archive.h"
 #include "core/messages.h"
 #include "script/State.h"
 #include "script/code.h"
@@ -13,6 +14,12 @@ When::When() = default;
 When::When(const eString& msgName, VoidInstruction* code) : msgName(msgName), code(code) {}
 
 When::~When() = default;
+
+void When::serialize(eArchive& ar)
+{
+    ar << msgName;
+    ar << code;
+}
 
 bool When::canConsumeMsg(eMsg* msg, Actor*)
 {

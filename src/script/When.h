@@ -17,6 +17,7 @@ public:
     When();
     When(const eString& msgName, VoidInstruction* code);
     ~When() override;
+    void serialize(eArchive& ar) override;
 
     // The name must match; the base asks nothing of the sender.
     virtual bool canConsumeMsg(eMsg* msg, Actor* actor);

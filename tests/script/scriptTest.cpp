@@ -1,8 +1,10 @@
 #include "script/scriptTest.h"
 
+#include "scene/Node.h"
+
 namespace scripttest {
 
-E_REGISTER_CLASS(RecGadget, 0x7e570001, Gadget, &eObject::handler)
+E_REGISTER_CLASS(RecGadget, 0x7e570001, Gadget, &RecGadget::classHandler)
 E_REGISTER_CLASS(LogCode, 0x7e570002, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(TestWhen, 0x7e570003, When, &eObject::handler)
 
@@ -49,6 +51,20 @@ int RecGadget::vhandler(eMsg* msg)
     eventLog.push_back(std::string(*name) + ".msg(" + *msg->name + ")");
     const auto it = answers.find(*msg->name);
     return it == answers.end() ? -1 : it->second;
+}
+
+int RecGadget::classHandler(eObject* self, eMsg* msg)
+{
+    if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+        e->enumAutoBProp3("flag", FLAG, false);
+        e->enumAutoFProp3("value", VALUE, 0.0f);
+        e->enumAutoIProp3("count", COUNT, 0);
+        e->enumAutoSProp3("text", TEXT, "");
+        e->enumAutoGProp3("buddy", BUDDY, &Gadget::_TypeInfo);
+        e->enumAutoNProp3("node", NODE, &eNode::_TypeInfo);
+        e->enumFProp2("speed", 1.0f);
+    }
+    return eObject::handler(self, msg);
 }
 
 State* addState(State* owner, const char* name, bool isDefault)

@@ -54,6 +54,9 @@ public:
     void update(eAnimate*) override;
     void restart() override { eventLog.push_back(std::string(*name) + ".restart"); }
     int vhandler(eMsg* msg) override;
+    // The class's script vocabulary: the members above under their keys, and
+    // "speed" delivered by message.
+    static int classHandler(eObject* self, eMsg* msg);
 
 private:
     void record(const char* call, State* state)
