@@ -4,10 +4,18 @@
 #include "core/Logf.h"
 #include "scene/Zone.h"
 #include "script/collision.h"
+#include "core/Cloner.h"
+#include "core/debugKeys.h"
+#include "core/messages.h"
+#include "script/Namespace.h"
+
+#include <iostream>
 
 #include <cstring>
 
-E_REGISTER_CLASS(Actor, 0x7ea0000, ePivot, &ePivot::handler)
+E_REGISTER_CLASS(Actor, 0x7ea0000, ePivot, &Actor::handler)
+
+bool Actor::_NoXRefs = false;
 
 int Actor::_InstanceCount = 0;
 
@@ -21,9 +29,15 @@ Actor::Actor(const eString& name) : ePivot(name, nullptr)
     ++_InstanceCount;
 }
 
-Actor::Actor(Actor& source, eCloner& cloner) : ePivot(source, cloner), scriptName(source.scriptName)
+Actor::Actor(Actor& source, eCloner& cloner)
+    : ePivot(source, cloner), scriptName(source.scriptName), script(source.script)
 {
     ++_InstanceCount;
+    flags &= ~ACTOR_SCRIPT_BEGUN;
+    gadgets.create(0, source.gadgets.count);
+    for (Gadget* g : source.gadgets)
+        gadgets.add(eRef<Gadget>(cloner.clone(g)));
+    nodes.create(source.nodes.count, source.nodes.count);
     for (int i = 0; i < source.scriptClasses.count; ++i)
         scriptClasses.add(source.scriptClasses[i]);
 }
@@ -79,6 +93,8 @@ bool Actor::isKindOf(const char* className) const
 {
     if (!className)
         return false;
+    if (script)
+        return script->isKindOf(className);
     for (int i = 0; i < scriptClasses.count; ++i)
         if (scriptClasses[i] == className)
             return true;
@@ -90,4 +106,187 @@ void Actor::setCollision(eActorCollision* set)
     if (collision && collision != set)
         collision->forgetOwner();
     collision = set;
+}
+
+// ---- the script
+
+namespace {
+
+// Every declaration of every state gets its instance, entered states or not.
+class CreateGadgetsFromNamespace : public StateAction {
+public:
+    eArray<eRef<Gadget>>* table;
+
+    explicit CreateGadgetsFromNamespace(eArray<eRef<Gadget>>* table) : table(table) {}
+    void action(State* s) override { create(s); }
+
+private:
+    void create(State* x)
+    {
+        if (State* base = x->getInherited())
+            create(base);
+        for (GadgetDesc& d : x->getGadgets()) {
+            if (d.index < 0 || d.index >= table->count)
+                errorf("Gadget %s: index %d outside the gadget table of %d.", *d.name, d.index, table->count);
+            if (d.sharedInstance) {
+                (*table)[d.index] = d.sharedInstance;
+                continue;
+            }
+            eObject* made = d.type ? d.type->newObject() : nullptr;
+            Gadget* g = dynamic_cast<Gadget*>(made);
+            if (!g) {
+                delete made;
+                errorf("Class %s cannot be instantiated.", d.type ? d.type->getName() : "<none>");
+            }
+            eRef<Gadget> held(g);
+            g->setName(d.name);
+            // A class whose copy is the gadget itself shares one instance.
+            eCloner cloner(eCloner::CopyAll);
+            eObject* copy = cloner.cloneObject(g);
+            if (copy == g)
+                d.sharedInstance = g;
+            else
+                delete copy;
+            (*table)[d.index] = held;
+        }
+    }
+};
+
+} // namespace
+
+void Actor::setNamespace(Namespace* ns)
+{
+    if (ns == script)
+        return;
+    gadgets.create(0, 0);
+    nodes.create(0, 0);
+    script = ns;
+    if (!ns)
+        return;
+    nodes.create(ns->getNumNodes(), ns->getNumNodes());
+    gadgets.create(ns->getNumGadgets(), ns->getNumGadgets());
+    CreateGadgetsFromNamespace create(&gadgets);
+    ns->traverse(create);
+}
+
+void Actor::begin()
+{
+    ePivot::begin();
+    if (script && !(flags & ACTOR_SCRIPT_BEGUN)) {
+        flags |= ACTOR_SCRIPT_BEGUN;
+        script->begin(this);
+    }
+}
+
+void Actor::end()
+{
+    ePivot::end();
+    if (script && (flags & ACTOR_SCRIPT_BEGUN)) {
+        flags &= ~ACTOR_SCRIPT_BEGUN;
+        script->end(this);
+    }
+    activePathLength = 0;
+}
+
+void Actor::restart(eAnimate* anim)
+{
+    if (script && isTerminal())
+        return;
+    ePivot::restart(anim);
+    if (!script)
+        return;
+    script->restart(this);
+    if (script->isPersistent() || script->checkIfActivePathIsTerminal(this))
+        terminalize();
+}
+
+void Actor::updateCallBack(eAnimate* anim, float, float, const eSRP*, bool)
+{
+    updateCallback(anim);
+}
+
+void Actor::updateCallback(eAnimate*)
+{
+    if (!script)
+        return;
+    ExecContext ctx(this);
+    script->update(getAnimate(), &ctx);
+}
+
+Gadget* Actor::findGadget(const eTypeInfo* type)
+{
+    struct Find : StateAction {
+        Actor* actor;
+        const eTypeInfo* type;
+        Gadget* found = nullptr;
+        void look(State* x)
+        {
+            if (State* base = x->getInherited())
+                look(base);
+            for (const GadgetDesc& d : x->getGadgets())
+                if (Gadget* g = State::gadgetOf(actor, d.index); g && g->instanceOf(type))
+                    found = g;
+        }
+        void action(State* s) override { look(s); }
+    } find;
+    find.actor = this;
+    find.type = type;
+    if (script)
+        script->traverse(find);
+    return find.found;
+}
+
+int Actor::handler(eObject* self, eMsg* msg)
+{
+    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
+        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-noxrefs") {
+            _NoXRefs = true;
+            return 1;
+        }
+        return -1;
+    }
+    Actor* actor = static_cast<Actor*>(self);
+    int answer = -1;
+    if (actor && actor->script) {
+        if (eisKeyToggled(87))
+            std::cout << "[" << msg->getType()->getName() << "]" << *msg->name << std::endl;
+        ExecContext ctx(actor);
+        answer = actor->script->routeMsg(msg, &ctx);
+    } else {
+        answer = State::handler(nullptr, msg);
+    }
+    if (answer != -1)
+        return answer;
+    if (msg->name == "enum") {
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumMsg("sleep", nullptr);
+            e->enumMsg("awake", nullptr);
+            e->enumMsg("test", nullptr);
+            e->enumMsg("test", &Gadget::_TypeInfo);
+            e->enumMsg("test", &eNode::_TypeInfo);
+        }
+        return ePivot::handler(self, msg);
+    }
+    if (actor && msg->name == "sleep") {
+        actor->flags &= ~NODE_UPDATABLE;
+        return 1;
+    }
+    if (actor && msg->name == "awake") {
+        actor->flags |= NODE_UPDATABLE;
+        return 1;
+    }
+    if (actor && msg->name == "test") {
+        std::cout << "XXX: /" << *actor->getFullName() << "/ [" << static_cast<const void*>(actor) << "]";
+        eRefCounter* p = msg->instanceOf(&eRefMsg::_TypeInfo) ? static_cast<eRefMsg*>(msg)->param : nullptr;
+        if (p && p->instanceOf(&eNode::_TypeInfo))
+            std::cout << ".test( " << *static_cast<eNode*>(p)->getFullName() << " )";
+        else if (auto* g = dynamic_cast<Gadget*>(p))
+            std::cout << ".test( " << *g->getName() << " )";
+        else
+            std::cout << ".test()";
+        std::cout << std::endl;
+        return 1;
+    }
+    return ePivot::handler(self, msg);
 }

@@ -15,10 +15,19 @@
 #include "script/State.h"
 
 class eActorCollision;
+class Namespace;
+
+// Node flag bit: the actor's script has begun (set by begin, cleared by end
+// and in copies).
+constexpr unsigned ACTOR_SCRIPT_BEGUN = 0x200;
 
 class Actor : public ePivot {
     E_TYPE(Actor)
+    E_HANDLER()
 public:
+    // Set by the option "-noxrefs".
+    static bool _NoXRefs;
+
     static int _InstanceCount;
 
     eString scriptName;
@@ -45,6 +54,24 @@ public:
     // Queries reach only an actor that has a collision set.
     int isect(eIsectAction& action) override;
 
+    // Attaches a compiled script: the tables are sized to its counts and
+    // every gadget it declares is made (a class whose copy is itself shares
+    // one instance among all actors). The same script again changes nothing.
+    void setNamespace(Namespace* ns);
+    Namespace* getNamespace() const { return script; }
+    // Gadgets begin and node tables bind; no state is entered.
+    void begin() override;
+    // Gadgets end; the path is forgotten without leaving states.
+    void end() override;
+    // States entered afresh, unless the actor is terminated.
+    void restart(eAnimate* anim) override;
+    // Runs the script after the own animation advanced.
+    void updateCallBack(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
+    void updateCallback(eAnimate* anim);
+    // The last declared gadget of that type (or derived) in the depth-first
+    // order of states, own declarations after inherited ones.
+    Gadget* findGadget(const eTypeInfo* type);
+
     // True when the active path, from depth 1 down, spells the path: state
     // names joined with "::". A path naming a state matches that state and
     // every state below it.
@@ -57,6 +84,7 @@ public:
     void setCollision(eActorCollision* set);
 
 private:
+    eRef<Namespace> script;
     // Counted here so that it lives as long as the actor uses it; the set
     // knows the actor only as its shapes' owner, cleared when the actor dies.
     eRef<eActorCollision> collision;

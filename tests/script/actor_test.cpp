@@ -1,0 +1,146 @@
+// An actor running its script: attaching it, begin, restart, update, end,
+// copies, termination and the messages the actor answers itself.
+#include "core/Cloner.h"
+#include "script/Namespace.h"
+#include "script/scriptTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace scripttest;
+using Log = std::vector<std::string>;
+
+namespace {
+
+// Hero { default A { default A1 }, B }: gadget "g0" in Hero, "g1" in A and in
+// A1 (two declarations of one class).
+struct Hero {
+    eRef<Namespace> ns{new Namespace};
+    State* A;
+    State* A1;
+    State* B;
+
+    Hero()
+    {
+        ns->setName("Hero");
+        ns->setDepth(0);
+        A = addState(ns, "A", true);
+        A1 = addState(A, "A1", true);
+        B = addState(ns, "B");
+        ns->setNumGadgets(3);
+        ns->addGadget(GadgetDesc(&RecGadget::_TypeInfo, 0, "g0"));
+        A->addGadget(GadgetDesc(&RecGadget::_TypeInfo, 1, "g1"));
+        A1->addGadget(GadgetDesc(&RecGadget::_TypeInfo, 2, "g2"));
+    }
+    RecGadget* gadget(Actor* actor, int i) { return static_cast<RecGadget*>(State::gadgetOf(actor, i)); }
+};
+
+} // namespace
+
+TEST(Actor, ScriptLifecycle)
+{
+    Hero h;
+    eRef<Actor> actor(new Actor("hero"));
+    actor->setNamespace(h.ns);
+    ASSERT_EQ(actor->gadgets.count, 3);
+    EXPECT_EQ(std::string(*h.gadget(actor, 2)->getName()), "g2");
+    RecGadget* g0 = h.gadget(actor, 0);
+    actor->setNamespace(h.ns);
+    EXPECT_EQ(h.gadget(actor, 0), g0);
+
+    eventLog.clear();
+    actor->begin();
+    EXPECT_EQ(eventLog, (Log{"g0.begin(Hero)", "g1.begin(A)", "g2.begin(A1)"}));
+    EXPECT_EQ(actor->activePathLength, 0);
+    actor->begin(); // begun once
+    EXPECT_EQ(eventLog.size(), 3u);
+
+    actor->restart(actor->getAnimate());
+    EXPECT_TRUE(actor->isInState("A::A1"));
+    eventLog.clear();
+    actor->updateCallback(actor->getAnimate());
+    EXPECT_EQ(eventLog, (Log{"g0.update", "g1.update", "g2.update"}));
+    EXPECT_EQ(actor->findGadget(&RecGadget::_TypeInfo), h.gadget(actor, 2));
+
+    // A copy shares the script, copies the gadgets and begins again.
+    eCloner cloner(eCloner::CopyAll);
+    eRef<Actor> copy(cloner.clone(static_cast<Actor*>(actor)));
+    EXPECT_EQ(copy->getNamespace(), h.ns);
+    EXPECT_NE(h.gadget(copy, 0), g0);
+    EXPECT_EQ(copy->activePathLength, 0);
+    eventLog.clear();
+    copy->begin();
+    EXPECT_EQ(eventLog, (Log{"g0.begin(Hero)", "g1.begin(A)", "g2.begin(A1)"}));
+
+    eventLog.clear();
+    actor->end();
+    EXPECT_EQ(eventLog, (Log{"g0.end(Hero)", "g1.end(A)", "g2.end(A1)"}));
+    EXPECT_EQ(actor->activePathLength, 0);
+    actor->setNamespace(nullptr);
+    EXPECT_EQ(actor->gadgets.count, 0);
+}
+
+TEST(Actor, TerminalStatesAndPersistentScripts)
+{
+    {
+        Hero h;
+        h.A1->setTerminal(true);
+        eRef<Actor> actor(new Actor("hero"));
+        actor->setNamespace(h.ns);
+        actor->begin();
+        actor->restart(actor->getAnimate());
+        EXPECT_TRUE(actor->isTerminal());
+        ExecContext ctx(actor);
+        eRef<LogCode> toB(new LogCode("shift", h.B, h.ns));
+        h.A1->executeCode(toB, &ctx);
+        eventLog.clear();
+        actor->restart(actor->getAnimate());
+        EXPECT_TRUE(eventLog.empty());
+        EXPECT_TRUE(actor->isInState("B"));
+    }
+    {
+        Hero h;
+        h.ns->setPersistent(true);
+        eRef<Actor> actor(new Actor("hero"));
+        actor->setNamespace(h.ns);
+        actor->begin();
+        actor->restart(actor->getAnimate());
+        EXPECT_TRUE(actor->isTerminal());
+    }
+}
+
+TEST(Actor, MessagesTheActorAnswers)
+{
+    Hero h;
+    eRef<Actor> actor(new Actor("hero"));
+    actor->setNamespace(h.ns);
+    actor->begin();
+    actor->restart(actor->getAnimate());
+    actor->flags |= NODE_UPDATABLE;
+    eRef<eNode> sender(new eNode("sender", nullptr));
+
+    // A gadget that answers "sleep" keeps the actor awake.
+    h.gadget(actor, 1)->answers["sleep"] = 1;
+    eMsg sleep("sleep");
+    EXPECT_EQ(sender->send(actor, &sleep), 1);
+    EXPECT_TRUE(actor->flags & NODE_UPDATABLE);
+    h.gadget(actor, 1)->answers.clear();
+    EXPECT_EQ(sender->send(actor, &sleep), 1);
+    EXPECT_FALSE(actor->flags & NODE_UPDATABLE);
+    eMsg awake("awake");
+    EXPECT_EQ(sender->send(actor, &awake), 1);
+    EXPECT_TRUE(actor->flags & NODE_UPDATABLE);
+
+    eRefMsg test("test", h.gadget(actor, 2));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sender->send(actor, &test), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 11), "XXX: /hero/");
+    EXPECT_EQ(out.substr(out.size() - 12), ".test( g2 )\n");
+
+    eRefMsg option("parseOption", new eString2("-noxrefs"));
+    EXPECT_EQ(Actor::handler(nullptr, &option), 1);
+    EXPECT_TRUE(Actor::_NoXRefs);
+    Actor::_NoXRefs = false;
+    eRefMsg other("parseOption", new eString2("-other"));
+    EXPECT_EQ(Actor::handler(nullptr, &other), -1);
+}
