@@ -35,6 +35,7 @@ struct Tree {
     {
         g = t.gadgets[t.addGadget("g0")];
         t.declare(root, 0);
+        eventLog.clear();
     }
     void shift(State* from, State* to)
     {
