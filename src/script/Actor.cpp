@@ -4,6 +4,7 @@
 #include "core/Logf.h"
 #include "scene/Zone.h"
 #include "script/collision.h"
+#include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/debugKeys.h"
 #include "core/messages.h"
@@ -55,9 +56,71 @@ eObject* Actor::clone(eCloner& cloner)
     return new Actor(*this, cloner);
 }
 
-void Actor::serialize(eArchive&)
+void Actor::serialize(eArchive& ar)
 {
-    errorf("Actor '%s': actor records are not supported yet.", *name);
+    const int v = ar.version();
+    const bool quick = ar.dynamicOnly;
+    if (quick && v >= 45) {
+        for (float* f : {&local.position.x, &local.position.y, &local.position.z, &local.rotation.x,
+                         &local.rotation.y, &local.rotation.z, &local.rotation.w})
+            ar.swap4(f);
+    } else {
+        ePivot::serialize(ar);
+    }
+    if (v <= 42) {
+        if (ar.isLoading())
+            script = nullptr;
+    } else {
+        if (quick && v >= 44) {
+            // The active path is not kept: an empty list of names stands for it.
+            std::cout << "TODO: quick serialize Actor::_activePath" << std::endl;
+            int n = 0;
+            ar.swap4(&n);
+            if (ar.isLoading() && n > 0) {
+                ar.checkCount(unsigned(n), 4);
+                for (int i = 0; i < n; ++i) {
+                    eString dropped;
+                    ar << dropped;
+                }
+            }
+        } else {
+            ar << script;
+        }
+        if (v <= 48) {
+            if (ar.isLoading())
+                scriptName = eString();
+        } else {
+            ar << scriptName;
+        }
+    }
+    if (v >= 53 && v <= 73) {
+        eSerializable* dropped = nullptr;
+        ar.serializeObject(dropped);
+    }
+    if (quick)
+        return;
+    if (v < 137) {
+        if (ar.isLoading()) {
+            nodes.create(0, 0);
+            gadgets.create(0, 0);
+        }
+        return;
+    }
+    int n = nodes.count;
+    ar.swap4(&n);
+    if (ar.isLoading()) {
+        nodes.create(0, 0);
+        nodes.create(0, int(ar.checkCount(unsigned(n), 4)));
+        for (int i = 0; i < n; ++i) {
+            eNode* node = nullptr;
+            ar.serializeObject(node);
+            nodes.add(node);
+        }
+    } else {
+        for (eNode* node : nodes)
+            ar.serializeObject(node);
+    }
+    serializeRefArray(ar, gadgets);
 }
 
 int Actor::isect(eIsectAction& action)

@@ -49,7 +49,8 @@ public:
     Actor(Actor& source, eCloner& cloner);
     ~Actor() override;
     eObject* clone(eCloner& cloner) override;
-    // Fatal: the actor's record comes with the script runtime.
+    // The pivot, the script, its name and, outside quick saves, the node and
+    // gadget tables; the active path is never saved.
     void serialize(eArchive& ar) override;
     // Queries reach only an actor that has a collision set.
     int isect(eIsectAction& action) override;

@@ -799,7 +799,13 @@ TEST(ActorCollision, KindOfAndRecord)
     EXPECT_TRUE(a->isKindOf("Creature"));
     EXPECT_FALSE(a->isKindOf("Creatur"));
     EXPECT_FALSE(a->isKindOf(nullptr));
-    EXPECT_EXIT(saveToBytes(a), ::testing::ExitedWithCode(1), "actor records are not supported yet");
+    // The record keeps the node; an actor without a script loads without one.
+    a->setName("frog");
+    eRef<eRefCounter> back(static_cast<eRefCounter*>(loadFromBytes(saveToBytes(a))));
+    auto* loaded = dynamic_cast<Actor*>(static_cast<eRefCounter*>(back));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::string(*loaded->getName()), "frog");
+    EXPECT_EQ(loaded->getNamespace(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // An actor running its script: attaching it, begin, restart, update, end,
 // copies, termination and the messages the actor answers itself.
+#include "archiveBytes.h"
 #include "core/Cloner.h"
 #include "script/Namespace.h"
 #include "script/scriptTest.h"
@@ -143,4 +144,39 @@ TEST(Actor, MessagesTheActorAnswers)
     Actor::_NoXRefs = false;
     eRefMsg other("parseOption", new eString2("-other"));
     EXPECT_EQ(Actor::handler(nullptr, &other), -1);
+}
+
+TEST(Actor, Record)
+{
+    Hero h;
+    eRef<Actor> actor(new Actor("hero"));
+    actor->setScriptName("hero.def");
+    actor->setNamespace(h.ns);
+    actor->begin();
+
+    eRef<Actor> loaded = loadAs<Actor>(saveBytes(actor));
+    ASSERT_NE(loaded->getNamespace(), nullptr);
+    EXPECT_NE(loaded->getNamespace(), h.ns);
+    EXPECT_TRUE(loaded->getNamespace()->needsFixing());
+    EXPECT_EQ(std::string(*loaded->scriptName), "hero.def");
+    ASSERT_EQ(loaded->gadgets.count, 3);
+    EXPECT_EQ(std::string(*loaded->gadgets[1]->getName()), "g1");
+    // The gadgets' owner and the begun flag travel with the actor.
+    EXPECT_EQ(loaded->gadgets[1]->getOwner(), loaded);
+    EXPECT_TRUE(loaded->flags & ACTOR_SCRIPT_BEGUN);
+    loaded->end();
+    EXPECT_EQ(loaded->gadgets[1]->getOwner(), nullptr);
+    loaded->begin();
+    EXPECT_EQ(loaded->gadgets[1]->getOwner(), loaded);
+    loaded->restart(loaded->getAnimate());
+    EXPECT_TRUE(loaded->isInState("A::A1"));
+
+    // A quick save keeps the placement and the script's name only.
+    testing::internal::CaptureStdout();
+    eArchive ar;
+    ar.saveBegin(137, true);
+    eSerializable* root = static_cast<Actor*>(actor);
+    ar.serializeObject(root);
+    ar.saveClose();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TODO: quick serialize Actor::_activePath\n");
 }
