@@ -132,7 +132,7 @@ int Actor::isect(eIsectAction& action)
 
 bool Actor::isInState(const char* path) const
 {
-    if (!path)
+    if (!path || !script)
         return false;
     const char* at = path;
     for (int i = 1; i < activePathLength && i < kMaxStateDepth; ++i) {

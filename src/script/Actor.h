@@ -1,11 +1,13 @@
-// Actor: the scene node that a script drives. Only what the
-// collision queries and trigger zones use is here: the script's name and
-// class chain (the zones' kind filter), the collision set through which
-// queries reach the actor's shapes, isect, and the zones' notice of its death.
-// The script's run for this actor is here too: its gadget table, its node
-// table and its active path. The rest (namespace, begin, end, restart, the
-// archive record) comes with the script runtime and replaces these stand-in
-// fields.
+// Actor: the scene node that a script drives. It holds the compiled script
+// (shared with every actor running it), its own gadget table, node table and
+// active path, and runs the script from the scene's begin, end, restart and
+// update; messages sent to it are routed into the script first. Collision
+// queries reach its shapes through its collision set.
+//
+// Still to come: the script's name kept as a class chain for actors without a
+// compiled script (the zones' kind filter reads it), the broad-phase box from
+// the script's "misc" properties, loading by name and reloading the named
+// script, node binding at begin, and the debug dump.
 #pragma once
 
 #include "core/Array.h"
@@ -75,7 +77,7 @@ public:
 
     // True when the active path, from depth 1 down, spells the path: state
     // names joined with "::". A path naming a state matches that state and
-    // every state below it.
+    // every state below it. False without a script.
     bool isInState(const char* path) const;
     // True when the script is that class or extends it (exact names).
     bool isKindOf(const char* className) const;

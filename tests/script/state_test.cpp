@@ -1,6 +1,7 @@
 // The state machine on an actor's active path: the order in which states are
 // entered and left and gadgets told, shifts, the per-frame update, message
 // routing, and the limits of the path.
+#include "script/Namespace.h"
 #include "script/scriptTest.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,9 @@ TEST(StateMachine, IsInState)
 {
     // The actor is in Root::Abc::B.
     TestActor t;
-    eRef<State> root(addState(nullptr, "Root"));
+    eRef<Namespace> root(new Namespace);
+    root->setName("Root");
+    root->setDepth(0);
     State* abc = addState(root, "Abc", true);
     addState(abc, "B", true);
     const struct {
@@ -294,15 +297,20 @@ TEST(StateMachine, IsInState)
         {"Abc", true},    {"Abc::B", true}, {"Ab", false},     {"Abcd", false},  {"Abc:B", false},
         {"Abc::", false}, {"Root", false},  {"B", false},      {"Abc::B::C", false}, {"", false},
     };
-    EXPECT_FALSE(t.actor->isInState("Abc"));
     root->enter(nullptr, &t.ctx);
+    // Without a script nothing matches.
+    EXPECT_FALSE(t.actor->isInState("Abc"));
+    t.actor->setNamespace(root);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(t.actor->isInState(c.path), c.in);
     }
     // With only the root on the path nothing matches.
-    eRef<State> lone(addState(nullptr, "Lone"));
+    eRef<Namespace> lone(new Namespace);
+    lone->setName("Lone");
+    lone->setDepth(0);
     TestActor u;
+    u.actor->setNamespace(lone);
     lone->enter(nullptr, &u.ctx);
     EXPECT_FALSE(u.actor->isInState("Lone"));
 }
