@@ -10,15 +10,21 @@
 #include "core/messages.h"
 #include "script/Namespace.h"
 
-#include <iostream>
-
 #include <cstring>
+#include <iostream>
+#include <string>
 
 E_REGISTER_CLASS(Actor, 0x7ea0000, ePivot, &Actor::handler)
 
 bool Actor::_NoXRefs = false;
 
 int Actor::_InstanceCount = 0;
+bool Actor::_IsDumpSubtreeEnabled = true;
+bool Actor::_IsDumpNamespaceEnabled = false;
+
+void finishDumpFrame() {}
+
+void scheduleDump() {}
 
 Actor::Actor()
 {
@@ -128,6 +134,40 @@ int Actor::isect(eIsectAction& action)
     if (!collision)
         return 0;
     return action.isectActor(this);
+}
+
+void Actor::dump(std::ostream& os, int indent)
+{
+    const std::string pad(size_t(indent > 0 ? indent : 0), ' ');
+    os << pad << "& Actor[" << getType()->getName() << "]: " << name << ", script: " << scriptName << std::endl;
+    if (_IsDumpSubtreeEnabled) {
+        ePivot::dump(os, indent);
+        dumpState(os);
+    } else {
+        os << pad << "   ---- dump subtree is disabled ----   " << std::endl;
+    }
+    if (!script) {
+        os << pad << "empty actor, no namespace, no states." << std::endl;
+    } else if (_IsDumpNamespaceEnabled) {
+        const int length = activePathLength < kMaxStateDepth ? activePathLength : kMaxStateDepth;
+        if (length > 0) {
+            os << pad << "activePath( " << length << " item(s) ): ";
+            for (int i = 0; i < length; ++i)
+                os << (i ? " " : "") << (_activePath[i] ? *_activePath[i]->getName() : "<null>");
+            os << std::endl;
+        } else {
+            os << pad << "activePath is empty." << std::endl;
+        }
+        script->dump(this, os, indent);
+        for (Namespace* base = script->getBase(); base; base = base->getBase()) {
+            os << pad << "--- super ---" << std::endl;
+            base->dump(this, os, indent);
+        }
+    } else {
+        os << pad << "   ---- dump namespace is disabled ----   " << std::endl;
+    }
+    os << pad << "TODO: dump active path" << std::endl;
+    std::cout << "TODO: dump active path" << std::endl;
 }
 
 bool Actor::isInState(const char* path) const

@@ -7,7 +7,7 @@
 // Still to come: the script's name kept as a class chain for actors without a
 // compiled script (the zones' kind filter reads it), the broad-phase box from
 // the script's "misc" properties, loading by name and reloading the named
-// script, node binding at begin, and the debug dump.
+// script, and node binding at begin.
 #pragma once
 
 #include "core/Array.h"
@@ -31,6 +31,10 @@ public:
     static bool _NoXRefs;
 
     static int _InstanceCount;
+    // What dump lists besides the actor's own line; the application sets
+    // them at start (subtree on, namespace off).
+    static bool _IsDumpSubtreeEnabled;
+    static bool _IsDumpNamespaceEnabled;
 
     eString scriptName;
     // The script's class name, then the classes it extends, nearest first:
@@ -56,6 +60,11 @@ public:
     void serialize(eArchive& ar) override;
     // Queries reach only an actor that has a collision set.
     int isect(eIsectAction& action) override;
+    // The actor's line, the pivot's dump and animation state (or a line saying
+    // the subtree is left out), then the active path and the script with the
+    // scripts it extends (or a line saying so), and a closing reminder that
+    // also goes to the standard output.
+    void dump(std::ostream& os, int indent) override;
 
     // Attaches a compiled script: the tables are sized to its counts and
     // every gadget it declares is made (a class whose copy is itself shares
@@ -94,3 +103,8 @@ private:
 };
 
 extern unsigned Actor_ClassID;
+
+// Debug hooks the application calls after each tick and each frame; they do
+// nothing on this console.
+void finishDumpFrame();
+void scheduleDump();

@@ -9,7 +9,9 @@
 #include "script/code.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 
 E_REGISTER_CLASS(State, 0xaa34563, eRefCounter, &State::handler)
 
@@ -387,6 +389,60 @@ void State::traverse(StateAction& action)
     for (State* child : children)
         child->traverse(action);
     action.post(this);
+}
+
+// ---- debug text
+
+void State::dump(Actor* actor, std::ostream& os, int indent)
+{
+    const std::string pad(size_t(indent > 0 ? indent : 0), ' ');
+    const std::string in = pad + "    ";
+    const int deeper = int(in.size());
+    os << pad << (isDefault ? "default " : "") << "state " << name << "  /* ";
+    if (owner)
+        os << "owner state: " << owner->name;
+    else
+        os << "no owner";
+    os << " */" << std::endl;
+    os << pad << "anim: \"" << animPrefix << "\"_\"" << animName << "\"" << std::endl;
+    os << pad << "{" << std::endl;
+
+    int stringProps = 0;
+    for (StringSection* section : sections)
+        stringProps += section->getProperties().count;
+    // Node references are not part of this program's states yet.
+    const int nodeRefCount = 0;
+    const std::pair<int, const char*> counts[] = {
+        {gadgets.count, " gadgets"},       {sections.count, " sections"}, {stringProps, " string properties"},
+        {properties.count, " properties"}, {whens.count, " whens"},       {nodeRefCount, " noderefs"},
+        {children.count, " children"}};
+    for (const auto& [n, what] : counts)
+        os << in << "// " << n << what << std::endl;
+
+    for (State* x = this; x; x = x->inherited) {
+        if (x != this)
+            os << in << " -- inherited from " << x->name << std::endl;
+        for (const GadgetDesc& d : x->gadgets)
+            os << in << "#" << d.index << ": [" << (d.type ? d.type->getName() : "<null>") << "]: " << d.name
+               << std::endl;
+    }
+    for (Property* p : properties)
+        os << in << "prop " << p->toString(actor) << std::endl;
+    for (When* when : whens)
+        when->dump(actor, os, deeper);
+    const std::pair<const char*, VoidInstruction*> blocks[] = {
+        {"enter", enterCode}, {"loop", updateCode}, {"leave", leaveCode}};
+    for (const auto& [label, code] : blocks) {
+        if (!code)
+            continue;
+        os << in << label << std::endl;
+        os << in << "{" << std::endl;
+        code->dump(actor, os, deeper);
+        os << in << "}" << std::endl;
+    }
+    for (State* child : children)
+        child->dump(actor, os, deeper);
+    os << pad << "}" << std::endl;
 }
 
 // ---- properties

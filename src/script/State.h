@@ -78,6 +78,14 @@ public:
     virtual bool leave(State* to, ExecContext* ctx);
     virtual bool update(eAnimate* animation, ExecContext* ctx);
     virtual void traverse(StateAction& action);
+    // Debug text in the script's shape, every line after indent blanks: the
+    // header ("default state N  /* owner state: O */"), the animation line,
+    // then in braces and indent + 4 deeper: the counts as "//" comments, the
+    // gadget declarations (those of the inherited chain after a line naming
+    // each inherited state), "prop" lines, the handlers, the enter, update
+    // ("loop") and leave code that exists, each under its label in braces,
+    // and the children's dumps. The actor names gadgets and nodes.
+    virtual void dump(Actor* actor, std::ostream& os, int indent);
     // The first answer other than -1, or -1.
     virtual int routeMsg(eMsg* msg, ExecContext* ctx);
 
@@ -103,6 +111,9 @@ public:
 
     void addGadget(const GadgetDesc& desc) { gadgets.add(desc); }
     void setName(const eString& n) { name = n; }
+    // The state declaration's arguments: (name) and [prefix].
+    void setAnimName(const eString& n) { animName = n; }
+    void setAnimPrefix(const eString& prefix) { animPrefix = prefix; }
     void setDefault(bool on) { isDefault = on; }
     void setTerminal(bool on) { isTerminal = on; }
     void setDepth(int d) { depth = d; }

@@ -6,6 +6,7 @@
 #include "script/code.h"
 
 #include <iostream>
+#include <string>
 
 E_REGISTER_ABSTRACT(When, 0x2200d, eRefCounter, &eObject::handler)
 
@@ -19,6 +20,21 @@ void When::serialize(eArchive& ar)
 {
     ar << msgName;
     ar << code;
+}
+
+void When::dump(Actor* actor, std::ostream& os, int indent)
+{
+    const std::string pad(size_t(indent > 0 ? indent : 0), ' ');
+    os << pad << "when " << getSenderAsString(actor) << "." << msgName << std::endl;
+    os << pad << "{" << std::endl;
+    if (code)
+        code->dump(actor, os, indent);
+    os << pad << "}" << std::endl;
+}
+
+eString When::getSenderAsString(Actor*)
+{
+    return eString();
 }
 
 bool When::canConsumeMsg(eMsg* msg, Actor*)

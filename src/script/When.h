@@ -6,6 +6,8 @@
 #include "core/String.h"
 #include "core/lang.h"
 
+#include <iosfwd>
+
 class Actor;
 class ExecContext;
 class State;
@@ -19,10 +21,17 @@ public:
     ~When() override;
     void serialize(eArchive& ar) override;
 
+    // "when <sender>.<message>", then the code in braces, each line after
+    // indent blanks; the code keeps the braces' indent (a block indents its
+    // statements further).
+    virtual void dump(Actor* actor, std::ostream& os, int indent);
     // The name must match; the base asks nothing of the sender.
     virtual bool canConsumeMsg(eMsg* msg, Actor* actor);
     // Runs the code through the state, which carries out a shift it returns.
     void consume(eMsg* msg, State* state, ExecContext* ctx);
+    // The sender as the script writes it, the actor naming gadget indices;
+    // the sender rules of the subclasses name theirs, the base has none.
+    virtual eString getSenderAsString(Actor* actor);
     const eString& getMsgName() const { return msgName; }
 
 protected:

@@ -3,6 +3,9 @@
 #include "core/Cloner.h"
 #include "script/State.h"
 
+#include <ostream>
+#include <string>
+
 E_REGISTER_ABSTRACT(VoidInstruction, 0x22001, eRefCounter, &eObject::handler)
 
 int VoidInstruction::_InstanceCount = 0;
@@ -32,4 +35,14 @@ VoidInstruction::~VoidInstruction()
 ShiftInfo* VoidInstruction::execute(ExecContext*)
 {
     return nullptr;
+}
+
+void VoidInstruction::dump(Actor* actor, std::ostream& os, int indent)
+{
+    os << std::string(size_t(indent > 0 ? indent : 0), ' ') << toString(actor) << std::endl;
+}
+
+eString VoidInstruction::toString(Actor*)
+{
+    return eString();
 }

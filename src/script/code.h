@@ -4,7 +4,10 @@
 #pragma once
 
 #include "core/Array.h"
+#include "core/String.h"
 #include "core/lang.h"
+
+#include <iosfwd>
 
 class Actor;
 class ExecContext;
@@ -35,7 +38,12 @@ public:
     VoidInstruction(VoidInstruction& source, eCloner& cloner);
     ~VoidInstruction() override;
 
+    // One line: indent blanks and the statement's text. The actor names the
+    // gadget indices.
+    virtual void dump(Actor* actor, std::ostream& os, int indent);
     virtual ShiftInfo* execute(ExecContext* ctx);
+    // The statement as script text; empty for the base.
+    virtual eString toString(Actor* actor);
 };
 
 extern unsigned VoidInstruction_ClassID;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace scripttest;
 using Log = std::vector<std::string>;
 
@@ -179,4 +181,93 @@ TEST(Actor, Record)
     ar.serializeObject(root);
     ar.saveClose();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "TODO: quick serialize Actor::_activePath\n");
+}
+
+namespace {
+
+// The dump's own lines: those at the left margin (the node line and the
+// animation line cut to their heads), without the script's braces and
+// animation lines, and the two lines saying what is left out.
+std::vector<std::string> outline(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool leftOut = line.rfind("   ----", 0) == 0;
+        if (line.empty() || (line[0] == ' ' && !leftOut) || line == "{" || line == "}" || line.rfind("anim:", 0) == 0)
+            continue;
+        for (const char* head : {"+ Group", "Animate:"})
+            if (line.rfind(head, 0) == 0)
+                line = head;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Sets the two dump switches for one scope.
+struct DumpSwitches {
+    bool subtree = Actor::_IsDumpSubtreeEnabled;
+    bool script = Actor::_IsDumpNamespaceEnabled;
+    DumpSwitches(bool subtreeOn, bool scriptOn)
+    {
+        Actor::_IsDumpSubtreeEnabled = subtreeOn;
+        Actor::_IsDumpNamespaceEnabled = scriptOn;
+    }
+    ~DumpSwitches()
+    {
+        Actor::_IsDumpSubtreeEnabled = subtree;
+        Actor::_IsDumpNamespaceEnabled = script;
+    }
+};
+
+} // namespace
+
+TEST(Actor, DumpFollowsItsSwitches)
+{
+    enum Script { NONE, BEGUN, RESTARTED };
+    const std::string head = "& Actor[Actor]: hero, script: hero.def";
+    const std::string noSubtree = "   ---- dump subtree is disabled ----   ";
+    const std::string noScript = "   ---- dump namespace is disabled ----   ";
+    const std::string todo = "TODO: dump active path";
+    const std::string empty = "empty actor, no namespace, no states.";
+    const std::string hero = "state Hero  /* no owner */";
+    const std::string base = "state HeroBase  /* no owner */";
+    const struct {
+        const char* what;
+        bool subtree, script;
+        Script has;
+        Log lines;
+    } cases[] = {
+        {"no script, everything on", true, true, NONE, {head, "+ Group", "Tracks: ", "Animate:", empty, todo}},
+        {"no script, everything off", false, false, NONE, {head, noSubtree, empty, todo}},
+        {"a running script and the one it extends", false, true, RESTARTED,
+         {head, noSubtree, "activePath( 3 item(s) ): Hero A A1", hero, "--- super ---", base, todo}},
+        {"a script not yet restarted", false, true, BEGUN,
+         {head, noSubtree, "activePath is empty.", hero, "--- super ---", base, todo}},
+        {"the subtree without the script", true, false, RESTARTED,
+         {head, "+ Group", "Tracks: ", "Animate:", noScript, todo}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hero h;
+        eRef<Namespace> heroBase(new Namespace);
+        heroBase->setName("HeroBase");
+        heroBase->setDepth(0);
+        h.ns->setBase(heroBase);
+        eRef<Actor> actor(new Actor("hero"));
+        actor->setScriptName("hero.def");
+        if (c.has != NONE) {
+            actor->setNamespace(h.ns);
+            actor->begin();
+        }
+        if (c.has == RESTARTED)
+            actor->restart(actor->getAnimate());
+        DumpSwitches on(c.subtree, c.script);
+        std::ostringstream out;
+        testing::internal::CaptureStdout();
+        actor->dump(out, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), todo + "\n");
+        EXPECT_EQ(outline(out.str()), c.lines);
+    }
 }

@@ -1,14 +1,13 @@
 // A small script built in code, run through one actor's life: begin, restart,
-// three updates, a routed "ping", a shift and end. Its event log is compared
-// with the reviewed log, for the tree as built and for the tree loaded back
-// from an archive.
+// three updates, a routed "ping", a shift and end. Its event log and its dump
+// are compared with the reviewed texts, for the tree as built and for the tree
+// loaded back from an archive.
 #include "archiveBytes.h"
 #include "script/Namespace.h"
 #include "script/scriptTest.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 using namespace scripttest;
@@ -83,17 +82,30 @@ std::string runDemo(Namespace* ns)
     return out.str();
 }
 
+// The tree's dump for an actor whose gadgets give the declarations' names.
+std::string dumpDemo(Namespace* ns)
+{
+    TestActor t;
+    for (const char* n : {"gRoot", "gA1"})
+        t.addGadget(n);
+    std::ostringstream out;
+    ns->dump(t.actor, out, 0);
+    return out.str();
+}
+
 } // namespace
 
-TEST(ScriptDemo, EventLogMatchesTheReviewedLog)
+TEST(ScriptDemo, EventLogAndDumpMatchTheReviewedTexts)
 {
-    std::ifstream file(PIM2_TEST_DATA "/script/demo_events.txt");
-    ASSERT_TRUE(file.good());
-    std::stringstream golden;
-    golden << file.rdbuf();
-
     eRef<Namespace> ns = buildDemo();
-    EXPECT_EQ(runDemo(ns), golden.str());
+    const std::string events = goldenText("demo_events.txt", runDemo(ns));
+    const std::string dump = goldenText("demo_dump.txt", dumpDemo(ns));
+    EXPECT_EQ(runDemo(ns), events);
+    EXPECT_EQ(dumpDemo(ns), dump);
+
     eRef<Namespace> loaded = loadAs<Namespace>(saveBytes(ns));
-    EXPECT_EQ(runDemo(loaded), golden.str());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(runDemo(loaded), events);
+    // The run's begin has set the loaded properties' member keys again.
+    EXPECT_EQ(dumpDemo(loaded), dump);
 }

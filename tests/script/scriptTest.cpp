@@ -2,6 +2,13 @@
 
 #include "scene/Node.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 namespace scripttest {
 
 E_REGISTER_CLASS(RecGadget, 0x7e570001, Gadget, &RecGadget::classHandler)
@@ -65,6 +72,19 @@ int RecGadget::classHandler(eObject* self, eMsg* msg)
         e->enumFProp2("speed", 1.0f);
     }
     return eObject::handler(self, msg);
+}
+
+std::string goldenText(const char* file, const std::string& actual)
+{
+    const std::string path = std::string(PIM2_TEST_DATA "/script/") + file;
+    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
+    if (update && *update && std::strcmp(update, "0") != 0)
+        std::ofstream(path, std::ios::binary) << actual;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing " << path << " (run with PIM2_UPDATE_GOLDEN=1 to write it)";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 State* addState(State* owner, const char* name, bool isDefault)

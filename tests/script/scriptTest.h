@@ -90,6 +90,14 @@ public:
         eventLog.push_back("code:" + label);
         return shiftInfo.target || shiftInfo.owner ? &shiftInfo : nullptr;
     }
+    // "log(<label>)", and " shift <target>" when it shifts.
+    eString toString(Actor*) override
+    {
+        std::string text = "log(" + label + ")";
+        if (shiftInfo.target)
+            text += " shift " + nameOf(shiftInfo.target);
+        return eString(text.c_str());
+    }
 };
 
 class TestWhen : public When {
@@ -97,7 +105,12 @@ class TestWhen : public When {
 public:
     TestWhen() = default;
     TestWhen(const char* msgName, VoidInstruction* code) : When(msgName, code) {}
+    eString getSenderAsString(Actor*) override { return "test"; }
 };
+
+// The reviewed text of tests/data/script/<file>; with PIM2_UPDATE_GOLDEN set
+// (not "0") the file is written from actual first, for review.
+std::string goldenText(const char* file, const std::string& actual);
 
 // A state named name under owner (the root without one), one deeper.
 State* addState(State* owner, const char* name, bool isDefault = false);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace scripttest;
 using testing::ExitedWithCode;
 using Log = std::vector<std::string>;
@@ -313,4 +315,98 @@ TEST(StateMachine, IsInState)
     u.actor->setNamespace(lone);
     lone->enter(nullptr, &u.ctx);
     EXPECT_FALSE(u.actor->isInState("Lone"));
+}
+
+TEST(StateDump, ListsEveryPartOfTheStateAndItsChildren)
+{
+    // Root extends Base (gBase); Root declares gRoot, a property of it, two
+    // string properties in "misc", a handler, enter and leave code; its
+    // default child A names an animation, its child B has update code and a
+    // handler without code.
+    TestActor t;
+    eRef<State> base(addState(nullptr, "Base"));
+    eRef<State> root(addState(nullptr, "Root"));
+    root->setInherited(base);
+    t.declare(base, t.addGadget("gBase"));
+    t.declare(root, t.addGadget("gRoot"));
+    auto* count = new Property("count");
+    count->setGadgetIndex(1);
+    count->setMemberOffset(RecGadget::COUNT);
+    count->setIntValue(3);
+    root->addProp(count);
+    root->addStringProp("misc", new StringProperty("sphere.radius", "2"));
+    root->addStringProp("misc", new StringProperty("mass", "10"));
+    root->addWhen(new TestWhen("ping", new LogCode("pong")));
+    root->setEnterCode(new LogCode("hello"));
+    root->setLeaveCode(new LogCode("bye"));
+    State* a = addState(root, "A", true);
+    a->setAnimPrefix("hero");
+    a->setAnimName("walk");
+    State* b = addState(root, "B");
+    b->setUpdateCode(new LogCode("tick", a, root));
+    b->addWhen(new TestWhen("quit", nullptr));
+
+    std::ostringstream out;
+    root->dump(t.actor, out, 2);
+    EXPECT_EQ(out.str(), "  state Root  /* no owner */\n"
+                         "  anim: \"\"_\"\"\n"
+                         "  {\n"
+                         "      // 1 gadgets\n"
+                         "      // 1 sections\n"
+                         "      // 2 string properties\n"
+                         "      // 1 properties\n"
+                         "      // 1 whens\n"
+                         "      // 0 noderefs\n"
+                         "      // 2 children\n"
+                         "      #1: [RecGadget]: gRoot\n"
+                         "       -- inherited from Base\n"
+                         "      #0: [RecGadget]: gBase\n"
+                         "      prop [RecGadget]gRoot[ao: 3].count = 3\n"
+                         "      when test.ping\n"
+                         "      {\n"
+                         "      log(pong)\n"
+                         "      }\n"
+                         "      enter\n"
+                         "      {\n"
+                         "      log(hello)\n"
+                         "      }\n"
+                         "      leave\n"
+                         "      {\n"
+                         "      log(bye)\n"
+                         "      }\n"
+                         "      default state A  /* owner state: Root */\n"
+                         "      anim: \"hero\"_\"walk\"\n"
+                         "      {\n"
+                         "          // 0 gadgets\n"
+                         "          // 0 sections\n"
+                         "          // 0 string properties\n"
+                         "          // 0 properties\n"
+                         "          // 0 whens\n"
+                         "          // 0 noderefs\n"
+                         "          // 0 children\n"
+                         "      }\n"
+                         "      state B  /* owner state: Root */\n"
+                         "      anim: \"\"_\"\"\n"
+                         "      {\n"
+                         "          // 0 gadgets\n"
+                         "          // 0 sections\n"
+                         "          // 0 string properties\n"
+                         "          // 0 properties\n"
+                         "          // 1 whens\n"
+                         "          // 0 noderefs\n"
+                         "          // 0 children\n"
+                         "          when test.quit\n"
+                         "          {\n"
+                         "          }\n"
+                         "          loop\n"
+                         "          {\n"
+                         "          log(tick) shift A\n"
+                         "          }\n"
+                         "      }\n"
+                         "  }\n");
+
+    // Without an actor the properties cannot name their gadgets.
+    std::ostringstream noActor;
+    root->dump(nullptr, noActor, 0);
+    EXPECT_NE(noActor.str().find("prop [<null>]<null>[ao: 3].count = 3\n"), std::string::npos);
 }
