@@ -98,10 +98,12 @@ std::string dumpDemo(Namespace* ns)
 TEST(ScriptDemo, EventLogAndDumpMatchTheReviewedTexts)
 {
     eRef<Namespace> ns = buildDemo();
-    const std::string events = goldenText("demo_events.txt", runDemo(ns));
-    const std::string dump = goldenText("demo_dump.txt", dumpDemo(ns));
-    EXPECT_EQ(runDemo(ns), events);
-    EXPECT_EQ(dumpDemo(ns), dump);
+    const std::string ran = runDemo(ns);
+    const std::string events = goldenText("demo_events.txt", ran);
+    EXPECT_EQ(ran, events);
+    const std::string dumped = dumpDemo(ns);
+    const std::string dump = goldenText("demo_dump.txt", dumped);
+    EXPECT_EQ(dumped, dump);
 
     eRef<Namespace> loaded = loadAs<Namespace>(saveBytes(ns));
     ASSERT_TRUE(loaded);
