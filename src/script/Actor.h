@@ -4,10 +4,14 @@
 // update; messages sent to it are routed into the script first. Collision
 // queries reach its shapes through its collision set.
 //
+// At begin the actor takes a broad-phase box for its whole subtree from the
+// script's "misc" properties; a terminal state on its active path terminates
+// it at restart or at the next commit.
+//
 // Still to come: the script's name kept as a class chain for actors without a
-// compiled script (the zones' kind filter reads it), the broad-phase box from
-// the script's "misc" properties, loading by name and reloading the named
-// script, node binding at begin, and the debug dump.
+// compiled script (the zones' kind filter reads it), loading by name and
+// reloading the named script (begin asks the actorScript hook meanwhile),
+// node binding at begin, and the debug dump.
 #pragma once
 
 #include "core/Array.h"
@@ -71,6 +75,21 @@ public:
     // Runs the script after the own animation advanced.
     void updateCallBack(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
     void updateCallback(eAnimate* anim);
+
+    // ---- collision and termination
+    // A collision set with shapes answers for the children: the own mask,
+    // where 0xFF (no collision at all) gives 0. Otherwise the children's.
+    unsigned getChildrenCollisionFlags() override;
+    // With a script, the pivot's own commit is replaced: a terminal state on
+    // the active path terminates the actor, unless the script is persistent.
+    void commitPivot() override;
+    // A broad-phase box around the actor from the script's "misc" cylinder,
+    // sphere or box sizes; an actor with a box takes the boxes of its
+    // subtree away, as it answers for all of it.
+    void setupCollision();
+    // Terminates the actor, then answers the message as the handler does.
+    int finalize(eMsg* msg);
+
     // The last declared gadget of that type (or derived) in the depth-first
     // order of states, own declarations after inherited ones.
     Gadget* findGadget(const eTypeInfo* type);
