@@ -42,8 +42,6 @@ Actor::Actor(Actor& source, eCloner& cloner)
     for (Gadget* g : source.gadgets)
         gadgets.add(eRef<Gadget>(cloner.clone(g)));
     nodes.create(source.nodes.count, source.nodes.count);
-    for (int i = 0; i < source.scriptClasses.count; ++i)
-        scriptClasses.add(source.scriptClasses[i]);
 }
 
 Actor::~Actor()
@@ -157,14 +155,7 @@ bool Actor::isInState(const char* path) const
 
 bool Actor::isKindOf(const char* className) const
 {
-    if (!className)
-        return false;
-    if (script)
-        return script->isKindOf(className);
-    for (int i = 0; i < scriptClasses.count; ++i)
-        if (scriptClasses[i] == className)
-            return true;
-    return false;
+    return className && script && script->isKindOf(className);
 }
 
 void Actor::setCollision(eActorCollision* set)

@@ -8,10 +8,8 @@
 // script's "misc" properties; a terminal state on its active path terminates
 // it at restart or at the next commit.
 //
-// Still to come: the script's name kept as a class chain for actors without a
-// compiled script (the zones' kind filter reads it), loading by name and
-// reloading the named script (begin asks the actorScript hook meanwhile),
-// node binding at begin, and the debug dump.
+// Still to come: loading by name and reloading the named script (begin asks
+// the actorScript hook meanwhile), node binding at begin, and the debug dump.
 #pragma once
 
 #include "core/Array.h"
@@ -37,9 +35,6 @@ public:
     static int _InstanceCount;
 
     eString scriptName;
-    // The script's class name, then the classes it extends, nearest first:
-    // what the namespace's base chain answers.
-    eArray<eString> scriptClasses;
     // One entry per gadget index of the script.
     eArray<eRef<Gadget>> gadgets;
     // One entry per node index; not counted.
@@ -98,7 +93,8 @@ public:
     // names joined with "::". A path naming a state matches that state and
     // every state below it. False without a script.
     bool isInState(const char* path) const;
-    // True when the script is that class or extends it (exact names).
+    // True when the script is that class or extends it (exact names); false
+    // without a script.
     bool isKindOf(const char* className) const;
     void setScriptName(const eString& name) { scriptName = name; }
     eActorCollision* getCollision() const { return collision; }
