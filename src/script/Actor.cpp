@@ -1,8 +1,11 @@
 #include "script/Actor.h"
 
+#include "collision/ALBox.h"
 #include "collision/isectAction.h"
 #include "core/Logf.h"
 #include "scene/Zone.h"
+#include "scene/sceneActions.h"
+#include "script/actorScript.h"
 #include "script/collision.h"
 #include "core/Archive.h"
 #include "core/Cloner.h"
@@ -45,8 +48,6 @@ Actor::Actor(Actor& source, eCloner& cloner)
     for (Gadget* g : source.gadgets)
         gadgets.add(eRef<Gadget>(cloner.clone(g)));
     nodes.create(source.nodes.count, source.nodes.count);
-    for (int i = 0; i < source.scriptClasses.count; ++i)
-        scriptClasses.add(source.scriptClasses[i]);
 }
 
 Actor::~Actor()
@@ -194,14 +195,7 @@ bool Actor::isInState(const char* path) const
 
 bool Actor::isKindOf(const char* className) const
 {
-    if (!className)
-        return false;
-    if (script)
-        return script->isKindOf(className);
-    for (int i = 0; i < scriptClasses.count; ++i)
-        if (scriptClasses[i] == className)
-            return true;
-    return false;
+    return className && script && script->isKindOf(className);
 }
 
 void Actor::setCollision(eActorCollision* set)
@@ -275,8 +269,11 @@ void Actor::setNamespace(Namespace* ns)
 void Actor::begin()
 {
     ePivot::begin();
+    if (!script && actorScript.reloadScript)
+        actorScript.reloadScript(this);
     if (script && !(flags & ACTOR_SCRIPT_BEGUN)) {
         flags |= ACTOR_SCRIPT_BEGUN;
+        setupCollision();
         script->begin(this);
     }
 }
@@ -314,6 +311,57 @@ void Actor::updateCallback(eAnimate*)
         return;
     ExecContext ctx(this);
     script->update(getAnimate(), &ctx);
+}
+
+// ---- collision and termination
+
+unsigned Actor::getChildrenCollisionFlags()
+{
+    if (!collision || collision->getCheckers().count <= 0)
+        return ePivot::getChildrenCollisionFlags();
+    const unsigned mask = noCollisionFlags;
+    return mask == 0xFF ? 0 : mask;
+}
+
+void Actor::commitPivot()
+{
+    if (!script) {
+        ePivot::commitPivot();
+        return;
+    }
+    if (!script->isPersistent() && !isTerminal() && script->checkIfActivePathIsTerminal(this))
+        terminalize();
+}
+
+void Actor::setupCollision()
+{
+    auto prop = [this](const char* name) { return script ? script->getFloatProp(name, -1.0f) : -1.0f; };
+    const float r = prop("misc.cylinder.radius"), h = prop("misc.cylinder.height");
+    const float s = prop("misc.sphere.radius");
+    const float x = prop("misc.box.x"), y = prop("misc.box.y"), z = prop("misc.box.z");
+    ePoint3 half;
+    bool sized = true;
+    if (r > 0.0f && h > 0.0f)
+        half = ePoint3(2.5f * r, 2.5f * r, 2.0f * h);
+    else if (s > 0.0f)
+        half = ePoint3(1.5f * s, 1.5f * s, 1.5f * s);
+    else if (x > 0.0f && y > 0.0f && z > 0.0f)
+        half = ePoint3(x, y, z) / 2.0f;
+    else
+        sized = false;
+    if (sized) {
+        const ePoint3 p = world.position;
+        setALBox(nullptr);
+        setALBox(new eALBox(this, eBox3(p - half, p + half)));
+    }
+    if (alBox)
+        removeALBoxes(this, true);
+}
+
+int Actor::finalize(eMsg* msg)
+{
+    terminalize();
+    return handler(this, msg);
 }
 
 Gadget* Actor::findGadget(const eTypeInfo* type)

@@ -4,10 +4,12 @@
 // update; messages sent to it are routed into the script first. Collision
 // queries reach its shapes through its collision set.
 //
-// Still to come: the script's name kept as a class chain for actors without a
-// compiled script (the zones' kind filter reads it), the broad-phase box from
-// the script's "misc" properties, loading by name and reloading the named
-// script, and node binding at begin.
+// At begin the actor takes a broad-phase box for its whole subtree from the
+// script's "misc" properties; a terminal state on its active path terminates
+// it at restart or at the next commit.
+//
+// Still to come: loading by name and reloading the named script (begin asks
+// the actorScript hook meanwhile), and node binding at begin.
 #pragma once
 
 #include "core/Array.h"
@@ -37,9 +39,6 @@ public:
     static bool _IsDumpNamespaceEnabled;
 
     eString scriptName;
-    // The script's class name, then the classes it extends, nearest first:
-    // what the namespace's base chain answers.
-    eArray<eString> scriptClasses;
     // One entry per gadget index of the script.
     eArray<eRef<Gadget>> gadgets;
     // One entry per node index; not counted.
@@ -80,6 +79,21 @@ public:
     // Runs the script after the own animation advanced.
     void updateCallBack(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
     void updateCallback(eAnimate* anim);
+
+    // ---- collision and termination
+    // A collision set with shapes answers for the children: the own mask,
+    // where 0xFF (no collision at all) gives 0. Otherwise the children's.
+    unsigned getChildrenCollisionFlags() override;
+    // With a script, the pivot's own commit is replaced: a terminal state on
+    // the active path terminates the actor, unless the script is persistent.
+    void commitPivot() override;
+    // A broad-phase box around the actor from the script's "misc" cylinder,
+    // sphere or box sizes; an actor with a box takes the boxes of its
+    // subtree away, as it answers for all of it.
+    void setupCollision();
+    // Terminates the actor, then answers the message as the handler does.
+    int finalize(eMsg* msg);
+
     // The last declared gadget of that type (or derived) in the depth-first
     // order of states, own declarations after inherited ones.
     Gadget* findGadget(const eTypeInfo* type);
@@ -88,7 +102,8 @@ public:
     // names joined with "::". A path naming a state matches that state and
     // every state below it. False without a script.
     bool isInState(const char* path) const;
-    // True when the script is that class or extends it (exact names).
+    // True when the script is that class or extends it (exact names); false
+    // without a script.
     bool isKindOf(const char* className) const;
     void setScriptName(const eString& name) { scriptName = name; }
     eActorCollision* getCollision() const { return collision; }

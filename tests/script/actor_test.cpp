@@ -1,13 +1,19 @@
 // An actor running its script: attaching it, begin, restart, update, end,
-// copies, termination and the messages the actor answers itself.
+// copies, termination, its broad-phase box and collision flags, and the
+// messages the actor answers itself.
 #include "archiveBytes.h"
+#include "collision/ALBox.h"
 #include "core/Cloner.h"
 #include "script/Namespace.h"
+#include "script/actorScript.h"
+#include "script/collision.h"
 #include "script/scriptTest.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace scripttest;
 using Log = std::vector<std::string>;
@@ -35,6 +41,15 @@ struct Hero {
         A1->addGadget(GadgetDesc(&RecGadget::_TypeInfo, 2, "g2"));
     }
     RecGadget* gadget(Actor* actor, int i) { return static_cast<RecGadget*>(State::gadgetOf(actor, i)); }
+    // An actor "hero" running the script: begun and restarted into its states.
+    eRef<Actor> started()
+    {
+        eRef<Actor> actor(new Actor("hero"));
+        actor->setNamespace(ns);
+        actor->begin();
+        actor->restart(actor->getAnimate());
+        return actor;
+    }
 };
 
 } // namespace
@@ -87,10 +102,7 @@ TEST(Actor, TerminalStatesAndPersistentScripts)
     {
         Hero h;
         h.A1->setTerminal(true);
-        eRef<Actor> actor(new Actor("hero"));
-        actor->setNamespace(h.ns);
-        actor->begin();
-        actor->restart(actor->getAnimate());
+        eRef<Actor> actor = h.started();
         EXPECT_TRUE(actor->isTerminal());
         ExecContext ctx(actor);
         eRef<LogCode> toB(new LogCode("shift", h.B, h.ns));
@@ -103,10 +115,7 @@ TEST(Actor, TerminalStatesAndPersistentScripts)
     {
         Hero h;
         h.ns->setPersistent(true);
-        eRef<Actor> actor(new Actor("hero"));
-        actor->setNamespace(h.ns);
-        actor->begin();
-        actor->restart(actor->getAnimate());
+        eRef<Actor> actor = h.started();
         EXPECT_TRUE(actor->isTerminal());
     }
 }
@@ -114,10 +123,7 @@ TEST(Actor, TerminalStatesAndPersistentScripts)
 TEST(Actor, MessagesTheActorAnswers)
 {
     Hero h;
-    eRef<Actor> actor(new Actor("hero"));
-    actor->setNamespace(h.ns);
-    actor->begin();
-    actor->restart(actor->getAnimate());
+    eRef<Actor> actor = h.started();
     actor->flags |= NODE_UPDATABLE;
     eRef<eNode> sender(new eNode("sender", nullptr));
 
@@ -270,4 +276,182 @@ TEST(Actor, DumpFollowsItsSwitches)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), todo + "\n");
         EXPECT_EQ(outline(out.str()), c.lines);
     }
+}
+
+namespace {
+
+std::string text(const eBox3& b)
+{
+    std::ostringstream os;
+    os << b;
+    return os.str();
+}
+
+} // namespace
+
+TEST(Actor, BroadPhaseBoxFromTheScriptsMiscSizes)
+{
+    using Props = std::vector<std::pair<const char*, const char*>>;
+    const ePoint3 none(-1, -1, -1);
+    const struct {
+        const char* what;
+        Props misc;
+        ePoint3 half; // none: no rule applies
+    } rows[] = {
+        {"cylinder", {{"cylinder.radius", "4"}, {"cylinder.height", "10"}}, ePoint3(10, 10, 20)},
+        {"cylinder radius alone: sphere", {{"cylinder.radius", "4"}, {"sphere.radius", "2"}}, ePoint3(3, 3, 3)},
+        {"cylinder of height 0: box",
+         {{"cylinder.radius", "4"}, {"cylinder.height", "0"}, {"box.x", "2"}, {"box.y", "4"}, {"box.z", "6"}},
+         ePoint3(1, 2, 3)},
+        {"sphere before box", {{"sphere.radius", "2"}, {"box.x", "2"}, {"box.y", "4"}, {"box.z", "6"}}, ePoint3(3, 3, 3)},
+        {"box", {{"box.x", "2"}, {"box.y", "4"}, {"box.z", "6"}}, ePoint3(1, 2, 3)},
+        {"box without z", {{"box.x", "2"}, {"box.y", "4"}}, none},
+        {"negative sphere", {{"sphere.radius", "-2"}}, none},
+        {"nothing", {}, none},
+    };
+    const ePoint3 p(100, 200, 300);
+    const eBox3 someBox(ePoint3(0, 0, 0), ePoint3(1, 1, 1));
+    for (const auto& row : rows)
+        for (bool hadBox : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (hadBox ? ", loaded with a box" : ""));
+            eRef<Namespace> ns(new Namespace);
+            ns->setDepth(0);
+            for (const auto& [key, value] : row.misc)
+                ns->addStringProp("misc", new StringProperty(key, value));
+            eRef<Actor> actor(new Actor("a"));
+            actor->world.position = p;
+            auto* child = new eGroup("child", actor);
+            auto* grandchild = new eNode("grandchild", child);
+            child->setALBox(new eALBox);
+            grandchild->setALBox(new eALBox);
+            eRef<eALBox> old(hadBox ? new eALBox(actor, someBox) : nullptr);
+            actor->setNamespace(ns);
+
+            actor->begin();
+            const bool sized = row.half.x > 0;
+            if (sized) {
+                ASSERT_NE(actor->getALBox(), nullptr);
+                EXPECT_NE(actor->getALBox(), old);
+                EXPECT_EQ(actor->getALBox()->node, actor);
+                EXPECT_EQ(text(*actor->getALBox()), text(eBox3(p - row.half, p + row.half)));
+                if (old) {
+                    EXPECT_EQ(old->node, nullptr);
+                }
+            } else {
+                EXPECT_EQ(actor->getALBox(), old);
+            }
+            // An actor with a box answers for its subtree.
+            const bool subtreeCleared = sized || hadBox;
+            EXPECT_EQ(child->getALBox() == nullptr, subtreeCleared);
+            EXPECT_EQ(grandchild->getALBox() == nullptr, subtreeCleared);
+        }
+}
+
+TEST(Actor, CollisionFlagsOfTheChildrenOrOfTheShapes)
+{
+    const struct {
+        const char* what;
+        bool set;
+        bool shape;
+        unsigned short own;
+        unsigned want;
+    } rows[] = {
+        {"no collision set", false, false, 0x1234, 0x03},
+        {"a set without shapes", true, false, 0x1234, 0x03},
+        {"a set with a shape", true, true, 0x1234, 0x1234},
+        {"a shape, the actor colliding with nothing", true, true, 0x00FF, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        eRef<Actor> actor(new Actor("a"));
+        new eNode("c1", actor);
+        new eNode("c2", actor);
+        actor->children[0]->noCollisionFlags = 0x03;
+        actor->children[1]->noCollisionFlags = 0x07;
+        actor->noCollisionFlags = row.own;
+        if (row.set) {
+            actor->setCollision(new eActorCollision);
+            if (row.shape)
+                actor->getCollision()->add(new eCollisionSphere, actor);
+        }
+        EXPECT_EQ(actor->getChildrenCollisionFlags(), row.want);
+    }
+}
+
+TEST(Actor, CommitTerminatesOnATerminalState)
+{
+    const struct {
+        const char* what;
+        bool script;
+        bool persistent;
+        bool terminalOnPath;
+        bool animationMoved;
+        bool terminated;
+    } rows[] = {
+        {"no script, animation moved on", false, false, false, true, true},
+        {"no script, animation at its start", false, false, false, false, false},
+        {"terminal state on the path", true, false, true, false, true},
+        {"no terminal state, animation moved on", true, false, false, true, false},
+        {"persistent script, terminal state on the path", true, true, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        eRef<Namespace> ns(new Namespace);
+        ns->setDepth(0);
+        ns->setPersistent(row.persistent);
+        State* t = addState(ns, "T");
+        t->setTerminal(row.terminalOnPath);
+        eRef<Actor> actor(new Actor("a"));
+        if (row.script) {
+            actor->setNamespace(ns);
+            actor->_activePath[0] = ns;
+            actor->_activePath[1] = t;
+            actor->activePathLength = 2;
+        }
+        actor->addTrack(new eTrack("idle", 0, 10, LOOP_REPEAT));
+        actor->addTrack(new eTrack("walk", 0, 10, LOOP_REPEAT));
+        actor->playOnRestart = 0;
+        actor->play(row.animationMoved ? 1 : 0, 0.0f, 0.0f);
+        actor->commitPivot();
+        EXPECT_EQ(actor->isTerminal(), row.terminated);
+    }
+}
+
+TEST(Actor, FinalizeTerminatesAndAnswersAsTheHandler)
+{
+    Hero h;
+    eRef<Actor> actor = h.started();
+    ASSERT_FALSE(actor->isTerminal());
+    actor->flags |= NODE_UPDATABLE;
+    h.gadget(actor, 1)->answers["ping"] = 7;
+    eMsg ping("ping"), sleep("sleep");
+    EXPECT_EQ(actor->finalize(&ping), 7);
+    EXPECT_TRUE(actor->isTerminal());
+    EXPECT_EQ(actor->finalize(&sleep), 1);
+    EXPECT_FALSE(actor->flags & NODE_UPDATABLE);
+}
+
+TEST(Actor, BeginAttachesTheNamedScriptWhenItHasNone)
+{
+    static Hero* named = nullptr;
+    Hero h;
+    named = &h;
+    const ActorScriptServices saved = actorScript;
+    actorScript.reloadScript = [](Actor* a) {
+        if (a->scriptName == "hero.def")
+            a->setNamespace(named->ns);
+    };
+    eRef<Actor> actor(new Actor("hero"));
+    actor->setScriptName("hero.def");
+    eventLog.clear();
+    actor->begin();
+    actorScript = saved;
+    EXPECT_EQ(actor->getNamespace(), h.ns);
+    EXPECT_EQ(eventLog, (Log{"g0.begin(Hero)", "g1.begin(A)", "g2.begin(A1)"}));
+    // Without the hook an actor without a script stays without one.
+    eRef<Actor> bare(new Actor("bare"));
+    bare->setScriptName("hero.def");
+    bare->begin();
+    EXPECT_EQ(bare->getNamespace(), nullptr);
+    EXPECT_FALSE(bare->flags & ACTOR_SCRIPT_BEGUN);
 }
