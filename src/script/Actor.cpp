@@ -55,6 +55,10 @@ Actor::~Actor()
     // Zones keep the actors inside them uncounted: they forget this one now.
     eZone::forgetActor(this);
     setCollision(nullptr);
+    // Gadgets shared with other actors live on: they must not keep this one.
+    for (Gadget* g : gadgets)
+        if (g)
+            g->forgetOwner(this);
     --_InstanceCount;
 }
 

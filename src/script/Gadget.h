@@ -66,6 +66,12 @@ public:
     Gadget* findGadget(State* state, const eTypeInfo* type);
 
     Actor* getOwner() const { return owner; }
+    // A gadget shared among actors outlives the one that began it last.
+    void forgetOwner(const Actor* actor)
+    {
+        if (owner == actor)
+            owner = nullptr;
+    }
     const eString& getName() const { return name; }
     void setName(const eString& n) { name = n; }
 

@@ -52,7 +52,38 @@ struct Hero {
     }
 };
 
+// A class whose copy is the gadget itself: one instance serves every actor.
+class SharedRec : public RecGadget {
+    E_TYPE(SharedRec)
+public:
+    eObject* clone(eCloner&) override { return this; }
+};
+
 } // namespace
+
+E_REGISTER_CLASS(SharedRec, 0x7e570010, RecGadget, &eObject::handler)
+
+TEST(Actor, SharedGadgetForgetsAnActorThatDies)
+{
+    eRef<Namespace> ns(new Namespace);
+    ns->setName("Post");
+    ns->setDepth(0);
+    ns->setNumGadgets(1);
+    ns->addGadget(GadgetDesc(&SharedRec::_TypeInfo, 0, "shared"));
+    eRef<Actor> first(new Actor("first"));
+    first->setNamespace(ns);
+    eRef<Actor> second(new Actor("second"));
+    second->setNamespace(ns);
+    Gadget* shared = State::gadgetOf(first, 0);
+    ASSERT_EQ(State::gadgetOf(second, 0), shared);
+    first->begin();
+    second->begin();
+    EXPECT_EQ(shared->getOwner(), second);
+    // Dying without an end (a level freed whole) leaves no owner behind.
+    second = nullptr;
+    EXPECT_EQ(shared->getOwner(), nullptr);
+    first = nullptr;
+}
 
 TEST(Actor, ScriptLifecycle)
 {
