@@ -162,7 +162,12 @@ void Namespace::serialize(eArchive& ar)
         ar << path;
     if (ar.isLoading()) {
         needsFix = true;
-        checkLoadedTree(ar);
+        // States of the tree may still be open: a base namespace's record is
+        // met inside those of its states, reached first as what the states
+        // of the script extending it inherit.
+        ar.checkWhenLoaded(this, [](eArchive& ar, eSerializable* self) {
+            static_cast<Namespace*>(self)->checkLoadedTree(ar);
+        });
     }
 }
 

@@ -22,7 +22,8 @@ public:
     ~Namespace() override;
     eObject* clone(eCloner& cloner) override;
     // Only the current archive version holds namespaces. A loaded tree is
-    // checked whole before anything uses it.
+    // checked whole, once the archive's outermost record is loaded, before
+    // anything uses it.
     void serialize(eArchive& ar) override;
 
     // Gadgets begin state by state, each state's properties pushed around

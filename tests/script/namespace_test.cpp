@@ -2,6 +2,7 @@
 // fixer, and archive round trips of state trees with their version rules and
 // the checks of a loaded tree.
 #include "archiveBytes.h"
+#include "core/Cloner.h"
 #include "script/Namespace.h"
 #include "script/scriptTest.h"
 
@@ -174,6 +175,48 @@ TEST(Namespace, ArchiveRoundTripAndPropertyFixer)
     loaded->restart(r.t.actor);
     EXPECT_EQ(r.t.gadgets[0]->value, 2.0f);
     EXPECT_EQ(r.t.path(), "Root A A1");
+}
+
+TEST(Namespace, ExtendingScriptRoundTrip)
+{
+    // An extending script is a clone of its base's tree, each state
+    // inheriting the one it was cloned from. Saved from the clone, the
+    // base's states are first met as what the clones inherit, so the base's
+    // record is read while theirs are still open.
+    //
+    // Hero { default A { default A1 }, terminal B }: g0 declared at the root,
+    // its "value" set in A and in A1 (whose parent is A's).
+    eRef<Namespace> hero(new Namespace);
+    hero->setName("Hero");
+    hero->setDepth(0);
+    State* a = addState(hero, "A", true);
+    State* a1 = addState(a, "A1", true);
+    addState(hero, "B")->setTerminal(true);
+    hero->setNumGadgets(1);
+    hero->addGadget(GadgetDesc(&RecGadget::_TypeInfo, 0, "g0"));
+    prop(a1, "value", 0, RecGadget::VALUE, 2.0f, prop(a, "value", 0, RecGadget::VALUE, 1.0f));
+    hero->addStringProp("misc", new StringProperty("mesh", "hero"));
+    eCloner cloner(eCloner::CopyAll);
+    eRef<Namespace> derived(cloner.clone(hero));
+    derived->setName("SuperHero");
+    derived->setBase(hero);
+    Runner r(hero);
+    auto dropKeys = [](std::string text) {
+        for (size_t at; (at = text.find("[ao: 2]")) != std::string::npos;)
+            text.replace(at, 7, "[ao: -1]");
+        return text;
+    };
+
+    eRef<Namespace> loaded = roundTrip(derived);
+    ASSERT_NE(loaded, nullptr);
+    Namespace* base = loaded->getBase();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(describe(loaded, r.t.actor), dropKeys(describe(derived, r.t.actor)));
+    EXPECT_EQ(describe(base, r.t.actor), dropKeys(describe(hero, r.t.actor)));
+    EXPECT_EQ(loaded->getInherited(), base);
+    State* loadedA1 = loaded->getChild("A")->getChild("A1");
+    EXPECT_EQ(loadedA1->getInherited(), base->getChild("A")->getChild("A1"));
+    EXPECT_EQ(loadedA1->getInherited()->getOwner()->getOwner(), base);
 }
 
 TEST(Namespace, ArchiveVersions)
