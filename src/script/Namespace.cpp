@@ -186,6 +186,10 @@ void Namespace::checkLoadedTree(eArchive& ar)
     struct Check {
         Namespace* ns;
         decltype(bad)& fail;
+        // Every state once: a state held twice by its owner would have the
+        // walks below (and every walk of the tree) visit it as often as the
+        // paths down to it, exponential in the depth.
+        std::set<const State*> inTree;
 
         void declarations(const State* s)
         {
@@ -216,6 +220,8 @@ void Namespace::checkLoadedTree(eArchive& ar)
                 fail("a state whose owner is not the state holding it", s);
             if (s->getDepth() != depth || depth >= kMaxStateDepth)
                 fail("a state depth that does not fit the active path", s);
+            if (!inTree.insert(s).second)
+                fail("a state held twice in the tree", s);
             declarations(s);
             for (const StringSection* section : s->getSections()) {
                 if (!section)
@@ -242,7 +248,7 @@ void Namespace::checkLoadedTree(eArchive& ar)
                 state(child, s, depth + 1);
         }
     };
-    Check check{this, bad};
+    Check check{this, bad, {}};
     check.state(this, nullptr, 0);
 }
 

@@ -266,6 +266,7 @@ TEST(Namespace, LoadedTreesAreChecked)
          "gadget 'x' of state 'B' is of State, not a gadget class"},
         {"owner", [](Script& s) { s.A->addChild(addState(s.B, "X")); },
          "a state whose owner is not the state holding it"},
+        {"state held twice", [](Script& s) { s.A->addChild(s.A2); }, "a state held twice in the tree"},
         {"inherited circle", [](Script& s) { s.B->setInherited(s.B); }, "states inherit from each other in a circle"},
         {"property index", [](Script& s) { prop(s.B, "value", 5, 1, 0.0f); },
          "a property index outside the gadget or node table"},
