@@ -173,34 +173,53 @@ void Namespace::serialize(eArchive& ar)
 
 void Namespace::checkLoadedTree(eArchive& ar)
 {
-    auto bad = [&ar](const char* what, const State* s) {
-        errorf("%s: bad archive: %s (state '%s').", ar.name(), what, s ? *s->getName() : "");
+    // The walk only finds the fault: the fatal message comes after its sets
+    // are gone, as a fatal error need not end the program (tools and tests
+    // may jump back from it).
+    const char* what = nullptr;
+    const State* where = nullptr;
+    findTreeFault(what, where);
+    if (what)
+        errorf("%s: bad archive: %s (state '%s').", ar.name(), what, where ? *where->getName() : "");
+}
+
+void Namespace::findTreeFault(const char*& what, const State*& where)
+{
+    auto found = [&what, &where](const char* w, const State* s) {
+        what = w;
+        where = s;
+        return false;
     };
-    if (gadgetCount < 0 || nodeCount < 0 || nodePaths.count != nodeCount)
-        bad("gadget or node count does not fit the node paths", this);
+    if (gadgetCount < 0 || nodeCount < 0 || nodePaths.count != nodeCount) {
+        found("gadget or node count does not fit the node paths", this);
+        return;
+    }
     std::set<const Namespace*> bases;
     for (const Namespace* ns = this; ns; ns = ns->base)
-        if (!bases.insert(ns).second)
-            bad("the scripts extend each other in a circle", this);
+        if (!bases.insert(ns).second) {
+            found("the scripts extend each other in a circle", this);
+            return;
+        }
 
     struct Check {
         Namespace* ns;
-        decltype(bad)& fail;
+        decltype(found)& fail;
         // Every state once: a state held twice by its owner would have the
         // walks below (and every walk of the tree) visit it as often as the
         // paths down to it, exponential in the depth.
         std::set<const State*> inTree;
 
-        void declarations(const State* s)
+        bool declarations(const State* s)
         {
             std::set<const State*> seen;
             for (const State* x = s; x; x = x->getInherited()) {
                 if (!seen.insert(x).second)
-                    fail("states inherit from each other in a circle", s);
+                    return fail("states inherit from each other in a circle", s);
                 for (const GadgetDesc& d : x->getGadgets())
                     if (d.index < 0 || d.index >= ns->gadgetCount)
-                        fail("a gadget index outside the gadget table", s);
+                        return fail("a gadget index outside the gadget table", s);
             }
+            return true;
         }
         // A parent must be held by an enclosing state: it is owned and can
         // be pushed.
@@ -212,43 +231,46 @@ void Namespace::checkLoadedTree(eArchive& ar)
                         return true;
             return false;
         }
-        void state(State* s, State* owner, int depth)
+        bool state(State* s, State* owner, int depth)
         {
             if (!s)
-                fail("a missing child state", owner);
+                return fail("a missing child state", owner);
             if (s->getOwner() != owner)
-                fail("a state whose owner is not the state holding it", s);
+                return fail("a state whose owner is not the state holding it", s);
             if (s->getDepth() != depth || depth >= kMaxStateDepth)
-                fail("a state depth that does not fit the active path", s);
+                return fail("a state depth that does not fit the active path", s);
             if (!inTree.insert(s).second)
-                fail("a state held twice in the tree", s);
-            declarations(s);
+                return fail("a state held twice in the tree", s);
+            if (!declarations(s))
+                return false;
             for (const StringSection* section : s->getSections()) {
                 if (!section)
-                    fail("a missing string section", s);
+                    return fail("a missing string section", s);
                 for (const StringProperty* p : section->getProperties())
                     if (!p)
-                        fail("a missing string property", s);
+                        return fail("a missing string property", s);
             }
             for (const Property* p : s->getProperties()) {
                 if (!p)
-                    fail("a missing property", s);
+                    return fail("a missing property", s);
                 const int value = p->getInt();
                 if (p->getGadgetIndex() < 0 || p->getGadgetIndex() >= ns->gadgetCount ||
                     (p->getPropType() == PROP_GADGET && (value < 0 || value >= ns->gadgetCount)) ||
                     (p->getPropType() == PROP_NODE && (value < -1 || value >= ns->nodeCount)))
-                    fail("a property index outside the gadget or node table", s);
+                    return fail("a property index outside the gadget or node table", s);
                 if (p->getParent() && !heldAbove(s, p->getParent()))
-                    fail("a property parent that no enclosing state holds", s);
+                    return fail("a property parent that no enclosing state holds", s);
             }
             for (const When* w : s->getWhens())
                 if (!w)
-                    fail("a missing event handler", s);
+                    return fail("a missing event handler", s);
             for (State* child : s->getChildren())
-                state(child, s, depth + 1);
+                if (!state(child, s, depth + 1))
+                    return false;
+            return true;
         }
     };
-    Check check{this, bad, {}};
+    Check check{this, found, {}};
     check.state(this, nullptr, 0);
 }
 

@@ -62,6 +62,8 @@ private:
 
     // Everything read that later indexes or is walked: fatal "bad archive".
     void checkLoadedTree(eArchive& ar);
+    // The first fault found, or what stays null.
+    void findTreeFault(const char*& what, const State*& where);
 };
 
 extern unsigned Namespace_ClassID;
