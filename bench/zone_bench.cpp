@@ -4,6 +4,7 @@
 // enter and leave actions to a counting node). The moves alone, the zone
 // updates alone and a frame with nobody near any zone are measured beside it.
 #include "../tests/scene/testScene.h"
+#include "../tests/script/scriptOfClass.h"
 #include "collision/ALBox.h"
 #include "scene/Zone.h"
 #include "script/Actor.h"
@@ -56,7 +57,7 @@ struct World {
         std::vector<ePoint3> p(kActors), v(kActors);
         for (int i = 0; i < kActors; ++i) {
             auto* a = new Actor("hero");
-            a->scriptClasses.add(eString("Hero"));
+            giveScriptOfClass(a, {"Hero"});
             new eALBox(a, eBox3(ePoint3(-10, -10, -60), ePoint3(10, 10, 60)));
             scene->attachChild(a, -1);
             actors.push_back(a);

@@ -8,15 +8,25 @@
 //                              in hex, loads it back and checks the sharing
 //   arctool fixture NAME OUT   writes one of the fixtures below
 //   arctool fixture list       names them
+//   arctool script OUT         saves an actor running a script that extends
+//                              another: a state tree three deep with default
+//                              and terminal states, string sections at
+//                              several depths, node paths; the derived tree is
+//                              a clone of the base, as an extending script's is
 //
 // dump accepts the versions the game loads (84 to 137); --any-version before
 // the file name accepts any.
 #include "fixture/fixture.h"
 
+#include "stateTree.h"
+
 #include "core/Archive.h"
+#include "core/Cloner.h"
 #include "core/messages.h"
 #include "platform/vmuser.h"
 #include "scene/engineRegistration.h"
+#include "script/Actor.h"
+#include "script/Namespace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -213,6 +223,53 @@ int demo(const char* out)
     return self && sharedObject && sharedString && backToRoot ? 0 : 1;
 }
 
+// Walker { default Stand { default Idle { default Breathe, Look } }, terminal Fall },
+// and Hero extending it: a clone of Walker's tree (each state inheriting the
+// one it was cloned from) with a state and settings of its own. No gadgets:
+// no concrete gadget class is registered for their declarations to name.
+int script(const char* out)
+{
+    eRef<Namespace> base(new Namespace);
+    base->setName("Walker");
+    base->setDepth(0);
+    base->addStringProp("misc", new StringProperty("mesh", "walker"));
+    base->addStringProp("misc", new StringProperty("radius", "0.5"));
+    State* stand = addState(base, "Stand", true);
+    State* idle = addState(stand, "Idle", true);
+    State* breathe = addState(idle, "Breathe", true);
+    addState(idle, "Look", false);
+    addState(base, "Fall", false)->setTerminal(true);
+    idle->addStringProp("anim", new StringProperty("loop", "on"));
+    idle->addStringProp("anim", new StringProperty("speed", "1.25"));
+    breathe->addStringProp("sound", new StringProperty("step", "breath"));
+    breathe->addStringProp("anim", new StringProperty("blend", "3"));
+    base->addNodePath("body");
+    base->addNodePath("body/head");
+    base->setNumNodes(2);
+
+    eCloner cloner(eCloner::CopyAll);
+    eRef<Namespace> hero(cloner.clone(base));
+    hero->setName("Hero");
+    hero->setBase(base);
+    hero->setPersistent(true);
+    hero->addStringProp("misc", new StringProperty("mesh", "hero"));
+    State* wave = addState(hero->getChild("Stand"), "Wave", false);
+    wave->addStringProp("anim", new StringProperty("loop", "off"));
+    hero->addNodePath("body/hand");
+    hero->setNumNodes(3);
+
+    eRef<Actor> actor(new Actor("hero"));
+    actor->setScriptName("hero.def");
+    actor->setNamespace(hero);
+    const Bytes b = save(actor);
+    if (!writeFile(out, b)) {
+        std::fprintf(stderr, "arctool: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %zu bytes\n", out, b.size());
+    return 0;
+}
+
 // ---- fixtures
 
 // One message record: name, word, sender null, then the caller's parameter.
@@ -353,7 +410,8 @@ int usage()
                  "usage: arctool dump [--any-version] FILE\n"
                  "       arctool demo OUT\n"
                  "       arctool fixture NAME OUT\n"
-                 "       arctool fixture list\n");
+                 "       arctool fixture list\n"
+                 "       arctool script OUT\n");
     return 1;
 }
 
@@ -367,6 +425,8 @@ int main(int argc, char** argv)
         return dump(argv[3], true);
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0)
         return demo(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "script") == 0)
+        return script(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fixture") == 0 && std::strcmp(argv[2], "list") == 0) {
         for (const Fixture& f : kFixtures)
             std::printf("%-20s %s\n", f.name, f.what);

@@ -18,8 +18,11 @@
 // group of a single cube, each rock tinted by its own colour; two windmills
 // on either side of the wall show one shared scene file
 // (build/gcn/objects/windmill.ar, its blades turning on their own clock)
-// through external references.
+// through external references. A sentry post is an actor whose script is
+// built here and saved inside the level with it; the level's load begins it
+// and enters its default states.
 #include "meshbuild/meshBuild.h"
+#include "stateTree.h"
 
 #include "core/Application.h"
 #include "core/Archive.h"
@@ -38,6 +41,8 @@
 #include "scene/Scene.h"
 #include "scene/XRef.h"
 #include "scene/Zone.h"
+#include "script/Actor.h"
+#include "script/Namespace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -400,6 +405,38 @@ void placeWindmills(eScene* scene)
         at->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + kWindmillFile), -1);
 }
 
+// The sentry's script: Sentry { default Watch { default Scan, Rest }, Alarm },
+// with its collision sphere and its watch range in string properties. It
+// declares no gadget: no gadget class of the engine can be made from an
+// archive yet, and a typed property needs a gadget to set.
+eRef<Namespace> sentryScript()
+{
+    eRef<Namespace> ns(new Namespace);
+    ns->setName("Sentry");
+    ns->setDepth(0);
+    State* watch = addState(ns, "Watch", true);
+    addState(watch, "Scan", true);
+    addState(watch, "Rest", false);
+    addState(ns, "Alarm", false);
+    ns->addStringProp("misc", new StringProperty("sphere.radius", "12.0"));
+    watch->addStringProp("watch", new StringProperty("range", "150.0"));
+    return ns;
+}
+
+// The sentry: a post on the terrain between the hero and the stepping
+// stones, running its script from the level's own archive.
+void sentry(eGroup* world)
+{
+    auto* post = new Actor("sentry");
+    world->attachChild(post, -1);
+    post->local = post->world = eSRP(kIdentity, ePoint3(-40, -70, -32), 1.0f);
+    post->setNamespace(sentryScript());
+    // Without tracks of its own the actor advances, and its script runs,
+    // only while it is not paused.
+    post->resume();
+    mesh("sentryPost", post, meshbuild::column(7, 40, 3), "levels/demo/sign.bmp");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -512,6 +549,7 @@ int main(int argc, char** argv)
 
     addGateZone(scene);
     placeWindmills(scene);
+    sentry(world);
 
     return save("levels/demo/demo.ar", scene) ? 0 : 1;
 }

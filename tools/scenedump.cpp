@@ -3,8 +3,9 @@
 // animation states, runs N scene update steps of FRAMES animation frames each
 // (default 1, that is 1/30 s) and prints the tree again. With --proxies the
 // level's proxies are uploaded from the disc folder DISC first, as the level
-// load does (then the no-collision pass), and the tree is printed before and
-// after. The text goes to OUT, or to the standard output after the arena's
+// load does (then the no-collision pass, every node's begin and the scene's
+// restart, which starts the actors' scripts), and the tree is printed before
+// and after. The text goes to OUT, or to the standard output after the arena's
 // start-up lines.
 #include "core/Archive.h"
 #include "platform/vmuser.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv)
         DVDHostSetRoot(disc);
         eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
         setupNoCollisionFlags(scene);
+        beginScene(scene);
+        scene->restart(scene);
         os << "after uploadProxies\n";
     }
     os << "step 0\n";

@@ -2,6 +2,8 @@
 
 #include "scene/Pivot.h"
 #include "scene/Proxy.h"
+#include "script/Actor.h"
+#include "script/Namespace.h"
 
 #include <cstdio>
 #include <ostream>
@@ -45,6 +47,18 @@ void printAnimate(std::ostream& os, const std::string& pad, ePivot* p)
     }
 }
 
+// The script's class and the active path's states joined by "::".
+void printScript(std::ostream& os, const std::string& pad, Actor* a)
+{
+    const Namespace* ns = a->getNamespace();
+    if (!ns)
+        return;
+    std::string path;
+    for (int i = 0; i < a->activePathLength && i < kMaxStateDepth; ++i)
+        path += (i ? "::" : "") + std::string(a->_activePath[i] ? *a->_activePath[i]->getName() : "<null>");
+    os << pad << "script \"" << ns->getName() << "\" path " << (path.empty() ? "<empty>" : path) << "\n";
+}
+
 void printNode(std::ostream& os, eNode* n, int depth)
 {
     const std::string pad(size_t(depth) * 2, ' ');
@@ -62,6 +76,8 @@ void printNode(std::ostream& os, eNode* n, int depth)
     }
     if (n->instanceOf(&ePivot::_TypeInfo))
         printAnimate(os, pad + "  ", static_cast<ePivot*>(n));
+    if (n->instanceOf(&Actor::_TypeInfo))
+        printScript(os, pad + "  ", static_cast<Actor*>(n));
     if (n->instanceOf(&eGroup::_TypeInfo)) {
         auto* g = static_cast<eGroup*>(n);
         for (int i = 0; i < g->children.count; ++i)

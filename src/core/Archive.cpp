@@ -164,6 +164,7 @@ void eArchive::loadBegin(int minVersion, int maxVersion, bool dynamic)
     position = 0;
     dynamicOnly = dynamic;
     depth = 0;
+    loadedChecks.clear();
     const unsigned magic = loadIndex();
     _version = int(loadIndex());
     unsigned count = kAssumedRefs;
@@ -496,6 +497,8 @@ void eArchive::loadObject(unsigned tag, eSerializable*& object)
         leave();
         if (tracer)
             tracer->endObject();
+        if (depth == 0)
+            runLoadedChecks();
     } else if (tag == 1) {
         object = nullptr;
         if (tracer)
@@ -505,6 +508,18 @@ void eArchive::loadObject(unsigned tag, eSerializable*& object)
         if (tracer)
             tracer->reference("object", int(tag - 2));
     }
+}
+
+void eArchive::checkWhenLoaded(eSerializable* object, LoadedCheck check)
+{
+    loadedChecks.emplace_back(object, check);
+}
+
+void eArchive::runLoadedChecks()
+{
+    for (const auto& [object, check] : loadedChecks)
+        check(*this, object);
+    loadedChecks.clear();
 }
 
 void eArchive::serializeEarlierObject(eSerializable*& object)

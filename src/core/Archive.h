@@ -47,6 +47,8 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // Stands for a file name when the archive's data is already in memory: its
 // first byte is 0. Nothing is opened and nothing is freed.
@@ -201,6 +203,13 @@ public:
     // The name for messages.
     const char* name() const { return fileName ? fileName : "<memory>"; }
 
+    // Loading: runs check(*this, object) once the outermost record being
+    // loaded is complete. A check that walks what a record refers to needs
+    // it: a reference may reach a record still open above it (a state's
+    // owner is met inside the state), whose later fields are not read yet.
+    using LoadedCheck = void (*)(eArchive& ar, eSerializable* object);
+    void checkWhenLoaded(eSerializable* object, LoadedCheck check);
+
     // Kinds of numbered pointers.
     static const char kObjectKind, kStringKind, kOtherKind, kListedKind;
 
@@ -209,6 +218,7 @@ private:
     enum class Window { None, Own, Stream, Memory, Output };
     Window window = Window::None;
     int depth = 0;
+    std::vector<std::pair<eSerializable*, LoadedCheck>> loadedChecks;
 
     void releaseBuffer();
     void freeTables();
@@ -219,6 +229,8 @@ private:
 
     void enter();
     void leave() { --depth; }
+    // Loading, at the end of the outermost record: the checks waiting for it.
+    void runLoadedChecks();
     // Loading: fatal when every index the file announced is handed out.
     void roomForOneMore() const;
     void numberLoaded(void* p, const void* kind);
@@ -317,6 +329,8 @@ void eArchive::serializePtr(T*& item)
             leave();
             if (tracer)
                 tracer->endObject();
+            if (depth == 0)
+                runLoadedChecks();
         } else if (tag == 1) {
             item = nullptr;
             if (tracer)

@@ -43,16 +43,6 @@ void eString::create(const char* text, int n)
     assign(text, text ? n : 0);
 }
 
-bool eString::operator==(const char* text) const
-{
-    return std::strcmp(buf->text(), text ? text : "") == 0;
-}
-
-bool eString::operator==(const eString& other) const
-{
-    return buf == other.buf || std::strcmp(buf->text(), other.buf->text()) == 0;
-}
-
 bool eString::startsWith(const eString& prefix) const
 {
     return startsWithText(*prefix, prefix.length());

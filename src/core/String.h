@@ -6,6 +6,7 @@
 #include "core/StringBuffer.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <iosfwd>
 
 class eString : public eStringBase<char, eString> {
@@ -30,8 +31,18 @@ public:
         return *this;
     }
 
-    bool operator==(const char* text) const;
-    bool operator==(const eString& other) const;
+    // Message handlers compare names against many literals: most differ in
+    // the first byte, which settles it without a call.
+    bool operator==(const char* text) const
+    {
+        const char* a = buf->text();
+        const char* b = text ? text : "";
+        return a[0] == b[0] && (a[0] == 0 || std::strcmp(a + 1, b + 1) == 0);
+    }
+    bool operator==(const eString& other) const
+    {
+        return buf == other.buf || *this == other.buf->text();
+    }
 
     bool startsWith(const eString& prefix) const;
     bool startsWith(const char* prefix) const;

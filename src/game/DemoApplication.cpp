@@ -49,6 +49,8 @@ void eDemoApplication::loadLevel(const char* name)
     eWSGroup::postBegin();
     combineTextures(scene, false);
     compileScene(scene);
+    // The scene starts afresh: actors enter their scripts' first states.
+    restart();
     vmendLoad();
     gleRestartTime();
 }

@@ -18,9 +18,9 @@ public:
 
     // Loads the level as the game's loader does: the scene with its proxies
     // uploaded, a new observer (flown by the free camera when asked), equal
-    // textures and materials merged, static meshes batched, the merge run
-    // again and the scene compiled for drawing; the next frame's step starts
-    // afterwards.
+    // textures and materials merged, static meshes batched, every node begun,
+    // the merge run again, the scene compiled for drawing and restarted; the
+    // next frame's step starts afterwards.
     void loadLevel(const char* name);
 
     eString levelName;

@@ -163,8 +163,7 @@ int LoadProxyObjects::action(eNode* node)
     if (node->instanceOf(&Actor::_TypeInfo)) {
         Actor* actor = static_cast<Actor*>(node);
         actor->setInitialSRP(actor->local);
-        const bool hasScript = actorScript.rootState && actorScript.rootState(actor);
-        if (!hasScript && actorScript.reloadScript)
+        if (!actor->getNamespace() && actorScript.reloadScript)
             actorScript.reloadScript(actor);
     }
     return 0;

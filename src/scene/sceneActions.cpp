@@ -7,7 +7,7 @@
 #include "scene/Group.h"
 #include "scene/Zone.h"
 #include "script/Actor.h"
-#include "script/actorScript.h"
+#include "script/Namespace.h"
 #include "sound/SndEmiter.h"
 #include "scene/Scene.h"
 
@@ -18,10 +18,10 @@ E_REGISTER_CLASS(eTraverseMsg, 0x77a4e75, eMsg, &eObject::handler)
 
 int eTraverseAction2::action(eNode* node)
 {
-    if (!actorScript.rootState || !node->instanceOf(&Actor::_TypeInfo))
+    if (!node->instanceOf(&Actor::_TypeInfo))
         return 0;
     Actor* actor = static_cast<Actor*>(node);
-    State* root = actorScript.rootState(actor);
+    Namespace* root = actor->getNamespace();
     if (!root)
         return 0;
     Actor* previous = currentActor;
@@ -33,11 +33,11 @@ int eTraverseAction2::action(eNode* node)
 
 void eTraverseAction2::action(State* state)
 {
-    if (!currentActor || !actorScript.gadget)
+    if (!currentActor)
         return;
-    for (State* s = state; s; s = s->inherited)
-        for (const State::GadgetDesc& d : s->gadgets)
-            if (eObject* gadget = actorScript.gadget(currentActor, d.index))
+    for (State* s = state; s; s = s->getInherited())
+        for (const GadgetDesc& d : s->getGadgets())
+            if (Gadget* gadget = State::gadgetOf(currentActor, d.index))
                 currentActor->send(gadget, &msg);
 }
 

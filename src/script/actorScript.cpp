@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-ActorScriptServices actorScript = {&loadActorStandIn, nullptr, nullptr, nullptr};
+ActorScriptServices actorScript = {&loadActorStandIn, nullptr};
 
 eRef<eRefCounter> loadActor(const char* name)
 {

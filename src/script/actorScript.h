@@ -1,13 +1,13 @@
-// What the scene's load-time walks ask of actors' scripts: loading an actor
-// by name, attaching its script, its root state and its gadget table. The
-// script runtime provides these through actorScript; until it does, a
-// stand-in loader builds bare actors and actors have no script.
+// Loading an actor by name and attaching the script an actor names: the
+// scene's proxy loading and an actor's begin ask for these through
+// actorScript, as scripts are compiled from their names only once the script
+// compiler is linked in. Until then a stand-in loader builds bare actors that
+// carry their script's name, and nothing attaches a script by name.
 #pragma once
 
 #include "core/lang.h"
 
 class Actor;
-class State;
 
 struct ActorScriptServices {
     // A new actor. A name holding ".def" or beginning with '?' names a
@@ -16,10 +16,6 @@ struct ActorScriptServices {
     eRef<eRefCounter> (*load)(const char* name);
     // Attaches the script the actor names; null: nothing to attach.
     void (*reloadScript)(Actor* actor);
-    // The actor's root state; null: no script attached.
-    State* (*rootState)(Actor* actor);
-    // Entry index of the actor's gadget table; null past its end.
-    eObject* (*gadget)(Actor* actor, unsigned index);
 };
 
 extern ActorScriptServices actorScript;

@@ -14,6 +14,7 @@
 #include "scene/testScene.h"
 #include "script/Actor.h"
 #include "script/collision.h"
+#include "script/scriptOfClass.h"
 
 #include <gtest/gtest.h>
 
@@ -793,13 +794,20 @@ TEST(ActorCollision, KindOfAndRecord)
     eRef<Actor> a(static_cast<Actor*>(eTypeInfo::getTypeInfoByName("Actor")->newObject()));
     EXPECT_EQ(a->getType()->uid, 0x7ea0000u);
     EXPECT_TRUE(a->instanceOf(&ePivot::_TypeInfo));
-    a->scriptClasses.add("Frog");
-    a->scriptClasses.add("Creature");
+    EXPECT_FALSE(a->isKindOf("Frog")); // no script, no kind
+    giveScriptOfClass(a, {"Frog", "Creature"});
     EXPECT_TRUE(a->isKindOf("Frog"));
     EXPECT_TRUE(a->isKindOf("Creature"));
     EXPECT_FALSE(a->isKindOf("Creatur"));
     EXPECT_FALSE(a->isKindOf(nullptr));
-    EXPECT_EXIT(saveToBytes(a), ::testing::ExitedWithCode(1), "actor records are not supported yet");
+    // The record keeps the node; an actor without a script loads without one.
+    a->setNamespace(nullptr);
+    a->setName("frog");
+    eRef<eRefCounter> back(static_cast<eRefCounter*>(loadFromBytes(saveToBytes(a))));
+    auto* loaded = dynamic_cast<Actor*>(static_cast<eRefCounter*>(back));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::string(*loaded->getName()), "frog");
+    EXPECT_EQ(loaded->getNamespace(), nullptr);
 }
 
 } // namespace

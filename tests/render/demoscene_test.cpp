@@ -1,8 +1,8 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
-// and crate meshes, billboards and a skinned puppet with compiled textures,
-// lit and fogged by their environment, static pillars and stones, an
-// instanced field of rocks and two windmills sharing one external scene,
-// against the reviewed picture.
+// and crate meshes, billboards, a skinned puppet and a scripted sentry's post
+// with compiled textures, lit and fogged by their environment, static pillars
+// and stones, an instanced field of rocks and two windmills sharing one
+// external scene, against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -31,12 +31,12 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
         return std::count_if(frame.calls.begin(), frame.calls.end(),
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
-    // Each mesh (terrain, wall, crate, three billboards and the skinned
-    // puppet, lit by the environment's sun, sky and lamp and fogged; four
-    // pillars, a glow and five stones outside it) drew through its display
-    // list; the rock once per each of its 30 instances, the windmill's tower
-    // and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 7 + 10 + 30 + 2 * 5);
+    // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
+    // and the scripted sentry's post, lit by the environment's sun, sky and
+    // lamp and fogged; four pillars, a glow and five stones outside it) drew
+    // through its display list; the rock once per each of its 30 instances,
+    // the windmill's tower and four blades once per windmill.
+    EXPECT_EQ(count("GXCallDisplayList"), 8 + 10 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

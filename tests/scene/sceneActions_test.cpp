@@ -8,7 +8,7 @@
 #include "scene/Zone.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
-#include "script/actorScript.h"
+#include "script/Namespace.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +188,11 @@ TEST(TurnCollisionOff, EveryNodeButZonesAndASparedRootStopsColliding)
 // Nodes held by script gadgets
 
 // A gadget that owns one node and answers "traverse" by walking it.
-class Gadget : public eRefCounter {
+class NodeHolder : public Gadget {
+    E_TYPE(NodeHolder)
 public:
     eRef<eNode> owned;
     int traverses = 0;
-    explicit Gadget(eNode* n) : owned(n) {}
     int vhandler(eMsg* msg) override
     {
         if (msg->name == "traverse" && msg->instanceOf(&eTraverseMsg::_TypeInfo)) {
@@ -205,42 +205,47 @@ public:
     }
 };
 
-// The script of one actor: its root state and gadget table.
-struct Script {
-    Actor* actor = nullptr;
-    State root;
-    std::vector<eRef<Gadget>> gadgets;
-};
-Script* g_script = nullptr;
+} // namespace
 
+E_REGISTER_CLASS(NodeHolder, 0x7E5C9301, Gadget, &eObject::handler)
+
+namespace {
+
+// An actor "hero" under root whose script's root state declares gadget 0
+// and one past the table, and whose child state declares 1 and, inherited
+// from a state of a base script, 2. The tests fill the gadget table.
 class ScriptedWalk : public testing::Test {
 protected:
-    ActorScriptServices saved = actorScript;
-    Script script;
-    State base; // the base script's state the child inherits from
+    eRef<eGroup> root{new eGroup("root", nullptr)};
+    Actor* actor = new Actor("hero");
+    eRef<Namespace> script{new Namespace};
+    eRef<State> base{new State}; // the base script's state the child inherits from
 
     void SetUp() override
     {
-        g_script = &script;
-        actorScript.rootState = [](Actor* a) { return a == g_script->actor ? &g_script->root : nullptr; };
-        actorScript.gadget = [](Actor* a, unsigned i) -> eObject* {
-            if (a != g_script->actor || i >= g_script->gadgets.size())
-                return nullptr;
-            return static_cast<Gadget*>(g_script->gadgets[i]);
-        };
-        // root uses gadget 0; its child state uses 1 and, inherited, 2; an
-        // index past the table is skipped.
-        script.root.gadgets = {State::GadgetDesc{0, 0, 0, 0}, State::GadgetDesc{0, 0, 0, 9}};
-        auto child = std::make_unique<State>();
-        child->gadgets = {State::GadgetDesc{0, 0, 0, 1}};
-        child->inherited = &base;
-        base.gadgets = {State::GadgetDesc{0, 0, 0, 2}};
-        script.root.children.push_back(std::move(child));
+        root->attachChild(actor, -1);
+        script->setName("Walker");
+        script->setDepth(0);
+        script->setNumGadgets(3);
+        actor->setNamespace(script);
+        // Declared after the script is attached, so that no gadget is made
+        // for them: the index past the table is skipped by the walk.
+        script->addGadget(GadgetDesc(&NodeHolder::_TypeInfo, 0, "g0"));
+        script->addGadget(GadgetDesc(&NodeHolder::_TypeInfo, 9, "g9"));
+        auto* child = new State("child", nullptr);
+        child->setDepth(1);
+        child->addGadget(GadgetDesc(&NodeHolder::_TypeInfo, 1, "g1"));
+        child->setInherited(base);
+        base->addGadget(GadgetDesc(&NodeHolder::_TypeInfo, 2, "g2"));
+        script->addChild(child);
     }
-    void TearDown() override
+    // Gadget i of the actor, holding n.
+    NodeHolder* hold(int i, eNode* n)
     {
-        actorScript = saved;
-        g_script = nullptr;
+        auto* h = new NodeHolder;
+        h->owned = n;
+        actor->gadgets[i] = h;
+        return h;
     }
 };
 
@@ -256,35 +261,29 @@ TEST_F(ScriptedWalk, ReachesGadgetNodesThroughStatesAndInheritedStatesInOrder)
             return 0;
         }
     };
-    eRef<eGroup> root(new eGroup("root", nullptr));
-    auto* actor = new Actor("hero");
-    root->attachChild(actor, -1);
     new eNode("after", root);
-    script.actor = actor;
-    for (const char* n : {"g0", "g1", "g2"})
-        script.gadgets.push_back(eRef<Gadget>(new Gadget(new eNode(n, nullptr))));
+    NodeHolder* g0 = hold(0, new eNode("g0", nullptr));
+    hold(1, new eNode("g1", nullptr));
+    hold(2, new eNode("g2", nullptr));
 
     Names walk;
     root->traverse(walk);
     EXPECT_EQ(walk.seen, (std::vector<std::string>{"root", "g0", "g1", "g2", "hero", "after"}));
     EXPECT_EQ(walk.currentActor, nullptr);
-    EXPECT_EQ(script.gadgets[0]->traverses, 1);
+    EXPECT_EQ(g0->traverses, 1);
 }
 
 TEST_F(ScriptedWalk, CompileSceneColoursNothingHeldByGadgetsButCompilesTheirMeshes)
 {
-    eRef<eGroup> root(new eGroup("root", nullptr));
-    auto* actor = new Actor("hero");
-    root->attachChild(actor, -1);
-    script.actor = actor;
     eRef<eTriMesh> held(triangle("held", nullptr, nullptr));
-    for (int i = 0; i < 3; ++i)
-        script.gadgets.push_back(eRef<Gadget>(new Gadget(i == 0 ? static_cast<eTriMesh*>(held) : new eNode("x", nullptr))));
+    NodeHolder* g0 = hold(0, held);
+    for (int i = 1; i < 3; ++i)
+        hold(i, new eNode("x", nullptr));
     compileScene(root);
     // Vertex colours are a plain walk; materials and display lists reach gadgets.
     EXPECT_TRUE(colourBytes(held).empty());
     EXPECT_EQ(held->getGeoSet()->compiledVertexCount, 3);
-    EXPECT_EQ(script.gadgets[0]->traverses, 2);
+    EXPECT_EQ(g0->traverses, 2);
 }
 
 } // namespace

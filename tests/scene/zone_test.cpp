@@ -11,6 +11,7 @@
 #include "scene/sceneTestUtil.h"
 #include "scene/testScene.h"
 #include "script/Actor.h"
+#include "script/scriptOfClass.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ const ePoint3 kFarAway(500, 500, 0);
 Actor* makeActor(eGroup* parent, const char* name, std::initializer_list<const char*> classes = {"Hero"})
 {
     Actor* a = new Actor(name);
-    for (const char* c : classes)
-        a->scriptClasses.add(eString(c));
+    giveScriptOfClass(a, classes);
     new eALBox(a, eBox3(ePoint3(-1, -1, -60), ePoint3(1, 1, 60)));
     parent->attachChild(a, -1);
     return a;
@@ -470,7 +470,7 @@ TEST_F(ZoneTest, ActorsThatDieOrLeaveTheScene)
         // An actor outside the tree whose box is in the lists: by the time
         // its box leaves them it is no longer an Actor, and still leaves.
         eRef<Actor> a(new Actor("loose"));
-        a->scriptClasses.add(eString("Hero"));
+        giveScriptOfClass(a, {"Hero"});
         new eALBox(a, eBox3(ePoint3(-1, -1, -60), ePoint3(1, 1, 60)));
         moveTo(a, in);
         EXPECT_EQ(step(), "enter");

@@ -9,6 +9,7 @@
 #include "scene/Zone.h"
 #include "scene/sceneTestUtil.h"
 #include "script/Actor.h"
+#include "script/scriptOfClass.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(ZoneWalk, TheSampleLevelsGate)
     ASSERT_TRUE(zone && zone->instanceOf(&eBoxZone::_TypeInfo) && sign && lamp);
 
     auto* walker = new Actor("walker");
-    walker->scriptClasses.add(eString("Hero"));
+    giveScriptOfClass(walker, {"Hero"});
     new eALBox(walker, eBox3(ePoint3(-10, -10, -60), ePoint3(10, 10, 60)));
     // First in the tree: it moves before the zone looks in each update.
     scene->attachChild(walker, 0);
