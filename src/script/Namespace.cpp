@@ -261,9 +261,13 @@ void Namespace::findTreeFault(const char*& what, const State*& where)
                 if (p->getParent() && !heldAbove(s, p->getParent()))
                     return fail("a property parent that no enclosing state holds", s);
             }
-            for (const When* w : s->getWhens())
+            for (const When* w : s->getWhens()) {
                 if (!w)
                     return fail("a missing event handler", s);
+                const auto* g = dynamic_cast<const GadgetInstanceWhen*>(w);
+                if (g && g->getGadgetIndex() >= ns->gadgetCount)
+                    return fail("an event handler's gadget index outside the gadget table", s);
+            }
             for (State* child : s->getChildren())
                 if (!state(child, s, depth + 1))
                     return false;

@@ -375,10 +375,8 @@ int State::routeMsg(eMsg* msg, ExecContext* ctx)
         }
     }
     for (When* when : whens)
-        if (when->canConsumeMsg(msg, actor)) {
-            when->consume(msg, this, ctx);
-            return 1;
-        }
+        if (when->canConsumeMsg(msg, actor))
+            return when->consume(msg, this, ctx);
     return -1;
 }
 

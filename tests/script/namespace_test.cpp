@@ -52,7 +52,7 @@ struct Script {
         prop(A2, "speed", 0, -1, 4.0f);
         B->setTerminal(true);
         ns->addStringProp("misc", new StringProperty("mesh", "hero"));
-        A->addWhen(new TestWhen("ping", nullptr));
+        A->addWhen(new TestWhen("ping", new LogCode));
         A->setEnterCode(new LogCode);
     }
 };

@@ -3,6 +3,7 @@
 // and one shared event log.
 #pragma once
 
+#include "core/Cloner.h"
 #include "core/messages.h"
 #include "script/Actor.h"
 #include "script/State.h"
@@ -85,6 +86,13 @@ public:
         shiftInfo.target = target;
         shiftInfo.owner = owner;
     }
+    // The label; the states it shifts between are the cloner's copies.
+    LogCode(LogCode& source, eCloner& cloner) : VoidInstruction(source, cloner), label(source.label)
+    {
+        shiftInfo.target = cloner.clone(source.shiftInfo.target);
+        shiftInfo.owner = cloner.clone(source.shiftInfo.owner);
+    }
+    eObject* clone(eCloner& cloner) override { return new LogCode(*this, cloner); }
     ShiftInfo* execute(ExecContext*) override
     {
         eventLog.push_back("code:" + label);
@@ -105,6 +113,7 @@ class TestWhen : public When {
 public:
     TestWhen() = default;
     TestWhen(const char* msgName, VoidInstruction* code) : When(msgName, code) {}
+    bool equals(eObject* other) override { return sameKind(other); }
     eString getSenderAsString(Actor*) override { return "test"; }
 };
 
