@@ -86,8 +86,9 @@ void BM_ExecuteTypicalMix(benchmark::State& state)
         state.SkipWithError("the mix did not run the instructions it is counted with");
     const double instructions = double(kRuns) * kPerRun;
     state.SetItemsProcessed(int64_t(instructions) * state.iterations());
-    state.counters["ns/instruction"] =
-        benchmark::Counter(instructions * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Time per instruction, printed with its unit (2.1ns).
+    state.counters["per_instruction"] =
+        benchmark::Counter(instructions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -141,6 +141,45 @@ eRef<VoidInstruction> sampleTree(Machine& m)
 E_REGISTER_CLASS(LogCond, 0x7e5700c0, BoolInstruction, &eObject::handler)
 E_REGISTER_CLASS(ParamGadget, 0x7e5700c1, RecGadget, &eObject::handler)
 
+TEST(Code, ClassRecords)
+{
+    // Class ids are what archives name; the bases make nothing.
+    struct Row {
+        const char* name;
+        unsigned uid;
+        const char* parent;
+        bool made;
+    };
+    const Row rows[] = {
+        {"VoidInstruction", 0x22001, "eRefCounter", false},
+        {"BoolInstruction", 0x22002, "eRefCounter", false},
+        {"IfInstruction", 0x22004, "VoidInstruction", true},
+        {"AndInstruction", 0x22005, "BoolInstruction", true},
+        {"NotInstruction", 0x22006, "BoolInstruction", true},
+        {"IfElseInstruction", 0x22007, "IfInstruction", true},
+        {"BlockInstruction", 0x2200a, "VoidInstruction", true},
+        {"ShiftInstruction", 0x22003, "VoidInstruction", true},
+        {"SuperInstruction", 0x2200c, "VoidInstruction", true},
+        {"OwnerInstruction", 0x22018, "VoidInstruction", true},
+        {"OwnerUpdateInstruction", 0x22019, "VoidInstruction", true},
+        {"EmptyBoolInstruction", 0x22016, "BoolInstruction", true},
+        {"EmptyVoidInstruction", 0x22017, "VoidInstruction", true},
+        {"AfterInstruction", 0x20019, "VoidInstruction", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const eTypeInfo* info = eTypeInfo::getTypeInfoByUID(r.uid);
+        EXPECT_STREQ(info->getName(), r.name);
+        EXPECT_STREQ(info->parent->getName(), r.parent);
+        EXPECT_EQ(info->handler, &eObject::handler);
+        eRef<eRefCounter> made(static_cast<eRefCounter*>(info->newObject()));
+        EXPECT_EQ(made != nullptr, r.made);
+        if (made) {
+            EXPECT_EQ(made->getType(), info);
+        }
+    }
+}
+
 TEST(Code, ControlFlowExecution)
 {
     eRef<State> x(addState(nullptr, "X"));
