@@ -264,6 +264,8 @@ protected:
 };
 
 // Runs a statement of another state; made only from archives and copies.
+// It shares super's field and running, not its type: its registry parent is
+// VoidInstruction.
 class OwnerInstruction : public SuperInstruction {
     E_TYPE(OwnerInstruction)
 public:

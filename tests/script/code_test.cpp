@@ -419,23 +419,28 @@ TEST(Code, CopiesShareTheEmptyInstructionsAndFollowTheClonedStates)
 
 TEST(Code, RecordsRoundTrip)
 {
+    // Code is saved with the states it names, which hold it.
     Machine m;
-    eRef<VoidInstruction> tree = sampleTree(m);
-    const std::string before = dumped(tree, m.t.actor, 0);
-    eRef<VoidInstruction> loaded = loadAs<VoidInstruction>(saveBytes(tree));
+    m.root->setEnterCode(sampleTree(m));
+    const std::string before = dumped(m.root->getEnterCode(), m.t.actor, 0);
+    eRef<State> loaded = loadAs<State>(saveBytes(m.root));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(dumped(loaded, m.t.actor, 0), before);
+    EXPECT_EQ(dumped(loaded->getEnterCode(), m.t.actor, 0), before);
 
     // Parameters are part of the record from version 112 on; an older
     // record leaves the list as the factory made it.
-    eRef<ShiftInstruction> shift(new ShiftInstruction(m.A2, m.A));
+    auto* shift = new ShiftInstruction(m.A2, m.A);
     shift->shiftInfo.params.add(ShiftParam(m.index(m.p2), new eFloatPair(0.5f, 2)));
+    m.A1->setEnterCode(shift);
     for (int version : {111, 112}) {
         SCOPED_TRACE(version);
-        eRef<ShiftInstruction> back = loadAs<ShiftInstruction>(saveBytes(shift, version));
+        eRef<State> root = loadAs<State>(saveBytes(m.root, version));
+        ASSERT_NE(root, nullptr);
+        State* a = root->getChild("A");
+        auto* back = dynamic_cast<ShiftInstruction*>(a->getChild("A1")->getEnterCode());
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(*back->shiftInfo.target->getName(), std::string("A2"));
-        EXPECT_EQ(back->shiftInfo.owner, back->shiftInfo.target->getOwner());
+        EXPECT_EQ(back->shiftInfo.target, a->getChild("A2"));
+        EXPECT_EQ(back->shiftInfo.owner, a);
         EXPECT_EQ(text(back, m.t.actor), version < 112 ? "shift A2" : "shift A2 [p2 / eFloatPair]");
     }
 
