@@ -81,7 +81,8 @@ std::string text(BoolInstruction* code, Actor* actor = nullptr)
     return *code->toString(actor);
 }
 
-std::string dumped(VoidInstruction* code, Actor* actor, int indent)
+// Takes code that nobody holds yet and lets it go afterwards.
+std::string dumped(eRef<VoidInstruction> code, Actor* actor, int indent)
 {
     std::ostringstream os;
     code->dump(actor, os, indent);
