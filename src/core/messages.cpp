@@ -16,6 +16,8 @@ E_REGISTER_CLASS(eRefMsg, 0x1020F049, eMsg, &eObject::handler)
 E_REGISTER_CLASS(eObjectMsg, 0x1020F050, eRefMsg, &eObject::handler)
 E_REGISTER_CLASS(eRangeMsg, 0x1020F051, eMsg, &eObject::handler)
 E_REGISTER_CLASS(eFloat, 0x1020F152, eRefCounter, &eObject::handler)
+E_REGISTER_CLASS(eFloatPair, 0x1020F153, eRefCounter, &eObject::handler)
+E_REGISTER_CLASS(eFloatTriple, 0x1020F154, eRefCounter, &eObject::handler)
 E_REGISTER_CLASS(eString2, 0x1320F152, eRefCounter, &eObject::handler)
 
 // ---- archive records
@@ -61,6 +63,19 @@ void eRefMsg::serialize(eArchive& ar)
 void eFloat::serialize(eArchive& ar)
 {
     ar.swap4(&value);
+}
+
+void eFloatPair::serialize(eArchive& ar)
+{
+    ar.swap4(&first);
+    ar.swap4(&second);
+}
+
+void eFloatTriple::serialize(eArchive& ar)
+{
+    ar.swap4(&x);
+    ar.swap4(&y);
+    ar.swap4(&z);
 }
 
 void eString2::serialize(eArchive& ar)

@@ -1,8 +1,8 @@
 // Messages: reference-counted objects carrying a name, the sender and, in the
 // value messages, one parameter. A sender builds one (usually on its stack)
 // and calls eObject::send; the target's handler compares the name and reads
-// the parameter. Messages and the boxed values eFloat and eString2 handle no
-// messages themselves.
+// the parameter. Messages and the boxed values (eFloat, eFloatPair,
+// eFloatTriple, eString2) handle no messages themselves.
 //
 // Archive record of every message class, in order: the name (string form),
 // the word, the sender (object-reference tag form, read as a plain pointer
@@ -10,7 +10,7 @@
 // eBoolMsg one byte, eStringMsg a string, eRefMsg and eObjectMsg an object
 // reference (the held object loses its count before loading and the object
 // read gains one), the others nothing. eFloat's record is its float, eString2's
-// its string.
+// its string, eFloatPair's and eFloatTriple's their floats in order.
 #pragma once
 
 #include "core/Point.h"
@@ -165,6 +165,37 @@ public:
     eObject* clone(eCloner& cloner) override { return new eFloat(*this, cloner); }
 };
 
+// Two and three boxed, archivable floats (script arguments: a rate and a
+// blend time, a point). Their records are the floats in order.
+class eFloatPair : public eRefCounter {
+    E_TYPE(eFloatPair)
+public:
+    void serialize(eArchive& ar) override;
+    float first = 0.0f, second = 0.0f;
+    eFloatPair() = default;
+    eFloatPair(float first, float second) : first(first), second(second) {}
+    eFloatPair(eFloatPair& source, eCloner& cloner)
+        : eRefCounter(source, cloner), first(source.first), second(source.second)
+    {
+    }
+    eObject* clone(eCloner& cloner) override { return new eFloatPair(*this, cloner); }
+};
+
+class eFloatTriple : public eRefCounter {
+    E_TYPE(eFloatTriple)
+public:
+    void serialize(eArchive& ar) override;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    eFloatTriple() = default;
+    eFloatTriple(float x, float y, float z) : x(x), y(y), z(z) {}
+    eFloatTriple(eFloatTriple& source, eCloner& cloner)
+        : eRefCounter(source, cloner), x(source.x), y(source.y), z(source.z)
+    {
+    }
+    eObject* clone(eCloner& cloner) override { return new eFloatTriple(*this, cloner); }
+    operator ePoint3() const { return ePoint3(x, y, z); }
+};
+
 // A string held as a counted object (the option of "parseOption", text
 // arguments of script messages). It shares the buffer of the string it is
 // made from and converts back to a string sharing it.
@@ -197,4 +228,6 @@ extern unsigned eRefMsg_ClassID;
 extern unsigned eObjectMsg_ClassID;
 extern unsigned eRangeMsg_ClassID;
 extern unsigned eFloat_ClassID;
+extern unsigned eFloatPair_ClassID;
+extern unsigned eFloatTriple_ClassID;
 extern unsigned eString2_ClassID;

@@ -21,6 +21,19 @@ int eEventSys::handler(eObject* self, eMsg* msg)
     return eObject::handler(self, msg);
 }
 
+namespace {
+
+// p as a counted object that some reference owns; null otherwise (a count
+// taken and dropped on an object nobody owns yet would delete it).
+template <class T>
+eRefCounter* countedObject(T* p)
+{
+    auto* counted = dynamic_cast<eRefCounter*>(p);
+    return counted && counted->getRefCount() > 0 ? counted : nullptr;
+}
+
+} // namespace
+
 void eEventSys::run(LatentAction& entry)
 {
     if (entry.executable)
@@ -40,13 +53,13 @@ void eEventSys::schedule(eExecable* executable, eObject* sender, float delay)
     LatentAction entry;
     entry.dueTime = clock + delay;
     entry.sender = sender;
-    if (eRefCounter* counted = dynamic_cast<eRefCounter*>(sender); counted && counted->getRefCount() > 0)
-        entry.senderHold = counted;
+    entry.senderHold = countedObject(sender);
     eAction* action = dynamic_cast<eAction*>(executable);
     if (action && typeid(*action) == typeid(eAction))
         static_cast<eAction&>(entry) = *action;
     else
         entry.executable = executable;
+    entry.executableHold = countedObject(executable);
     insert(std::move(entry));
 }
 

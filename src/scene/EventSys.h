@@ -15,14 +15,16 @@ public:
     // One pending send. An action is queued as a copy held by the entry
     // (with counts on its target and parameter), so no entry points into the
     // table that fired it, whatever becomes of the table; other executables
-    // are held by pointer and must outlive their entries. A counted sender is
-    // held counted until the send has run.
+    // are held by pointer, counted when they are counted objects, and must
+    // otherwise outlive their entries. A counted sender is held counted until
+    // the send has run.
     class LatentAction : public eAction {
     public:
         float dueTime = 0.0f;
         eObject* sender = nullptr;
         eRef<eRefCounter> senderHold;
         eExecable* executable = nullptr; // null: run the entry's own action
+        eRef<eRefCounter> executableHold;
     };
 
     float clock = 0.0f;

@@ -151,6 +151,8 @@ public:
     State* getOwner() const { return owner; }
     int getDepth() const { return depth; }
     State* getInherited() const { return inherited; }
+    VoidInstruction* getEnterCode() const { return enterCode; }
+    VoidInstruction* getUpdateCode() const { return updateCode; }
     const eArray<eRef<State>>& getChildren() const { return children; }
     const eArray<eRef<When>>& getWhens() const { return whens; }
     const eArray<GadgetDesc>& getGadgets() const { return gadgets; }

@@ -1,22 +1,47 @@
-// Script code: statements (VoidInstruction) and what a shift statement
-// hands back to the state that ran it (ShiftInfo). A statement's execute
-// returns null, or the ShiftInfo of the shift that ended it.
+// Script code: the instruction trees of states and event handlers.
+// Statements (VoidInstruction) run for one actor and return null, or the
+// ShiftInfo of the shift that ended them: every statement around a shift
+// passes it on unchanged and runs nothing more, and the state that ran the
+// code carries the shift out. Conditions (BoolInstruction) return true or
+// false. Trees are shared by every actor running the script and keep no
+// state of their own while they run.
 #pragma once
 
 #include "core/Array.h"
 #include "core/String.h"
 #include "core/lang.h"
+#include "scene/actions.h"
 
+#include <cstddef>
 #include <iosfwd>
 
 class Actor;
+class BoolInstruction;
 class ExecContext;
 class State;
+class VoidInstruction;
+
+// Visits instruction trees. Each action answers 0 (visit the parts), 1 (skip
+// the parts) or 2 (stop the whole traversal).
+class CodeAction {
+public:
+    virtual ~CodeAction() = default;
+    virtual int voidAction(VoidInstruction*) { return 0; }
+    virtual int boolAction(BoolInstruction*) { return 0; }
+};
 
 // One value a shift hands to one gadget of the actor before it leaves.
 struct ShiftParam {
     int gadgetIndex = -1;
+    // Any script argument, handed over as it is (a gadget or node reference
+    // is not resolved); may be null.
     eRef<eRefCounter> value;
+
+    ShiftParam() = default;
+    ShiftParam(int gadgetIndex, eRefCounter* value) : gadgetIndex(gadgetIndex), value(value) {}
+
+    // "<gadget name> / <value class>", either side empty when missing.
+    eString toString(Actor* actor) const;
 };
 
 struct ShiftInfo {
@@ -25,13 +50,32 @@ struct ShiftInfo {
     State* owner = nullptr;
     eArray<ShiftParam> params;
 
+    ShiftInfo() = default;
+    ShiftInfo(State* target, State* owner) : target(target), owner(owner) {}
+    // The cloner's copies of the states and of every value.
+    ShiftInfo(const ShiftInfo& source, eCloner& cloner);
+
     // Each parameter's gadget hears shift(from, target, value), in order.
     void notify(State* from, Actor* actor);
+    // Target and owner; from version 112 on the parameters too (an older
+    // record leaves them as they are).
+    void serialize(eArchive& ar);
 };
 
-class VoidInstruction : public eRefCounter {
+// The common base of statements and conditions; not a registered class.
+class BaseInstruction : public eRefCounter {
+public:
+    BaseInstruction() = default;
+    BaseInstruction(BaseInstruction& source, eCloner& cloner) : eRefCounter(source, cloner) {}
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+};
+
+class VoidInstruction : public BaseInstruction {
     E_TYPE(VoidInstruction)
 public:
+    // Live statements of every class.
     static int _InstanceCount;
 
     VoidInstruction();
@@ -44,6 +88,251 @@ public:
     virtual ShiftInfo* execute(ExecContext* ctx);
     // The statement as script text; empty for the base.
     virtual eString toString(Actor* actor);
+    // A statement without parts: the action's answer.
+    virtual int traverse(CodeAction& action);
+};
+
+class BoolInstruction : public BaseInstruction {
+    E_TYPE(BoolInstruction)
+public:
+    // Live conditions of every class.
+    static int _InstanceCount;
+
+    BoolInstruction();
+    BoolInstruction(BoolInstruction& source, eCloner& cloner);
+    ~BoolInstruction() override;
+
+    virtual bool execute(ExecContext* ctx) = 0;
+    virtual eString toString(Actor* actor) = 0;
+    // A condition without parts: the action's answer.
+    virtual int traverse(CodeAction& action);
+};
+
+// ---- control flow
+
+// Statements in order, up to the first that shifts.
+class BlockInstruction : public VoidInstruction {
+    E_TYPE(BlockInstruction)
+public:
+    eArray<eRef<VoidInstruction>> statements;
+
+    BlockInstruction() = default;
+    BlockInstruction(BlockInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    void add(VoidInstruction* statement) { statements.add(eRef<VoidInstruction>(statement)); }
+
+    // No line of its own: each statement at indent + 4.
+    void dump(Actor* actor, std::ostream& os, int indent) override;
+    ShiftInfo* execute(ExecContext* ctx) override;
+    // The statements' texts joined by line breaks.
+    eString toString(Actor* actor) override;
+    int traverse(CodeAction& action) override;
+};
+
+class IfInstruction : public VoidInstruction {
+    E_TYPE(IfInstruction)
+public:
+    IfInstruction() = default;
+    IfInstruction(BoolInstruction* condition, VoidInstruction* statement);
+    IfInstruction(IfInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    int traverse(CodeAction& action) override;
+
+    BoolInstruction* getCondition() const { return condition; }
+    VoidInstruction* getStatement() const { return statement; }
+
+protected:
+    eRef<BoolInstruction> condition;
+    eRef<VoidInstruction> statement;
+};
+
+class IfElseInstruction : public IfInstruction {
+    E_TYPE(IfElseInstruction)
+public:
+    IfElseInstruction() = default;
+    IfElseInstruction(BoolInstruction* condition, VoidInstruction* statement, VoidInstruction* elseStatement);
+    IfElseInstruction(IfElseInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    int traverse(CodeAction& action) override;
+
+    VoidInstruction* getElse() const { return elseStatement; }
+
+private:
+    eRef<VoidInstruction> elseStatement;
+};
+
+// Left and right; the right side is not asked when the left is false.
+class AndInstruction : public BoolInstruction {
+    E_TYPE(AndInstruction)
+public:
+    AndInstruction() = default;
+    AndInstruction(BoolInstruction* left, BoolInstruction* right);
+    AndInstruction(AndInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    bool execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    // The right side is visited before the left.
+    int traverse(CodeAction& action) override;
+
+private:
+    eRef<BoolInstruction> left, right;
+};
+
+class NotInstruction : public BoolInstruction {
+    E_TYPE(NotInstruction)
+public:
+    NotInstruction() = default;
+    explicit NotInstruction(BoolInstruction* operand);
+    NotInstruction(NotInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    bool execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    int traverse(CodeAction& action) override;
+
+private:
+    eRef<BoolInstruction> operand;
+};
+
+// Where the script gives no condition: true. One instance may serve any
+// number of trees, copies included.
+class EmptyBoolInstruction : public BoolInstruction {
+    E_TYPE(EmptyBoolInstruction)
+public:
+    eObject* clone(eCloner&) override { return this; }
+    bool execute(ExecContext*) override { return true; }
+    eString toString(Actor*) override { return "<empty>"; }
+};
+
+// Where the script gives no code: does nothing. Shared like the empty
+// condition.
+class EmptyVoidInstruction : public VoidInstruction {
+    E_TYPE(EmptyVoidInstruction)
+public:
+    eObject* clone(eCloner&) override { return this; }
+    ShiftInfo* execute(ExecContext*) override { return nullptr; }
+    eString toString(Actor*) override { return "<empty>"; }
+};
+
+// ---- shifts, code of other states, delayed code
+
+// Hands the state machine its ShiftInfo, which stays the statement's own.
+class ShiftInstruction : public VoidInstruction {
+    E_TYPE(ShiftInstruction)
+public:
+    ShiftInfo shiftInfo;
+
+    ShiftInstruction() = default;
+    // The compiler appends the parameters afterwards.
+    ShiftInstruction(State* target, State* owner) : shiftInfo(target, owner) {}
+    ShiftInstruction(ShiftInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext*) override { return &shiftInfo; }
+    eString toString(Actor* actor) override;
+};
+
+// Runs the same block of the same state in the script this one extends.
+class SuperInstruction : public VoidInstruction {
+    E_TYPE(SuperInstruction)
+public:
+    SuperInstruction() = default;
+    explicit SuperInstruction(VoidInstruction* statement) : statement(statement) {}
+    SuperInstruction(SuperInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+
+protected:
+    eRef<VoidInstruction> statement;
+};
+
+// Runs a statement of another state; made only from archives and copies.
+// It shares super's field and running, not its type: its registry parent is
+// VoidInstruction.
+class OwnerInstruction : public SuperInstruction {
+    E_TYPE(OwnerInstruction)
+public:
+    OwnerInstruction() = default;
+    explicit OwnerInstruction(VoidInstruction* statement) : SuperInstruction(statement) {}
+    OwnerInstruction(OwnerInstruction& source, eCloner& cloner) : SuperInstruction(source, cloner) {}
+    eObject* clone(eCloner& cloner) override;
+
+    eString toString(Actor* actor) override;
+};
+
+// In a state's update code: runs the update code of the nearest enclosing
+// state that has one.
+class OwnerUpdateInstruction : public VoidInstruction {
+    E_TYPE(OwnerUpdateInstruction)
+public:
+    OwnerUpdateInstruction() = default;
+    explicit OwnerUpdateInstruction(State* state) : state(state) {}
+    OwnerUpdateInstruction(OwnerUpdateInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor*) override { return "owner\n"; }
+
+private:
+    State* state = nullptr; // not counted: the state holds this code
+};
+
+// Runs its statement for the executing actor once the scene's event system
+// has advanced by the delay, outside every state. A queued run holds the
+// instruction and the actor counted, and is dropped when it comes due after
+// the actor's script has ended or the actor has left the scene.
+class AfterInstruction : public VoidInstruction, public eExecable {
+    E_TYPE(AfterInstruction)
+public:
+    AfterInstruction() = default;
+    AfterInstruction(float delay, VoidInstruction* statement) : delay(delay), statement(statement) {}
+    AfterInstruction(AfterInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    // Queues a run, or runs at once when the delay is 0 or less.
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    int traverse(CodeAction& action) override;
+    // target: the actor. A shift from the statement is fatal.
+    void immediateExec(eObject* target) override;
+
+private:
+    void run(Actor* actor);
+
+    float delay = 0.0f;
+    eRef<VoidInstruction> statement; // may be null
 };
 
 extern unsigned VoidInstruction_ClassID;
+extern unsigned BoolInstruction_ClassID;
+extern unsigned IfInstruction_ClassID;
+extern unsigned AndInstruction_ClassID;
+extern unsigned NotInstruction_ClassID;
+extern unsigned IfElseInstruction_ClassID;
+extern unsigned BlockInstruction_ClassID;
+extern unsigned ShiftInstruction_ClassID;
+extern unsigned SuperInstruction_ClassID;
+extern unsigned OwnerInstruction_ClassID;
+extern unsigned OwnerUpdateInstruction_ClassID;
+extern unsigned EmptyBoolInstruction_ClassID;
+extern unsigned EmptyVoidInstruction_ClassID;
+extern unsigned AfterInstruction_ClassID;

@@ -275,6 +275,21 @@ TEST(Archive, MessageAndValueRecords)
     fw.f32(0.25f);
     eRef<eFloat> fl(new eFloat(0.25f));
     EXPECT_EQ(saveBytes(fl), fw.bytes());
+    // The pair's and the triple's records are their floats in order.
+    ArchiveWriter pw;
+    pw.newObject(eFloatPair_ClassID);
+    pw.f32(1.5f).f32(-2.0f);
+    eRef<eFloatPair> pair(new eFloatPair(1.5f, -2.0f));
+    EXPECT_EQ(saveBytes(pair), pw.bytes());
+    ArchiveWriter tw;
+    tw.newObject(eFloatTriple_ClassID);
+    tw.f32(3.0f).f32(4.0f).f32(5.0f);
+    eRef<eFloatTriple> triple = loadAs<eFloatTriple>(tw.bytes());
+    const ePoint3 point = *triple;
+    EXPECT_EQ(point.x, 3.0f);
+    EXPECT_EQ(point.y, 4.0f);
+    EXPECT_EQ(point.z, 5.0f);
+    EXPECT_EQ(saveBytes(triple), tw.bytes());
     eRef<ArcNode> n(new ArcNode);
     n->place = eSRP(eQuat(1, 2, 3, 4), ePoint3(5, 6, 7), 8);
     n->range = eInterval(9, 10);

@@ -32,6 +32,8 @@ TEST(Messages, RecordsAndFactories)
         {"eRangeMsg", 0x1020F051, eRangeMsg_ClassID, "eMsg", true},
         {"eFloat", 0x1020F152, eFloat_ClassID, "eRefCounter", true},
         {"eString2", 0x1320F152, eString2_ClassID, "eRefCounter", true},
+        {"eFloatPair", 0x1020F153, eFloatPair_ClassID, "eRefCounter", true},
+        {"eFloatTriple", 0x1020F154, eFloatTriple_ClassID, "eRefCounter", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -57,6 +59,13 @@ TEST(Messages, RecordsAndFactories)
     }
     EXPECT_FLOAT_EQ(eFloat().value, 0.0f);
     EXPECT_EQ(eString2().text, "");
+    const eFloatPair pair;
+    EXPECT_EQ(pair.first, 0.0f);
+    EXPECT_EQ(pair.second, 0.0f);
+    const ePoint3 zero = eFloatTriple();
+    EXPECT_EQ(zero.x, 0.0f);
+    EXPECT_EQ(zero.y, 0.0f);
+    EXPECT_EQ(zero.z, 0.0f);
     eRangeMsg range;
     EXPECT_EQ(range.from, 0.0f);
     EXPECT_EQ(range.to, 0.0f);
@@ -108,6 +117,17 @@ TEST(Messages, BoxedValuesClone)
     EXPECT_EQ(fc->getRefCount(), 1); // only the reference above; the source's count is not copied
     EXPECT_EQ(sc->text.getBuffer(), s->text.getBuffer());
     f->unRef();
+
+    eRef<eFloatTriple> t(new eFloatTriple(1.0f, 2.0f, 3.0f));
+    eRef<eFloatPair> p(new eFloatPair(4.0f, 5.0f));
+    eRef<eFloatTriple> tc = cloner.clone(t);
+    eRef<eFloatPair> pc = cloner.clone(p);
+    ASSERT_NE(static_cast<eFloatTriple*>(tc), static_cast<eFloatTriple*>(t));
+    ASSERT_NE(static_cast<eFloatPair*>(pc), static_cast<eFloatPair*>(p));
+    t->x = 9.0f;
+    p->first = 9.0f;
+    EXPECT_EQ(std::vector<float>({tc->x, tc->y, tc->z, pc->first, pc->second}),
+              std::vector<float>({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
 }
 
 namespace {

@@ -183,6 +183,28 @@ TEST_F(EventSys, SendsScheduledWhileRunningWaitForALaterUpdate)
     EXPECT_EQ(r.runs, 2);
 }
 
+TEST_F(EventSys, CountedExecutablesLiveUntilTheirRun)
+{
+    // An executable that is a counted object and owned when it is queued may
+    // lose its owner before the run: the entry keeps it alive, then lets go.
+    struct Counted : eRefCounter, eExecable {
+        int* runs;
+        bool* alive;
+        Counted(int* runs, bool* alive) : runs(runs), alive(alive) { *alive = true; }
+        ~Counted() override { *alive = false; }
+        void immediateExec(eObject*) override { ++*runs; }
+    };
+    int runs = 0;
+    bool alive = false;
+    eRef<Counted> owner(new Counted(&runs, &alive));
+    scene->events.schedule(owner, nullptr, 1.0f);
+    owner = nullptr;
+    EXPECT_TRUE(alive);
+    scene->events.update(2.0f);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(alive);
+}
+
 TEST_F(EventSys, ADelayThatIsNotANumberBlocksNoOtherSend)
 {
     // Such a delay (a broken record) runs at once instead of going to the top
