@@ -2,7 +2,11 @@
 // ifs with and without else, and/not conditions, empty placeholders, a super
 // call and a closing shift, with leaf statements and conditions standing for
 // the messages and statuses a script sends. Reported in ns per instruction
-// executed (branches not taken are not counted).
+// executed (branches not taken are not counted). Also a broadcast over a
+// scene of 1,000 actors without scripts, in ns per actor reached.
+#include "core/String.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
 #include "script/State.h"
 #include "script/code.h"
 
@@ -91,9 +95,27 @@ void BM_ExecuteTypicalMix(benchmark::State& state)
         benchmark::Counter(instructions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void BM_BroadcastOver1000Actors(benchmark::State& state)
+{
+    constexpr int kActors = 1000;
+    eRef<eScene> scene(new eScene);
+    for (int i = 0; i < kActors; ++i)
+        scene->attachChild(new Actor(eString(i)), -1);
+    if (scene->actors.count != kActors)
+        state.SkipWithError("the scene does not list its actors");
+    eRef<BcastInstruction> bcast(new BcastInstruction("ping"));
+    ExecContext ctx(static_cast<Actor*>(static_cast<eNode*>(scene->actors[0])));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bcast->execute(&ctx));
+    state.SetItemsProcessed(int64_t(kActors) * state.iterations());
+    state.counters["per_actor"] =
+        benchmark::Counter(kActors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 E_REGISTER_CLASS(BenchStatement, 0x7e5b00c0, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(BenchCondition, 0x7e5b00c1, BoolInstruction, &eObject::handler)
 
 BENCHMARK(BM_ExecuteTypicalMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BroadcastOver1000Actors)->Unit(benchmark::kMicrosecond);

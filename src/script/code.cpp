@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/Logf.h"
+#include "script/Gadget.h"
 #include "script/State.h"
 
 #include <new>
@@ -15,14 +16,26 @@ E_REGISTER_CLASS(IfInstruction, 0x22004, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(AndInstruction, 0x22005, BoolInstruction, &eObject::handler)
 E_REGISTER_CLASS(NotInstruction, 0x22006, BoolInstruction, &eObject::handler)
 E_REGISTER_CLASS(IfElseInstruction, 0x22007, IfInstruction, &eObject::handler)
+E_REGISTER_ABSTRACT(BaseStatusInstruction, 0x22208, BoolInstruction, &eObject::handler)
+E_REGISTER_CLASS(StatusInstruction, 0x22008, BaseStatusInstruction, &eObject::handler)
+E_REGISTER_CLASS(StaticStatusInstruction, 0x22308, BaseStatusInstruction, &eObject::handler)
+E_REGISTER_ABSTRACT(BaseMsgInstruction, 0x2220b, VoidInstruction, &eObject::handler)
+E_REGISTER_CLASS(MsgInstruction, 0x2200b, BaseMsgInstruction, &eObject::handler)
+E_REGISTER_CLASS(StaticMsgInstruction, 0x2230b, BaseMsgInstruction, &eObject::handler)
 E_REGISTER_CLASS(BlockInstruction, 0x2200a, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(ShiftInstruction, 0x22003, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(SuperInstruction, 0x2200c, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(OwnerInstruction, 0x22018, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(OwnerUpdateInstruction, 0x22019, VoidInstruction, &eObject::handler)
+E_REGISTER_ABSTRACT(SendInstruction, 0x20011, VoidInstruction, &eObject::handler)
+E_REGISTER_CLASS(SendInstanceInstruction, 0x20012, SendInstruction, &eObject::handler)
+E_REGISTER_CLASS(McastInstanceInstruction, 0x20013, SendInstruction, &eObject::handler)
+E_REGISTER_CLASS(McastClassInstruction, 0x20014, SendInstruction, &eObject::handler)
+E_REGISTER_CLASS(BcastInstruction, 0x20015, SendInstruction, &eObject::handler)
 E_REGISTER_CLASS(EmptyBoolInstruction, 0x22016, BoolInstruction, &eObject::handler)
 E_REGISTER_CLASS(EmptyVoidInstruction, 0x22017, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(AfterInstruction, 0x20019, VoidInstruction, &eObject::handler)
+E_REGISTER_CLASS(GadgetRef, 0x1321f152, eRefCounter, &eObject::handler)
 
 int VoidInstruction::_InstanceCount = 0;
 int BoolInstruction::_InstanceCount = 0;
@@ -225,6 +238,56 @@ void AfterInstruction::serialize(eArchive& ar)
 {
     ar.swap4(&delay);
     serializePart(ar, statement, "AfterInstruction", "statement", true);
+}
+
+void GadgetRef::serialize(eArchive& ar)
+{
+    ar.swap4(&gadgetIndex);
+}
+
+template <class Instruction>
+void GadgetCall<Instruction>::serialize(eArchive& ar)
+{
+    ar << name;
+    serializePart(ar, argument, this->getType()->getName(), "argument", true);
+}
+
+template <class Call>
+void IndexedCall<Call>::serialize(eArchive& ar)
+{
+    Call::serialize(ar);
+    ar.swap4(&gadgetIndex);
+}
+
+// A static gadget goes into archives as its class: the program holds one
+// gadget of each static class. No static gadget is registered yet, so a
+// loaded reference finds none.
+template <class Call>
+void StaticCall<Call>::serialize(eArchive& ar)
+{
+    const eTypeInfo* type = gadget ? gadget->getType() : nullptr;
+    ar << type;
+    if (ar.isLoading())
+        errorf("StaticPool: %s: static gadget \"%s\" not found.", ar.name(), type ? type->getName() : "");
+    Call::serialize(ar);
+}
+
+template void GadgetCall<VoidInstruction>::serialize(eArchive&);
+template void GadgetCall<BoolInstruction>::serialize(eArchive&);
+template void IndexedCall<BaseMsgInstruction>::serialize(eArchive&);
+template void IndexedCall<BaseStatusInstruction>::serialize(eArchive&);
+template void StaticCall<BaseMsgInstruction>::serialize(eArchive&);
+template void StaticCall<BaseStatusInstruction>::serialize(eArchive&);
+
+void SendInstruction::serialize(eArchive& ar)
+{
+    ar << msgName;
+}
+
+void SendToNamed::serialize(eArchive& ar)
+{
+    SendInstruction::serialize(ar);
+    ar << pattern;
 }
 
 // ---- block

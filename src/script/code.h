@@ -322,6 +322,201 @@ private:
     eRef<VoidInstruction> statement; // may be null
 };
 
+// ---- messages, statuses and sends
+
+class Gadget;
+
+// An argument standing for one of the executing actor's gadgets.
+class GadgetRef : public eRefCounter {
+    E_TYPE(GadgetRef)
+public:
+    int gadgetIndex = -1;
+
+    GadgetRef() = default;
+    explicit GadgetRef(int gadgetIndex) : gadgetIndex(gadgetIndex) {}
+    void serialize(eArchive& ar) override;
+};
+
+// What messages and status questions share: the name and an argument (a
+// gadget reference stands for the executing actor's gadget at its index).
+// Copies share the name and the argument.
+template <class Instruction>
+class GadgetCall : public Instruction {
+public:
+    GadgetCall() = default;
+    GadgetCall(const eString& name, eRefCounter* argument) : name(name), argument(argument) {}
+    GadgetCall(GadgetCall& source, eCloner& cloner)
+        : Instruction(source, cloner), name(source.name), argument(source.argument)
+    {
+    }
+    // The name, then the argument.
+    void serialize(eArchive& ar) override;
+
+    // "<gadget>.<name>( <argument class> )", or "<gadget>.<name>()".
+    eString toString(Actor* actor) override;
+    virtual Gadget* getGadget(Actor* actor) = 0;
+
+    const eString& getName() const { return name; }
+    eRefCounter* getArgument() const { return argument; }
+
+protected:
+    eString name;
+    eRef<eRefCounter> argument; // may be null
+};
+
+// To the gadget at an index of the executing actor's table.
+template <class Call>
+class IndexedCall : public Call {
+public:
+    IndexedCall() = default;
+    IndexedCall(int gadgetIndex, const eString& name, eRefCounter* argument)
+        : Call(name, argument), gadgetIndex(gadgetIndex)
+    {
+    }
+    IndexedCall(IndexedCall& source, eCloner& cloner) : Call(source, cloner), gadgetIndex(source.gadgetIndex) {}
+    // The call's record, then the index.
+    void serialize(eArchive& ar) override;
+    Gadget* getGadget(Actor* actor) override;
+
+private:
+    int gadgetIndex = -1;
+};
+
+// To a gadget that exists once for the whole program, whatever the actor.
+template <class Call>
+class StaticCall : public Call {
+public:
+    StaticCall() = default;
+    StaticCall(Gadget* gadget, const eString& name, eRefCounter* argument) : Call(name, argument), gadget(gadget) {}
+    eObject* clone(eCloner&) override { return this; }
+    // The gadget, then the call's record.
+    void serialize(eArchive& ar) override;
+    Gadget* getGadget(Actor*) override { return gadget; }
+
+private:
+    Gadget* gadget = nullptr; // not counted: static gadgets outlive every script
+};
+
+// Sends a named message to a gadget; nothing is sent when a gadget or node
+// argument has no entry for the actor.
+class BaseMsgInstruction : public GadgetCall<VoidInstruction> {
+    E_TYPE(BaseMsgInstruction)
+public:
+    using GadgetCall::GadgetCall;
+    ShiftInfo* execute(ExecContext* ctx) override;
+};
+
+class MsgInstruction : public IndexedCall<BaseMsgInstruction> {
+    E_TYPE(MsgInstruction)
+public:
+    using IndexedCall::IndexedCall;
+    eObject* clone(eCloner& cloner) override { return new MsgInstruction(*this, cloner); }
+};
+
+class StaticMsgInstruction : public StaticCall<BaseMsgInstruction> {
+    E_TYPE(StaticMsgInstruction)
+public:
+    using StaticCall::StaticCall;
+};
+
+// Asks a gadget for a named status; false without asking when a gadget or
+// node argument has no entry.
+class BaseStatusInstruction : public GadgetCall<BoolInstruction> {
+    E_TYPE(BaseStatusInstruction)
+public:
+    using GadgetCall::GadgetCall;
+    bool execute(ExecContext* ctx) override;
+};
+
+class StatusInstruction : public IndexedCall<BaseStatusInstruction> {
+    E_TYPE(StatusInstruction)
+public:
+    using IndexedCall::IndexedCall;
+    eObject* clone(eCloner& cloner) override { return new StatusInstruction(*this, cloner); }
+};
+
+class StaticStatusInstruction : public StaticCall<BaseStatusInstruction> {
+    E_TYPE(StaticStatusInstruction)
+public:
+    using StaticCall::StaticCall;
+};
+
+// Sends a named message without argument to every actor of the current
+// scene that the rule of the class lets through, the sender included; a
+// send that reaches nobody prints a warning.
+class SendInstruction : public VoidInstruction {
+    E_TYPE(SendInstruction)
+public:
+    SendInstruction() = default;
+    explicit SendInstruction(const eString& msgName) : msgName(msgName) {}
+    SendInstruction(SendInstruction& source, eCloner& cloner) : VoidInstruction(source, cloner), msgName(source.msgName)
+    {
+    }
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    virtual bool canSendMsgTo(Actor* actor) = 0;
+    const eString& getMsgName() const { return msgName; }
+
+protected:
+    eString msgName;
+};
+
+// The sends whose rule is one name: an actor name, a name prefix or a
+// script class name.
+class SendToNamed : public SendInstruction {
+public:
+    SendToNamed() = default;
+    SendToNamed(const eString& pattern, const eString& msgName) : SendInstruction(msgName), pattern(pattern) {}
+    SendToNamed(SendToNamed& source, eCloner& cloner) : SendInstruction(source, cloner), pattern(source.pattern) {}
+    // The message name, then the rule's name.
+    void serialize(eArchive& ar) override;
+
+protected:
+    eString pattern;
+};
+
+// To the actors of that exact name; made only from archives.
+class SendInstanceInstruction : public SendToNamed {
+    E_TYPE(SendInstanceInstruction)
+public:
+    using SendToNamed::SendToNamed;
+    eObject* clone(eCloner& cloner) override { return new SendInstanceInstruction(*this, cloner); }
+    bool canSendMsgTo(Actor* actor) override;
+    eString toString(Actor* actor) override;
+};
+
+// To the actors whose name starts with the prefix.
+class McastInstanceInstruction : public SendToNamed {
+    E_TYPE(McastInstanceInstruction)
+public:
+    using SendToNamed::SendToNamed;
+    eObject* clone(eCloner& cloner) override { return new McastInstanceInstruction(*this, cloner); }
+    bool canSendMsgTo(Actor* actor) override;
+    eString toString(Actor* actor) override;
+};
+
+// To the actors whose script is the class or extends it.
+class McastClassInstruction : public SendToNamed {
+    E_TYPE(McastClassInstruction)
+public:
+    using SendToNamed::SendToNamed;
+    eObject* clone(eCloner& cloner) override { return new McastClassInstruction(*this, cloner); }
+    bool canSendMsgTo(Actor* actor) override;
+    eString toString(Actor* actor) override;
+};
+
+class BcastInstruction : public SendInstruction {
+    E_TYPE(BcastInstruction)
+public:
+    BcastInstruction() = default;
+    explicit BcastInstruction(const eString& msgName) : SendInstruction(msgName) {}
+    BcastInstruction(BcastInstruction& source, eCloner& cloner) : SendInstruction(source, cloner) {}
+    eObject* clone(eCloner& cloner) override;
+    bool canSendMsgTo(Actor*) override { return true; }
+    eString toString(Actor* actor) override;
+};
+
 extern unsigned VoidInstruction_ClassID;
 extern unsigned BoolInstruction_ClassID;
 extern unsigned IfInstruction_ClassID;
@@ -336,3 +531,15 @@ extern unsigned OwnerUpdateInstruction_ClassID;
 extern unsigned EmptyBoolInstruction_ClassID;
 extern unsigned EmptyVoidInstruction_ClassID;
 extern unsigned AfterInstruction_ClassID;
+extern unsigned GadgetRef_ClassID;
+extern unsigned BaseMsgInstruction_ClassID;
+extern unsigned MsgInstruction_ClassID;
+extern unsigned StaticMsgInstruction_ClassID;
+extern unsigned BaseStatusInstruction_ClassID;
+extern unsigned StatusInstruction_ClassID;
+extern unsigned StaticStatusInstruction_ClassID;
+extern unsigned SendInstruction_ClassID;
+extern unsigned SendInstanceInstruction_ClassID;
+extern unsigned McastInstanceInstruction_ClassID;
+extern unsigned McastClassInstruction_ClassID;
+extern unsigned BcastInstruction_ClassID;

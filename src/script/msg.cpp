@@ -1,0 +1,153 @@
+// Messages and status questions to gadgets, and sends to the scene's actors.
+// Every message lives on the stack of the call that sends it.
+#include "core/messages.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "script/Gadget.h"
+#include "script/State.h"
+#include "script/code.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The object the argument stands for with this actor: a gadget reference is
+// the actor's gadget at its index, null when the slot is empty. Sets ok to
+// false for an empty slot.
+eRefCounter* resolve(eRefCounter* argument, Actor* actor, bool& ok)
+{
+    ok = true;
+    if (!argument)
+        return nullptr;
+    if (argument->getType() == &GadgetRef::_TypeInfo) {
+        Gadget* g = State::gadgetOf(actor, static_cast<GadgetRef*>(argument)->gadgetIndex);
+        ok = g != nullptr;
+        return g;
+    }
+    return argument;
+}
+
+// Sends with an argument or without, the message built here for this call.
+void sendMsg(Actor* actor, eObject* target, const eString& name, eRefCounter* argument)
+{
+    if (argument) {
+        eRefMsg msg(name, argument);
+        actor->send(target, &msg);
+    } else {
+        eMsg msg(name);
+        actor->send(target, &msg);
+    }
+}
+
+} // namespace
+
+// ---- messages and statuses
+
+template <class Instruction>
+eString GadgetCall<Instruction>::toString(Actor* actor)
+{
+    Gadget* gadget = getGadget(actor);
+    eString text = gadget ? gadget->getName() : eString();
+    text += ".";
+    text += name;
+    if (!argument)
+        return text + "()";
+    return text + "( " + argument->getType()->getName() + " )";
+}
+
+template <class Call>
+Gadget* IndexedCall<Call>::getGadget(Actor* actor)
+{
+    return State::gadgetOf(actor, gadgetIndex);
+}
+
+template eString GadgetCall<VoidInstruction>::toString(Actor*);
+template eString GadgetCall<BoolInstruction>::toString(Actor*);
+template Gadget* IndexedCall<BaseMsgInstruction>::getGadget(Actor*);
+template Gadget* IndexedCall<BaseStatusInstruction>::getGadget(Actor*);
+
+ShiftInfo* BaseMsgInstruction::execute(ExecContext* ctx)
+{
+    Actor* actor = ctx->getActor();
+    Gadget* gadget = getGadget(actor);
+    bool ok;
+    eRefCounter* arg = resolve(argument, actor, ok);
+    // A gadget index outside the actor's table has nobody to hear it.
+    if (ok && gadget)
+        sendMsg(actor, gadget, name, arg);
+    return nullptr;
+}
+
+bool BaseStatusInstruction::execute(ExecContext* ctx)
+{
+    Actor* actor = ctx->getActor();
+    bool ok;
+    eRefCounter* arg = resolve(argument, actor, ok);
+    Gadget* gadget = getGadget(actor);
+    return ok && gadget && gadget->getStatus(name, arg) != 0;
+}
+
+// ---- sends
+
+ShiftInfo* SendInstruction::execute(ExecContext* ctx)
+{
+    Actor* sender = ctx->getActor();
+    eMsg msg(msgName);
+    bool delivered = false;
+    // Handlers may attach and detach actors: the length is read at every
+    // step, and the actor reached is held so that it outlives its handler.
+    if (eScene* scene = eScene::current()) {
+        for (int i = 0; i < scene->actors.count; ++i) {
+            eRef<eNode> held = scene->actors[i];
+            Actor* target = dynamic_cast<Actor*>(static_cast<eNode*>(held));
+            if (target && canSendMsgTo(target)) {
+                sender->send(target, &msg);
+                delivered = true;
+            }
+        }
+    }
+    if (!delivered)
+        std::printf("WARNING: message %s not sended to any actor.\n", *msgName);
+    return nullptr;
+}
+
+bool SendInstanceInstruction::canSendMsgTo(Actor* actor)
+{
+    return std::strcmp(*actor->getName(), *pattern) == 0;
+}
+
+eString SendInstanceInstruction::toString(Actor*)
+{
+    return "send( " + pattern + ", " + msgName + " )";
+}
+
+bool McastInstanceInstruction::canSendMsgTo(Actor* actor)
+{
+    return actor->getName().startsWith(pattern);
+}
+
+eString McastInstanceInstruction::toString(Actor*)
+{
+    return "mcast( \"" + pattern + "*\", " + msgName + " )";
+}
+
+bool McastClassInstruction::canSendMsgTo(Actor* actor)
+{
+    return actor->isKindOf(*pattern);
+}
+
+eString McastClassInstruction::toString(Actor*)
+{
+    return "mcast( " + pattern + ", " + msgName + " )";
+}
+
+eObject* BcastInstruction::clone(eCloner& cloner)
+{
+    return new BcastInstruction(*this, cloner);
+}
+
+eString BcastInstruction::toString(Actor*)
+{
+    return "bcast( " + msgName + " )";
+}
