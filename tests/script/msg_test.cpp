@@ -391,7 +391,7 @@ TEST(Msg, DamagedRecordsAreRefused)
         std::function<void(ArchiveWriter&)> write;
     };
     const Case cases[] = {
-        {"StaticPool: ", // no static gadget of that class
+        {"StaticPool: <memory>: static gadget \"RecGadget\" not found.",
          [](ArchiveWriter& w) {
              w.newObject(StaticMsgInstruction_ClassID);
              w.typeRef(RecGadget::_TypeInfo.uid);
