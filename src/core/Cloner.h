@@ -3,6 +3,7 @@
 // and the copy shares sub-objects, and closes cycles, the way the source does.
 #pragma once
 
+#include "core/Array.h"
 #include "core/Map.h"
 #include "core/lang.h"
 
@@ -39,5 +40,13 @@ public:
     T* clone(T* source)
     {
         return static_cast<T*>(cloneObject(source));
+    }
+    // to becomes the copies of from's objects, in order.
+    template <class T>
+    void cloneEach(eArray<eRef<T>>& to, const eArray<eRef<T>>& from)
+    {
+        to.create(0, from.count);
+        for (int i = 0; i < from.count; ++i)
+            to.add(eRef<T>(clone(from[i])));
     }
 };

@@ -42,9 +42,7 @@ eEnvironment::eEnvironment(eEnvironment& source, eCloner& cloner)
     : eGroup(source, cloner), colour(source.colour), colourAlpha(source.colourAlpha)
 {
     ++_InstanceCount;
-    lights.create(0, source.lights.count);
-    for (int i = 0; i < source.lights.count; ++i)
-        lights.add(eRef<eLight>(cloner.clone(source.lights[i])));
+    cloner.cloneEach(lights, source.lights);
 }
 
 eEnvironment::~eEnvironment()

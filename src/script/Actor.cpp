@@ -44,9 +44,7 @@ Actor::Actor(Actor& source, eCloner& cloner)
 {
     ++_InstanceCount;
     flags &= ~ACTOR_SCRIPT_BEGUN;
-    gadgets.create(0, source.gadgets.count);
-    for (Gadget* g : source.gadgets)
-        gadgets.add(eRef<Gadget>(cloner.clone(g)));
+    cloner.cloneEach(gadgets, source.gadgets);
     nodes.create(source.nodes.count, source.nodes.count);
 }
 

@@ -49,18 +49,10 @@ State::State(State& source, eCloner& cloner)
       animPrefix(source.animPrefix), depth(source.depth)
 {
     ++_InstanceCount;
-    children.create(0, source.children.count);
-    for (State* child : source.children)
-        children.add(cloner.clone(child));
-    sections.create(0, source.sections.count);
-    for (StringSection* section : source.sections)
-        sections.add(cloner.clone(section));
-    properties.create(0, source.properties.count);
-    for (Property* p : source.properties)
-        properties.add(cloner.clone(p));
-    whens.create(0, source.whens.count);
-    for (When* when : source.whens)
-        whens.add(cloner.clone(when));
+    cloner.cloneEach(children, source.children);
+    cloner.cloneEach(sections, source.sections);
+    cloner.cloneEach(properties, source.properties);
+    cloner.cloneEach(whens, source.whens);
     enterCode = cloner.clone(source.enterCode);
     updateCode = cloner.clone(source.updateCode);
     leaveCode = cloner.clone(source.leaveCode);
