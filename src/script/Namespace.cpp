@@ -4,7 +4,9 @@
 #include "core/Cloner.h"
 #include "core/Logf.h"
 #include "core/messages.h"
+#include "scene/Scene.h"
 #include "script/Actor.h"
+#include "script/NodeRef.h"
 #include "script/When.h"
 
 #include <cstring>
@@ -46,6 +48,19 @@ private:
                 g->end(actor, s);
             else
                 g->restart();
+        }
+        if (mode == RESTART)
+            return;
+        const eArray<eString>& paths = actor->getNamespace()->getNodePaths();
+        for (NodeRef* ref : x->nodeRefs()) {
+            const int i = ref->getNodeIndex();
+            // The table may come from an actor's record of another length.
+            if (i < 0 || i >= actor->nodes.count || i >= paths.count)
+                continue;
+            if (mode == END)
+                actor->nodes[i] = nullptr;
+            else if (!actor->nodes[i])
+                actor->nodes[i] = ref->link(eScene::current(), actor, paths[i]);
         }
     }
 };
@@ -218,6 +233,9 @@ void Namespace::findTreeFault(const char*& what, const State*& where)
                 for (const GadgetDesc& d : x->getGadgets())
                     if (d.index < 0 || d.index >= ns->gadgetCount)
                         return fail("a gadget index outside the gadget table", s);
+                for (const NodeRef* ref : x->nodeRefs())
+                    if (!ref || ref->getNodeIndex() < 0 || ref->getNodeIndex() >= ns->nodeCount)
+                        return fail("a node index outside the node table", s);
             }
             return true;
         }

@@ -4,6 +4,7 @@
 #include "core/Logf.h"
 #include "core/messages.h"
 #include "script/Actor.h"
+#include "script/NodeRef.h"
 #include "script/State.h"
 
 #include <cstdlib>
@@ -22,12 +23,6 @@ const char* typeName(int type)
 {
     static const char* const names[] = {"none", "bool", "float", "int", "string", "gadget", "node"};
     return type >= 0 && type <= PROP_NODE ? names[type] : "unknown";
-}
-
-// The actor's node at index; null for none or outside its table.
-eNode* nodeOf(Actor* actor, int index)
-{
-    return actor && index >= 0 && index < actor->nodes.count ? actor->nodes[index] : nullptr;
 }
 
 } // namespace
@@ -123,6 +118,11 @@ void Property::setNodeValue(int nodeIndex)
     setNonText(PROP_NODE);
 }
 
+void Property::setNodeValue(NodeRef* ref)
+{
+    setNodeValue(ref ? ref->getNodeIndex() : -1);
+}
+
 Gadget* Property::getOwner(Actor* actor) const
 {
     return State::gadgetOf(actor, gadgetIndex);
@@ -147,7 +147,7 @@ void Property::updateData(Actor* actor)
     if (type == PROP_GADGET)
         v.g = State::gadgetOf(actor, intValue);
     else if (type == PROP_NODE)
-        v.n = nodeOf(actor, intValue);
+        v.n = State::nodeOf(actor, intValue);
     if (!member || member->type != type || !member->set(g, v))
         errorf("Property '%s': gadget %s [%s] has no %s member under %d.", *key, *g->getName(),
                g->getType()->getName(), typeName(type), memberOffset);
@@ -167,7 +167,7 @@ eString Property::valueToString(Actor* actor) const
     case PROP_INT:
         return eString(intValue);
     case PROP_NODE: {
-        eNode* n = nodeOf(actor, intValue);
+        eNode* n = State::nodeOf(actor, intValue);
         return n ? n->name : eString("<null>");
     }
     case PROP_GADGET: {

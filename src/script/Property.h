@@ -38,6 +38,7 @@ public:
     void setStringValue(const eString& text);
     // The index of the actor's node that the value names; -1 for none.
     void setNodeValue(int nodeIndex);
+    void setNodeValue(NodeRef* ref);
 
     void setParent(Property* p) { parent = p; }
     void setGadgetIndex(int index) { gadgetIndex = short(index); }

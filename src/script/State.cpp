@@ -5,6 +5,7 @@
 #include "core/Logf.h"
 #include "core/messages.h"
 #include "script/Actor.h"
+#include "script/NodeRef.h"
 #include "script/When.h"
 #include "script/code.h"
 
@@ -84,12 +85,7 @@ void State::serialize(eArchive& ar)
     ar << updateCode;
     ar << leaveCode;
     serializeRefArray(ar, whens);
-    // Node references come with their own class; until then a state holds none.
-    int nodeRefCount = 0;
-    ar.swap4(&nodeRefCount);
-    if (nodeRefCount != 0)
-        errorf("%s: bad archive: state '%s' holds node references, which this program does not read.", ar.name(),
-               *name);
+    serializeRefArray(ar, nodeRefList);
     ar << animName;
     ar.swap4(&animTrack);
     ar << animPrefix;
@@ -121,6 +117,11 @@ int State::handler(eObject* self, eMsg* msg)
     if (self)
         errorf("TODO");
     return eRefCounter::handler(self, msg);
+}
+
+void State::addNodeRef(NodeRef* ref)
+{
+    nodeRefList.add(eRef<NodeRef>(ref));
 }
 
 void State::setEnterCode(VoidInstruction* code)
@@ -186,6 +187,13 @@ Gadget* State::gadgetOf(Actor* actor, int index)
     if (!actor || index < 0 || index >= actor->gadgets.count)
         return nullptr;
     return actor->gadgets[index];
+}
+
+eNode* State::nodeOf(Actor* actor, int index)
+{
+    if (!actor || index < 0 || index >= actor->nodes.count)
+        return nullptr;
+    return actor->nodes[index];
 }
 
 bool State::isActive(Actor* actor) const
@@ -400,11 +408,9 @@ void State::dump(Actor* actor, std::ostream& os, int indent)
     int stringProps = 0;
     for (StringSection* section : sections)
         stringProps += section->getProperties().count;
-    // Node references are not part of this program's states yet.
-    const int nodeRefCount = 0;
     const std::pair<int, const char*> counts[] = {
         {gadgets.count, " gadgets"},       {sections.count, " sections"}, {stringProps, " string properties"},
-        {properties.count, " properties"}, {whens.count, " whens"},       {nodeRefCount, " noderefs"},
+        {properties.count, " properties"}, {whens.count, " whens"},       {nodeRefList.count, " noderefs"},
         {children.count, " children"}};
     for (const auto& [n, what] : counts)
         os << in << "// " << n << what << std::endl;
@@ -420,6 +426,8 @@ void State::dump(Actor* actor, std::ostream& os, int indent)
         os << in << "prop " << p->toString(actor) << std::endl;
     for (When* when : whens)
         when->dump(actor, os, deeper);
+    for (NodeRef* ref : nodeRefList)
+        ref->dump(actor, os, deeper);
     const std::pair<const char*, VoidInstruction*> blocks[] = {
         {"enter", enterCode}, {"loop", updateCode}, {"leave", leaveCode}};
     for (const auto& [label, code] : blocks) {

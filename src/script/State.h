@@ -17,10 +17,12 @@
 #include <iosfwd>
 
 class Actor;
+class NodeRef;
 class State;
 class VoidInstruction;
 class When;
 class eAnimate;
+class eNode;
 struct ShiftInfo;
 
 // The actor on whose behalf the shared states run.
@@ -122,6 +124,7 @@ public:
     void setUpdateCode(VoidInstruction* code);
     void setLeaveCode(VoidInstruction* code);
     void addWhen(When* when);
+    void addNodeRef(NodeRef* ref);
 
     // Replaces the property of p's gadget index and key (0), or appends p (1).
     int addProp(Property* p);
@@ -155,11 +158,14 @@ public:
     VoidInstruction* getUpdateCode() const { return updateCode; }
     const eArray<eRef<State>>& getChildren() const { return children; }
     const eArray<eRef<When>>& getWhens() const { return whens; }
+    const eArray<eRef<NodeRef>>& nodeRefs() const { return nodeRefList; }
     const eArray<GadgetDesc>& getGadgets() const { return gadgets; }
     eArray<GadgetDesc>& getGadgets() { return gadgets; }
 
     // The actor's gadget at index; null for an index outside its table.
     static Gadget* gadgetOf(Actor* actor, int index);
+    // The actor's node at index; null for an empty slot or outside its table.
+    static eNode* nodeOf(Actor* actor, int index);
     // True when the actor's active path holds this state at its depth.
     bool isActive(Actor* actor) const;
 
@@ -174,6 +180,7 @@ protected:
     eArray<eRef<Property>> properties;
     eRef<VoidInstruction> enterCode, updateCode, leaveCode;
     eArray<eRef<When>> whens;
+    eArray<eRef<NodeRef>> nodeRefList;
     eString animName;
     int animTrack = -1;
     eString animPrefix;

@@ -58,9 +58,6 @@ void When::serialize(eArchive& ar)
 {
     ar << msgName;
     ar << code;
-    // Compiled handlers always have code (an empty body is a statement too).
-    if (ar.isLoading() && !code)
-        errorf("%s: bad archive: handler '%s' of %s has no code.", ar.name(), *msgName, getType()->getName());
 }
 
 void When::dump(Actor* actor, std::ostream& os, int indent)

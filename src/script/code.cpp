@@ -4,6 +4,7 @@
 #include "core/Cloner.h"
 #include "core/Logf.h"
 #include "script/Gadget.h"
+#include "script/NodeRef.h"
 #include "script/State.h"
 
 #include <new>
@@ -32,6 +33,7 @@ E_REGISTER_CLASS(SendInstanceInstruction, 0x20012, SendInstruction, &eObject::ha
 E_REGISTER_CLASS(McastInstanceInstruction, 0x20013, SendInstruction, &eObject::handler)
 E_REGISTER_CLASS(McastClassInstruction, 0x20014, SendInstruction, &eObject::handler)
 E_REGISTER_CLASS(BcastInstruction, 0x20015, SendInstruction, &eObject::handler)
+E_REGISTER_CLASS(NodeRefSendInstruction, 0x20018, VoidInstruction, &NodeRefSendInstruction::handler)
 E_REGISTER_CLASS(EmptyBoolInstruction, 0x22016, BoolInstruction, &eObject::handler)
 E_REGISTER_CLASS(EmptyVoidInstruction, 0x22017, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(AfterInstruction, 0x20019, VoidInstruction, &eObject::handler)
@@ -288,6 +290,13 @@ void SendToNamed::serialize(eArchive& ar)
 {
     SendInstruction::serialize(ar);
     ar << pattern;
+}
+
+void NodeRefSendInstruction::serialize(eArchive& ar)
+{
+    serializePart(ar, nodeRef, "NodeRefSendInstruction", "node reference");
+    ar << msgName;
+    serializePart(ar, argument, "NodeRefSendInstruction", "argument", true);
 }
 
 // ---- block

@@ -18,6 +18,7 @@
 class Actor;
 class BoolInstruction;
 class ExecContext;
+class NodeRef;
 class State;
 class VoidInstruction;
 
@@ -517,6 +518,32 @@ public:
     eString toString(Actor* actor) override;
 };
 
+// To the node one of the actor's node references is bound to, with an
+// optional argument; nothing when the reference is unbound. Copies share the
+// reference, the name and the argument.
+class NodeRefSendInstruction : public VoidInstruction {
+    E_TYPE(NodeRefSendInstruction)
+    E_HANDLER()
+public:
+    // Set by the option "-nrlog"; nothing reads it.
+    static bool _IsLogEnabled;
+
+    NodeRefSendInstruction() = default;
+    NodeRefSendInstruction(NodeRef* nodeRef, const eString& msgName, eRefCounter* argument);
+    NodeRefSendInstruction(NodeRefSendInstruction& source, eCloner& cloner);
+    eObject* clone(eCloner& cloner) override;
+    void serialize(eArchive& ar) override;
+
+    ShiftInfo* execute(ExecContext* ctx) override;
+    eString toString(Actor* actor) override;
+    NodeRef* getNodeRef() const { return nodeRef; }
+
+private:
+    eRef<NodeRef> nodeRef;
+    eString msgName;
+    eRef<eRefCounter> argument;
+};
+
 extern unsigned VoidInstruction_ClassID;
 extern unsigned BoolInstruction_ClassID;
 extern unsigned IfInstruction_ClassID;
@@ -543,3 +570,4 @@ extern unsigned SendInstanceInstruction_ClassID;
 extern unsigned McastInstanceInstruction_ClassID;
 extern unsigned McastClassInstruction_ClassID;
 extern unsigned BcastInstruction_ClassID;
+extern unsigned NodeRefSendInstruction_ClassID;

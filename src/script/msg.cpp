@@ -4,6 +4,7 @@
 #include "scene/Scene.h"
 #include "script/Actor.h"
 #include "script/Gadget.h"
+#include "script/NodeRef.h"
 #include "script/State.h"
 #include "script/code.h"
 
@@ -12,20 +13,23 @@
 
 namespace {
 
-// The object the argument stands for with this actor: a gadget reference is
-// the actor's gadget at its index, null when the slot is empty. Sets ok to
-// false for an empty slot.
+// The object the argument stands for with this actor: a gadget or node
+// reference is the actor's gadget or node at its index. Sets ok to false for
+// an empty slot.
 eRefCounter* resolve(eRefCounter* argument, Actor* actor, bool& ok)
 {
     ok = true;
     if (!argument)
         return nullptr;
-    if (argument->getType() == &GadgetRef::_TypeInfo) {
-        Gadget* g = State::gadgetOf(actor, static_cast<GadgetRef*>(argument)->gadgetIndex);
-        ok = g != nullptr;
-        return g;
-    }
-    return argument;
+    eRefCounter* slot;
+    if (argument->getType() == &GadgetRef::_TypeInfo)
+        slot = State::gadgetOf(actor, static_cast<GadgetRef*>(argument)->gadgetIndex);
+    else if (argument->getType() == &NodeRef::_TypeInfo)
+        slot = State::nodeOf(actor, static_cast<NodeRef*>(argument)->getNodeIndex());
+    else
+        return argument;
+    ok = slot != nullptr;
+    return slot;
 }
 
 // Sends with an argument or without, the message built here for this call.
@@ -150,4 +154,54 @@ eObject* BcastInstruction::clone(eCloner& cloner)
 eString BcastInstruction::toString(Actor*)
 {
     return "bcast( " + msgName + " )";
+}
+
+// ---- sends to a node reference
+
+bool NodeRefSendInstruction::_IsLogEnabled = false;
+
+NodeRefSendInstruction::NodeRefSendInstruction(NodeRef* nodeRef, const eString& msgName, eRefCounter* argument)
+    : nodeRef(nodeRef), msgName(msgName), argument(argument)
+{
+}
+
+NodeRefSendInstruction::NodeRefSendInstruction(NodeRefSendInstruction& source, eCloner& cloner)
+    : VoidInstruction(source, cloner), nodeRef(source.nodeRef), msgName(source.msgName), argument(source.argument)
+{
+}
+
+eObject* NodeRefSendInstruction::clone(eCloner& cloner)
+{
+    return new NodeRefSendInstruction(*this, cloner);
+}
+
+int NodeRefSendInstruction::handler(eObject* self, eMsg* msg)
+{
+    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
+        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-nrlog") {
+            _IsLogEnabled = true;
+            return 1;
+        }
+        return -1;
+    }
+    return eObject::handler(self, msg);
+}
+
+ShiftInfo* NodeRefSendInstruction::execute(ExecContext* ctx)
+{
+    Actor* actor = ctx->getActor();
+    eNode* node = State::nodeOf(actor, nodeRef->getNodeIndex());
+    if (!node)
+        return nullptr;
+    bool ok;
+    eRefCounter* arg = resolve(argument, actor, ok);
+    if (ok)
+        sendMsg(actor, node, msgName, arg);
+    return nullptr;
+}
+
+eString NodeRefSendInstruction::toString(Actor*)
+{
+    return "send " + nodeRef->getName() + "." + msgName;
 }

@@ -177,6 +177,7 @@ TEST(Code, ClassRecords)
         {"EmptyBoolInstruction", 0x22016, "BoolInstruction", true},
         {"EmptyVoidInstruction", 0x22017, "VoidInstruction", true},
         {"AfterInstruction", 0x20019, "VoidInstruction", true},
+        {"NodeRefSendInstruction", 0x20018, "VoidInstruction", true},
         {"GadgetRef", 0x1321f152, "eRefCounter", true},
     };
     for (const Row& r : rows) {
@@ -184,7 +185,8 @@ TEST(Code, ClassRecords)
         const eTypeInfo* info = eTypeInfo::getTypeInfoByUID(r.uid);
         EXPECT_STREQ(info->getName(), r.name);
         EXPECT_STREQ(info->parent->getName(), r.parent);
-        EXPECT_EQ(info->handler, &eObject::handler);
+        // Only the node send answers an option of its own.
+        EXPECT_EQ(info->handler, r.uid == 0x20018 ? &NodeRefSendInstruction::handler : &eObject::handler);
         eRef<eRefCounter> made(static_cast<eRefCounter*>(info->newObject()));
         EXPECT_EQ(made != nullptr, r.made);
         if (made) {

@@ -5,6 +5,7 @@
 #include "scene/EventSys.h"
 #include "core/Cloner.h"
 #include "scene/Scene.h"
+#include "script/NodeRef.h"
 #include "script/scriptOfClass.h"
 #include "script/scriptTest.h"
 
@@ -351,6 +352,7 @@ TEST(Msg, TextsAndDumps)
                                 new SendInstanceInstruction("door", "open")));
     code->add(new McastInstanceInstruction("door", "open"));
     code->add(new McastClassInstruction("Guard", "alarm"));
+    code->add(new NodeRefSendInstruction(new NodeRef("#1", &Actor::_TypeInfo, 0), "open", new eFloat(1.0f)));
     std::ostringstream os;
     code->dump(h.actor, os, 2);
     EXPECT_EQ(os.str(), goldenText("msg_dump.txt", os.str()));

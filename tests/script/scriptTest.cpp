@@ -30,6 +30,8 @@ void RecGadget::begin(Actor* actor, State* state)
 {
     Gadget::begin(actor, state);
     eventLog.push_back(std::string(*name) + ".begin(" + nameOf(state) + ")");
+    if (onBegin)
+        onBegin();
 }
 
 void RecGadget::end(Actor* actor, State* state)

@@ -34,6 +34,8 @@ public:
     std::map<std::string, int> answers;
     // Runs in update after the record, with the gadget's actor.
     std::function<void(RecGadget*)> onUpdate;
+    // Runs in begin after the record.
+    std::function<void()> onBegin;
     bool flag = false;
     float value = 0.0f;
     int count = 0;

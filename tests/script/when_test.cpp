@@ -301,6 +301,10 @@ TEST(When, ArchiveRoundTrip)
         ASSERT_NE(loaded->getCode(), nullptr);
         EXPECT_EQ(loaded->getCode()->getType(), &LogCode::_TypeInfo);
     }
+    // A handler without code loads as one; it prints a line when it fires.
+    eRef<When> bare = loadAs<When>(saveBytes(eRef<When>(new MeWhen("bare", nullptr))));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->getCode(), nullptr);
 }
 
 TEST(WhenDeathTest, BadArchives)
@@ -317,8 +321,6 @@ TEST(WhenDeathTest, BadArchives)
     auto logCode = [](fixture::ArchiveWriter& w) { w.newObject(LogCode::_TypeInfo.uid); };
     auto nothing = [](fixture::ArchiveWriter&) {};
     const Case cases[] = {
-        {"no code", MeWhen::_TypeInfo.uid, [](fixture::ArchiveWriter& w) { w.null(); }, nothing,
-         "bad archive: handler 'hit' of MeWhen has no code"},
         {"code that is no statement", WorldWhen::_TypeInfo.uid,
          [](fixture::ArchiveWriter& w) {
              w.newObject(eFloat::_TypeInfo.uid);
