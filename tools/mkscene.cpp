@@ -18,9 +18,10 @@
 // group of a single cube, each rock tinted by its own colour; two windmills
 // on either side of the wall show one shared scene file
 // (build/gcn/objects/windmill.ar, its blades turning on their own clock)
-// through external references. A sentry post is an actor whose script is
-// built here and saved inside the level with it; the level's load begins it
-// and enters its default states.
+// through external references. A sentry post and a beacon are actors whose
+// scripts are built here and saved inside the level with them; the level's
+// load begins them and enters their default states, and as the level runs
+// they wake, warn and alarm each other by messages.
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
 
@@ -43,6 +44,9 @@
 #include "scene/Zone.h"
 #include "script/Actor.h"
 #include "script/Namespace.h"
+#include "script/NodeRef.h"
+#include "script/When.h"
+#include "script/code.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,36 +409,76 @@ void placeWindmills(eScene* scene)
         at->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + kWindmillFile), -1);
 }
 
-// The sentry's script: Sentry { default Watch { default Scan, Rest }, Alarm },
-// with its collision sphere and its watch range in string properties. It
-// declares no gadget: no gadget class of the engine can be made from an
-// archive yet, and a typed property needs a gadget to set.
+// The sentry's script: Sentry { default Watch { default Scan, Alarm }, Rest },
+// with its collision sphere and its watch range in string properties, and a
+// node reference "#1" to the beacon. Scanning wakes the beacon ten frames
+// later; when a beacon says it has seen something, the watch turns to alarm,
+// and five frames after that every beacon is told. It declares no gadget:
+// no gadget class of the engine can be made from an archive yet, and a typed
+// property needs a gadget to set.
 eRef<Namespace> sentryScript()
 {
     eRef<Namespace> ns(new Namespace);
     ns->setName("Sentry");
     ns->setDepth(0);
+    ns->setNumNodes(2);
+    ns->addNodePath(".");
+    ns->addNodePath("/*/beacon");
+    ns->addNodeRef(new NodeRef("me", &Actor::_TypeInfo, 0));
+    auto* beacon = new NodeRef("#1", &Actor::_TypeInfo, 1);
+    ns->addNodeRef(beacon);
     State* watch = addState(ns, "Watch", true);
-    addState(watch, "Scan", true);
-    addState(watch, "Rest", false);
-    addState(ns, "Alarm", false);
+    State* scan = addState(watch, "Scan", true);
+    State* alarm = addState(watch, "Alarm", false);
+    addState(ns, "Rest", false);
     ns->addStringProp("misc", new StringProperty("sphere.radius", "12.0"));
     watch->addStringProp("watch", new StringProperty("range", "150.0"));
+    scan->setEnterCode(new AfterInstruction(10.0f, new NodeRefSendInstruction(beacon, "wake", nullptr)));
+    watch->addWhen(new ActorClassWhen("Beacon", "seen", new ShiftInstruction(alarm, watch)));
+    alarm->setEnterCode(new AfterInstruction(5.0f, new McastClassInstruction("Beacon", "alarm")));
     return ns;
 }
 
-// The sentry: a post on the terrain between the hero and the stepping
-// stones, running its script from the level's own archive.
-void sentry(eGroup* world)
+// The beacon's script: Beacon { default Lamp { default Dark, Lit, Blink } }.
+// The sentry's wake lights it, and five frames later it tells every actor
+// whose name begins with "sentr" that it has seen something; the sentry's
+// alarm sets it blinking.
+eRef<Namespace> beaconScript()
 {
-    auto* post = new Actor("sentry");
+    eRef<Namespace> ns(new Namespace);
+    ns->setName("Beacon");
+    ns->setDepth(0);
+    State* lamp = addState(ns, "Lamp", true);
+    addState(lamp, "Dark", true);
+    State* lit = addState(lamp, "Lit", false);
+    State* blink = addState(lamp, "Blink", false);
+    lamp->addWhen(new ActorInstanceWhen("sentry", "wake", new ShiftInstruction(lit, lamp)));
+    lamp->addWhen(new ActorInstanceWhen("sentry", "alarm", new ShiftInstruction(blink, lamp)));
+    lit->setEnterCode(new AfterInstruction(5.0f, new McastInstanceInstruction("sentr", "seen")));
+    return ns;
+}
+
+// An actor that runs its script from the level's own archive, with a post
+// for a body.
+Actor* scriptedPost(eGroup* world, const char* name, const ePoint3& at, eRef<Namespace> script, float height)
+{
+    auto* post = new Actor(name);
     world->attachChild(post, -1);
-    post->local = post->world = eSRP(kIdentity, ePoint3(-40, -70, -32), 1.0f);
-    post->setNamespace(sentryScript());
+    post->local = post->world = eSRP(kIdentity, at, 1.0f);
+    post->setNamespace(script);
     // Without tracks of its own the actor advances, and its script runs,
     // only while it is not paused.
     post->resume();
-    mesh("sentryPost", post, meshbuild::column(7, 40, 3), "levels/demo/sign.bmp");
+    mesh((std::string(name) + "Post").c_str(), post, meshbuild::column(7, height, 3), "levels/demo/sign.bmp");
+    return post;
+}
+
+// The sentry, a post on the terrain between the hero and the stepping
+// stones, and the beacon it watches with.
+void sentry(eGroup* world)
+{
+    scriptedPost(world, "sentry", ePoint3(-40, -70, -32), sentryScript(), 40);
+    scriptedPost(world, "beacon", ePoint3(-10, -95, -32), beaconScript(), 24);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The sample level as the program loads it: the sentry, an actor whose script
-// is saved inside the level, has begun and entered its default states, reads
-// its settings along the states that enclose the innermost one, and keeps
-// its states as the scene runs.
+// The sample level as the program loads it: the sentry and the beacon, actors
+// whose scripts are saved inside the level, have begun and entered their
+// default states, the sentry reads its settings along the states that
+// enclose the innermost one and has its node reference bound to the beacon,
+// and as the scene runs the two wake, warn and alarm each other.
 #include "dvd/dvd.h"
 #include "game/DemoApplication.h"
 #include "platform/vmuser.h"
@@ -37,9 +38,33 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
     State* scan = sentry->_activePath[2];
     EXPECT_FLOAT_EQ(scan->getFloatProp("misc.sphere.radius", -1.0f), 12.0f);
     EXPECT_FLOAT_EQ(scan->getFloatProp("watch.range", -1.0f), 150.0f);
-    EXPECT_FLOAT_EQ(script->getChild("Alarm")->getFloatProp("watch.range", -1.0f), -1.0f);
+    EXPECT_FLOAT_EQ(script->getChild("Rest")->getFloatProp("watch.range", -1.0f), -1.0f);
 
-    for (int i = 0; i < 30; ++i)
-        app.getScene()->update(1.0f, float(i));
-    expectScanning();
+    auto* beacon = dynamic_cast<Actor*>(app.getScene()->findNode(eString("beacon")));
+    ASSERT_NE(beacon, nullptr);
+    ASSERT_EQ(sentry->nodes.count, 2);
+    EXPECT_EQ(sentry->nodes[0], sentry);
+    EXPECT_EQ(sentry->nodes[1], beacon);
+
+    // Frame by frame: a delay of n frames runs in the frame after the n-th,
+    // so the wake comes in frame 11, the beacon's word 6 frames after it
+    // lit, the alarm 6 frames after that.
+    struct Step {
+        int frames;
+        const char* sentry;
+        const char* beacon;
+    };
+    const Step steps[] = {
+        {10, "Watch::Scan", "Lamp::Dark"},  {1, "Watch::Scan", "Lamp::Lit"},   {5, "Watch::Scan", "Lamp::Lit"},
+        {1, "Watch::Alarm", "Lamp::Lit"},   {5, "Watch::Alarm", "Lamp::Lit"},  {1, "Watch::Alarm", "Lamp::Blink"},
+        {7, "Watch::Alarm", "Lamp::Blink"},
+    };
+    float t = 0.0f;
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.frames; ++i, t += 1.0f)
+            app.getScene()->update(1.0f, t);
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(sentry->isInState(step.sentry));
+        EXPECT_TRUE(beacon->isInState(step.beacon));
+    }
 }

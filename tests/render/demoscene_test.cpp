@@ -32,11 +32,11 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
-    // and the scripted sentry's post, lit by the environment's sun, sky and
+    // and the scripted sentry's and beacon's posts, lit by the environment's sun, sky and
     // lamp and fogged; four pillars, a glow and five stones outside it) drew
     // through its display list; the rock once per each of its 30 instances,
     // the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 8 + 10 + 30 + 2 * 5);
+    EXPECT_EQ(count("GXCallDisplayList"), 9 + 10 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
