@@ -25,8 +25,10 @@ public:
     enum Mode { BEGIN = 0, END = 1, RESTART = 2 };
     Actor* actor;
     Mode mode;
+    // Where the node paths come from: the script the actor runs.
+    const Namespace* ns;
 
-    NotifyComponentsAction(Actor* actor, Mode mode) : actor(actor), mode(mode) {}
+    NotifyComponentsAction(Actor* actor, Mode mode, const Namespace* ns) : actor(actor), mode(mode), ns(ns) {}
     void pre(State* s) override { s->pshProperties(actor); }
     void action(State* s) override { notify(s, s); }
     void post(State* s) override { s->popProperties(actor); }
@@ -51,7 +53,7 @@ private:
         }
         if (mode == RESTART)
             return;
-        const eArray<eString>& paths = actor->getNamespace()->getNodePaths();
+        const eArray<eString>& paths = ns->getNodePaths();
         for (NodeRef* ref : x->nodeRefs()) {
             const int i = ref->getNodeIndex();
             // The table may come from an actor's record of another length.
@@ -310,13 +312,13 @@ void Namespace::begin(Actor* actor)
             _PropertyCompleter(this);
         needsFix = false;
     }
-    NotifyComponentsAction notify(actor, NotifyComponentsAction::BEGIN);
+    NotifyComponentsAction notify(actor, NotifyComponentsAction::BEGIN, this);
     traverse(notify);
 }
 
 void Namespace::end(Actor* actor)
 {
-    NotifyComponentsAction notify(actor, NotifyComponentsAction::END);
+    NotifyComponentsAction notify(actor, NotifyComponentsAction::END, this);
     traverse(notify);
 }
 
@@ -325,7 +327,7 @@ void Namespace::restart(Actor* actor)
     for (State*& entry : actor->_activePath)
         entry = nullptr;
     actor->activePathLength = 0;
-    NotifyComponentsAction notify(actor, NotifyComponentsAction::RESTART);
+    NotifyComponentsAction notify(actor, NotifyComponentsAction::RESTART, this);
     traverse(notify);
     ExecContext ctx(actor);
     enter(nullptr, &ctx);
