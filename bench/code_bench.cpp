@@ -1,12 +1,13 @@
 // Script code execution: 1,000,000 instructions of a typical mix of blocks,
 // ifs with and without else, and/not conditions, empty placeholders, a super
-// call and a closing shift, with leaf statements and conditions standing for
-// the messages and statuses a script sends. Reported in ns per instruction
+// call and a closing shift, with messages and status questions to a gadget
+// of the actor for leaves. Reported in ns per instruction
 // executed (branches not taken are not counted). Also a broadcast over a
 // scene of 1,000 actors without scripts, in ns per actor reached.
 #include "core/String.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
+#include "script/Gadget.h"
 #include "script/State.h"
 #include "script/code.h"
 
@@ -17,28 +18,21 @@ namespace {
 long leafStatements = 0;
 long leafConditions = 0;
 
-// A statement with the cost of a counted call, as a message to a gadget.
-class BenchStatement : public VoidInstruction {
-    E_TYPE(BenchStatement)
+// The gadget the mix's messages and status questions go to: it counts what
+// reaches it and answers "yes" with true.
+class BenchGadget : public Gadget {
+    E_TYPE(BenchGadget)
 public:
-    ShiftInfo* execute(ExecContext*) override
+    int vhandler(eMsg*) override
     {
         ++leafStatements;
-        return nullptr;
+        return 1;
     }
-};
-
-class BenchCondition : public BoolInstruction {
-    E_TYPE(BenchCondition)
-public:
-    bool answer = true;
-    explicit BenchCondition(bool answer = true) : answer(answer) {}
-    bool execute(ExecContext*) override
+    int getStatus(const eString& name, eObject*) override
     {
         ++leafConditions;
-        return answer;
+        return name == "yes";
     }
-    eString toString(Actor*) override { return "c"; }
 };
 
 BlockInstruction* block(std::initializer_list<VoidInstruction*> statements)
@@ -56,9 +50,10 @@ constexpr long kLeafStatementsPerRun = 6, kLeafConditionsPerRun = 4;
 
 eRef<VoidInstruction> typicalCode(State* target)
 {
-    auto s = [] { return new BenchStatement; };
-    auto t = [] { return new BenchCondition(true); };
-    auto f = [] { return new BenchCondition(false); };
+    // Messages and questions to the actor's gadget, as scripts send them.
+    auto s = [] { return new MsgInstruction(0, "go", nullptr); };
+    auto t = [] { return new StatusInstruction(0, "yes", nullptr); };
+    auto f = [] { return new StatusInstruction(0, "no", nullptr); };
     return block({
         // 8: if, and, t, not, f, block, s, s
         new IfInstruction(new AndInstruction(t(), new NotInstruction(f())), block({s(), s()})),
@@ -79,7 +74,9 @@ void BM_ExecuteTypicalMix(benchmark::State& state)
 {
     eRef<State> target(new State("target", nullptr));
     eRef<VoidInstruction> code = typicalCode(target);
-    ExecContext ctx(nullptr);
+    eRef<Actor> actor(new Actor("bench"));
+    actor->gadgets.add(eRef<Gadget>(new BenchGadget));
+    ExecContext ctx(actor);
     constexpr int kRuns = 1000000 / kPerRun;
     leafStatements = leafConditions = 0;
     for (auto _ : state)
@@ -114,8 +111,7 @@ void BM_BroadcastOver1000Actors(benchmark::State& state)
 
 } // namespace
 
-E_REGISTER_CLASS(BenchStatement, 0x7e5b00c0, VoidInstruction, &eObject::handler)
-E_REGISTER_CLASS(BenchCondition, 0x7e5b00c1, BoolInstruction, &eObject::handler)
+E_REGISTER_CLASS(BenchGadget, 0x7e5b00c0, Gadget, &eObject::handler)
 
 BENCHMARK(BM_ExecuteTypicalMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BroadcastOver1000Actors)->Unit(benchmark::kMicrosecond);
