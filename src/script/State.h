@@ -116,6 +116,12 @@ public:
     // The state declaration's arguments: (name) and [prefix].
     void setAnimName(const eString& n) { animName = n; }
     void setAnimPrefix(const eString& prefix) { animPrefix = prefix; }
+    const eString& getAnimName() const { return animName; }
+    const eString& getAnimPrefix() const { return animPrefix; }
+    // The actor animation's track the state plays, set by the Anim gadget's
+    // linking; -1 for none.
+    int getAnimTrack() const { return animTrack; }
+    void setAnimTrack(int track) { animTrack = track; }
     void setDefault(bool on) { isDefault = on; }
     void setTerminal(bool on) { isTerminal = on; }
     void setDepth(int d) { depth = d; }
