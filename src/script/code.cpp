@@ -6,6 +6,7 @@
 #include "script/Gadget.h"
 #include "script/NodeRef.h"
 #include "script/State.h"
+#include "script/StaticPool.h"
 
 #include <new>
 #include <ostream>
@@ -261,16 +262,12 @@ void IndexedCall<Call>::serialize(eArchive& ar)
     ar.swap4(&gadgetIndex);
 }
 
-// A static gadget goes into archives as its class: the program holds one
-// gadget of each static class. No static gadget is registered yet, so a
-// loaded reference finds none.
+// A static gadget goes into archives as its class: the pool holds one
+// gadget of each static class.
 template <class Call>
 void StaticCall<Call>::serialize(eArchive& ar)
 {
-    const eTypeInfo* type = gadget ? gadget->getType() : nullptr;
-    ar << type;
-    if (ar.isLoading())
-        errorf("StaticPool: %s: static gadget \"%s\" not found.", ar.name(), type ? type->getName() : "");
+    theStaticPool.serializeGadget(ar, gadget);
     Call::serialize(ar);
 }
 
