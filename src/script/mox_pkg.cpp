@@ -2,8 +2,12 @@
 
 #include "core/messages.h"
 #include "script/Actor.h"
+#include "script/Anim.h"
+#include "script/AnimDumper.h"
+#include "script/MsgDumper.h"
 #include "script/StaticPool.h"
 #include "script/State.h"
+#include "script/StateDumper.h"
 #include "script/When.h"
 #include "script/code.h"
 #include "script/gadgets.h"
@@ -11,10 +15,6 @@
 // Classes of the package whose source files are not part of the program yet:
 // read when present, 0 otherwise. Each moves to the list below, as a plain
 // reference, once its class is built.
-extern unsigned Anim_ClassID __attribute__((weak));
-extern unsigned AnimDumper_ClassID __attribute__((weak));
-extern unsigned StateDumper_ClassID __attribute__((weak));
-extern unsigned MsgDumper_ClassID __attribute__((weak));
 extern unsigned eTurnCollisionOff_ClassID __attribute__((weak));
 
 int moxRegistration()
@@ -52,6 +52,10 @@ int moxRegistration()
         Timer_ClassID,
         Float_ClassID,
         SessionFloat_ClassID,
+        Anim_ClassID,
+        AnimDumper_ClassID,
+        StateDumper_ClassID,
+        MsgDumper_ClassID,
         eMsg_ClassID,
         eFloatMsg_ClassID,
         eStringMsg_ClassID,
@@ -72,10 +76,8 @@ int moxRegistration()
     unsigned sum = 0;
     for (unsigned id : ids)
         sum += id;
-    for (const unsigned* id : {&Anim_ClassID, &AnimDumper_ClassID, &StateDumper_ClassID, &MsgDumper_ClassID,
-                               &eTurnCollisionOff_ClassID})
-        if (id)
-            sum += *id;
+    if (&eTurnCollisionOff_ClassID)
+        sum += eTurnCollisionOff_ClassID;
 
     theStaticPool.registerGadget(&theLog);
     theStaticPool.registerGadget(&theKey);
