@@ -12,6 +12,7 @@
 #include "render/TriMesh.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "scene/testScene.h"
 #include "script/Namespace.h"
 #include "script/collision.h"
 #include "script/scriptTest.h"
@@ -249,12 +250,15 @@ TEST(CollisionShape, ActiveOnlyInItsStateAndRestart)
     State* a = addState(s.ns, "a", true);
     State* b = addState(s.ns, "b");
     const int ball = s.declare(a, &eCollisionSphere::_TypeInfo, "ball");
+    s.setProp(a, ball, "heroResponse", true);
     s.begin();
     auto* shape = s.gadget<eCollisionSphere>(ball);
     EXPECT_FALSE(shape->active) << "inert until its state is entered";
+    EXPECT_FALSE(shape->iSHeroResponsable()) << "begin clears what the state pushed before it";
     EXPECT_EQ(shape->getDeclaringState(), a);
     s.actor->restart(s.actor->getAnimate());
     EXPECT_TRUE(shape->active);
+    EXPECT_TRUE(shape->iSHeroResponsable()) << "entering the state pushes it again";
 
     ExecContext ctx(s.actor);
     a->leaveState(&ctx);
@@ -570,6 +574,39 @@ TEST(CollisionShape, WorldQuery)
     s.update();
     EXPECT_TRUE(sphere->getStatus("anyWorldCollision", nullptr));
     s.actor->setALBox(nullptr);
+}
+
+TEST(CollisionShape, WorldQueryTouchesInAScene)
+{
+    // Two actors with broad-phase boxes in a scene; the ball's query tells
+    // both of the contact's beginning and end.
+    eRef<TestScene> scene(new TestScene);
+    ScriptedActor s, other("rock");
+    const int ball = s.declare(s.ns, &eCollisionSphere::_TypeInfo, "ball");
+    other.declare(other.ns, &eCollisionSphere::_TypeInfo, "stone");
+    for (ScriptedActor* a : {&s, &other}) {
+        a->setString(a->ns, "misc", "sphere.radius", "2");
+        a->setProp(a->ns, 2, "r", 1.0f);
+    }
+    other.actor->world.position = ePoint3(1.5f, 0, 0);
+    s.start();
+    other.start();
+    scene->attachChild(s.actor, -1);
+    scene->attachChild(other.actor, -1);
+    ASSERT_NE(s.actor->getALBox(), nullptr);
+    ASSERT_GE(s.actor->getALBox()->colliders.find(other.actor), 0);
+    auto* sphere = s.gadget<eCollisionSphere>(ball);
+    // Both recorders write to the one log: one line for each actor.
+    s.heard();
+    s.send(sphere, "isect");
+    EXPECT_TRUE(sphere->getStatus("anyWorldCollision", nullptr));
+    EXPECT_EQ(s.heard(), "touch touch");
+    other.actor->world.position = ePoint3(2.5f, 0, 0);
+    s.send(sphere, "isect");
+    EXPECT_FALSE(sphere->getStatus("anyWorldCollision", nullptr));
+    EXPECT_EQ(s.heard(), "untouch untouch");
+    scene->detachChild(s.actor);
+    scene->detachChild(other.actor);
 }
 
 // ---- the collision set
