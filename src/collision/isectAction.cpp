@@ -207,6 +207,9 @@ bool eIsectAction::iterateColliders(eALBox* box)
     currentCollider = nullptr;
     if (!box)
         return false;
+    // A "destroy" sent while the colliders are visited waits for the walk
+    // to end.
+    eDeferredDestroy::Walk destroyLater;
     eALBoxWork work;
     for (int i = 0; i < box->colliders.count; ++i) {
         ePrimitive* p = box->colliders[i];

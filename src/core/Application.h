@@ -101,6 +101,8 @@ public:
     virtual void quickLoad();
     virtual void quickSave();
     virtual eObserver* getObserver();
+    // The hero actor of the game's application; the engine has none.
+    virtual eNode* getHero() { return nullptr; }
     // True claims the option; the engine claims none.
     virtual bool parseOption(eString option);
     // Every option from index 1 on to parseOption, then to every registered

@@ -203,7 +203,7 @@ bool Actor::isKindOf(const char* className) const
 void Actor::setCollision(eActorCollision* set)
 {
     if (collision && collision != set)
-        collision->forgetOwner();
+        collision->forgetOwner(this);
     collision = set;
 }
 

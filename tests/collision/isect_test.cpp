@@ -159,10 +159,10 @@ std::string joined(const std::vector<std::string>& v)
 eCollisionSphere* addSphere(Actor* a, int answer, bool active = true, bool enabled = true)
 {
     eCollisionSphere* s = new eCollisionSphere;
+    s->begin(a, nullptr);
     s->r = float(answer);
     s->active = active;
     s->enabled = enabled;
-    a->getCollision()->add(s, a);
     return s;
 }
 
@@ -275,9 +275,9 @@ TEST(IsectWalk, CheckerMeshIsTestedOnlyThroughItsGadget)
     Actor* a = makeActor("A", root);
     eTriMesh* m = makeMesh("hull", a, trisAt({0, 4}));
     eCollisionMesh* shape = new eCollisionMesh;
+    shape->begin(a, nullptr);
     shape->active = true;
-    shape->setMesh(m);
-    a->getCollision()->add(shape, a);
+    ASSERT_EQ(shape->getMesh(), m);
     Recorder q;
     q.continueAfterHit = 1;
     q.action(root);
@@ -764,7 +764,7 @@ TEST(ActorCollision, ShapesFollowTheirNode)
     bone->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 0, 0), -2.0f);
     a->setCollision(new eActorCollision);
     eCollisionSphere* s = new eCollisionSphere;
-    a->getCollision()->add(s, a);
+    s->begin(a, nullptr);
     s->r = 3;
     s->offsetX = 1;
     EXPECT_EQ(pt(s->getWorldPos()), pt(ePoint3(2, 2, 3))) << "the actor itself when no node is followed";
@@ -775,7 +775,7 @@ TEST(ActorCollision, ShapesFollowTheirNode)
     EXPECT_EQ(pt(s->getWorldPos()), pt(ePoint3(8, 0, 0)));
     EXPECT_EQ(s->getRadius(), 6.0f);
     eCollisionCylinder* c = new eCollisionCylinder;
-    a->getCollision()->add(c, a);
+    c->begin(a, nullptr);
     c->follow(bone);
     c->useScaling = true;
     EXPECT_EQ(c->getRadius(), 20.0f);
@@ -783,7 +783,7 @@ TEST(ActorCollision, ShapesFollowTheirNode)
     // The owner dies first: the shapes forget it.
     eRef<eCollision> kept(s);
     eRef<eCollision> keptOwnerless(new eCollisionSphere);
-    a->getCollision()->add(keptOwnerless, a);
+    keptOwnerless->begin(a, nullptr);
     a = nullptr;
     EXPECT_EQ(keptOwnerless->getOwner(), nullptr);
     EXPECT_EQ(pt(keptOwnerless->getWorldPos()), pt(ePoint3(0, 0, 0)));

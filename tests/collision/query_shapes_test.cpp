@@ -98,12 +98,12 @@ struct Targets {
     {
         Actor* a = actor(at);
         auto* s = new Shape;
+        s->begin(a, nullptr);
         s->r = 1;
         if constexpr (requires { s->h; })
             s->h = 2;
         s->active = true;
         s->heroResponse = heroResponse;
-        a->getCollision()->add(s, a);
         return s;
     }
     // The node to visit, or null when the target is an actor's shape (then

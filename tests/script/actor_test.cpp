@@ -399,12 +399,13 @@ TEST(Actor, CollisionFlagsOfTheChildrenOrOfTheShapes)
         new eNode("c2", actor);
         actor->children[0]->noCollisionFlags = 0x03;
         actor->children[1]->noCollisionFlags = 0x07;
-        actor->noCollisionFlags = row.own;
         if (row.set) {
             actor->setCollision(new eActorCollision);
             if (row.shape)
-                actor->getCollision()->add(new eCollisionSphere, actor);
+                (new eCollisionSphere)->begin(actor, nullptr);
         }
+        // After the shape's begin, which lets a fully masked actor in.
+        actor->noCollisionFlags = row.own;
         EXPECT_EQ(actor->getChildrenCollisionFlags(), row.want);
     }
 }
