@@ -6,16 +6,12 @@
 #include "script/AnimDumper.h"
 #include "script/MsgDumper.h"
 #include "script/StaticPool.h"
+#include "script/collision.h"
 #include "script/State.h"
 #include "script/StateDumper.h"
 #include "script/When.h"
 #include "script/code.h"
 #include "script/gadgets.h"
-
-// Classes of the package whose source files are not part of the program yet:
-// read when present, 0 otherwise. Each moves to the list below, as a plain
-// reference, once its class is built.
-extern unsigned eTurnCollisionOff_ClassID __attribute__((weak));
 
 int moxRegistration()
 {
@@ -72,12 +68,11 @@ int moxRegistration()
         eString2_ClassID,
         eFloatPair_ClassID,
         eFloatTriple_ClassID,
+        eTurnCollisionOff_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
         sum += id;
-    if (&eTurnCollisionOff_ClassID)
-        sum += eTurnCollisionOff_ClassID;
 
     theStaticPool.registerGadget(&theLog);
     theStaticPool.registerGadget(&theKey);
