@@ -21,7 +21,8 @@
 // through external references. A sentry post and a beacon are actors whose
 // scripts are built here and saved inside the level with them; the level's
 // load begins them and enters their default states, and as the level runs
-// they wake, warn and alarm each other by messages.
+// they wake, warn and alarm each other by messages; the beacon's post rises
+// and bobs on tracks its script's animation gadget plays.
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
 
@@ -43,9 +44,12 @@
 #include "scene/XRef.h"
 #include "scene/Zone.h"
 #include "script/Actor.h"
+#include "script/Anim.h"
 #include "script/Namespace.h"
 #include "script/NodeRef.h"
 #include "script/When.h"
+#include "script/collision.h"
+#include "script/gadgets.h"
 #include "script/code.h"
 
 #include <algorithm>
@@ -409,18 +413,28 @@ void placeWindmills(eScene* scene)
         at->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + kWindmillFile), -1);
 }
 
+// What every root script declares first: the animation gadget, the timer and
+// the collision set, at gadget indices 0, 1 and 2.
+void declareRootGadgets(Namespace* ns)
+{
+    ns->addGadget(GadgetDesc(&Anim::_TypeInfo, 0, "anim"));
+    ns->addGadget(GadgetDesc(&Timer::_TypeInfo, 1, "timer"));
+    ns->addGadget(GadgetDesc(&eActorCollision::_TypeInfo, 2, "eActorCollision"));
+    ns->setNumGadgets(3);
+}
+
 // The sentry's script: Sentry { default Watch { default Scan, Alarm }, Rest },
 // with its collision sphere and its watch range in string properties, and a
 // node reference "#1" to the beacon. Scanning wakes the beacon ten frames
 // later; when a beacon says it has seen something, the watch turns to alarm,
-// and five frames after that every beacon is told. It declares no gadget:
-// no gadget class of the engine can be made from an archive yet, and a typed
-// property needs a gadget to set.
+// five frames after that every beacon is told, and after twenty frames of
+// alarm the sentry scans again.
 eRef<Namespace> sentryScript()
 {
     eRef<Namespace> ns(new Namespace);
     ns->setName("Sentry");
     ns->setDepth(0);
+    declareRootGadgets(ns);
     ns->setNumNodes(2);
     ns->addNodePath(".");
     ns->addNodePath("/*/beacon");
@@ -436,25 +450,32 @@ eRef<Namespace> sentryScript()
     scan->setEnterCode(new AfterInstruction(10.0f, new NodeRefSendInstruction(beacon, "wake", nullptr)));
     watch->addWhen(new ActorClassWhen("Beacon", "seen", new ShiftInstruction(alarm, watch)));
     alarm->setEnterCode(new AfterInstruction(5.0f, new McastClassInstruction("Beacon", "alarm")));
+    alarm->setUpdateCode(
+        new IfInstruction(new StatusInstruction(1, "elapsed", new eFloat(20.0f)), new ShiftInstruction(scan, watch)));
     return ns;
 }
 
-// The beacon's script: Beacon { default Lamp { default Dark, Lit, Blink } }.
-// The sentry's wake lights it, and five frames later it tells every actor
-// whose name begins with "sentr" that it has seen something; the sentry's
-// alarm sets it blinking.
+// The beacon's script: Beacon [beacon] { default Lamp { default Dark,
+// Lit (rise), Blink (blink) } }. The sentry's wake lights it: its post rises
+// on the track beacon_rise, and when the rise has finished it tells every
+// actor whose name begins with "sentr" that it has seen something. The
+// sentry's alarm sets it bobbing on beacon_blink.
 eRef<Namespace> beaconScript()
 {
     eRef<Namespace> ns(new Namespace);
     ns->setName("Beacon");
     ns->setDepth(0);
+    ns->setAnimPrefix("beacon");
+    declareRootGadgets(ns);
     State* lamp = addState(ns, "Lamp", true);
     addState(lamp, "Dark", true);
     State* lit = addState(lamp, "Lit", false);
+    lit->setAnimName("rise");
     State* blink = addState(lamp, "Blink", false);
+    blink->setAnimName("blink");
     lamp->addWhen(new ActorInstanceWhen("sentry", "wake", new ShiftInstruction(lit, lamp)));
     lamp->addWhen(new ActorInstanceWhen("sentry", "alarm", new ShiftInstruction(blink, lamp)));
-    lit->setEnterCode(new AfterInstruction(5.0f, new McastInstanceInstruction("sentr", "seen")));
+    lit->addWhen(new GadgetInstanceWhen(0, "finished", new McastInstanceInstruction("sentr", "seen")));
     return ns;
 }
 
@@ -473,12 +494,38 @@ Actor* scriptedPost(eGroup* world, const char* name, const ePoint3& at, eRef<Nam
     return post;
 }
 
+// The beacon's two tracks, in its own place: beacon_rise (frames 0 to 6,
+// once) lifts the post by 8 units; beacon_blink (frames 10 to 20, looping)
+// bobs it between that height and 4 units lower.
+void beaconTracks(Actor* beacon, const ePoint3& at)
+{
+    const ePoint3 up(0, 0, 8), half(0, 0, 4), still(0, 0, 0);
+    auto* rise = new ePoint3LeafCtrl;
+    rise->addKey(pointKey(0, at, still));
+    rise->addKey(pointKey(6, at + up, still));
+    auto* bob = new ePoint3LeafCtrl;
+    bob->beforeType = bob->afterType = OORT_CYCLE;
+    bob->addKey(pointKey(10, at + up, still));
+    bob->addKey(pointKey(15, at + half, still));
+    bob->addKey(pointKey(20, at + up, still));
+    beacon->addTrack(new eTrack("beacon_rise", 0, 6, LOOP_SINGLE));
+    beacon->addTrack(new eTrack("beacon_blink", 10, 20, LOOP_REPEAT));
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(new eSRPCombineCtrl(rise, nullptr, nullptr));
+    curves->addTrack(new eSRPCombineCtrl(bob, nullptr, nullptr));
+    beacon->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    // The curves give the post's place itself, not a motion to add to it:
+    // every rise starts from the ground again.
+    beacon->flags &= ~PIVOT_CTRL_MOTION;
+}
+
 // The sentry, a post on the terrain between the hero and the stepping
 // stones, and the beacon it watches with.
 void sentry(eGroup* world)
 {
     scriptedPost(world, "sentry", ePoint3(-40, -70, -32), sentryScript(), 40);
-    scriptedPost(world, "beacon", ePoint3(-10, -95, -32), beaconScript(), 24);
+    const ePoint3 beaconAt(-10, -95, -32);
+    beaconTracks(scriptedPost(world, "beacon", beaconAt, beaconScript(), 24), beaconAt);
 }
 
 } // namespace

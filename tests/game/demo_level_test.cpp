@@ -47,17 +47,25 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
     EXPECT_EQ(sentry->nodes[1], beacon);
 
     // Frame by frame: a delay of n frames runs in the frame after the n-th,
-    // so the wake comes in frame 11, the beacon's word 6 frames after it
-    // lit, the alarm 6 frames after that.
+    // so the wake comes in frame 11; the beacon's post rises for 5 frames
+    // and its word sets the alarm in frame 16; the alarm reaches it 6 frames
+    // later; after 20 frames of alarm the sentry scans again, and the round
+    // starts over. The post's height: at rest (-32), on top of its rise
+    // (-24), then bobbing between -24 and -28 (0 leaves it unchecked).
+    const float any = 0.0f, bobbing = 1.0f;
     struct Step {
         int frames;
         const char* sentry;
         const char* beacon;
+        float height;
     };
     const Step steps[] = {
-        {10, "Watch::Scan", "Lamp::Dark"},  {1, "Watch::Scan", "Lamp::Lit"},   {5, "Watch::Scan", "Lamp::Lit"},
-        {1, "Watch::Alarm", "Lamp::Lit"},   {5, "Watch::Alarm", "Lamp::Lit"},  {1, "Watch::Alarm", "Lamp::Blink"},
-        {7, "Watch::Alarm", "Lamp::Blink"},
+        {10, "Watch::Scan", "Lamp::Dark", -32.0f},  {1, "Watch::Scan", "Lamp::Lit", any},
+        {4, "Watch::Scan", "Lamp::Lit", any},       {1, "Watch::Alarm", "Lamp::Lit", -24.0f},
+        {5, "Watch::Alarm", "Lamp::Lit", -24.0f},   {1, "Watch::Alarm", "Lamp::Blink", any},
+        {5, "Watch::Alarm", "Lamp::Blink", bobbing}, {8, "Watch::Alarm", "Lamp::Blink", any},
+        {1, "Watch::Scan", "Lamp::Blink", any},     {11, "Watch::Scan", "Lamp::Lit", any},
+        {5, "Watch::Alarm", "Lamp::Lit", -24.0f},
     };
     float t = 0.0f;
     for (const Step& step : steps) {
@@ -66,5 +74,12 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
         SCOPED_TRACE(t);
         EXPECT_TRUE(sentry->isInState(step.sentry));
         EXPECT_TRUE(beacon->isInState(step.beacon));
+        const float z = beacon->local.position.z;
+        if (step.height == bobbing) {
+            EXPECT_GT(z, -28.01f);
+            EXPECT_LT(z, -24.5f);
+        } else if (step.height != any) {
+            EXPECT_NEAR(z, step.height, 0.01f);
+        }
     }
 }
