@@ -44,6 +44,9 @@ public:
     void setBase(Namespace* ns) { base = ns; }
     void setPersistent(bool on) { persistent = on; }
     void addNodePath(const eString& path) { nodePaths.add(path); }
+    // The file the script was compiled from.
+    void setSourceName(const eString& name) { sourceName = name; }
+    const eString& getSourceName() const { return sourceName; }
     int getNumGadgets() const { return gadgetCount; }
     int getNumNodes() const { return nodeCount; }
     Namespace* getBase() const { return base; }
