@@ -194,7 +194,7 @@ eRef<Namespace> Parser::copyBaseScript(const eString& file, Token* at)
 {
     for (const eString& open : scriptsInProgress())
         if (open == file)
-            error(*("extends cycle: " + file + ": "), at);
+            error(*("extends cycle: " + file), at);
     eRef<eRefCounter> fetched = theFactory.clone(file, &parseActorLoader);
     eRef<Namespace> base(static_cast<Namespace*>(static_cast<eRefCounter*>(fetched)));
     eRef<Namespace> result;

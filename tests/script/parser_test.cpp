@@ -1,6 +1,7 @@
 // The script compiler's driver and state bodies: the state tree with its
 // depths, flags and animation parameters, the gadget table, scripts that
 // extend a base through the factory, and the exact fatal errors.
+#include "core/discFolder.h"
 #include "scene/Factory.h"
 #include "script/Actor.h"
 #include "script/NodeRef.h"
@@ -266,4 +267,40 @@ TEST_F(ParserFactory, SingleBaseIsTakenAsItIs)
     EXPECT_EQ(static_cast<Namespace*>(ns), base);
     EXPECT_EQ(std::string(*ns->getName()), "d");
     EXPECT_EQ(tree(ns), rootTree("d", " {s@1 3:Rnd:Rnd}"));
+}
+
+TEST_F(ParserFactory, BaseScriptsAreFoundFromTheScriptsFolder)
+{
+    DiscFolder disc("parser_extends");
+    disc.write("actors/base.def", "actor base {\n gadget Rnd\n state s {}\n}\n");
+    disc.write("actors/enemy.def", "persistent actor enemy extends base { state s { gadget Key } }");
+    disc.write("common/thing.def", "actor thing { gadget Float }");
+    disc.write("actors/user.def", "actor user extends common.thing { gadget Rnd }");
+
+    eRef<Namespace> enemy = emox_parser::parseActor("actors/enemy.def");
+    EXPECT_EQ(std::string(*enemy->getSourceName()), "actors/enemy.def");
+    ASSERT_TRUE(enemy->getBase());
+    EXPECT_EQ(std::string(*enemy->getBase()->getName()), "base");
+    EXPECT_EQ(std::string(*enemy->getBase()->getSourceName()), "actors/base.def");
+    EXPECT_TRUE(enemy->isPersistent());
+    EXPECT_EQ(tree(enemy), "enemy@0 {s@1 4:Key:Key}");
+    EXPECT_EQ(enemy->getNumGadgets(), 5);
+
+    // A dotted name is a path from the disc's root.
+    eRef<Namespace> user = emox_parser::parseActor("actors/user.def");
+    ASSERT_TRUE(user->getBase());
+    EXPECT_EQ(std::string(*user->getBase()->getName()), "thing");
+    EXPECT_EQ(tree(user), "user@0 4:Rnd:Rnd");
+}
+
+TEST_F(ParserFactory, ExtendsCycleIsFatal)
+{
+    DiscFolder disc("parser_cycle");
+    disc.write("cyc/a.def", "actor a extends b {}");
+    disc.write("cyc/b.def", "actor b\nextends a {}");
+    disc.write("cyc/self.def", "actor self extends self {}");
+    EXPECT_EXIT(emox_parser::parseActor("cyc/a.def"), ExitedWithCode(1),
+                exactly("ParserError: extends cycle: cyc/a.def\ncyc/b.def(1): b"));
+    EXPECT_EXIT(emox_parser::parseActor("cyc/self.def"), ExitedWithCode(1),
+                exactly("ParserError: extends cycle: cyc/self.def\ncyc/self.def(1): self"));
 }
