@@ -7,6 +7,7 @@
 #include "script/NodeRef.h"
 #include "script/PPTokenizer.h"
 #include "script/Parser.h"
+#include "script/scriptTest.h"
 #include "script/textTest.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,8 @@ TEST(Parser, StatementsStopUntilTheirGrammarExists)
 
 TEST_F(ParserFactory, DerivedScriptCopiesItsBase)
 {
-    Namespace* base = cacheBase("base.def", "actor base { gadget Rnd\n state s { gadget Key k } default state t {} }");
+    Namespace* base =
+        cacheBase("base.def", "actor base { gadget Rnd\n terminal state s { gadget Key k } default state t {} }");
     eRef<Namespace> ns = compile("actor derived extends base {\n gadget Float\n state s { gadget Timer t2 }\n"
                                  " default state u { state x {} }\n}");
     // The base's cached copy is the base script; every state of the derived
@@ -227,11 +229,13 @@ TEST_F(ParserFactory, DerivedScriptCopiesItsBase)
     EXPECT_EQ(ns->getBase(), base);
     EXPECT_EQ(ns->getInherited(), base);
     EXPECT_EQ(std::string(*ns->getName()), "derived");
+    // A redefined state takes the flags of its new declaration.
     EXPECT_EQ(tree(ns), "derived@0 5:Float:Float {s@1 6:t2:Timer; t@1; u@1+D {x@2}}");
     EXPECT_EQ(ns->getChildren()[0]->getInherited(), base->getChildren()[0]);
     EXPECT_EQ(ns->getChildren()[1]->getInherited(), base->getChildren()[1]);
     EXPECT_EQ(ns->getChildren()[2]->getInherited(), nullptr);
     // The base's own tree is untouched.
+    EXPECT_TRUE(base->getChildren()[0]->getTerminal());
     EXPECT_TRUE(base->getChildren()[1]->getDefault());
     EXPECT_EQ(ns->getNumGadgets(), 7);
     EXPECT_EQ(ns->getNumNodes(), 1);
@@ -303,4 +307,22 @@ TEST_F(ParserFactory, ExtendsCycleIsFatal)
                 exactly("ParserError: extends cycle: cyc/a.def\ncyc/b.def(1): b"));
     EXPECT_EXIT(emox_parser::parseActor("cyc/self.def"), ExitedWithCode(1),
                 exactly("ParserError: extends cycle: cyc/self.def\ncyc/self.def(1): self"));
+}
+
+TEST_F(ParserFactory, ActorRunsACompiledScript)
+{
+    cacheBase("base.def", "actor base { gadget RecGadget g\n default state s { gadget RecGadget h\n state x {} } }");
+    eRef<Namespace> ns = compile("actor d extends base { gadget RecGadget k\n default state s { default state x {} } }");
+    scripttest::TestActor t;
+    t.actor->setNamespace(ns);
+    // Each declaration, inherited or new, has its own slot of the table.
+    ASSERT_EQ(t.actor->gadgets.count, 6);
+    const char* const names[] = {"anim", "timer", "eActorCollision", "g", "h", "k"};
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(t.actor->gadgets[i]) << i;
+        EXPECT_EQ(std::string(*t.actor->gadgets[i]->getName()), names[i]);
+    }
+    EXPECT_TRUE(t.actor->gadgets[5]->getType()->isSpecializationOf(&scripttest::RecGadget::_TypeInfo));
+    ns->restart(t.actor);
+    EXPECT_EQ(t.path(), "d s x");
 }
