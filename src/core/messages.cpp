@@ -83,6 +83,14 @@ void eString2::serialize(eArchive& ar)
     ar << text;
 }
 
+const eString* optionOf(const eMsg* msg)
+{
+    if (msg->name != "parseOption" || !msg->instanceOf(&eRefMsg::_TypeInfo))
+        return nullptr;
+    eRefCounter* p = static_cast<const eRefMsg*>(msg)->param;
+    return p && p->instanceOf(&eString2::_TypeInfo) ? &static_cast<eString2*>(p)->text : nullptr;
+}
+
 bool getFloatParam(const eMsg* msg, float& value)
 {
     if (msg->instanceOf(&eFloatMsg::_TypeInfo)) {

@@ -223,6 +223,9 @@ extern unsigned eQuatMsg_ClassID;
 // The float a message carries: a float message, or a message holding an
 // eFloat object (senders use both). False for anything else.
 bool getFloatParam(const eMsg* msg, float& value);
+// The option text of a start-up "parseOption" message; null for any other
+// message, or one that carries no text.
+const eString* optionOf(const eMsg* msg);
 
 extern unsigned eRefMsg_ClassID;
 extern unsigned eObjectMsg_ClassID;

@@ -178,15 +178,9 @@ eLang::~eLang() = default;
 
 int eLang::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* param = static_cast<eRefMsg*>(msg)->param;
-        if (param && param->instanceOf(&eString2::_TypeInfo)) {
-            const eString& word = static_cast<eString2*>(param)->text;
-            if (word.startsWith("-lang=")) {
-                theLang.setLangID(word.mid(6, word.length()));
-                return 1;
-            }
-        }
+    if (const eString* word = optionOf(msg); word && word->startsWith("-lang=")) {
+        theLang.setLangID(word->mid(6, word->length()));
+        return 1;
     }
     return eObject::handler(self, msg);
 }

@@ -100,12 +100,9 @@ void eMultiTransform::serialize(eArchive& ar)
 
 int eMultiTransform::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-nomx") {
-            _NoMX = true;
-            return 1;
-        }
+    if (const eString* option = optionOf(msg); option && *option == "-nomx") {
+        _NoMX = true;
+        return 1;
     }
     return eGroup::handler(self, msg);
 }

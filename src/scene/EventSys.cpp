@@ -11,12 +11,9 @@ bool eEventSys::_IsLogEnabled = false;
 
 int eEventSys::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-noeslog") {
-            _IsLogEnabled = false;
-            return 1;
-        }
+    if (const eString* option = optionOf(msg); option && *option == "-noeslog") {
+        _IsLogEnabled = false;
+        return 1;
     }
     return eObject::handler(self, msg);
 }

@@ -391,13 +391,12 @@ Gadget* Actor::findGadget(const eTypeInfo* type)
 
 int Actor::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-noxrefs") {
-            _NoXRefs = true;
-            return 1;
-        }
-        return -1;
+    if (msg->name == "parseOption") {
+        const eString* option = optionOf(msg);
+        if (!option || *option != "-noxrefs")
+            return -1;
+        _NoXRefs = true;
+        return 1;
     }
     Actor* actor = static_cast<Actor*>(self);
     int answer = -1;

@@ -95,17 +95,16 @@ void NodeRef::dump(Actor* actor, std::ostream& os, int indent)
 
 int NodeRefLinker::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-        if (!p || !p->instanceOf(&eString2::_TypeInfo))
+    if (msg->name == "parseOption") {
+        const eString* option = optionOf(msg);
+        if (!option)
             return -1;
-        const eString& option = static_cast<eString2*>(p)->text;
         static const struct {
             const char* text;
             int mode;
         } options[] = {{"-bonrl", 0}, {"-lnrl", 1}, {"-snrl", 2}};
         for (const auto& o : options)
-            if (option == o.text) {
+            if (*option == o.text) {
                 _LinkMode = o.mode;
                 return 1;
             }

@@ -138,7 +138,7 @@ T* loadPart(eArchive& ar, const char* holder, const char* what, bool optional)
     return part;
 }
 
-// Loading drops the part held first, then holds the object read.
+// Loading drops what it held first, then holds the object read.
 template <class T>
 void serializePart(eArchive& ar, eRef<T>& part, const char* holder, const char* what, bool optional = false)
 {

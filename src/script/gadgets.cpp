@@ -180,15 +180,14 @@ int Log::handler(eObject* self, eMsg* msg)
         return baseHandler(self, msg);
     }
     if (msg->name == "parseOption") {
-        eRefCounter* p = paramOf(msg);
-        if (!p || !p->instanceOf(&eString2::_TypeInfo))
+        const eString* option = optionOf(msg);
+        if (!option)
             return -1;
-        const eString& option = static_cast<eString2*>(p)->text;
-        if (option == "-loglog") {
+        if (*option == "-loglog") {
             _IsLogEnabled = true;
             return 1;
         }
-        if (option == "-loglogac") {
+        if (*option == "-loglogac") {
             _IsLogEnabled = true;
             _LogActorClass = true;
             return 1;

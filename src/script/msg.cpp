@@ -177,13 +177,12 @@ eObject* NodeRefSendInstruction::clone(eCloner& cloner)
 
 int NodeRefSendInstruction::handler(eObject* self, eMsg* msg)
 {
-    if (msg->name == "parseOption" && msg->instanceOf(&eRefMsg::_TypeInfo)) {
-        eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-        if (p && p->instanceOf(&eString2::_TypeInfo) && static_cast<eString2*>(p)->text == "-nrlog") {
-            _IsLogEnabled = true;
-            return 1;
-        }
-        return -1;
+    if (msg->name == "parseOption") {
+        const eString* option = optionOf(msg);
+        if (!option || *option != "-nrlog")
+            return -1;
+        _IsLogEnabled = true;
+        return 1;
     }
     return eObject::handler(self, msg);
 }
