@@ -325,7 +325,7 @@ eRef<State> Parser::parseNamespace(eRef<State> state)
                 error(codeTwice[section], t);
             codeParsed[section] = true;
             codeSection = section;
-            eRef<VoidInstruction> code = parseVoidInstruction(t);
+            eRef<VoidInstruction> code = parseVoidInstruction(state);
             if (pass == 2) {
                 if (section == 0)
                     state->setEnterCode(code);
@@ -336,11 +336,11 @@ eRef<State> Parser::parseNamespace(eRef<State> state)
             }
             codeSection = -1;
         } else if (t->is(WHEN_TK)) {
-            parseWhen(state, t);
+            parseWhen(state);
         } else if (t->is(NODE_TK)) {
-            parseNode(state, t);
+            parseNode(state);
         } else if (t->is(PROP_TK)) {
-            parseProp(state, t);
+            parseProp(state);
         } else if (t->is(GADGET_TK)) {
             parseGadget(state, false);
         } else if (t->is(ABSTRACT_TK)) {
@@ -463,26 +463,6 @@ void Parser::parseGadget(eRef<State> state, bool isAbstract)
     state->addGadget(GadgetDesc(type, gadgetCount, name));
     info->gadgetNames.add(name);
     ++gadgetCount;
-}
-
-eRef<VoidInstruction> Parser::parseVoidInstruction(Token* at)
-{
-    error("statements are not supported yet: ", at);
-}
-
-void Parser::parseProp(eRef<State>, Token* at)
-{
-    error("properties are not supported yet: ", at);
-}
-
-void Parser::parseNode(eRef<State>, Token* at)
-{
-    error("node references are not supported yet: ", at);
-}
-
-void Parser::parseWhen(eRef<State>, Token* at)
-{
-    error("event handlers are not supported yet: ", at);
 }
 
 } // namespace emox_parser

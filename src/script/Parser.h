@@ -13,6 +13,12 @@
 #include "script/When.h"
 #include "script/code.h"
 
+#include <cstdint>
+
+class Gadget;
+class NodeRef;
+struct ShiftInfo;
+
 
 namespace emox_parser {
 
@@ -82,6 +88,28 @@ public:
     eArray<eString> nodeNames;
 };
 
+// What a gadget lookup is looking for.
+enum EnumItemType { MSG_ITEM = 0, STATUS_ITEM = 1 };
+
+// The gadgets that can take one written operation, in the order found; the
+// statement picks the first whose parameter class fits what is written.
+struct StatusDesc {
+    struct Possibility {
+        Gadget* gadget = nullptr; // a static-pool gadget, else null
+        int32_t gadgetIndex = -1;  // -1 static; -2 and -3 node messages
+        const eTypeInfo* paramType = nullptr; // null: no parameter
+        bool isStatic = false;
+    };
+    eArray<Possibility> possibilities;
+    bool isStatic = false;
+
+    // The parameter classes of all candidates, for error messages.
+    eString getPossibilities() const;
+};
+
+// One property as the gadget that declares it publishes it.
+struct PropertyDesc;
+
 class Parser : public eObject {
     E_TYPE(Parser)
 public:
@@ -111,12 +139,41 @@ public:
     void parseGadget(eRef<State> state, bool isAbstract);
     eRef<StateInfo> findStateInfo(eRef<State> state);
 
-    // The parts that read statements, properties, node references and
-    // handlers; each stops the compilation until its grammar is in place.
-    eRef<VoidInstruction> parseVoidInstruction(Token* at);
-    void parseProp(eRef<State> state, Token* at);
-    void parseNode(eRef<State> state, Token* at);
-    void parseWhen(eRef<State> state, Token* at);
+    // Statements, conditions and the gadget operations they name.
+    eRef<VoidInstruction> parseVoidInstruction(eRef<State> state);
+    eRef<VoidInstruction> parseMsg(eRef<State> state);
+    eRef<VoidInstruction> parseOwner(eRef<State> state, eRef<Token> keyword);
+    eRef<VoidInstruction> parseSuper(eRef<State> state, eRef<Token> keyword);
+    eRef<BoolInstruction> parseBoolInstruction(eRef<State> state);
+    eRef<BoolInstruction> parseStatusInstruction(eRef<State> state);
+    void deprecate(const char* what, eRef<Token> token);
+    [[noreturn]] void notImplemented(const char* what, eRef<Token> token);
+    void findGadgetsByStatusOrMsg(StatusDesc& desc, eRef<Token> gadgetName, eString& name, State* state,
+                                  EnumItemType kind);
+    void parseOperationParam(Gadget*& gadget, int& gadgetIndex, eRef<eRefCounter>& param, eRef<Token> gadgetName,
+                             eString operation, StatusDesc& desc, eRef<State> state, const char* open,
+                             const char* close);
+
+    // Sends, shifts, node references and event handlers.
+    eRef<VoidInstruction> parseSend(eRef<State> state);
+    eRef<VoidInstruction> parseBcast(eRef<State> state);
+    eRef<VoidInstruction> parseMcast(eRef<State> state);
+    void enumNodeMsgParams(StatusDesc& desc, eRef<Token> msgName, const eTypeInfo* nodeClass);
+    eRef<VoidInstruction> parseShift(eRef<State> state);
+    void parseShiftInfo(ShiftInfo& info, eRef<State> state);
+    void enumShifts(StatusDesc& desc, eRef<State> state);
+    eRef<NodeRef> parseNode(eRef<State> state);
+    eRef<When> parseWhen(eRef<State> state);
+    void findGadgetByEvent(const eTypeInfo*& type, int& index, const eString& gadgetName, const eString& eventName,
+                           State* state);
+
+    // Properties.
+    void parseProp(eRef<State> state);
+    void addProp(eRef<Token> section, const eString& key, eRef<Token> value, bool isMisc, eRef<State> state);
+    bool isPropEnumerated(PropertyDesc& desc, const eString& fullName, const eString& section, const eString& key,
+                          eRef<State> state);
+    int findGadgetByName(eString name, const eTypeInfo* valueClass, eRef<State> state);
+    NodeRef* findUpwordsNodeRefByName(eString name, State* state);
 
 private:
     // The next token with line ends skipped; null once the tokens run out.
