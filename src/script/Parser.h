@@ -155,6 +155,12 @@ public:
                              const char* close);
 
     // Sends, shifts, node references and event handlers.
+    class EnumNodeMsg;
+    class ShiftEnumMsg;
+    class EventEnumMsg;
+    // Numbers the anonymous node references of sends to a name mask; never
+    // reset, so each compiled statement has a reference name of its own.
+    static int _DummyNodeRefCount;
     eRef<VoidInstruction> parseSend(eRef<State> state);
     eRef<VoidInstruction> parseBcast(eRef<State> state);
     eRef<VoidInstruction> parseMcast(eRef<State> state);

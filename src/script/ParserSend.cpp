@@ -1,16 +1,271 @@
 // Sends, shifts, node references and event handlers.
 #include "script/Parser.h"
 
+#include "core/messages.h"
+#include "scene/Node.h"
+#include "script/Actor.h"
+#include "script/NodeRef.h"
+#include "script/code.h"
+
 namespace emox_parser {
 
-eRef<NodeRef> Parser::parseNode(eRef<State>)
+int Parser::_DummyNodeRefCount = 0;
+
+namespace {
+
+// The node reference of that name seen from the state: its own, those of its
+// inherited chain, then the same for each enclosing state; the innermost wins.
+NodeRef* visibleNodeRef(const eString& name, State* state)
 {
-    error("node references are not supported yet: ", tokenizer->getToken(true));
+    for (State* s = state; s; s = s->getOwner())
+        for (State* t = s; t; t = t->getInherited())
+            for (const eRef<NodeRef>& ref : t->nodeRefs())
+                if (ref->getName() == name)
+                    return ref;
+    return nullptr;
 }
 
-eRef<When> Parser::parseWhen(eRef<State>)
+} // namespace
+
+// ---- node references
+
+eRef<NodeRef> Parser::parseNode(eRef<State> state)
 {
-    error("event handlers are not supported yet: ", tokenizer->getToken(true));
+    eRef<Token> classToken = tokenizer->getToken(true);
+    if (classToken->type != Token::IDENTIFIER)
+        error("noderef type must be identifier", classToken);
+    eRef<Token> name = tokenizer->getToken(true);
+    if (name->type != Token::IDENTIFIER)
+        error("noderef name must be identifier", name);
+    expect(BGN_PARAM_TK);
+    eRef<Token> mask = tokenizer->getToken(true);
+    if (mask->type != Token::STRING)
+        error("noderef mask must be string", mask);
+    expect(END_PARAM_TK);
+    if (pass != 1)
+        return eRef<NodeRef>();
+
+    if (name->text == ME_TK)
+        error("noderef me is reserved", name);
+    if (name->text == WORLD_TK)
+        error("noderef world is invalid", name);
+    eRef<StateInfo> info = findStateInfo(state);
+    for (const eString& declared : info->nodeNames)
+        if (declared == name->text)
+            error(*("noderef " + name->text + " already defined elsewhere: "), name);
+    info->nodeNames.add(name->text);
+
+    const eTypeInfo* type = eTypeInfo::getTypeInfoByName(*classToken->text);
+    if (!type)
+        error(*("Class " + classToken->text + " is not registered."), classToken);
+    if (!type->isSpecializationOf(&eNode::_TypeInfo))
+        error(*("Class " + classToken->text + " is not eNode or its child."), classToken);
+
+    NodeRef* found = visibleNodeRef(name->text, state);
+    if (!found) {
+        eRef<NodeRef> ref(new NodeRef(name->text, type, nodeCount));
+        state->addNodeRef(ref);
+        ns->addNodePath(mask->text);
+        ++nodeCount;
+        return ref;
+    }
+    // An inner or derived declaration re-aims the reference it can see.
+    if (found->getRequiredType() != type)
+        error("invalid noderef type", classToken);
+    ns->setNodePath(found->getNodeIndex(), mask->text);
+    return eRef<NodeRef>(found);
+}
+
+// ---- event handlers
+
+// Finds the gadget, or the gadget class, that raises an event under a name.
+// The first class that raises it gives the result; afterwards only classes
+// derived from that one are asked, and such a class replaces the result.
+class Parser::EventEnumMsg : public eEnumMsg {
+public:
+    const eTypeInfo* resultType = nullptr;
+    int32_t resultIndex = -1;
+    eString gadgetName;
+    eString eventName;
+    const eTypeInfo* candidateType = nullptr;
+    int32_t candidateIndex = -1;
+    eString candidateName;
+    bool named = false;
+
+    bool accept(Gadget*, const eTypeInfo* type, const eString& name, int index)
+    {
+        named = false;
+        if (resultType && (type == resultType || !type->isSpecializationOf(resultType))) {
+            candidateType = nullptr;
+            candidateIndex = -1;
+            return false;
+        }
+        candidateType = type;
+        candidateIndex = index;
+        candidateName = name;
+        return true;
+    }
+    // A class that names itself is matched under that name, as a class.
+    void enumName(const char* name) override
+    {
+        candidateName = name;
+        named = true;
+    }
+    void enumEvent(const char* name, const eTypeInfo*) override
+    {
+        if (candidateName == gadgetName && eventName == name) {
+            resultType = candidateType;
+            resultIndex = named ? -1 : candidateIndex;
+        }
+    }
+};
+
+void Parser::findGadgetByEvent(const eTypeInfo*& type, int& index, const eString& gadgetName,
+                               const eString& eventName, State* state)
+{
+    EventEnumMsg m;
+    m.gadgetName = gadgetName;
+    m.eventName = eventName;
+    for (State* s = state; s; s = s->getOwner()) {
+        for (State* t = s; t; t = t->getInherited())
+            for (const GadgetDesc& d : t->getGadgets())
+                if (m.accept(nullptr, d.type, d.name, d.index))
+                    d.type->handler(nullptr, &m);
+        if (eRef<StateInfo> info = stateInfos.findPtr(eRef<State>(s)))
+            for (const eRef<AbstractGadget>& g : info->abstractGadgets)
+                if (m.accept(nullptr, g->type, eString(), -1))
+                    g->type->handler(nullptr, &m);
+    }
+    type = m.resultType;
+    index = m.resultIndex;
+}
+
+eRef<When> Parser::parseWhen(eRef<State> state)
+{
+    eRef<Token> source = tokenizer->getToken(true);
+    eRef<Token> event;
+    eRef<Token> t = tokenizer->getToken(true);
+    if (t->is(DOT_TK))
+        event = tokenizer->getToken(true);
+    else
+        tokenizer->ungetToken(t);
+    expect(BGN_PARAM_TK);
+    expect(END_PARAM_TK);
+    eRef<VoidInstruction> code = parseVoidInstruction(state);
+    if (pass == 1)
+        return eRef<When>();
+
+    if (source->type != Token::IDENTIFIER && source->type != Token::STRING)
+        error("First param of when must be identifier or string.", source);
+    if (!event)
+        error("syntax error: \"when gadget.event()\" ", source);
+    const eString& name = source->text;
+    const eString& msg = event->text;
+    eRef<When> when;
+    if (source->type == Token::STRING) {
+        when = new ActorInstanceWhen(name, msg, code);
+    } else if ((*name)[0] >= 'A' && (*name)[0] <= 'Z') {
+        when = new ActorClassWhen(name, msg, code);
+    } else if (name == ME_TK) {
+        when = new MeWhen(msg, code);
+    } else if (name == WORLD_TK) {
+        when = new WorldWhen(msg, code);
+    } else {
+        const eTypeInfo* type = nullptr;
+        int index = -1;
+        findGadgetByEvent(type, index, name, msg, state);
+        if (index >= 0)
+            when = new GadgetInstanceWhen(index, msg, code);
+        else if (type)
+            when = new GadgetClassWhen(type, msg, code);
+        else
+            error(*("event " + name + "." + msg + " not exported by any gadget."), source);
+    }
+
+    eRef<StateInfo> info = findStateInfo(state);
+    for (const eRef<When>& declared : info->handlers)
+        if (declared->equals(when))
+            error("when already defined.", source);
+    info->handlers.add(when);
+    // An equal inherited handler keeps its place in the list.
+    eArray<eRef<When>>& whens = state->getWhens();
+    for (eRef<When>& inherited : whens)
+        if (inherited->equals(when)) {
+            inherited = when;
+            return when;
+        }
+    whens.add(when);
+    return when;
+}
+
+// ---- shifts
+
+// Collects the shift parameters of every visible gadget's class.
+class Parser::ShiftEnumMsg : public eEnumMsg {
+public:
+    explicit ShiftEnumMsg(StatusDesc* desc) : desc(desc) {}
+    StatusDesc* desc;
+    Gadget* gadget = nullptr;
+    int32_t gadgetIndex = -1;
+
+    void enumShift(const eTypeInfo* type) override
+    {
+        StatusDesc::Possibility p;
+        p.gadget = gadget;
+        p.gadgetIndex = gadgetIndex;
+        p.paramType = type;
+        desc->possibilities.add(p);
+    }
+};
+
+void Parser::enumShifts(StatusDesc& desc, eRef<State> state)
+{
+    ShiftEnumMsg m(&desc);
+    for (State* s = state; s; s = s->getOwner())
+        for (State* t = s; t; t = t->getInherited())
+            for (const GadgetDesc& d : t->getGadgets()) {
+                m.gadgetIndex = d.index;
+                d.type->handler(nullptr, &m);
+            }
+}
+
+// ---- sends
+
+// Collects the parameter classes a node class takes a message with.
+class Parser::EnumNodeMsg : public eEnumMsg {
+public:
+    EnumNodeMsg(StatusDesc* desc, const eString& msgName) : desc(desc), msgName(msgName) {}
+    StatusDesc* desc;
+    eString msgName;
+
+    void enumMsg(const char* name, const eTypeInfo* type) override
+    {
+        if (msgName != name)
+            return;
+        StatusDesc::Possibility p;
+        p.gadgetIndex = -3;
+        p.paramType = type;
+        desc->possibilities.add(p);
+    }
+};
+
+void Parser::enumNodeMsgParams(StatusDesc& desc, eRef<Token> msgName, const eTypeInfo* nodeClass)
+{
+    EnumNodeMsg m(&desc, msgName->text);
+    nodeClass->handler(nullptr, &m);
+    if (desc.possibilities.count)
+        return;
+    if (nodeClass != &Actor::_TypeInfo)
+        error(*("msg " + msgName->text + " not exported by " + nodeClass->getName() + "."), msgName);
+    // An actor's script takes any message, with any one of these parameters.
+    const eTypeInfo* const generic[] = {nullptr, &eNode::_TypeInfo, &Gadget::_TypeInfo, &eString2::_TypeInfo,
+                                        &eFloat::_TypeInfo};
+    for (const eTypeInfo* type : generic) {
+        StatusDesc::Possibility p;
+        p.gadgetIndex = -2;
+        p.paramType = type;
+        desc.possibilities.add(p);
+    }
 }
 
 } // namespace emox_parser

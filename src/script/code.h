@@ -537,6 +537,8 @@ public:
     ShiftInfo* execute(ExecContext* ctx) override;
     eString toString(Actor* actor) override;
     NodeRef* getNodeRef() const { return nodeRef; }
+    const eString& getMsgName() const { return msgName; }
+    eRefCounter* getArgument() const { return argument; }
 
 private:
     eRef<NodeRef> nodeRef;
