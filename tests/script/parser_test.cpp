@@ -213,8 +213,7 @@ TEST(Parser, OpenBracesAtTheEndAreFatal)
 
 TEST(Parser, StatementsStopUntilTheirGrammarExists)
 {
-    for (const char* s : {"actor a { enter {} }", "actor a { prop misc.xref = 1 }", "actor a { node n }",
-                          "actor a { when me.x() {} }"})
+    for (const char* s : {"actor a { prop misc.xref = 1 }", "actor a { node n }", "actor a { when me.x() {} }"})
         EXPECT_EXIT(compile(s), ExitedWithCode(1), "not supported yet");
 }
 
