@@ -8,6 +8,7 @@
 #include "core/Map.h"
 #include "core/String.h"
 #include "core/lang.h"
+#include "core/messages.h"
 #include "script/Namespace.h"
 #include "script/Token.h"
 #include "script/When.h"
@@ -115,6 +116,29 @@ class Parser : public eObject {
 public:
     enum AnimPropEnum { ANIM_NAME = 0, ANIM_PREFIX = 1 };
 
+    // The "enum" question of a gadget lookup: put to each visible gadget
+    // class (with no object) and static gadget, it collects those that take
+    // the operation under the written gadget name.
+    class StatusEnumMsg : public eEnumMsg {
+    public:
+        StatusDesc* desc = nullptr;
+        eString prefix;   // the gadget name written
+        eString itemName; // the message or status name
+        Gadget* gadget = nullptr; // the static gadget asked, else null
+        EnumItemType kind = MSG_ITEM;
+        bool isStatic = false;
+        bool nameMatches = false;
+        int32_t gadgetIndex = -1;
+
+        // A class that names itself is reachable under that name only.
+        void enumName(const char* name) override;
+        void enumStatus(const char* name, const eTypeInfo* paramType) override;
+        void enumMsg(const char* name, const eTypeInfo* paramType) override;
+
+    private:
+        void offer(EnumItemType itemKind, const char* name, const eTypeInfo* paramType);
+    };
+
     Tokenizer* tokenizer = nullptr;
     int depth = 0;
     int pass = 0;
@@ -124,6 +148,9 @@ public:
     int gadgetCount = 0;
     int nodeCount = 0;
     Namespace* ns = nullptr;
+    // Statements now open inside one another: hostile nesting must not
+    // exhaust the stack.
+    int statementDepth = 0;
 
     static eRef<Namespace> parse(Tokenizer* tokenizer);
 

@@ -268,4 +268,26 @@ void Parser::enumNodeMsgParams(StatusDesc& desc, eRef<Token> msgName, const eTyp
     }
 }
 
+// ---- statements whose readers come next
+
+eRef<VoidInstruction> Parser::parseShift(eRef<State>)
+{
+    error("shifts are not supported yet: ", tokenizer->getToken(true));
+}
+
+eRef<VoidInstruction> Parser::parseSend(eRef<State>)
+{
+    error("send is not supported yet: ", tokenizer->getToken(true));
+}
+
+eRef<VoidInstruction> Parser::parseMcast(eRef<State>)
+{
+    error("mcast is not supported yet: ", tokenizer->getToken(true));
+}
+
+eRef<VoidInstruction> Parser::parseBcast(eRef<State>)
+{
+    error("bcast is not supported yet: ", tokenizer->getToken(true));
+}
+
 } // namespace emox_parser

@@ -192,7 +192,7 @@ TEST(Parser, OpenBracesAtTheEndAreFatal)
 
 TEST(Parser, StatementsStopUntilTheirGrammarExists)
 {
-    for (const char* s : {"actor a { enter {} }", "actor a { prop misc.xref = 1 }"})
+    for (const char* s : {"actor a { prop misc.xref = 1 }"})
         EXPECT_EXIT(compile(s), ExitedWithCode(1), "not supported yet");
 }
 

@@ -1,6 +1,7 @@
 #include "script/scriptTest.h"
 
 #include "scene/Node.h"
+#include "script/mox_pkg.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@ E_REGISTER_CLASS(LogCode, 0x7e570002, VoidInstruction, &eObject::handler)
 E_REGISTER_CLASS(TestWhen, 0x7e570003, When, &eObject::handler)
 
 std::vector<std::string> eventLog;
+
+void registerScriptPackage()
+{
+    static const bool done = (moxRegistration(), true);
+    (void)done;
+}
 
 // The members properties may set, under keys 1 to 6.
 static GadgetMembers recMembers(&RecGadget::_TypeInfo,

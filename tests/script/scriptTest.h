@@ -123,6 +123,10 @@ public:
 // (not "0") the file is written from actual first, for review.
 std::string goldenText(const char* file, const std::string& actual);
 
+// The script package's registration (static pool included), once per test
+// program whichever test asks first.
+void registerScriptPackage();
+
 // A state named name under owner (the root without one), one deeper.
 State* addState(State* owner, const char* name, bool isDefault = false);
 

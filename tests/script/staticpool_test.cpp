@@ -57,13 +57,6 @@ class LoudLog : public Log {
 };
 E_REGISTER_CLASS(LoudLog, 0x7e570101, Log, &Log::handler)
 
-// The script package registers once per test program.
-void registerPackage()
-{
-    static const bool done = (moxRegistration(), true);
-    (void)done;
-}
-
 } // namespace
 
 TEST(StaticPool, MisuseIsFatal)
@@ -145,7 +138,7 @@ TEST(StaticPool, BeginEndAndRestartReachEveryMemberInOrder)
 
 TEST(StaticPool, PackageRegistersItsClassesAndStaticGadgets)
 {
-    registerPackage();
+    scripttest::registerScriptPackage();
     ASSERT_GE(theStaticPool.getCount(), 3);
     EXPECT_EQ(theStaticPool.getGadget(0), &theLog);
     EXPECT_EQ(theStaticPool.getGadget(1), &theKey);
@@ -188,7 +181,7 @@ TEST(StaticPool, PackageRegistersItsClassesAndStaticGadgets)
 
 TEST(StaticPool, InstructionsNameStaticGadgetsByClass)
 {
-    registerPackage();
+    scripttest::registerScriptPackage();
     eRef<BlockInstruction> code(new BlockInstruction);
     code->add(new StaticMsgInstruction(&theRnd, "chooseNumber", new eFloat(6.0f)));
     code->add(new IfInstruction(new StaticStatusInstruction(&theKey, "k", nullptr),
