@@ -25,6 +25,13 @@ NodeRef* visibleNodeRef(const eString& name, State* state)
     return nullptr;
 }
 
+// Handlers and the sends that take no parameter write empty brackets.
+void expectEmptyBrackets(Parser& parser)
+{
+    parser.expect(BGN_PARAM_TK);
+    parser.expect(END_PARAM_TK);
+}
+
 } // namespace
 
 // ---- node references
@@ -149,8 +156,7 @@ eRef<When> Parser::parseWhen(eRef<State> state)
         event = tokenizer->getToken(true);
     else
         tokenizer->ungetToken(t);
-    expect(BGN_PARAM_TK);
-    expect(END_PARAM_TK);
+    expectEmptyBrackets(*this);
     eRef<VoidInstruction> code = parseVoidInstruction(state);
     if (pass == 1)
         return eRef<When>();
@@ -229,6 +235,75 @@ void Parser::enumShifts(StatusDesc& desc, eRef<State> state)
             }
 }
 
+void Parser::parseShiftInfo(ShiftInfo& info, eRef<State> state)
+{
+    eRef<Token> open = tokenizer->getToken(true);
+    tokenizer->ungetToken(open);
+    if (!open->is(BGN_SHIFT_PARAM_TK))
+        return;
+    StatusDesc desc;
+    enumShifts(desc, state);
+    if (desc.possibilities.count == 0)
+        error("<shift> not exported by any gadget.", open);
+    Gadget* gadget = nullptr;
+    int index = -1;
+    eRef<eRefCounter> param;
+    parseOperationParam(gadget, index, param, open, SHIFT_TK, desc, state, BGN_SHIFT_PARAM_TK, END_SHIFT_PARAM_TK);
+    info.params.add(ShiftParam(index, param));
+}
+
+eRef<VoidInstruction> Parser::parseShift(eRef<State> state)
+{
+    eRef<Token> first = tokenizer->getToken(true);
+    eArray<eString> names;
+    names.add(first->text);
+    eString fullName = first->text;
+    for (;;) {
+        eRef<Token> t = tokenizer->getToken(true);
+        if (!t->is(":")) {
+            tokenizer->ungetToken(t);
+            break;
+        }
+        expect(":");
+        eRef<Token> next = tokenizer->getToken(true);
+        names.add(next->text);
+        fullName += "::";
+        fullName += next->text;
+    }
+    if (pass == 1) {
+        // Targets may be declared further down: they are looked up in pass 2.
+        ShiftInfo scratch;
+        parseShiftInfo(scratch, state);
+        return eRef<VoidInstruction>();
+    }
+
+    State* target = nullptr;
+    State* common = nullptr;
+    if (names.count == 1) {
+        for (State* s = state; s && !target; s = s->getOwner())
+            target = s->getChild(names[0]);
+        if (target)
+            common = target->getOwner();
+    } else {
+        // From the root down; the deepest state passed on the way that holds
+        // the current state is where leaving stops. The target itself never
+        // is, so a shift to the current state or an owner re-enters it.
+        target = ns;
+        for (const eString& n : names) {
+            if (state->isInnerStateOf(target))
+                common = target;
+            target = target->getChild(n);
+            if (!target)
+                break;
+        }
+    }
+    if (!target)
+        error(*("state " + fullName + " cannot be found."), first);
+    eRef<ShiftInstruction> shift(new ShiftInstruction(target, common));
+    parseShiftInfo(shift->shiftInfo, state);
+    return eRef<VoidInstruction>(shift);
+}
+
 // ---- sends
 
 // Collects the parameter classes a node class takes a message with.
@@ -268,26 +343,62 @@ void Parser::enumNodeMsgParams(StatusDesc& desc, eRef<Token> msgName, const eTyp
     }
 }
 
-// ---- statements whose readers come next
-
-eRef<VoidInstruction> Parser::parseShift(eRef<State>)
+eRef<VoidInstruction> Parser::parseSend(eRef<State> state)
 {
-    error("shifts are not supported yet: ", tokenizer->getToken(true));
-}
+    eRef<Token> target = tokenizer->getToken(true);
+    expect(DOT_TK);
+    eRef<Token> msg = tokenizer->getToken(true);
+    if (msg->type != Token::IDENTIFIER)
+        error("must be identifier for msg name: ", msg);
 
-eRef<VoidInstruction> Parser::parseSend(eRef<State>)
-{
-    error("send is not supported yet: ", tokenizer->getToken(true));
-}
+    if (target->type == Token::STRING) {
+        expectEmptyBrackets(*this);
+        // Actors whose name matches, through a slot of the node table.
+        eString name;
+        name.printf("#%i", _DummyNodeRefCount++);
+        eRef<NodeRef> ref(new NodeRef(name, &Actor::_TypeInfo, nodeCount));
+        state->addNodeRef(ref);
+        ns->addNodePath("/*/" + target->text);
+        ++nodeCount;
+        return eRef<VoidInstruction>(new NodeRefSendInstruction(ref, msg->text, nullptr));
+    }
 
-eRef<VoidInstruction> Parser::parseMcast(eRef<State>)
-{
-    error("mcast is not supported yet: ", tokenizer->getToken(true));
+    NodeRef* ref = visibleNodeRef(target->text, state);
+    if (!ref)
+        error(*("noderef " + target->text + " not found."), target);
+    StatusDesc desc;
+    enumNodeMsgParams(desc, msg, ref->getRequiredType());
+    Gadget* gadget = nullptr;
+    int index = -1;
+    eRef<eRefCounter> param;
+    parseOperationParam(gadget, index, param, target, msg->text, desc, state, BGN_PARAM_TK, END_PARAM_TK);
+    return eRef<VoidInstruction>(new NodeRefSendInstruction(ref, msg->text, param));
 }
 
 eRef<VoidInstruction> Parser::parseBcast(eRef<State>)
 {
-    error("bcast is not supported yet: ", tokenizer->getToken(true));
+    eRef<Token> msg = tokenizer->getToken(true);
+    expectEmptyBrackets(*this);
+    deprecate(BCAST_TK, msg);
+    if (msg->type != Token::IDENTIFIER)
+        error("must be identifier for bcast msg name", msg);
+    return eRef<VoidInstruction>(new BcastInstruction(msg->text));
+}
+
+eRef<VoidInstruction> Parser::parseMcast(eRef<State>)
+{
+    eRef<Token> target = tokenizer->getToken(true);
+    expect(DOT_TK);
+    eRef<Token> msg = tokenizer->getToken(true);
+    expectEmptyBrackets(*this);
+    deprecate(MCAST_TK, target);
+    if (msg->type != Token::IDENTIFIER)
+        error("must be identifier for mcast", msg);
+    if (target->type == Token::IDENTIFIER)
+        return eRef<VoidInstruction>(new McastClassInstruction(target->text, msg->text));
+    if (target->type == Token::STRING)
+        return eRef<VoidInstruction>(new McastInstanceInstruction(target->text, msg->text));
+    error("must be identifier or string for mcast target", target);
 }
 
 } // namespace emox_parser
