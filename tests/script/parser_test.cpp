@@ -7,6 +7,7 @@
 #include "script/NodeRef.h"
 #include "script/PPTokenizer.h"
 #include "script/Parser.h"
+#include "script/parserTest.h"
 #include "script/scriptTest.h"
 #include "script/textTest.h"
 
@@ -18,12 +19,6 @@ using emox_parser::Parser;
 using testing::ExitedWithCode;
 
 namespace {
-
-eRef<Namespace> compile(const std::string& text)
-{
-    PPTokenizer tokenizer(("?" + text).c_str());
-    return Parser::parse(&tokenizer);
-}
 
 // name@depth, +D / +T for the flags, [prefix](anim), each gadget as
 // index:name:Class, then the children in braces.
@@ -55,12 +50,6 @@ std::string rootTree(const char* name, const char* rest)
     out += "@0 0:anim:Anim 1:timer:Timer 2:eActorCollision:eActorCollision";
     out += rest;
     return out;
-}
-
-// The error output of a fatal compile error at a token of the inline script.
-std::string parserError(const std::string& script, const std::string& message, int line, const std::string& token)
-{
-    return exactly("ParserError: " + message + "\n?" + script + "(" + std::to_string(line) + "): " + token);
 }
 
 class ParserFactory : public testing::Test {
@@ -213,8 +202,7 @@ TEST(Parser, OpenBracesAtTheEndAreFatal)
 
 TEST(Parser, StatementsStopUntilTheirGrammarExists)
 {
-    for (const char* s : {"actor a { enter {} }", "actor a { prop misc.xref = 1 }", "actor a { node n }",
-                          "actor a { when me.x() {} }"})
+    for (const char* s : {"actor a { enter {} }", "actor a { node n }", "actor a { when me.x() {} }"})
         EXPECT_EXIT(compile(s), ExitedWithCode(1), "not supported yet");
 }
 
