@@ -13,18 +13,6 @@ int Parser::_DummyNodeRefCount = 0;
 
 namespace {
 
-// The node reference of that name seen from the state: its own, those of its
-// inherited chain, then the same for each enclosing state; the innermost wins.
-NodeRef* visibleNodeRef(const eString& name, State* state)
-{
-    for (State* s = state; s; s = s->getOwner())
-        for (State* t = s; t; t = t->getInherited())
-            for (const eRef<NodeRef>& ref : t->nodeRefs())
-                if (ref->getName() == name)
-                    return ref;
-    return nullptr;
-}
-
 // Handlers and the sends that take no parameter write empty brackets.
 void expectEmptyBrackets(Parser& parser)
 {
@@ -68,7 +56,7 @@ eRef<NodeRef> Parser::parseNode(eRef<State> state)
     if (!type->isSpecializationOf(&eNode::_TypeInfo))
         error(*("Class " + classToken->text + " is not eNode or its child."), classToken);
 
-    NodeRef* found = visibleNodeRef(name->text, state);
+    NodeRef* found = findUpwordsNodeRefByName(name->text, state);
     if (!found) {
         eRef<NodeRef> ref(new NodeRef(name->text, type, nodeCount));
         state->addNodeRef(ref);
@@ -363,7 +351,7 @@ eRef<VoidInstruction> Parser::parseSend(eRef<State> state)
         return eRef<VoidInstruction>(new NodeRefSendInstruction(ref, msg->text, nullptr));
     }
 
-    NodeRef* ref = visibleNodeRef(target->text, state);
+    NodeRef* ref = findUpwordsNodeRefByName(target->text, state);
     if (!ref)
         error(*("noderef " + target->text + " not found."), target);
     StatusDesc desc;

@@ -5,6 +5,7 @@
 #include "scene/Factory.h"
 #include "script/PPTokenizer.h"
 #include "script/Parser.h"
+#include "script/State.h"
 #include "script/textTest.h"
 
 #include <gtest/gtest.h>
@@ -41,5 +42,14 @@ protected:
         return ns;
     }
 };
+
+// The state's property of that gadget and key; null when none.
+inline Property* findProp(const State* s, int gadget, const char* key)
+{
+    for (Property* p : s->getProperties())
+        if (p->getGadgetIndex() == gadget && p->getKey() == key)
+            return p;
+    return nullptr;
+}
 
 } // namespace parsertest

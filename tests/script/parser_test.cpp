@@ -190,12 +190,6 @@ TEST(Parser, OpenBracesAtTheEndAreFatal)
                 exactly("ParserError: ?" + inState + ": open state and actor\nno token"));
 }
 
-TEST(Parser, StatementsStopUntilTheirGrammarExists)
-{
-    for (const char* s : {"actor a { prop misc.xref = 1 }"})
-        EXPECT_EXIT(compile(s), ExitedWithCode(1), "not supported yet");
-}
-
 TEST_F(ParserFactory, DerivedScriptCopiesItsBase)
 {
     Namespace* base =
