@@ -162,6 +162,7 @@ public:
     State* getInherited() const { return inherited; }
     VoidInstruction* getEnterCode() const { return enterCode; }
     VoidInstruction* getUpdateCode() const { return updateCode; }
+    VoidInstruction* getLeaveCode() const { return leaveCode; }
     const eArray<eRef<State>>& getChildren() const { return children; }
     const eArray<eRef<When>>& getWhens() const { return whens; }
     const eArray<eRef<NodeRef>>& nodeRefs() const { return nodeRefList; }
