@@ -1,7 +1,9 @@
 // The broad phase: 2,000 boxes that all move a little every frame, through
 // our axis lists and, side by side on the same boxes and moves, through
 // Bullet's btAxisSweep3 (which quantizes to 16 bits and so reports a few
-// more pairs).
+// more pairs). Bullet runs twice: as sweep and prune alone (its raycast
+// accelerator off, the like-for-like case) and with the accelerator on, which
+// keeps a second structure up to date at every move.
 #include "../tests/scene/testScene.h"
 #include "collision/ALBox.h"
 
@@ -71,12 +73,14 @@ void BM_AxisLists(benchmark::State& state)
         boxes.push_back(new eALBox(n, m.start[i]));
     }
     int frame = 0;
+    const int swaps = eAABBCoord_swap_callCount;
     for (auto _ : state) {
         const eBox3* row = frameRow(m, frame);
         for (int i = 0; i < kBoxes; ++i)
             boxes[i]->set(row[i]);
         ++frame;
     }
+    state.counters["passings/frame"] = double(eAABBCoord_swap_callCount - swaps) / double(state.iterations());
     long pairs = 0;
     for (eALBox* a : boxes)
         for (eALBox* b : boxes)
@@ -91,9 +95,11 @@ BENCHMARK(BM_AxisLists);
 void BM_BulletAxisSweep3(benchmark::State& state)
 {
     const Moves& m = moves();
+    const bool accelerator = state.range(0) != 0;
+    state.SetLabel(accelerator ? "raycast accelerator on" : "raycast accelerator off");
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
-    btAxisSweep3 sweep(btVector3(-10, -10, -10), btVector3(420, 420, 60), kBoxes + 8);
+    btAxisSweep3 sweep(btVector3(-10, -10, -10), btVector3(420, 420, 60), kBoxes + 8, nullptr, !accelerator);
     std::vector<btBroadphaseProxy*> proxies;
     auto bt = [](const ePoint3& p) { return btVector3(p.x, p.y, p.z); };
     for (int i = 0; i < kBoxes; ++i)
@@ -111,6 +117,6 @@ void BM_BulletAxisSweep3(benchmark::State& state)
     for (btBroadphaseProxy* p : proxies)
         sweep.destroyProxy(p, &dispatcher);
 }
-BENCHMARK(BM_BulletAxisSweep3);
+BENCHMARK(BM_BulletAxisSweep3)->ArgName("accelerator")->Arg(0)->Arg(1);
 
 } // namespace

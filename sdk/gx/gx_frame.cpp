@@ -6,6 +6,7 @@
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
+#include "gx/gx_xfb.h"
 
 #define GX_VFILTER_DEFAULT {8, 8, 10, 12, 10, 8, 8}
 #define GX_SAMPLES_CENTRED {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}}
@@ -228,20 +229,8 @@ void GXCopyDisp(void* dest, GXBool clear)
     u32 ht = std::min<u32>(s.copySrc[3], GX_MAX_EFB_HEIGHT - top);
     u32 stride = s.copyDst[0];
     u32 lines = (u32)std::lround(ht * s.copyYScale);
-    if (dest && wd && ht && stride) {
-        u8* out = static_cast<u8*>(dest);
-        for (u32 y = 0; y < lines; ++y) {
-            u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
-            const u32* row = &f.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left];
-            u8* o = out + (size_t)y * stride * 2;
-            for (u32 x = 0; x < wd && x < stride; x += 2) {
-                u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
-                u8 a[3] = {(u8)p0, (u8)(p0 >> 8), (u8)(p0 >> 16)};
-                u8 b[3] = {(u8)p1, (u8)(p1 >> 8), (u8)(p1 >> 16)};
-                GXHostEncodeXfbPair(a, b, o + x * 2);
-            }
-        }
-    }
+    const bool copy = dest && wd && ht && stride;
+    u32 packed = 0, z = s.clearZ;
     if (clear) {
         // The clear keeps what the pixel format keeps of the colour.
         const GXColor c = s.clearColor;
@@ -249,8 +238,6 @@ void GXCopyDisp(void* dest, GXBool clear)
             u32 k = v >> (8 - bits);
             return bits == 6 ? (k << 2) | (k >> 4) : bits == 5 ? (k << 3) | (k >> 2) : k;
         };
-        u32 packed;
-        u32 z = s.clearZ;
         if (s.pixelFmt == GX_PF_RGBA6_Z24) {
             packed = q(c.r, 6) | q(c.g, 6) << 8 | q(c.b, 6) << 16 | q(c.a, 6) << 24;
         } else if (s.pixelFmt == GX_PF_RGB565_Z16) {
@@ -259,11 +246,30 @@ void GXCopyDisp(void* dest, GXBool clear)
         } else {
             packed = (u32)c.r | (u32)c.g << 8 | (u32)c.b << 16 | 0xffu << 24;
         }
-        for (u32 y = top; y < top + ht; ++y) {
-            std::fill_n(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
-            std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
+    }
+    auto clearRow = [&](u32 y) {
+        std::fill_n(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
+        std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
+    };
+    u8* out = static_cast<u8*>(dest);
+    if (copy && clear && lines == ht) {
+        // One line per source row: each row is cleared while still in cache.
+        for (u32 y = 0; y < ht; ++y) {
+            gxEncodeXfbRow(&f.efb[(size_t)(top + y) * GX_MAX_EFB_WIDTH + left], wd, stride,
+                           out + (size_t)y * stride * 2);
+            clearRow(top + y);
+        }
+        return;
+    }
+    if (copy) {
+        for (u32 y = 0; y < lines; ++y) {
+            u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
+            gxEncodeXfbRow(&f.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left], wd, stride, out + (size_t)y * stride * 2);
         }
     }
+    if (clear)
+        for (u32 y = top; y < top + ht; ++y)
+            clearRow(y);
 }
 
 // Drawing is done by the time each call returns.

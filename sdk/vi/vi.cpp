@@ -27,7 +27,8 @@ void dumpFrame(u32 number)
     const std::string& dir = hostConfig().dumpDir;
     if (dir.empty())
         return;
-    std::vector<u8> rgb;
+    // Kept from frame to frame: a dump of every frame allocates nothing.
+    static std::vector<u8> rgb;
     u32 w, h;
     if (!VIHostCapture(rgb, w, h))
         return;

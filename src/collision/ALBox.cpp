@@ -96,6 +96,7 @@ eALBox::eALBox()
     for (int a = 0; a < 3; ++a) {
         edges[a].setMin(0.0f, a);
         edges[a].setMax(0.0f, a);
+        edges[a].min.box = edges[a].max.box = this;
     }
 }
 
@@ -111,6 +112,7 @@ eALBox::eALBox(eALBox& source, eCloner& cloner) : eRefCounter(source, cloner), k
     for (int a = 0; a < 3; ++a) {
         edges[a].setMin(source.edges[a].min.coord, a);
         edges[a].setMax(source.edges[a].max.coord, a);
+        edges[a].min.box = edges[a].max.box = this;
     }
 }
 
@@ -208,6 +210,8 @@ void eALBox::set(const ePoint3& lo, const ePoint3& hi)
     if (scene) {
         eALBoxWork work;
         eCollisionMgr& m = mgr();
+        for (const eAABBEdge& e : edges)
+            e.prefetch();
         for (int a = 0; a < 3 && scene; ++a)
             edges[a].sort(l[a], h[a], m);
     } else {
@@ -248,15 +252,12 @@ void eALBox::endOverlap(eALBox* other)
     colliders.pop();
 }
 
-void eALBox::toggle(eALBox* other, char axis)
+void eALBox::overlapToggled(eALBox* other, unsigned char now)
 {
-    const unsigned char old = getPairAt(other->id);
-    const unsigned char now = static_cast<unsigned char>(old ^ (1u << (2 * (axis + 1))));
-    setPairAt(other->id, now);
     if ((now & PAIR_OVERLAP) == PAIR_OVERLAP) {
         beginOverlap(other);
         other->beginOverlap(this);
-    } else if ((old & PAIR_OVERLAP) == PAIR_OVERLAP) {
+    } else {
         endOverlap(other);
         other->endOverlap(this);
         if (other->node)

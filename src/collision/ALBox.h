@@ -81,9 +81,28 @@ public:
     void notifyQuickAttach(eALBox* entry);
     void quickDetach();
 
-    // On the box with the larger id: flips the other's pair bit of the axis
-    // and reports the overlap's beginning or end.
-    void toggle(eALBox* other, char axis);
+    // On the box with the larger id: flips the pair bit of the axis for the
+    // other box, whose id the caller passes (a move knows it without reading
+    // the other box), and reports the overlap's beginning or end.
+    void toggle(eALBox* other, int otherId, char axis)
+    {
+        // The flip in place when the bits are there (every move passes
+        // here); a missing byte reads as 0 and is added.
+        const unsigned char bit = static_cast<unsigned char>(1u << (2 * (axis + 1)));
+        unsigned char old;
+        if (otherId >= 0 && otherId / 2 < pairBits.count) {
+            unsigned char& byte = pairBits.data[otherId / 2];
+            const unsigned shift = unsigned(otherId & 1);
+            old = static_cast<unsigned char>((byte >> shift) & PAIR_ALL);
+            byte = static_cast<unsigned char>(byte ^ (bit << shift));
+        } else {
+            old = 0;
+            setPairAt(otherId, bit);
+        }
+        const unsigned char now = static_cast<unsigned char>(old ^ bit);
+        if ((now & PAIR_OVERLAP) == PAIR_OVERLAP || (old & PAIR_OVERLAP) == PAIR_OVERLAP)
+            overlapToggled(other, now);
+    }
     // Sets the touching state of this box and the node's box (or its nearest
     // ancestor's); a change sends "touch" or "untouch" to both nodes.
     void touch(eNode* other, bool touching);
@@ -101,6 +120,8 @@ public:
     static unsigned char decideKind(const eNode* node);
 
 private:
+    // Reports the beginning or end of an overlap that a flip made.
+    void overlapToggled(eALBox* other, unsigned char now);
     void endAllOverlaps();
     void freeTableEntry();
 };

@@ -4,102 +4,76 @@
 #include "collision/CollisionMgr.h"
 #include "core/Archive.h"
 #include "core/Logf.h"
-#include "scene/Node.h"
 
-#include <iostream>
+#include <cstddef>
 
 int eAABBCoord_sort_callCount = 0;
 int eAABBCoord_swap_callCount = 0;
 
 namespace {
 
-// The pair bookkeeping of two endpoints passing each other on one axis.
-void crossed(const eAABBCoord* a, const eAABBCoord* b, int axis, eCollisionMgr& mgr)
+// The pair bookkeeping of a moving endpoint of box (id) passing another
+// box's endpoint on one axis.
+inline void crossed(short id, eALBox* box, const eAxisList::End& passed, int axis)
 {
-    if (a->id == b->id)
+    if (id == passed.id || !box || !passed.box)
         return;
-    eALBox* boxA = mgr.boxAt(a->id);
-    eALBox* boxB = mgr.boxAt(b->id);
-    if (!boxA || !boxB)
-        return;
-    if (boxA->id > boxB->id)
-        boxA->toggle(boxB, char(axis));
+    if (id > passed.id)
+        box->toggle(passed.box, passed.id, char(axis));
     else
-        boxB->toggle(boxA, char(axis));
-}
-
-const char* ownerName(short id)
-{
-    eCollisionMgr* mgr = currentCollisionMgr();
-    eALBox* box = mgr ? mgr->boxAt(id) : nullptr;
-    return box && box->node ? *box->node->name : "?";
+        passed.box->toggle(box, id, char(axis));
 }
 
 } // namespace
 
 void eAABBCoord::unlink()
 {
-    if (prev)
-        prev->next = next;
-    if (next)
-        next->prev = prev;
-    prev = next = nullptr;
+    if (list)
+        list->erase(this);
 }
 
-void eAABBCoord::linkAfter(eAABBCoord* at)
-{
-    prev = at;
-    next = at->next;
-    if (next)
-        next->prev = this;
-    at->next = this;
-}
-
-void eAABBCoord::linkBefore(eAABBCoord* at)
-{
-    next = at;
-    prev = at->prev;
-    if (prev)
-        prev->next = this;
-    at->prev = this;
-}
-
-void eAABBCoord::sort(float value, eCollisionMgr& mgr)
+void eAABBCoord::sort(float value, eCollisionMgr&)
 {
     if (value == coord)
         return;
     ++eAABBCoord_sort_callCount;
-    if (prev && prev->coord > value) {
-        eAABBCoord* p = prev;
-        // The head guard (no previous endpoint) is never passed.
-        while (p->prev && p->coord >= value) {
-            if (p->isMax != isMax) {
-                ++eAABBCoord_swap_callCount;
-                crossed(this, p, axis, mgr);
+    if (list) {
+        std::vector<eAxisList::End>& e = list->ends;
+        int* places = list->places.data();
+        std::size_t i = std::size_t(list->place(this));
+        // Counted here and added once: the global stays out of the loop.
+        int swaps = 0;
+        // Every endpoint passed moves one place towards the old one; the
+        // guards are never passed.
+        if (e[i - 1].coord > value) {
+            std::size_t j = i - 1;
+            for (; j > 0 && e[j].coord >= value; --j) {
+                if (e[j].isMax != isMax) {
+                    ++swaps;
+                    crossed(id, box, e[j], axis);
+                }
+                e[j + 1] = e[j];
+                places[2 * e[j].id + e[j].isMax] = int(j + 1);
             }
-            p = p->prev;
-        }
-        unlink();
-        linkAfter(p);
-    } else if (next && next->coord <= value) {
-        eAABBCoord* n = next;
-        while (n->next && n->coord < value) {
-            if (n->isMax != isMax) {
-                ++eAABBCoord_swap_callCount;
-                crossed(this, n, axis, mgr);
+            i = j + 1;
+        } else if (e[i + 1].coord <= value) {
+            const std::size_t last = e.size() - 1;
+            std::size_t j = i + 1;
+            for (; j < last && e[j].coord < value; ++j) {
+                if (e[j].isMax != isMax) {
+                    ++swaps;
+                    crossed(id, box, e[j], axis);
+                }
+                e[j - 1] = e[j];
+                places[2 * e[j].id + e[j].isMax] = int(j - 1);
             }
-            n = n->next;
+            i = j - 1;
         }
-        unlink();
-        linkBefore(n);
+        e[i] = {value, id, isMax, box};
+        places[2 * id + isMax] = int(i);
+        eAABBCoord_swap_callCount += swaps;
     }
     coord = value;
-}
-
-void eAABBCoord::swap(eAABBCoord* other, eCollisionMgr& mgr)
-{
-    ++eAABBCoord_swap_callCount;
-    crossed(this, other, axis, mgr);
 }
 
 void eAABBEdge::setMin(float value, int a)
@@ -122,6 +96,14 @@ void eAABBEdge::sort(float lo, float hi, eCollisionMgr& mgr)
     max.sort(hi, mgr);
 }
 
+void eAABBEdge::prefetch() const
+{
+    if (const eAxisList* l = min.list) {
+        __builtin_prefetch(&l->ends[std::size_t(l->place(&min))]);
+        __builtin_prefetch(&l->ends[std::size_t(l->place(&max))]);
+    }
+}
+
 void eAABBEdge::removeFromAxisList()
 {
     min.unlink();
@@ -130,57 +112,93 @@ void eAABBEdge::removeFromAxisList()
 
 void eAABBEdge::quickAttachToAxisList(eAABBEdge* other)
 {
-    min.linkBefore(&other->min);
-    max.linkAfter(&other->max);
+    eAxisList& list = *other->min.list;
+    list.insert(list.place(&other->min), &min);
+    list.insert(list.place(&other->max) + 1, &max);
 }
 
-eAxisList::eAxisList() : head(new eAABBCoord), tail(new eAABBCoord)
+eAxisList::eAxisList()
 {
-    head->coord = -1e15f;
-    head->isMax = 1;
-    tail->coord = 1e15f;
-    tail->isMax = 0;
-    head->next = tail;
-    tail->prev = head;
+    ends.push_back({-1e15f, -1, 1, nullptr});
+    ends.push_back({1e15f, -1, 0, nullptr});
 }
 
 eAxisList::~eAxisList()
 {
-    for (eAABBCoord* c = head->next; c; c = c->next) {
-        if (c->next && c->next->prev != c) {
-            std::clog << '\n';
-            errorf("%s: cycle in axis list: %s / %s", "removeGuards", ownerName(c->id), ownerName(c->next->id));
-        }
-    }
-    delete head;
-    delete tail;
+    for (int i = 0; i < count(); ++i)
+        at(i)->list = nullptr;
 }
 
-void eAxisList::add(eAABBEdge* edge, eCollisionMgr& mgr)
+eAABBCoord* eAxisList::at(int i) const
 {
-    eAABBCoord* p = head->next;
-    while (p->next && p->coord <= edge->min.coord) {
-        p->swap(&edge->min, mgr);
-        p = p->next;
+    const End& e = ends[std::size_t(i) + 1];
+    eAABBEdge& edge = e.box->edges[axis];
+    return e.isMax ? &edge.max : &edge.min;
+}
+
+void eAxisList::renumber(std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i)
+        places[std::size_t(2 * ends[i].id + ends[i].isMax)] = int(i);
+}
+
+void eAxisList::insert(int i, eAABBCoord* c)
+{
+    if (std::size_t(2 * c->id + 2) > places.size())
+        places.resize(std::size_t(2 * c->id + 2), -1);
+    ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax, c->box});
+    c->list = this;
+    axis = c->axis;
+    renumber(std::size_t(i), ends.size() - 1);
+}
+
+void eAxisList::erase(eAABBCoord* c)
+{
+    const std::size_t i = std::size_t(place(c));
+    ends.erase(ends.begin() + std::ptrdiff_t(i));
+    places[std::size_t(2 * c->id + c->isMax)] = -1;
+    c->list = nullptr;
+    renumber(i, ends.size() - 1);
+}
+
+void eAxisList::add(eAABBEdge* edge, eCollisionMgr&)
+{
+    const std::size_t last = ends.size() - 1;
+    std::size_t p = 1;
+    const eAABBCoord& lo = edge->min;
+    for (; p < last && ends[p].coord <= lo.coord; ++p) {
+        ++eAABBCoord_swap_callCount;
+        crossed(lo.id, lo.box, ends[p], lo.axis);
     }
-    edge->min.linkBefore(p);
-    while (p->next && p->coord <= edge->max.coord) {
-        if (!p->isMax)
-            p->swap(&edge->max, mgr);
-        p = p->next;
-    }
-    edge->max.linkBefore(p);
+    std::size_t q = p;
+    for (; q < last && ends[q].coord <= edge->max.coord; ++q)
+        if (!ends[q].isMax) {
+            ++eAABBCoord_swap_callCount;
+            crossed(lo.id, lo.box, ends[q], lo.axis);
+        }
+    // The minimum goes before the first endpoint past it, the maximum before
+    // the first one past it, which the minimum has moved up one.
+    insert(int(p), &edge->min);
+    insert(int(q) + 1, &edge->max);
 }
 
 // Link codes: -1 head guard, 1 tail guard, n + 2 maximum and -(n + 2)
-// minimum of box n, 0 no link.
-static int linkCode(const eAABBCoord* c)
+// minimum of box n.
+static int linkCode(int id, unsigned char isMax)
 {
-    if (!c)
-        return 0;
-    if (c->id < 0)
-        return c->isMax ? -1 : 1;
-    return c->isMax ? c->id + 2 : -(c->id + 2);
+    return isMax ? id + 2 : -(id + 2);
+}
+
+int eAxisList::prevCode(const eAABBCoord* c) const
+{
+    const std::size_t i = std::size_t(place(c)) - 1;
+    return i == 0 ? -1 : linkCode(ends[i].id, ends[i].isMax);
+}
+
+int eAxisList::nextCode(const eAABBCoord* c) const
+{
+    const std::size_t i = std::size_t(place(c)) + 1;
+    return i == ends.size() - 1 ? 1 : linkCode(ends[i].id, ends[i].isMax);
 }
 
 eArchive& operator<<(eArchive& ar, eAABBCoord& c)
@@ -204,9 +222,9 @@ eArchive& operator<<(eArchive& ar, eAABBCoord& c)
                    unsigned(c.axis));
         ar.swap4(&c.prevCode);
         ar.swap4(&c.nextCode);
-        c.prev = c.next = nullptr;
+        c.unlink();
     } else {
-        int p = linkCode(c.prev), n = linkCode(c.next);
+        int p = c.list ? c.list->prevCode(&c) : 0, n = c.list ? c.list->nextCode(&c) : 0;
         ar.swap4(&p);
         ar.swap4(&n);
     }
@@ -216,32 +234,4 @@ eArchive& operator<<(eArchive& ar, eAABBCoord& c)
 eArchive& operator<<(eArchive& ar, eAABBEdge& e)
 {
     return ar << e.min << e.max;
-}
-
-namespace {
-
-eAABBCoord* resolve(int code, int axis, eArray<eALBox*>& table, eAABBCoord* head, eAABBCoord* tail)
-{
-    if (code == -1)
-        return head;
-    if (code == 1)
-        return tail;
-    const int index = code >= 2 ? code - 2 : -code - 2;
-    if (code == 0 || index < 0 || index >= table.count || !table[index])
-        errorf("axis list: broken endpoint link %i in an archive.", code);
-    eALBox* box = table[index];
-    return code >= 2 ? &box->edges[axis].max : &box->edges[axis].min;
-}
-
-} // namespace
-
-void eAABBCoord::postLoadFixup(eArray<eALBox*>& table, eAABBCoord* head, eAABBCoord* tail)
-{
-    prev = resolve(prevCode, axis, table, head, tail);
-    next = resolve(nextCode, axis, table, head, tail);
-    if (prev == head)
-        head->next = this;
-    if (next == tail)
-        tail->prev = this;
-    prevCode = nextCode = 0;
 }

@@ -1,48 +1,49 @@
-// The sorted endpoint lists of the broad phase: one doubly linked list per
-// axis, holding the two endpoints of every attached box's interval on that
-// axis between two guards at -1e15 and +1e15. Moving an endpoint is an
-// insertion sort; each time a minimum and a maximum of two boxes pass each
-// other, that pair's bit for the axis flips (eALBox::toggle).
+// The sorted endpoint lists of the broad phase: one array per axis, holding
+// the two endpoints of every attached box's interval on that axis between two
+// guards at -1e15 and +1e15. Moving an endpoint is an insertion sort; each
+// time a minimum and a maximum of two boxes pass each other, that pair's bit
+// for the axis flips (eALBox::toggle).
+//
+// The array keeps each endpoint's coordinate, side, box id and box next to
+// each other, so a move walks contiguous memory and reaches the boxes it
+// passes without looking their ids up; the list keeps every endpoint's place
+// in a table by box id.
 #pragma once
 
 #include "core/Array.h"
 
+#include <vector>
+
 class eALBox;
 class eArchive;
+class eAxisList;
 class eCollisionMgr;
 
-// One endpoint.
+// One endpoint of a box.
 class eAABBCoord {
 public:
-    eAABBCoord* next = nullptr;
-    eAABBCoord* prev = nullptr;
     float coord = 0.0f;
-    short id = -1;              // the owner box's id; -1 in the guards
+    short id = -1;              // the owner box's id
     unsigned char isMax = 0;    // 0 minimum, 1 maximum
     unsigned char axis = 0;     // 0 x, 1 y, 2 z
-    // Link codes read from an archive, turned into links by postLoadFixup:
-    // -1 head guard, 1 tail guard, n + 2 the maximum and -(n + 2) the minimum
-    // of box n; 0 no link.
+    eALBox* box = nullptr;      // the owner
+    eAxisList* list = nullptr;  // the list holding the endpoint; null while detached
+    // Link codes read from an archive, resolved by the manager's
+    // postLoadFixup: -1 head guard, 1 tail guard, n + 2 the maximum and
+    // -(n + 2) the minimum of box n; 0 no link.
     int prevCode = 0, nextCode = 0;
 
     eAABBCoord() = default;
     eAABBCoord(const eAABBCoord&) = delete;
     eAABBCoord& operator=(const eAABBCoord&) = delete;
-    // Links the neighbours to each other.
+    // Leaves its list.
     ~eAABBCoord() { unlink(); }
 
-    // Moves the endpoint to the value through the lists of the manager whose
-    // table holds the boxes; a moved endpoint ends in front of equal ones.
+    // Moves the endpoint to the value through the lists of the manager; a
+    // moved endpoint ends in front of equal ones.
     void sort(float value, eCollisionMgr& mgr);
-    // The pair bookkeeping of one passing: counts a swap and, for endpoints
-    // of two boxes, toggles the pair's bit for this endpoint's axis.
-    void swap(eAABBCoord* other, eCollisionMgr& mgr);
-    // Turns the two link codes into links within the list of the guards.
-    void postLoadFixup(eArray<eALBox*>& table, eAABBCoord* head, eAABBCoord* tail);
-
+    // Takes the endpoint out of its list.
     void unlink();
-    void linkAfter(eAABBCoord* at);
-    void linkBefore(eAABBCoord* at);
 };
 
 // The interval of one box on one axis.
@@ -53,26 +54,55 @@ public:
     void setMin(float value, int axis);
     void setMax(float value, int axis);
     void sort(float lo, float hi, eCollisionMgr& mgr);
+    // Asks for the list places of both endpoints ahead of a move, so that a
+    // box's six reads from memory overlap.
+    void prefetch() const;
     void removeFromAxisList();
-    // Links the minimum just before other's minimum and the maximum just
+    // Puts the minimum just before other's minimum and the maximum just
     // after other's maximum.
     void quickAttachToAxisList(eAABBEdge* other);
 };
 
 class eAxisList {
 public:
-    eAABBCoord* head;
-    eAABBCoord* tail;
+    // One place of the list; the guards have id -1 and no box.
+    struct End {
+        float coord;
+        short id;
+        unsigned char isMax;
+        eALBox* box;
+    };
+    std::vector<End> ends;
+    // The place of the minimum (2 id) and the maximum (2 id + 1) of each
+    // listed box; the head guard is place 0.
+    std::vector<int> places;
+    unsigned char axis = 0;
 
     eAxisList();
     eAxisList(const eAxisList&) = delete;
     eAxisList& operator=(const eAxisList&) = delete;
-    // Checks the links ("cycle in axis list" is fatal), then frees the guards.
+    // Detaches the endpoints still listed.
     ~eAxisList();
+
+    // Endpoints between the guards, and the i-th of them.
+    int count() const { return int(ends.size()) - 2; }
+    eAABBCoord* at(int i) const;
+    int place(const eAABBCoord* c) const { return places[std::size_t(2 * c->id + c->isMax)]; }
 
     // Inserts a detached edge, with the pair bookkeeping of every endpoint
     // passed.
     void add(eAABBEdge* edge, eCollisionMgr& mgr);
+    // Puts a detached endpoint at place i (1 is just after the head guard)
+    // without any bookkeeping.
+    void insert(int i, eAABBCoord* c);
+    void erase(eAABBCoord* c);
+    // The archive link codes of an endpoint's neighbours.
+    int prevCode(const eAABBCoord* c) const;
+    int nextCode(const eAABBCoord* c) const;
+
+private:
+    void renumber(std::size_t from, std::size_t to);
+    friend class eAABBCoord;
 };
 
 // Endpoint moves that changed a coordinate, and endpoints passed over; the

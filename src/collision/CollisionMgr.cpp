@@ -6,7 +6,9 @@
 #include "scene/Node.h"
 #include "scene/SceneLink.h"
 
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 E_REGISTER_CLASS(eCollisionMgr, 0xc700000, eObject, &eCollisionMgr::handler)
 E_REGISTER_CLASS(AxisListEntryRequest, 0xae70000, eRefCounter, &eObject::handler)
@@ -27,13 +29,12 @@ void eIDStack::reset()
 eCollisionMgr::~eCollisionMgr()
 {
     // Boxes belong to their nodes, which may outlive the scene: they leave
-    // lists, table and overlaps here, so no box keeps links into freed lists.
+    // lists, table and overlaps here, so no box keeps links into freed lists
+    // (the lists' destructors detach every endpoint at once).
     for (int i = 0; i < table.count; ++i) {
         eALBox* b = table[i];
         if (!b)
             continue;
-        for (eAABBEdge& e : b->edges)
-            e.removeFromAxisList();
         b->scene = nullptr;
         b->tableScene = nullptr;
         b->colliders.create(0, 0);
@@ -164,8 +165,41 @@ void eCollisionMgr::serialize(eArchive& ar)
     }
 }
 
+namespace {
+
+// An endpoint's neighbours as an archive names them.
+struct ReadLinks {
+    eAABBCoord* prev;
+    eAABBCoord* next;
+};
+
+eAABBCoord* resolve(int code, int axis, eArray<eALBox*>& table, eAABBCoord* head, eAABBCoord* tail)
+{
+    if (code == -1)
+        return head;
+    if (code == 1)
+        return tail;
+    const int index = code >= 2 ? code - 2 : -code - 2;
+    if (code == 0 || index < 0 || index >= table.count || !table[index])
+        errorf("axis list: broken endpoint link %i in an archive.", code);
+    eALBox* box = table[index];
+    return code >= 2 ? &box->edges[axis].max : &box->edges[axis].min;
+}
+
+} // namespace
+
 void eCollisionMgr::postLoadFixup()
 {
+    // The guards, as the links read name them; a list with no endpoint
+    // naming a guard runs straight from head to tail.
+    eAABBCoord heads[3], tails[3];
+    std::unordered_map<const eAABBCoord*, ReadLinks> links;
+    for (int a = 0; a < 3; ++a) {
+        heads[a].coord = -1e15f;
+        tails[a].coord = 1e15f;
+        links[&heads[a]] = {nullptr, &tails[a]};
+        links[&tails[a]] = {&heads[a], nullptr};
+    }
     int boxes = 0;
     for (int i = 0; i < table.count; ++i) {
         eALBox* b = table[i];
@@ -177,25 +211,39 @@ void eCollisionMgr::postLoadFixup()
         for (int a = 0; a < 3; ++a) {
             eAABBCoord* ends[2] = {&b->edges[a].min, &b->edges[a].max};
             for (int e = 0; e < 2; ++e) {
-                if (ends[e]->id != i || ends[e]->axis != a || ends[e]->isMax != e)
+                eAABBCoord* c = ends[e];
+                if (c->id != i || c->axis != a || c->isMax != e)
                     errorf("broad phase: box %i has a foreign endpoint in an archive.", i);
-                ends[e]->postLoadFixup(table, lists[a].head, lists[a].tail);
+                ReadLinks& l = links[c];
+                l.prev = resolve(c->prevCode, a, table, &heads[a], &tails[a]);
+                l.next = resolve(c->nextCode, a, table, &heads[a], &tails[a]);
+                if (l.prev == &heads[a])
+                    links[&heads[a]].next = c;
+                if (l.next == &tails[a])
+                    links[&tails[a]].prev = c;
+                c->prevCode = c->nextCode = 0;
             }
         }
     }
     // Each list must run from head to tail through every box's two
     // endpoints once, linked both ways, in order.
+    std::vector<eAABBCoord*> order;
     for (int a = 0; a < 3; ++a) {
         int seen = 0;
-        eAABBCoord* c = lists[a].head;
-        while (c != lists[a].tail) {
-            eAABBCoord* n = c->next;
-            if (!n || n->prev != c || n->coord < c->coord || ++seen > 2 * boxes + 1)
+        order.clear();
+        eAABBCoord* c = &heads[a];
+        while (c != &tails[a]) {
+            eAABBCoord* n = links[c].next;
+            if (!n || links[n].prev != c || n->coord < c->coord || ++seen > 2 * boxes + 1)
                 errorf("broad phase: axis list %i is broken in an archive.", a);
+            if (n != &tails[a])
+                order.push_back(n);
             c = n;
         }
         if (seen != 2 * boxes + 1)
             errorf("broad phase: axis list %i is broken in an archive.", a);
+        for (eAABBCoord* e : order)
+            lists[a].insert(lists[a].count() + 1, e);
     }
     // Free ids: in range, once each, none held by a box; the bottom entry is
     // a fresh id above the table.

@@ -278,7 +278,7 @@ TEST_F(ALBox, NonFiniteMovesAreIgnored)
     a->alBox->set(box(0, 0, 0, 1e30f * 1e30f, 1, 1));
     EXPECT_EQ(a->alBox->getMax().x, 1.0f);
     a->alBox->set(box(-5e15f, 0, 0, 5e15f, 1, 1)); // beyond the guards: stops at them
-    EXPECT_EQ(scene->mgr.lists[0].head->next, &a->alBox->edges[0].min);
+    EXPECT_EQ(scene->mgr.lists[0].at(0), &a->alBox->edges[0].min);
 }
 
 TEST(ALBoxRecord, OldPairBitsAreRepacked)
@@ -321,14 +321,13 @@ TEST_F(ALBox, BrokenSceneRecordsAreFatal)
         EXPECT_EXIT(loadFromBytes(bytes), ExitedWithCode(1), "free id 0 in an archive is in use");
     }
     {
-        a->alBox->edges[1].max.next->prev = a->alBox->edges[1].max.prev;
-        a->alBox->edges[1].max.prev->next = a->alBox->edges[1].max.next;
-        eAABBCoord* p = a->alBox->edges[1].max.prev;
-        eAABBCoord* n = a->alBox->edges[1].max.next;
-        a->alBox->edges[1].max.prev = a->alBox->edges[1].max.next = nullptr;
+        // An endpoint out of its list: its neighbours name each other, it
+        // names none.
+        eAABBCoord& max = a->alBox->edges[1].max;
+        const int at = scene->mgr.lists[1].place(&max);
+        scene->mgr.lists[1].erase(&max);
         const auto bytes = saveToBytes(scene);
-        a->alBox->edges[1].max.linkAfter(p);
-        (void)n;
+        scene->mgr.lists[1].insert(at, &max);
         EXPECT_EXIT(loadFromBytes(bytes), ExitedWithCode(1), "broken endpoint link 0");
     }
     {

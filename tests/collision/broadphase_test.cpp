@@ -69,9 +69,8 @@ std::map<const eAABBCoord*, int> positions(eCollisionMgr& m)
 {
     std::map<const eAABBCoord*, int> pos;
     for (auto& list : m.lists) {
-        int i = 0;
-        for (eAABBCoord* c = list.head; c; c = c->next)
-            pos[c] = i++;
+        for (int i = 0; i < list.count(); ++i)
+            pos[list.at(i)] = i;
     }
     return pos;
 }
@@ -105,13 +104,15 @@ void checkAll(TestScene& scene, const char* when)
         }
     // Sorted lists, each endpoint once.
     for (auto& list : m.lists) {
-        int n = 0;
-        for (eAABBCoord* c = list.head; c->next; c = c->next) {
-            ASSERT_EQ(c->next->prev, c) << when;
-            ASSERT_LE(c->coord, c->next->coord) << when;
-            ++n;
+        ASSERT_EQ(list.count(), 2 * int(attached.size())) << when;
+        for (int i = 0; i < list.count(); ++i) {
+            const eAABBCoord* c = list.at(i);
+            ASSERT_TRUE(c->list == &list && list.place(c) == i + 1) << when;
+            ASSERT_EQ(list.ends[std::size_t(i) + 1].coord, c->coord) << when;
+            if (i) {
+                ASSERT_LE(list.at(i - 1)->coord, c->coord) << when;
+            }
         }
-        ASSERT_EQ(n, 2 * int(attached.size()) + 1) << when;
     }
     auto pos = positions(m);
     for (eALBox* a : attached) {
@@ -310,8 +311,10 @@ Snapshot snapshot(TestScene& scene)
     }
     for (auto& list : m.lists) {
         s.order.emplace_back();
-        for (eAABBCoord* c = list.head->next; c->next; c = c->next)
+        for (int i = 0; i < list.count(); ++i) {
+            const eAABBCoord* c = list.at(i);
             s.order.back().push_back(std::string(*m.table[c->id]->node->name) + (c->isMax ? "+" : "-"));
+        }
     }
     return s;
 }

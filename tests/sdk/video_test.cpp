@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "gx/gx.h"
+#include "gx/gx_state.h"
 #include "os/os.h"
 #include "vi/vi.h"
 
@@ -75,6 +79,74 @@ TEST(GXCopy, CopyClearFillsTheDisplayBufferInItsColour)
     u32 w, h;
     ASSERT_TRUE(VIHostCapture(rgb, w, h));
     EXPECT_EQ(rgb[3 * 1000], 0) << "a blanked display shows black";
+}
+
+// The copy against a pair-by-pair encoding of the same random frame, over
+// widths on both sides of the vector widths, odd widths and strides, a stride
+// narrower than the source, clipped sources and scaled line counts; the
+// clear leaves one colour and depth over the source and nothing else.
+TEST(GXCopy, CopyEncodesEveryPairAsThePairEncoderOverRandomFrames)
+{
+    struct Case {
+        u16 left, top, wd, ht, stride;
+        f32 scale;
+        bool clear;
+    } cases[] = {
+        {0, 0, 640, 448, 640, 1.0f, true},  {0, 0, 640, 448, 640, 1.0f, false}, {0, 0, 640, 528, 640, 1.0f, true},
+        {3, 5, 37, 20, 48, 1.0f, true},     {1, 0, 1, 3, 16, 1.0f, true},       {0, 2, 7, 4, 7, 1.0f, false},
+        {8, 0, 8, 2, 8, 1.0f, true},        {0, 0, 9, 2, 16, 1.0f, true},       {5, 1, 15, 3, 15, 1.0f, true},
+        {0, 0, 16, 2, 16, 1.0f, true},      {2, 9, 17, 2, 32, 1.0f, true},      {0, 0, 24, 2, 24, 1.0f, false},
+        {7, 3, 31, 5, 33, 1.0f, true},      {0, 0, 33, 2, 48, 1.0f, true},      {4, 4, 100, 6, 64, 1.0f, true},
+        {0, 0, 23, 4, 23, 1.0f, true},      {10, 20, 200, 100, 208, 0.5f, true}, {0, 0, 64, 30, 64, 1.6f, true},
+        {600, 500, 200, 100, 48, 1.0f, true}, {11, 0, 629, 7, 640, 1.0f, true},
+    };
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.wd << "x" << c.ht << " stride "
+                                        << c.stride << " scale " << c.scale << " clear " << c.clear);
+        GXInit(nullptr, 0);
+        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+        GXFrame& f = gxFrame();
+        for (u32& p : f.efb)
+            p = rng();
+        for (u32& z : f.zbuf)
+            z = rng() & 0xffffffu;
+        const std::vector<u32> efb = f.efb, zbuf = f.zbuf;
+        GXSetCopyClear({(u8)rng(), (u8)rng(), (u8)rng(), 255}, 0x123456);
+        GXSetScissor(0, 0, c.wd, c.ht);
+        GXSetDispCopyYScale(c.scale);
+        GXSetDispCopySrc(c.left, c.top, c.wd, c.ht);
+        GXSetDispCopyDst(c.stride, 0);
+
+        const u32 left = std::min<u32>(c.left, 640), top = std::min<u32>(c.top, 528);
+        const u32 wd = std::min<u32>(c.wd, 640 - left), ht = std::min<u32>(c.ht, 528 - top);
+        const u32 lines = (u32)std::lround(ht * c.scale);
+        // Room past the last line shows any stray write.
+        std::vector<u8> want((size_t)c.stride * lines * 2 + 64, 0xaa);
+        for (u32 y = 0; y < lines; ++y) {
+            const u32* row = &efb[(size_t)(top + std::min(ht - 1, (u32)((u64)y * ht / lines))) * 640 + left];
+            for (u32 x = 0; x < wd && x < c.stride; x += 2) {
+                const u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
+                const u8 a[3] = {(u8)p0, (u8)(p0 >> 8), (u8)(p0 >> 16)};
+                const u8 b[3] = {(u8)p1, (u8)(p1 >> 8), (u8)(p1 >> 16)};
+                GXHostEncodeXfbPair(a, b, &want[((size_t)y * c.stride + x) * 2]);
+            }
+        }
+        std::vector<u8> got(want.size(), 0xaa);
+        GXCopyDisp(got.data(), c.clear ? GX_TRUE : GX_FALSE);
+        ASSERT_EQ(got, want);
+
+        const GXColor k = gxState().clearColor;
+        const u32 packed = k.r | k.g << 8 | k.b << 16 | 0xffu << 24;
+        size_t wrong = 0;
+        for (u32 y = 0; y < 528; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const size_t i = (size_t)y * 640 + x;
+                const bool inside = c.clear && x >= left && x < left + wd && y >= top && y < top + ht;
+                wrong += f.efb[i] != (inside ? packed : efb[i]) || f.zbuf[i] != (inside ? 0x123456u : zbuf[i]);
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST(VIRetrace, CountsFramesAlternatesFieldsAndAdvancesTime)
