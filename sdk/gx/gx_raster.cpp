@@ -548,29 +548,36 @@ struct SpanCtx {
     v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
-// What one drawing thread owns: its span and counts, and its rows: bands of
-// kBandRows rows, band b drawn by part b % parts. Interleaved bands share the
-// work evenly whatever the scene's layout; each part draws every triangle's
-// pixels in its rows in the primitive's order, so every pixel sees the same
-// sequence of writes as on one thread.
+// What one drawing thread owns, its span and counts, and the part of the
+// primitive it draws now: rows in bands of 8, band band0 + k drawn by part
+// k % parts. Interleaved bands share the work evenly whatever the scene's
+// layout, and parts are several per thread so that a thread the machine is
+// slow to run holds up little. Each part draws every triangle's pixels in its
+// rows in the primitive's order, so every pixel sees the same sequence of
+// writes as on one thread.
 const int kBandShift = 3;
+const u32 kPartsPerThread = 4;
 
 struct Part {
     SpanCtx span;
     Counters count;
-    u32 part = 0, parts = 1;
+    u32 part = 0, parts = 1, band0 = 0;
 
+    u32 owner(int y) const
+    {
+        return ((u32)(y >> kBandShift) - band0) % parts;
+    }
     bool ownsRow(int y) const
     {
-        return parts == 1 || (u32)(y >> kBandShift) % parts == part;
+        return parts == 1 || owner(y) == part;
     }
     bool ownsAny(int y0, int y1) const
     {
         u32 b0 = (u32)y0 >> kBandShift, b1 = (u32)y1 >> kBandShift;
         if (parts == 1 || b1 - b0 + 1 >= parts)
             return true;
-        for (u32 b = b0; b <= b1; ++b)
-            if (b % parts == part)
+        for (int y = y0; (u32)y >> kBandShift <= b1; y += 1 << kBandShift)
+            if (owner(y) == part)
                 return true;
         return false;
     }
@@ -2086,15 +2093,17 @@ struct PrimJob {
     u32 prim;
     const GXVertexOut* v;
     u32 n;
+    u32 band0;
 };
 
-void drawPart(void* arg, u32 part, u32 parts)
+void drawPart(void* arg, u32 part, u32 parts, u32 thread)
 {
     const PrimJob& j = *static_cast<const PrimJob*>(arg);
     const Pipe& p = g_pipe;
-    Part& w = *g_parts[part];
+    Part& w = *g_parts[thread];
     w.part = part;
     w.parts = parts;
+    w.band0 = j.band0;
     initSpanCtx(w.span);
     const GXVertexOut* v = j.v;
     const u32 n = j.n;
@@ -2138,9 +2147,40 @@ void drawPart(void* arg, u32 part, u32 parts)
     flushSpan(p, w);
 }
 
+// The window area a prepared primitive's triangles cover (overlaps counted
+// again), all of its vertices inside.
+f32 coveredArea(u32 prim, u32 n)
+{
+    const std::vector<WinVtx>& w = g_prim.win;
+    auto area = [&](u32 a, u32 b, u32 c) {
+        f32 d = (w[b].x - w[a].x) * (w[c].y - w[a].y) - (w[c].x - w[a].x) * (w[b].y - w[a].y);
+        return 0.5f * std::fabs(d);
+    };
+    f32 sum = 0;
+    switch (prim) {
+    case GX_TRIANGLES:
+        for (u32 i = 0; i + 2 < n; i += 3)
+            sum += area(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (u32 i = 0; i + 2 < n; ++i)
+            sum += area(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < n; ++i)
+            sum += area(0, i, i + 1);
+        break;
+    default:
+        for (u32 i = 0; i + 3 < n; i += 4)
+            sum += area(i, i + 1, i + 2) + area(i, i + 2, i + 3);
+    }
+    return sum;
+}
+
 // Below this many pixels of window area a primitive is drawn on the calling
-// thread alone: waking the others would cost more than it saves.
-const f32 kParallelArea = 4096.0f;
+// thread alone: waking the others would cost more than it saves (a frame of
+// many small primitives is drawn on one thread).
+const f32 kParallelArea = 16384.0f;
 f32 g_parallelArea = kParallelArea;
 
 } // namespace
@@ -2173,16 +2213,26 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     const Pipe& p = g_pipe;
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
         return;
-    u32 parts = g_parallelArea <= 0 ? gxTilesThreads() : 1;
+    // The bands the primitive can reach: the scissor's, or fewer where all
+    // its vertices are known to lie inside.
+    const u32 threads = gxTilesThreads();
+    u32 band0 = (u32)p.sy0 >> kBandShift, band1 = (u32)(p.sy1 - 1) >> kBandShift;
+    bool parallel = g_parallelArea <= 0;
     if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS) {
         prepareVertices(p, v, n);
         const PrimVertices& pv = g_prim;
-        if (pv.outside || (pv.maxX - pv.minX) * (pv.maxY - pv.minY) >= g_parallelArea)
-            parts = gxTilesThreads();
+        parallel |= pv.outside || coveredArea(prim, n) >= g_parallelArea;
+        if (!pv.outside && pv.minY <= pv.maxY) {
+            band0 = std::max(band0, (u32)std::clamp(pv.minY, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
+            band1 = std::min(band1, (u32)std::clamp(pv.maxY + 1.0f, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
+        }
     }
-    while (g_parts.size() < parts)
+    u32 parts = 1;
+    if (parallel && threads > 1 && band0 <= band1)
+        parts = std::min(band1 - band0 + 1, kPartsPerThread * threads);
+    while (g_parts.size() < threads)
         g_parts.push_back(std::make_unique<Part>());
-    PrimJob job{prim, v, n};
+    PrimJob job{prim, v, n, band0};
     gxTilesRun(drawPart, &job, parts);
 }
 

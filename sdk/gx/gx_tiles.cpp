@@ -20,7 +20,7 @@
 namespace {
 
 const u32 kMaxThreads = 64;
-const int kSpins = 256;
+const int kSpins = 128;
 
 inline void spinPause()
 {
@@ -73,7 +73,7 @@ u32 effectiveThreads(u32 wanted)
 }
 
 // Claims and runs parts of job number job until none is left.
-void runParts(Pool& p, u32 job)
+void runParts(Pool& p, u32 job, u32 thread)
 {
     u64 c = p.claim.load(std::memory_order_acquire);
     for (;;) {
@@ -82,14 +82,14 @@ void runParts(Pool& p, u32 job)
             return;
         if (!p.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
-        p.fn(p.arg, part, parts);
+        p.fn(p.arg, part, parts, thread);
         if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts)
             p.done.notify_one();
         c = p.claim.load(std::memory_order_acquire);
     }
 }
 
-void workerLoop(u32 seen)
+void workerLoop(u32 thread, u32 seen)
 {
     Pool& p = pool();
     for (;;) {
@@ -102,7 +102,7 @@ void workerLoop(u32 seen)
         seen = g;
         if (p.stop.load(std::memory_order_acquire))
             return;
-        runParts(p, g);
+        runParts(p, g, thread);
     }
 }
 
@@ -128,7 +128,7 @@ void startWorkers(Pool& p, u32 n)
     p.workers->reserve(n - 1);
     u32 seen = p.generation.load(std::memory_order_acquire);
     for (u32 i = 1; i < n; ++i)
-        p.workers->emplace_back(workerLoop, seen);
+        p.workers->emplace_back(workerLoop, i, seen);
 }
 
 } // namespace
@@ -149,9 +149,10 @@ u32 gxTilesThreads()
 void gxTilesRun(GXTileFn fn, void* arg, u32 parts)
 {
     Pool& p = pool();
-    parts = std::min(parts, gxTilesThreads());
-    if (parts <= 1) {
-        fn(arg, 0, 1);
+    parts = std::min<u32>(parts, 0xffff);
+    if (parts <= 1 || gxTilesThreads() == 1) {
+        for (u32 part = 0; part < parts; ++part)
+            fn(arg, part, parts, 0);
         return;
     }
     if (!p.workers)
@@ -163,7 +164,7 @@ void gxTilesRun(GXTileFn fn, void* arg, u32 parts)
     p.claim.store((u64)job << 32 | (u64)parts << 16, std::memory_order_release);
     p.generation.store(job, std::memory_order_release);
     p.generation.notify_all();
-    runParts(p, job);
+    runParts(p, job, 0);
     u32 done;
     for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != parts;)
         if (++spins < kSpins)
