@@ -253,6 +253,13 @@ Child& childFor(u32 threads)
         close(up[0]);
         setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        // llvmpipe allocates its bins anew for every frame: keep the C
+        // library from handing that memory back to the system each time
+        // (which would measure page faults rather than llvmpipe).
+        setenv("GLIBC_TUNABLES",
+               "glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432:"
+               "glibc.malloc.top_pad=268435456",
+               1);
         execl("/proc/self/exe", "gx_llvmpipe_bench", "--llvmpipe-child", (char*)nullptr);
         std::perror("exec");
         _exit(1);
