@@ -4,7 +4,8 @@
 // the fixed-function pipeline. Each side runs at one thread and at all of the
 // machine's; the stand-in also at 2, 4 and 8. llvmpipe takes its thread count
 // from LP_NUM_THREADS once per process, so it draws in child processes (one
-// per thread count) that time each frame and report it back.
+// per thread count) that time each frame and report it back. Each side also
+// reports its processor time per frame (cpu_ms, all threads).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,15 @@ enum SceneId { kPlainLit = 1, kOneStage = 2, kTwoStages = 3, kTerrain = 4 };
 const u32 kTerrainCells = 100;
 const int kLayers = 3;
 
+// The process's processor time in seconds, all threads together: on a busy
+// machine wall time measures the scheduler as much as the renderer.
+double processSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 u32 machineThreads()
 {
     u32 n = std::thread::hardware_concurrency();
@@ -51,6 +63,7 @@ void BM_Gx(benchmark::State& state)
     u32 threads = state.range(1) ? (u32)state.range(1) : machineThreads();
     GXHostSetThreads(threads);
     f32 phase = 0;
+    const double cpu0 = processSeconds();
     for (auto _ : state) {
         clearFrame();
         if (scene == kTerrain)
@@ -58,8 +71,10 @@ void BM_Gx(benchmark::State& state)
         else
             drawLayers(kLayers);
     }
+    const double cpu = processSeconds() - cpu0;
     GXHostSetThreads(0);
     state.counters["threads"] = threads;
+    state.counters["cpu_ms"] = 1e3 * cpu / (double)state.iterations();
 }
 
 // ---- llvmpipe's side (in a child process) ----
@@ -194,7 +209,7 @@ void glFrame(GlScene& g, f32& phase)
 }
 
 // The child: reads a scene number, draws one frame of it, writes the seconds
-// it took; 0 ends it.
+// it took (wall, then processor time of all its threads); 0 ends it.
 int childMain()
 {
     GlScene g;
@@ -214,9 +229,11 @@ int childMain()
                 glFrame(g, phase);
         }
         auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = processSeconds();
         glFrame(g, phase);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (write(1, &s, sizeof s) != (ssize_t)sizeof s)
+        const double s[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                             processSeconds() - cpu0};
+        if (write(1, s, sizeof s) != (ssize_t)sizeof s)
             return 1;
     }
     OSMesaDestroyContext(g.ctx);
@@ -289,16 +306,19 @@ void BM_Llvmpipe(benchmark::State& state)
     int scene = (int)state.range(0);
     u32 threads = state.range(1) ? (u32)state.range(1) : machineThreads();
     Child& c = childFor(threads);
+    double cpu = 0;
     for (auto _ : state) {
-        double s = 0;
+        double s[2] = {};
         if (write(c.to, &scene, sizeof scene) != (ssize_t)sizeof scene ||
-            read(c.from, &s, sizeof s) != (ssize_t)sizeof s) {
+            read(c.from, s, sizeof s) != (ssize_t)sizeof s) {
             state.SkipWithError("the llvmpipe child stopped");
             break;
         }
-        state.SetIterationTime(s);
+        state.SetIterationTime(s[0]);
+        cpu += s[1];
     }
     state.counters["threads"] = threads;
+    state.counters["cpu_ms"] = 1e3 * cpu / (double)std::max<benchmark::IterationCount>(state.iterations(), 1);
 }
 
 // Per scene: both sides at one thread, then at all threads; then the

@@ -1940,9 +1940,10 @@ struct PrimVertices {
     const GXVertexOut* v;
     std::vector<u8> flags;
     std::vector<WinVtx> win;
-    // The window area the inside vertices span, and whether any is not inside.
+    // The window area the inside vertices span, whether any is not inside,
+    // and whether any lies behind the eye (or is not finite).
     f32 minX, minY, maxX, maxY;
-    bool outside;
+    bool outside, behind;
 };
 
 PrimVertices g_prim;
@@ -1957,12 +1958,18 @@ void prepareVertices(const Pipe& p, const GXVertexOut* v, u32 n)
     }
     pv.minX = pv.minY = 1e30f;
     pv.maxX = pv.maxY = -1e30f;
-    pv.outside = false;
+    pv.outside = pv.behind = false;
     for (u32 i = 0; i < n; ++i) {
         u8 f = 0;
+        pv.behind |= !(finite(v[i]) && v[i].clip[3] > 1e-6f);
         if (finite(v[i])) {
             f = VF_FINITE;
-            if (inside(v[i])) {
+            if (!inside(v[i])) {
+                // Where it would fall in the window: only to estimate the primitive's area.
+                f32 iw = 1.0f / v[i].clip[3];
+                pv.win[i].x = p.vpX + p.vpW * 0.5f * (1.0f + v[i].clip[0] * iw);
+                pv.win[i].y = p.vpY + p.vpH * 0.5f * (1.0f - v[i].clip[1] * iw);
+            } else {
                 f |= VF_INSIDE;
                 WinVtx& w = pv.win[i];
                 toWindow(p, v[i], w);
@@ -2147,14 +2154,16 @@ void drawPart(void* arg, u32 part, u32 parts, u32 thread)
     flushSpan(p, w);
 }
 
-// The window area a prepared primitive's triangles cover (overlaps counted
-// again), all of its vertices inside.
-f32 coveredArea(u32 prim, u32 n)
+// About the window area a prepared primitive's triangles cover (overlaps
+// counted again; a triangle reaching past the scissor counts at most all of
+// it), its vertices in front of the eye.
+f32 coveredArea(const Pipe& p, u32 prim, u32 n)
 {
     const std::vector<WinVtx>& w = g_prim.win;
+    const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
     auto area = [&](u32 a, u32 b, u32 c) {
         f32 d = (w[b].x - w[a].x) * (w[c].y - w[a].y) - (w[c].x - w[a].x) * (w[b].y - w[a].y);
-        return 0.5f * std::fabs(d);
+        return std::min(0.5f * std::fabs(d), most);
     };
     f32 sum = 0;
     switch (prim) {
@@ -2180,7 +2189,7 @@ f32 coveredArea(u32 prim, u32 n)
 // Below this many pixels of window area a primitive is drawn on the calling
 // thread alone: waking the others would cost more than it saves (a frame of
 // many small primitives is drawn on one thread).
-const f32 kParallelArea = 16384.0f;
+const f32 kParallelArea = 65536.0f;
 f32 g_parallelArea = kParallelArea;
 
 } // namespace
@@ -2221,7 +2230,7 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS) {
         prepareVertices(p, v, n);
         const PrimVertices& pv = g_prim;
-        parallel |= pv.outside || coveredArea(prim, n) >= g_parallelArea;
+        parallel |= pv.behind || coveredArea(p, prim, n) >= g_parallelArea;
         if (!pv.outside && pv.minY <= pv.maxY) {
             band0 = std::max(band0, (u32)std::clamp(pv.minY, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
             band1 = std::min(band1, (u32)std::clamp(pv.maxY + 1.0f, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
