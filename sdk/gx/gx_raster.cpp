@@ -1696,71 +1696,87 @@ void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
     s64 K[3];
     bool left[3], right[3], flat[3];
     for (int i = 0; i < 3; ++i) {
-        K[i] = t.B[i] * ((s64)t.y0 * 16 + 8) + t.C[i] + 8 * t.A[i];
         left[i] = t.A[i] > 0;
         right[i] = t.A[i] < 0;
         flat[i] = t.A[i] == 0;
         if (flat[i])
             step[i].init(0, 1, 0); // never read
-        else
-            step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
     }
-    for (int y = t.y0; y <= t.y1; ++y) {
-        s64 lo = t.x0, hi = t.x1;
-        bool empty = false;
+    // The edges at row y, found directly (exactly what stepping gives).
+    auto start = [&](int y) {
         for (int i = 0; i < 3; ++i) {
-            s64 q = step[i].q;
-            lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
-            hi = right[i] && q < hi ? q : hi;
-            empty |= flat[i] && K[i] < 0;
+            K[i] = t.B[i] * ((s64)y * 16 + 8) + t.C[i] + 8 * t.A[i];
+            if (!flat[i])
+                step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
         }
-        if (y < t.y1)
-            for (int i = 0; i < 3; ++i) {
-                step[i].next();
-                K[i] += 16 * t.B[i];
-            }
-        if (empty || lo > hi || !w.ownsRow(y))
+    };
+    // The rows in one run on a single part; else the bands this part owns,
+    // the others passed over without stepping through them.
+    for (int yb = t.y0; yb <= t.y1;) {
+        const int ye = w.parts == 1 ? t.y1 : std::min(t.y1, yb | ((1 << kBandShift) - 1));
+        if (!w.ownsRow(yb)) {
+            yb = ye + 1;
             continue;
-        f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
-        f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
-        v4f vary[kMaxGroups];
-        for (u32 g = 0; g < count; ++g)
-            vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
-        const f32 zrow = t.z0 + t.zdy * cy;
-        const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
-        const f32 wConst = 1.0f / vw;
-        // The row in pieces that fit the span; a piece holding a pixel the
-        // span already has is shaded after what is gathered.
-        int n = ctx.n;
-        for (s64 x = lo; x <= hi;) {
-            const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
-            const u32 at0 = row + (u32)x;
-            u16* mark = ctx.marks.data() + at0;
-            if (n > 0 && anyMarked(mark, m, ctx.current)) {
-                ctx.n = n;
-                flushSpan(p, w);
-                n = 0;
-            }
-            std::fill_n(mark, m, ctx.current);
-            for (int i = 0; i < m; ++i, ++n) {
-                f32 iw = t.affine ? wConst : 1.0f / vw;
-                ctx.at[n] = at0 + (u32)i;
-                in.depth[n] = zrow + t.zdx * ((f32)(x + i) + 0.5f - t.fx0);
-                in.eye[n] = iw;
-                for (u32 g = 0; g < count; ++g) {
-                    in.attr[n][g] = vary[g] * iw;
-                    vary[g] += gdx[g];
-                }
-                vw += t.wdx;
-            }
-            x += m;
-            if (n == kSpan) {
-                ctx.n = n;
-                flushSpan(p, w);
-                n = 0;
-            }
         }
-        ctx.n = n;
+        start(yb);
+        for (int y = yb; y <= ye; ++y) {
+            s64 lo = t.x0, hi = t.x1;
+            bool empty = false;
+            for (int i = 0; i < 3; ++i) {
+                s64 q = step[i].q;
+                lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
+                hi = right[i] && q < hi ? q : hi;
+                empty |= flat[i] && K[i] < 0;
+            }
+            if (y < ye)
+                for (int i = 0; i < 3; ++i) {
+                    step[i].next();
+                    K[i] += 16 * t.B[i];
+                }
+            if (empty || lo > hi)
+                continue;
+            f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
+            f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
+            v4f vary[kMaxGroups];
+            for (u32 g = 0; g < count; ++g)
+                vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
+            const f32 zrow = t.z0 + t.zdy * cy;
+            const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
+            const f32 wConst = 1.0f / vw;
+            // The row in pieces that fit the span; a piece holding a pixel the
+            // span already has is shaded after what is gathered.
+            int n = ctx.n;
+            for (s64 x = lo; x <= hi;) {
+                const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
+                const u32 at0 = row + (u32)x;
+                u16* mark = ctx.marks.data() + at0;
+                if (n > 0 && anyMarked(mark, m, ctx.current)) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                }
+                std::fill_n(mark, m, ctx.current);
+                for (int i = 0; i < m; ++i, ++n) {
+                    f32 iw = t.affine ? wConst : 1.0f / vw;
+                    ctx.at[n] = at0 + (u32)i;
+                    in.depth[n] = zrow + t.zdx * ((f32)(x + i) + 0.5f - t.fx0);
+                    in.eye[n] = iw;
+                    for (u32 g = 0; g < count; ++g) {
+                        in.attr[n][g] = vary[g] * iw;
+                        vary[g] += gdx[g];
+                    }
+                    vw += t.wdx;
+                }
+                x += m;
+                if (n == kSpan) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                }
+            }
+            ctx.n = n;
+        }
+        yb = ye + 1;
     }
 }
 
