@@ -1,114 +1,20 @@
-// The graphics stand-in's rasteriser at 640 x 448: a textured, lit scene with
-// a two-stage texture environment (texture x lit colour, then a konst tint
-// added), depth test on, single-threaded.
+// The graphics stand-in's rasteriser at 640 x 448 (scenes in gxScenes.h),
+// on one thread and on the machine's threads.
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
 
 #include "gx/gx.h"
 #include "gx/gx_record.h"
+#include "gxScenes.h"
 
 namespace {
 
-const u32 W = 640, H = 448;
-
-struct Scene {
-    std::vector<u8> texels;
-    GXTexObj tex;
-};
-
-void setUp(Scene& sc)
-{
-    GXInit(nullptr, 0);
-    GXSetViewport(0, 0, W, H, 0, 1);
-    GXSetScissor(0, 0, W, H);
-    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
-    Mtx44 proj;
-    C_MTXPerspective(proj, 60.0f, (f32)W / H, 1.0f, 1000.0f);
-    GXSetProjection(proj, GX_PERSPECTIVE);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetCullMode(GX_CULL_NONE);
-    // A 64 x 64 RGBA8 texture (the tiled bytes need not form a picture).
-    sc.texels.resize(64 * 64 * 4);
-    for (size_t i = 0; i < sc.texels.size(); ++i)
-        sc.texels[i] = (u8)(i * 37 + (i >> 7));
-    GXInitTexObj(&sc.tex, sc.texels.data(), 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
-    GXLoadTexObj(&sc.tex, GX_TEXMAP0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadTexMtxImm(id, GX_TEXMTX0, GX_MTX2x4);
-    GXLightObj l;
-    GXInitLightColor(&l, {255, 240, 220, 255});
-    GXInitLightPos(&l, 0, 1e9f, 1e9f);
-    GXInitLightAttnK(&l, 1, 0, 0);
-    GXInitLightSpot(&l, 90, GX_SP_OFF);
-    GXLoadLightObjImm(&l, GX_LIGHT0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
-    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
-    GXSetNumTevStages(2);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevKColor(GX_KCOLOR0, {20, 10, 30, 255});
-    GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K0);
-    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ONE, GX_CC_KONST, GX_CC_CPREV);
-    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
-
-void clearFrame()
-{
-    GXSetCopyClear({60, 80, 110, 127}, 0x00ffffff);
-    GXCopyDisp(nullptr, GX_TRUE);
-}
-
-void vertex(f32 x, f32 y, f32 z, f32 s, f32 t)
-{
-    GXPosition3f32(x, y, z);
-    GXNormal3f32(0.3f, 0.8f, 0.52f);
-    GXColor4u8(200, 200, 200, 255);
-    GXTexCoord2f32(s, t);
-}
-
-// A frame of a wavy terrain of strips: n x n cells (2 n^2 triangles) filling the view.
-void drawTerrain(u32 n, f32 phase)
-{
-    Mtx m;
-    PSMTXIdentity(m);
-    GXLoadPosMtxImm(m, GX_PNMTX0);
-    GXLoadNrmMtxImm(m, GX_PNMTX0);
-    f32 step = 240.0f / n;
-    for (u32 row = 0; row < n; ++row) {
-        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, (u16)(2 * (n + 1)));
-        for (u32 col = 0; col <= n; ++col) {
-            for (u32 k = 0; k < 2; ++k) {
-                f32 x = -120.0f + col * step, zz = -20.0f - (row + k) * step;
-                f32 y = -30.0f + 4.0f * std::sin(x * 0.05f + phase) * std::cos(zz * 0.05f);
-                vertex(x, y, zz, x * 0.05f, zz * 0.05f);
-            }
-        }
-        GXEnd();
-    }
-}
+using namespace gxscene;
 
 void BM_Triangles(benchmark::State& state)
 {
     Scene sc;
     setUp(sc);
+    GXHostSetThreads((u32)state.range(1));
     u32 n = (u32)state.range(0);
     u64 t0, p0, t1, p1;
     GXHostRasterCounts(t0, p0);
@@ -118,50 +24,31 @@ void BM_Triangles(benchmark::State& state)
         drawTerrain(n, phase += 0.01f);
     }
     GXHostRasterCounts(t1, p1);
+    GXHostSetThreads(0);
     state.counters["triangles/s"] = benchmark::Counter((double)(t1 - t0), benchmark::Counter::kIsRate);
     state.counters["pixels/s"] = benchmark::Counter((double)(p1 - p0), benchmark::Counter::kIsRate);
     state.counters["px/frame"] = (double)(p1 - p0) / (double)state.iterations();
 }
-BENCHMARK(BM_Triangles)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangles)->ArgsProduct({{40, 100}, {1, 0}})->Unit(benchmark::kMillisecond);
 
-// Full-screen layers, far to near so that every layer passes the depth test.
+// Full-screen layers (args: layers, variant, threads; 0 threads: the machine's).
 void BM_Pixels(benchmark::State& state)
 {
     Scene sc;
     setUp(sc);
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0, H, 0, W, 0, 1);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    Mtx m;
-    PSMTXIdentity(m);
-    GXLoadPosMtxImm(m, GX_PNMTX0);
-    GXLoadNrmMtxImm(m, GX_PNMTX0);
+    setUpLayers((int)state.range(1));
+    GXHostSetThreads((u32)state.range(2));
     int layers = (int)state.range(0);
-    // Variant 1: one pass-colour stage, no texture; 2: one textured stage; 3: the full two stages.
-    int variant = (int)state.range(1);
-    if (variant < 3)
-        GXSetNumTevStages(1);
-    if (variant == 1) {
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-    }
     u64 t0, p0, t1, p1;
     GXHostRasterCounts(t0, p0);
     for (auto _ : state) {
         clearFrame();
-        for (int l = 0; l < layers; ++l) {
-            f32 z = -0.9f + 0.1f * l;
-            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-            vertex(0, 0, z, 0, 0);
-            vertex(W, 0, z, 10, 0);
-            vertex(W, H, z, 10, 7);
-            vertex(0, H, z, 0, 7);
-            GXEnd();
-        }
+        drawLayers(layers);
     }
     GXHostRasterCounts(t1, p1);
+    GXHostSetThreads(0);
     state.counters["pixels/s"] = benchmark::Counter((double)(p1 - p0), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Pixels)->Args({3, 1})->Args({3, 2})->Args({3, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pixels)->ArgsProduct({{3}, {1, 2, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -280,3 +280,6 @@ void GXHostReadEfb(u32 left, u32 top, u32 width, u32 height, u8* rgb);
 // height words of r | g << 8 | b << 16 | a << 24; colour-index textures look
 // their entries up in tlut. False when the object holds no known format.
 bool GXHostDecodeTexObj(const GXTexObj* obj, const GXTlutObj* tlut, u32* rgba);
+// Threads drawing each primitive's screen tiles (0: one per core of the
+// machine); the frames drawn are the same whatever the number.
+void GXHostSetThreads(u32 n);

@@ -13,13 +13,18 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
+#include "gx/gx_tiles.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -168,6 +173,7 @@ struct Pipe {
     // Viewport.
     f32 vpX, vpY, vpW, vpH, vpN, vpF;
     GXCullMode cull;
+    bool wide; // the processor's wider vectors are used
     f32 lineWidth, pointSize;
 };
 
@@ -207,6 +213,7 @@ int konstValue(u8 sel, int comp, const GXColor* k)
 }
 
 SampleFn pickSampler(const GXSampler& t);
+bool wideVectors();
 
 void compileStage(const GXState& s, u32 i, Stage& c)
 {
@@ -411,6 +418,7 @@ void compile()
     p.vpN = s.viewport[4];
     p.vpF = s.viewport[5];
     p.cull = s.cullMode;
+    p.wide = wideVectors();
     p.lineWidth = s.lineWidth / 6.0f;
     p.pointSize = s.pointSize / 6.0f;
     p.valid = true;
@@ -499,7 +507,6 @@ int logicOp(GXLogicOp op, int s, int d)
 struct Counters {
     u64 pixels = 0, triangles = 0;
 };
-Counters g_count;
 
 // ---- Pixel pipeline: spans ----
 
@@ -541,7 +548,43 @@ struct SpanCtx {
     v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
-SpanCtx g_span;
+// What one drawing thread owns, its span and counts, and the part of the
+// primitive it draws now: rows in bands of 8, band band0 + k drawn by part
+// k % parts. Interleaved bands share the work evenly whatever the scene's
+// layout, and parts are several per thread so that a thread the machine is
+// slow to run holds up little. Each part draws every triangle's pixels in its
+// rows in the primitive's order, so every pixel sees the same sequence of
+// writes as on one thread.
+const int kBandShift = 3;
+const u32 kPartsPerThread = 4;
+
+struct Part {
+    SpanCtx span;
+    Counters count;
+    u32 part = 0, parts = 1, band0 = 0;
+
+    u32 owner(int y) const
+    {
+        return ((u32)(y >> kBandShift) - band0) % parts;
+    }
+    bool ownsRow(int y) const
+    {
+        return parts == 1 || owner(y) == part;
+    }
+    bool ownsAny(int y0, int y1) const
+    {
+        u32 b0 = (u32)y0 >> kBandShift, b1 = (u32)y1 >> kBandShift;
+        if (parts == 1 || b1 - b0 + 1 >= parts)
+            return true;
+        for (int y = y0; (u32)y >> kBandShift <= b1; y += 1 << kBandShift)
+            if (owner(y) == part)
+                return true;
+        return false;
+    }
+};
+
+// Kept from primitive to primitive and frame to frame (grown only).
+std::vector<std::unique_ptr<Part>> g_parts;
 
 // Starts a new span's marks; the buffer of marks is cleared when they wrap.
 void nextMarks(SpanCtx& c)
@@ -557,7 +600,7 @@ void initSpanCtx(SpanCtx& c)
     GXFrame& fb = gxFrame();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
-    // Called on every state change: the marks are kept (a new span's mark
+    // Called for every primitive: the marks are kept (a new span's mark
     // makes them stale) unless the buffer's size changes.
     if (c.marks.size() != fb.efb.size()) {
         c.marks.assign(fb.efb.size(), 0);
@@ -593,6 +636,69 @@ u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, 
     case GX_GEQUAL: return run([](u32 a, u32 b) { return a >= b; });
     default: return run([](u32, u32) { return true; });
     }
+}
+
+// The depth test of a span whose pixels are n consecutive buffer words from
+// zb on: four at a time, each group's passes written back together (lanes
+// outside the span or failing keep the buffer's value; only words of the
+// span are touched).
+template <typename Pass>
+u32 depthRun(Pass pass, bool update, u32* zb, const u32* z, u32 live, int n)
+{
+    const v4u bit = {1, 2, 4, 8};
+    u32 out = 0;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        v4u old, zz;
+        std::memcpy(&old, zb + j, sizeof old);
+        std::memcpy(&zz, z + j, sizeof zz);
+        v4u on = (v4u)(((v4u){live >> j, live >> j, live >> j, live >> j} & bit) != 0);
+        v4u ok = (v4u)pass((v4i)zz, (v4i)old) & on;
+        u32 m = (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
+        out |= m << j;
+        if (update && m) {
+            v4u nz = (zz & ok) | (old & ~ok);
+            std::memcpy(zb + j, &nz, sizeof nz);
+        }
+    }
+    for (; j < n; ++j)
+        if ((live >> j & 1) && pass(v4i{(s32)z[j]}, v4i{(s32)zb[j]})[0]) {
+            out |= 1u << j;
+            if (update)
+                zb[j] = z[j];
+        }
+    return out;
+}
+
+// depthTest for consecutive pixels (depth values are 24 bits: signed lanes compare them).
+u32 depthTestRun(GXCompare f, bool update, u32* zb, const u32* z, u32 live, int n)
+{
+    switch (f) {
+    case GX_NEVER: return 0;
+    case GX_LESS: return depthRun([](v4i a, v4i b) { return a < b; }, update, zb, z, live, n);
+    case GX_EQUAL: return depthRun([](v4i a, v4i b) { return a == b; }, update, zb, z, live, n);
+    case GX_LEQUAL: return depthRun([](v4i a, v4i b) { return a <= b; }, update, zb, z, live, n);
+    case GX_GREATER: return depthRun([](v4i a, v4i b) { return a > b; }, update, zb, z, live, n);
+    case GX_NEQUAL: return depthRun([](v4i a, v4i b) { return a != b; }, update, zb, z, live, n);
+    case GX_GEQUAL: return depthRun([](v4i a, v4i b) { return a >= b; }, update, zb, z, live, n);
+    default: return depthRun([](v4i, v4i) { return v4i{} == v4i{}; }, update, zb, z, live, n);
+    }
+}
+
+// Whether the span's pixels are consecutive words of the buffer, in order.
+bool consecutive(const u32* at, int n)
+{
+    const v4u step = {0, 1, 2, 3};
+    const u32 a0 = at[0];
+    v4u diff = {};
+    for (int j = 0; j + 4 <= n; j += 4) {
+        v4u a;
+        std::memcpy(&a, at + j, sizeof a);
+        diff |= a ^ (step + (a0 + (u32)j));
+    }
+    for (int j = n & ~3; j < n; ++j)
+        diff[0] |= at[j] ^ (a0 + (u32)j);
+    return (diff[0] | diff[1] | diff[2] | diff[3]) == 0;
 }
 
 // ---- Texture sampling ----
@@ -702,6 +808,167 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
     }
 }
 
+// ---- Wider vectors ----
+// Where the processor has AVX2 (asked once, at run time; the build stays
+// portable), the hottest steps take eight pixels at a time. Every result is
+// the portable code's: the same operations on the same values.
+bool g_wideOff = false;
+
+bool wideVectors()
+{
+#ifdef __x86_64__
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && !g_wideOff;
+#else
+    return false;
+#endif
+}
+
+#ifdef __x86_64__
+#define GX_AVX2 __attribute__((target("avx2")))
+
+template <Wrap K>
+GX_AVX2 inline __m256i wrap8(__m256i x, u32 n)
+{
+    if constexpr (K == W_MASK)
+        return _mm256_and_si256(x, _mm256_set1_epi32((int)n - 1));
+    x = _mm256_max_epi32(x, _mm256_setzero_si256());
+    return _mm256_min_epi32(x, _mm256_set1_epi32((int)n - 1));
+}
+
+GX_AVX2 inline __m256i floor8(__m256 v)
+{
+    __m256i i = _mm256_cvttps_epi32(v);
+    __m256 lt = _mm256_cmp_ps(v, _mm256_cvtepi32_ps(i), _CMP_LT_OQ);
+    return _mm256_add_epi32(i, _mm256_castps_si256(lt));
+}
+
+GX_AVX2 inline __m256 safeCoord8(__m256 v)
+{
+    __m256 in = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(-1e6f), _CMP_GT_OQ),
+                              _mm256_cmp_ps(v, _mm256_set1_ps(1e6f), _CMP_LT_OQ));
+    return _mm256_and_ps(v, in);
+}
+
+// a (256 - w) + b w + 128 >> 8 in unsigned 16-bit lanes (exact: see bilinear2).
+GX_AVX2 inline __m256i lerp16(__m256i a, __m256i b, __m256i w)
+{
+    __m256i iw = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// Eight pixels' lanes (lo: pixels 0, 1 | 4, 5; hi: 2, 3 | 6, 7) to the span's pairs.
+GX_AVX2 inline void storePairs8(v8s* out, __m256i lo, __m256i hi)
+{
+    _mm_storeu_si128((__m128i*)&out[0], _mm256_castsi256_si128(lo));
+    _mm_storeu_si128((__m128i*)&out[1], _mm256_castsi256_si128(hi));
+    _mm_storeu_si128((__m128i*)&out[2], _mm256_extracti128_si256(lo, 1));
+    _mm_storeu_si128((__m128i*)&out[3], _mm256_extracti128_si256(hi, 1));
+}
+
+// The even (0x88) or odd (0xdd) 32-bit halves of a's and b's 64-bit lanes, per 128 bits.
+template <int Imm>
+GX_AVX2 inline __m256i dwords8(__m256i a, __m256i b)
+{
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Imm));
+}
+
+// The texture sampling of sampleSpan, eight pixels at a time, texels gathered.
+template <bool Linear, Wrap WS, Wrap WT>
+GX_AVX2 void sampleSpan8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+{
+    const GXSampler& t = sm.tex;
+    const int* tex = reinterpret_cast<const int*>(t.texels);
+    const __m256i width = _mm256_set1_epi32((int)t.w), zero = _mm256_setzero_si256();
+    for (int j = 0; j < n; j += 8) {
+        __m128 r0 = (__m128)in.attr[j][sm.group], r1 = (__m128)in.attr[j + 1][sm.group];
+        __m128 r2 = (__m128)in.attr[j + 2][sm.group], r3 = (__m128)in.attr[j + 3][sm.group];
+        __m128 r4 = (__m128)in.attr[j + 4][sm.group], r5 = (__m128)in.attr[j + 5][sm.group];
+        __m128 r6 = (__m128)in.attr[j + 6][sm.group], r7 = (__m128)in.attr[j + 7][sm.group];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
+        __m256 s = _mm256_set_m128(r4, r0), tc = _mm256_set_m128(r5, r1);
+        if (sm.projective) {
+            __m256 q = _mm256_set_m128(r6, r2);
+            __m256 nz = _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+            __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), q);
+            s = _mm256_blendv_ps(s, _mm256_mul_ps(s, iq), nz);
+            tc = _mm256_blendv_ps(tc, _mm256_mul_ps(tc, iq), nz);
+        }
+        __m256 u = safeCoord8(_mm256_mul_ps(s, _mm256_set1_ps((f32)t.w)));
+        __m256 v = safeCoord8(_mm256_mul_ps(tc, _mm256_set1_ps((f32)t.h)));
+        if constexpr (!Linear) {
+            __m256i x = wrap8<WS>(floor8(u), t.w), y = wrap8<WT>(floor8(v), t.h);
+            __m256i c = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_mullo_epi32(y, width), x), 4);
+            storePairs8(out + j / 2, _mm256_unpacklo_epi8(c, zero), _mm256_unpackhi_epi8(c, zero));
+        } else {
+            const __m256 k256 = _mm256_set1_ps(256.0f), k128 = _mm256_set1_ps(128.0f);
+            __m256i fu = floor8(_mm256_sub_ps(_mm256_mul_ps(u, k256), k128));
+            __m256i fv = floor8(_mm256_sub_ps(_mm256_mul_ps(v, k256), k128));
+            __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8), one = _mm256_set1_epi32(1);
+            __m256i x0 = wrap8<WS>(iu, t.w), x1 = wrap8<WS>(_mm256_add_epi32(iu, one), t.w);
+            __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, t.h), width);
+            __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), t.h), width);
+            __m256i wu = _mm256_and_si256(fu, _mm256_set1_epi32(255)), wv = _mm256_and_si256(fv, _mm256_set1_epi32(255));
+            __m256i c00, c10, c01, c11;
+            bool paired = false;
+            __m256i adjacent = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
+            if (_mm256_movemask_epi8(adjacent) == -1) {
+                // Each texel with its right neighbour in one 64-bit load:
+                // pixels come out in the order 0, 1, 4, 5 | 2, 3, 6, 7.
+                __m256i i0 = _mm256_add_epi32(y0, x0), i1 = _mm256_add_epi32(y1, x0);
+                const long long* tq = reinterpret_cast<const long long*>(tex);
+                __m256i r0a = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(i0), 4);
+                __m256i r0b = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(i0, 1), 4);
+                __m256i r1a = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(i1), 4);
+                __m256i r1b = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(i1, 1), 4);
+                c00 = dwords8<0x88>(r0a, r0b);
+                c10 = dwords8<0xdd>(r0a, r0b);
+                c01 = dwords8<0x88>(r1a, r1b);
+                c11 = dwords8<0xdd>(r1a, r1b);
+                const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+                wu = _mm256_permutevar8x32_epi32(wu, order);
+                wv = _mm256_permutevar8x32_epi32(wv, order);
+                paired = true;
+            } else {
+                c00 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x0), 4);
+                c10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x1), 4);
+                c01 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x0), 4);
+                c11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x1), 4);
+            }
+            // Each weight twice in its 32 bits, then across its pixel's four lanes.
+            wu = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
+            wv = _mm256_or_si256(wv, _mm256_slli_epi32(wv, 16));
+            __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
+            __m256i wvLo = _mm256_unpacklo_epi32(wv, wv), wvHi = _mm256_unpackhi_epi32(wv, wv);
+            __m256i lo = lerp16(lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wuLo),
+                                lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wuLo), wvLo);
+            __m256i hi = lerp16(lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wuHi),
+                                lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wuHi), wvHi);
+            if (!paired) {
+                storePairs8(out + j / 2, lo, hi);
+            } else {
+                // lo: pixels 0, 1 | 2, 3; hi: 4, 5 | 6, 7.
+                v8s* o = out + j / 2;
+                _mm_storeu_si128((__m128i*)&o[0], _mm256_castsi256_si128(lo));
+                _mm_storeu_si128((__m128i*)&o[1], _mm256_extracti128_si256(lo, 1));
+                _mm_storeu_si128((__m128i*)&o[2], _mm256_castsi256_si128(hi));
+                _mm_storeu_si128((__m128i*)&o[3], _mm256_extracti128_si256(hi, 1));
+            }
+        }
+    }
+}
+
+template <bool Linear>
+SampleFn pickWide(Wrap ws, Wrap wt)
+{
+    if (ws == W_MASK)
+        return wt == W_MASK ? sampleSpan8<Linear, W_MASK, W_MASK> : sampleSpan8<Linear, W_MASK, W_CLAMP>;
+    return wt == W_MASK ? sampleSpan8<Linear, W_CLAMP, W_MASK> : sampleSpan8<Linear, W_CLAMP, W_CLAMP>;
+}
+#endif
+
 template <bool Linear, Wrap WS>
 SampleFn pickT(Wrap wt)
 {
@@ -725,6 +992,10 @@ SampleFn pickST(Wrap ws, Wrap wt)
 SampleFn pickSampler(const GXSampler& t)
 {
     Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
+#ifdef __x86_64__
+    if (wideVectors() && ws != W_OTHER && wt != W_OTHER)
+        return t.linear ? pickWide<true>(ws, wt) : pickWide<false>(ws, wt);
+#endif
     return t.linear ? pickST<true>(ws, wt) : pickST<false>(ws, wt);
 }
 
@@ -917,6 +1188,103 @@ void runStage(const Stage& st, SpanCtx& c, int pairs)
     }
 }
 
+#ifdef __x86_64__
+// runStage four pixels at a time (two pairs in 256-bit lanes), for stages
+// without comparisons: the same lane arithmetic, so the same results.
+typedef s16 v16s __attribute__((vector_size(32)));
+typedef u16 v16u __attribute__((vector_size(32)));
+
+GX_AVX2 inline v16s widen(v8s x)
+{
+    return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Pairs k and k + 1 of an operand, or its constant.
+GX_AVX2 inline v16s load2(const v8s* at, size_t mask, int k, v16s constant)
+{
+    if (!mask)
+        return constant;
+    v16s v;
+    std::memcpy(&v, at + k, sizeof v);
+    return v;
+}
+
+GX_AVX2 inline void store2(v8s* at, int k, v16s v)
+{
+    std::memcpy(at + k, &v, sizeof v);
+}
+
+GX_AVX2 inline v16s clampByte16(v16s v)
+{
+    const v16s zero = {}, white = widen(kWhite);
+    v = v > zero ? v : zero;
+    return v < white ? v : white;
+}
+
+template <bool Clamp, Shape S>
+GX_AVX2 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    Operands ops;
+    resolveOperands(st, c, pairs, ops);
+    v16s cst[4];
+    for (int j = 0; j < 4; ++j)
+        cst[j] = widen(ops.at[j][0]);
+    const v16s sign = widen(st.sign), bias = widen(st.bias), mul = widen(st.mul), lo = widen(st.lo),
+               hi = widen(st.hi);
+    const v16s colorLanes = widen(kColorLanes), alphaLanes = widen(kAlphaLanes);
+    v8s* cDst = c.regs[st.cOut];
+    v8s* aDst = c.regs[st.aOut];
+    const bool split = cDst != aDst;
+    for (int k = 0; k < pairs; k += 2) {
+        v16s l = {};
+        if constexpr (S == SH_A) {
+            v16s a = load2(ops.at[0], ops.mask[0], k, cst[0]);
+            l = Clamp ? clampByte16(a) : a;
+        } else if constexpr (S == SH_BC || S == SH_FULL) {
+            v16s b = load2(ops.at[1], ops.mask[1], k, cst[1]), cc = load2(ops.at[2], ops.mask[2], k, cst[2]);
+            if (Clamp) {
+                b = clampByte16(b);
+                cc = clampByte16(cc);
+            }
+            v16u cw = (v16u)(cc + (cc >> 7));
+            v16u sum = (v16u)b * cw + 128;
+            if constexpr (S == SH_FULL) {
+                v16s a = load2(ops.at[0], ops.mask[0], k, cst[0]);
+                if (Clamp)
+                    a = clampByte16(a);
+                sum += (v16u)a * (256 - cw);
+            }
+            l = (v16s)(sum >> 8);
+        }
+        v16s v = load2(ops.at[3], ops.mask[3], k, cst[3]) + ((l ^ sign) - sign) + bias;
+        v = (v * mul) >> 1;
+        v = v > lo ? v : lo;
+        v = v < hi ? v : hi;
+        if (!split) {
+            store2(cDst, k, v);
+        } else {
+            v16s cOld, aOld;
+            std::memcpy(&cOld, cDst + k, sizeof cOld);
+            std::memcpy(&aOld, aDst + k, sizeof aOld);
+            store2(cDst, k, (cOld & alphaLanes) | (v & colorLanes));
+            store2(aDst, k, (aOld & colorLanes) | (v & alphaLanes));
+        }
+        store2(c.out, k, v);
+    }
+}
+
+template <bool Clamp>
+void runStageWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    switch (st.shape) {
+    case SH_NONE: return runStageWide<Clamp, SH_NONE>(st, c, pairs);
+    case SH_A: return runStageWide<Clamp, SH_A>(st, c, pairs);
+    case SH_BC: return runStageWide<Clamp, SH_BC>(st, c, pairs);
+    default: return runStageWide<Clamp, SH_FULL>(st, c, pairs);
+    }
+}
+#endif
+
 // ---- The pixel stage ----
 
 u32 alphaTest(const Pipe& p, const v8s* src, u32 live)
@@ -1079,7 +1447,7 @@ inline u32 allLive(int n)
 
 // The gathered span, its inputs in ctx.in.
 template <bool Clamp>
-void shadeSpan(const Pipe& p, SpanCtx& ctx)
+void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 {
     int n = ctx.n;
     u32 live = allLive(n);
@@ -1092,9 +1460,11 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
         v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
         std::memcpy(&ctx.z[j], &z, sizeof z);
     }
+    const bool run = consecutive(ctx.at, n);
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run ? depthTestRun(p.zFunc, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, live, n)
+                   : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -1113,8 +1483,15 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
         if (p.regRead[r])
             for (int k = 0; k < pairs; ++k)
                 ctx.regs[r][k] = p.regInit[r];
-    for (u32 i = 0; i < p.nStages; ++i)
+    for (u32 i = 0; i < p.nStages; ++i) {
+#ifdef __x86_64__
+        if (p.wide && !p.stages[i].compare) {
+            runStageWide<Clamp>(p.stages[i], ctx, pairs);
+            continue;
+        }
+#endif
         runStage<Clamp>(p.stages[i], ctx, pairs);
+    }
     // Alpha compare, late depth, fog, blending, the write.
     v8s* src = ctx.out;
     for (int k = 0; k < pairs; ++k)
@@ -1122,7 +1499,8 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
     if (p.alphaTest)
         live = alphaTest(p, src, live);
     if (!p.zEarly && p.zCompare)
-        live = depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run && n == ctx.n ? depthTestRun(p.zFunc, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, live, n)
+                                 : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE)
@@ -1135,18 +1513,18 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx)
         writeSpan<true>(p, ctx.efb, ctx.at, src, n, live);
     else
         writeSpan<false>(p, ctx.efb, ctx.at, src, n, live);
-    g_count.pixels += (u64)std::popcount(live);
+    count.pixels += (u64)std::popcount(live);
 }
 
 // Shades what is gathered and starts a new span.
-void flushSpan(const Pipe& p)
+void flushSpan(const Pipe& p, Part& w)
 {
-    SpanCtx& ctx = g_span;
+    SpanCtx& ctx = w.span;
     if (ctx.n) {
         if (p.clampInputs)
-            shadeSpan<true>(p, ctx);
+            shadeSpan<true>(p, ctx, w.count);
         else
-            shadeSpan<false>(p, ctx);
+            shadeSpan<false>(p, ctx, w.count);
         ctx.n = 0;
     }
     nextMarks(ctx);
@@ -1261,6 +1639,26 @@ struct EdgeStep {
     }
 };
 
+// Whether any of the m marks from mark on is the current span's.
+inline bool anyMarked(const u16* mark, int m, u16 current)
+{
+    const v8u cur = {current, current, current, current, current, current, current, current};
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        v8u v;
+        std::memcpy(&v, mark + i, sizeof v);
+        v8s eq = (v8s)(v == cur);
+        u64 half[2];
+        std::memcpy(half, &eq, sizeof half);
+        if (half[0] | half[1])
+            return true;
+    }
+    for (; i < m; ++i)
+        if (mark[i] == current)
+            return true;
+    return false;
+}
+
 // A triangle ready for traversal: its rows, edges and attribute planes.
 struct TriSetup {
     int x0, x1, y0, y1;    // bounds within the scissor
@@ -1278,9 +1676,9 @@ struct TriSetup {
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
 template <int NG>
-void traverse(const Pipe& p, const TriSetup& t, u32 ng)
+void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
 {
-    SpanCtx& ctx = g_span;
+    SpanCtx& ctx = w.span;
     SpanIn& in = ctx.in;
     const u32 count = NG >= 0 ? (u32)NG : ng;
     v4f gdx[kMaxGroups], gdy[kMaxGroups], a0[kMaxGroups];
@@ -1298,68 +1696,91 @@ void traverse(const Pipe& p, const TriSetup& t, u32 ng)
     s64 K[3];
     bool left[3], right[3], flat[3];
     for (int i = 0; i < 3; ++i) {
-        K[i] = t.B[i] * ((s64)t.y0 * 16 + 8) + t.C[i] + 8 * t.A[i];
         left[i] = t.A[i] > 0;
         right[i] = t.A[i] < 0;
         flat[i] = t.A[i] == 0;
         if (flat[i])
             step[i].init(0, 1, 0); // never read
-        else
-            step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
     }
-    for (int y = t.y0; y <= t.y1; ++y) {
-        s64 lo = t.x0, hi = t.x1;
-        bool empty = false;
+    // The edges at row y, found directly (exactly what stepping gives).
+    auto start = [&](int y) {
         for (int i = 0; i < 3; ++i) {
-            s64 q = step[i].q;
-            lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
-            hi = right[i] && q < hi ? q : hi;
-            empty |= flat[i] && K[i] < 0;
+            K[i] = t.B[i] * ((s64)y * 16 + 8) + t.C[i] + 8 * t.A[i];
+            if (!flat[i])
+                step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
         }
-        if (y < t.y1)
-            for (int i = 0; i < 3; ++i) {
-                step[i].next();
-                K[i] += 16 * t.B[i];
-            }
-        if (empty || lo > hi)
+    };
+    // The rows in one run on a single part; else the bands this part owns,
+    // the others passed over without stepping through them.
+    for (int yb = t.y0; yb <= t.y1;) {
+        const int ye = w.parts == 1 ? t.y1 : std::min(t.y1, yb | ((1 << kBandShift) - 1));
+        if (!w.ownsRow(yb)) {
+            yb = ye + 1;
             continue;
-        f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
-        f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
-        v4f vary[kMaxGroups];
-        for (u32 g = 0; g < count; ++g)
-            vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
-        const f32 zrow = t.z0 + t.zdy * cy;
-        const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
-        const f32 wConst = 1.0f / vw;
-        int n = ctx.n;
-        for (s64 x = lo; x <= hi; ++x) {
-            u32 at = row + (u32)x;
-            if (ctx.marks[at] == ctx.current) {
-                ctx.n = n;
-                flushSpan(p);
-                n = 0;
-            }
-            ctx.marks[at] = ctx.current;
-            f32 w = t.affine ? wConst : 1.0f / vw;
-            ctx.at[n] = at;
-            in.depth[n] = zrow + t.zdx * ((f32)x + 0.5f - t.fx0);
-            in.eye[n] = w;
-            for (u32 g = 0; g < count; ++g) {
-                in.attr[n][g] = vary[g] * w;
-                vary[g] += gdx[g];
-            }
-            vw += t.wdx;
-            if (++n == kSpan) {
-                ctx.n = n;
-                flushSpan(p);
-                n = 0;
-            }
         }
-        ctx.n = n;
+        start(yb);
+        for (int y = yb; y <= ye; ++y) {
+            s64 lo = t.x0, hi = t.x1;
+            bool empty = false;
+            for (int i = 0; i < 3; ++i) {
+                s64 q = step[i].q;
+                lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
+                hi = right[i] && q < hi ? q : hi;
+                empty |= flat[i] && K[i] < 0;
+            }
+            if (y < ye)
+                for (int i = 0; i < 3; ++i) {
+                    step[i].next();
+                    K[i] += 16 * t.B[i];
+                }
+            if (empty || lo > hi)
+                continue;
+            f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
+            f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
+            v4f vary[kMaxGroups];
+            for (u32 g = 0; g < count; ++g)
+                vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
+            const f32 zrow = t.z0 + t.zdy * cy;
+            const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
+            const f32 wConst = 1.0f / vw;
+            // The row in pieces that fit the span; a piece holding a pixel the
+            // span already has is shaded after what is gathered.
+            int n = ctx.n;
+            for (s64 x = lo; x <= hi;) {
+                const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
+                const u32 at0 = row + (u32)x;
+                u16* mark = ctx.marks.data() + at0;
+                if (n > 0 && anyMarked(mark, m, ctx.current)) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                }
+                std::fill_n(mark, m, ctx.current);
+                for (int i = 0; i < m; ++i, ++n) {
+                    f32 iw = t.affine ? wConst : 1.0f / vw;
+                    ctx.at[n] = at0 + (u32)i;
+                    in.depth[n] = zrow + t.zdx * ((f32)(x + i) + 0.5f - t.fx0);
+                    in.eye[n] = iw;
+                    for (u32 g = 0; g < count; ++g) {
+                        in.attr[n][g] = vary[g] * iw;
+                        vary[g] += gdx[g];
+                    }
+                    vw += t.wdx;
+                }
+                x += m;
+                if (n == kSpan) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                }
+            }
+            ctx.n = n;
+        }
+        yb = ye + 1;
     }
 }
 
-void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
+void rasterTriangle(const Pipe& p, Part& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
     // Positions snapped to 1/16 pixel.
     s64 X[3], Y[3];
@@ -1377,7 +1798,8 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    ++g_count.triangles;
+    // Every part sees every triangle; the first counts them.
+    w.count.triangles += w.part == 0;
     // Edge i runs from vertex i to vertex i+1: E = A x + B y + C, positive inside.
     s64 A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
@@ -1394,7 +1816,7 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
     int x1 = (int)std::min<s64>(p.sx1 - 1, (maxX - 8) >> 4);
     int y0 = (int)std::max<s64>(p.sy0, (minY - 8 + 15) >> 4);
     int y1 = (int)std::min<s64>(p.sy1 - 1, (maxY - 8) >> 4);
-    if (x0 > x1 || y0 > y1)
+    if (x0 > x1 || y0 > y1 || !w.ownsAny(y0, y1))
         return;
     // Attribute planes over snapped positions: value = a0 + dx * (x - x0) + dy * (y - y0).
     const f32 fx[3] = {v[0]->fsx, v[1]->fsx, v[2]->fsx}, fy[3] = {v[0]->fsy, v[1]->fsy, v[2]->fsy};
@@ -1434,11 +1856,11 @@ void rasterTriangle(const Pipe& p, const WinVtx* v0, const WinVtx* v1, const Win
     t.zdy = zdy;
     t.a0 = v[0]->a;
     switch (ng) {
-    case 0: traverse<0>(p, t, ng); break;
-    case 1: traverse<1>(p, t, ng); break;
-    case 2: traverse<2>(p, t, ng); break;
-    case 3: traverse<3>(p, t, ng); break;
-    default: traverse<-1>(p, t, ng); break;
+    case 0: traverse<0>(p, w, t, ng); break;
+    case 1: traverse<1>(p, w, t, ng); break;
+    case 2: traverse<2>(p, w, t, ng); break;
+    case 3: traverse<3>(p, w, t, ng); break;
+    default: traverse<-1>(p, w, t, ng); break;
     }
 }
 
@@ -1534,6 +1956,10 @@ struct PrimVertices {
     const GXVertexOut* v;
     std::vector<u8> flags;
     std::vector<WinVtx> win;
+    // The window area the inside vertices span, whether any is not inside,
+    // and whether any lies behind the eye (or is not finite).
+    f32 minX, minY, maxX, maxY;
+    bool outside, behind;
 };
 
 PrimVertices g_prim;
@@ -1546,21 +1972,36 @@ void prepareVertices(const Pipe& p, const GXVertexOut* v, u32 n)
         pv.flags.resize(n);
         pv.win.resize(n);
     }
+    pv.minX = pv.minY = 1e30f;
+    pv.maxX = pv.maxY = -1e30f;
+    pv.outside = pv.behind = false;
     for (u32 i = 0; i < n; ++i) {
         u8 f = 0;
+        pv.behind |= !(finite(v[i]) && v[i].clip[3] > 1e-6f);
         if (finite(v[i])) {
             f = VF_FINITE;
-            if (inside(v[i])) {
+            if (!inside(v[i])) {
+                // Where it would fall in the window: only to estimate the primitive's area.
+                f32 iw = 1.0f / v[i].clip[3];
+                pv.win[i].x = p.vpX + p.vpW * 0.5f * (1.0f + v[i].clip[0] * iw);
+                pv.win[i].y = p.vpY + p.vpH * 0.5f * (1.0f - v[i].clip[1] * iw);
+            } else {
                 f |= VF_INSIDE;
-                toWindow(p, v[i], pv.win[i]);
+                WinVtx& w = pv.win[i];
+                toWindow(p, v[i], w);
+                pv.minX = std::min(pv.minX, w.x);
+                pv.maxX = std::max(pv.maxX, w.x);
+                pv.minY = std::min(pv.minY, w.y);
+                pv.maxY = std::max(pv.maxY, w.y);
             }
         }
         pv.flags[i] = f;
+        pv.outside |= !(f & VF_INSIDE);
     }
 }
 
 // The triangle of vertices ia, ib, ic of the prepared primitive.
-void drawTriangle(const Pipe& p, u32 ia, u32 ib, u32 ic)
+void drawTriangle(const Pipe& p, Part& w, u32 ia, u32 ib, u32 ic)
 {
     const PrimVertices& pv = g_prim;
     const GXVertexOut &a = pv.v[ia], &b = pv.v[ib], &c = pv.v[ic];
@@ -1568,7 +2009,7 @@ void drawTriangle(const Pipe& p, u32 ia, u32 ib, u32 ic)
     if (!(f & VF_FINITE) || culled(p, a, b, c))
         return;
     if (f & VF_INSIDE) {
-        rasterTriangle(p, &pv.win[ia], &pv.win[ib], &pv.win[ic]);
+        rasterTriangle(p, w, &pv.win[ia], &pv.win[ib], &pv.win[ic]);
         return;
     }
     GXVertexOut poly[10], tmp[10];
@@ -1578,20 +2019,20 @@ void drawTriangle(const Pipe& p, u32 ia, u32 ib, u32 ic)
     u32 n = clipPolygon(poly, tmp, 3);
     if (n < 3)
         return;
-    WinVtx w[9];
+    WinVtx win[9];
     for (u32 i = 0; i < n; ++i)
-        toWindow(p, poly[i], w[i]);
+        toWindow(p, poly[i], win[i]);
     for (u32 i = 1; i + 1 < n; ++i)
-        rasterTriangle(p, &w[0], &w[i], &w[i + 1]);
+        rasterTriangle(p, w, &win[0], &win[i], &win[i + 1]);
 }
 
 // Lines and points become screen-space rectangles.
-void drawQuadWin(const Pipe& p, WinVtx* q)
+void drawQuadWin(const Pipe& p, Part& w, WinVtx* q)
 {
     for (int i = 0; i < 4; ++i)
         snap(q[i]);
-    rasterTriangle(p, &q[0], &q[1], &q[2]);
-    rasterTriangle(p, &q[0], &q[2], &q[3]);
+    rasterTriangle(p, w, &q[0], &q[1], &q[2]);
+    rasterTriangle(p, w, &q[0], &q[2], &q[3]);
 }
 
 bool clipSegment(GXVertexOut& a, GXVertexOut& b)
@@ -1608,7 +2049,7 @@ bool clipSegment(GXVertexOut& a, GXVertexOut& b)
     return true;
 }
 
-void drawLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
+void drawLine(const Pipe& p, Part& w, GXVertexOut a, GXVertexOut b)
 {
     if (!finite(a) || !finite(b) || !clipSegment(a, b))
         return;
@@ -1624,10 +2065,10 @@ void drawLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
     q[1].x += ox, q[1].y += oy;
     q[2].x += ox, q[2].y += oy;
     q[3].x -= ox, q[3].y -= oy;
-    drawQuadWin(p, q);
+    drawQuadWin(p, w, q);
 }
 
-void drawPoint(const Pipe& p, const GXVertexOut& a)
+void drawPoint(const Pipe& p, Part& w, const GXVertexOut& a)
 {
     if (!finite(a) || !inside(a))
         return;
@@ -1639,7 +2080,7 @@ void drawPoint(const Pipe& p, const GXVertexOut& a)
     q[1].x += h, q[1].y -= h;
     q[2].x += h, q[2].y += h;
     q[3].x -= h, q[3].y += h;
-    drawQuadWin(p, q);
+    drawQuadWin(p, w, q);
 }
 
 bool g_rasterize = true;
@@ -1660,8 +2101,129 @@ void GXHostSetRasterize(bool on)
 
 void GXHostRasterCounts(u64& triangles, u64& pixels)
 {
-    triangles = g_count.triangles;
-    pixels = g_count.pixels;
+    triangles = pixels = 0;
+    for (const auto& w : g_parts) {
+        triangles += w->count.triangles;
+        pixels += w->count.pixels;
+    }
+}
+
+namespace {
+
+// A primitive drawn by one part: its triangles, lines or points, the pixels
+// in the part's rows.
+struct PrimJob {
+    u32 prim;
+    const GXVertexOut* v;
+    u32 n;
+    u32 band0;
+};
+
+void drawPart(void* arg, u32 part, u32 parts, u32 thread)
+{
+    const PrimJob& j = *static_cast<const PrimJob*>(arg);
+    const Pipe& p = g_pipe;
+    Part& w = *g_parts[thread];
+    w.part = part;
+    w.parts = parts;
+    w.band0 = j.band0;
+    initSpanCtx(w.span);
+    const GXVertexOut* v = j.v;
+    const u32 n = j.n;
+    switch (j.prim) {
+    case GX_TRIANGLES:
+        for (u32 i = 0; i + 2 < n; i += 3)
+            drawTriangle(p, w, i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (u32 i = 0; i + 2 < n; ++i) {
+            if (i & 1)
+                drawTriangle(p, w, i + 1, i, i + 2);
+            else
+                drawTriangle(p, w, i, i + 1, i + 2);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < n; ++i)
+            drawTriangle(p, w, 0, i, i + 1);
+        break;
+    case GX_QUADS:
+        for (u32 i = 0; i + 3 < n; i += 4) {
+            drawTriangle(p, w, i, i + 1, i + 2);
+            drawTriangle(p, w, i, i + 2, i + 3);
+        }
+        break;
+    case GX_LINES:
+        for (u32 i = 0; i + 1 < n; i += 2)
+            drawLine(p, w, v[i], v[i + 1]);
+        break;
+    case GX_LINESTRIP:
+        for (u32 i = 0; i + 1 < n; ++i)
+            drawLine(p, w, v[i], v[i + 1]);
+        break;
+    case GX_POINTS:
+        for (u32 i = 0; i < n; ++i)
+            drawPoint(p, w, v[i]);
+        break;
+    default: break;
+    }
+    flushSpan(p, w);
+}
+
+// About the window area a prepared primitive's triangles cover (overlaps
+// counted again; a triangle reaching past the scissor counts at most all of
+// it), its vertices in front of the eye.
+f32 coveredArea(const Pipe& p, u32 prim, u32 n)
+{
+    const std::vector<WinVtx>& w = g_prim.win;
+    const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
+    auto area = [&](u32 a, u32 b, u32 c) {
+        f32 d = (w[b].x - w[a].x) * (w[c].y - w[a].y) - (w[c].x - w[a].x) * (w[b].y - w[a].y);
+        return std::min(0.5f * std::fabs(d), most);
+    };
+    f32 sum = 0;
+    switch (prim) {
+    case GX_TRIANGLES:
+        for (u32 i = 0; i + 2 < n; i += 3)
+            sum += area(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (u32 i = 0; i + 2 < n; ++i)
+            sum += area(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < n; ++i)
+            sum += area(0, i, i + 1);
+        break;
+    default:
+        for (u32 i = 0; i + 3 < n; i += 4)
+            sum += area(i, i + 1, i + 2) + area(i, i + 2, i + 3);
+    }
+    return sum;
+}
+
+// Below this many pixels of window area a primitive is drawn on the calling
+// thread alone: waking the others would cost more than it saves (a frame of
+// many small primitives is drawn on one thread).
+const f32 kParallelArea = 65536.0f;
+f32 g_parallelArea = kParallelArea;
+
+} // namespace
+
+void GXHostSetThreads(u32 n)
+{
+    gxTilesSetThreads(n);
+}
+
+void GXHostSetWideVectors(bool on)
+{
+    g_wideOff = !on;
+    gxDirty = true;
+}
+
+void GXHostSetParallelArea(f32 pixels)
+{
+    g_parallelArea = pixels < 0 ? kParallelArea : pixels;
 }
 
 void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
@@ -1671,52 +2233,32 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     if (gxDirty || !g_pipe.valid) {
         compile();
         buildVarying(g_pipe);
-        initSpanCtx(g_span);
         gxDirty = false;
     }
     const Pipe& p = g_pipe;
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
         return;
-    if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS)
+    // The bands the primitive can reach: the scissor's, or fewer where all
+    // its vertices are known to lie inside.
+    const u32 threads = gxTilesThreads();
+    u32 band0 = (u32)p.sy0 >> kBandShift, band1 = (u32)(p.sy1 - 1) >> kBandShift;
+    bool parallel = g_parallelArea <= 0;
+    if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS) {
         prepareVertices(p, v, n);
-    switch (prim) {
-    case GX_TRIANGLES:
-        for (u32 i = 0; i + 2 < n; i += 3)
-            drawTriangle(p, i, i + 1, i + 2);
-        break;
-    case GX_TRIANGLESTRIP:
-        for (u32 i = 0; i + 2 < n; ++i) {
-            if (i & 1)
-                drawTriangle(p, i + 1, i, i + 2);
-            else
-                drawTriangle(p, i, i + 1, i + 2);
+        const PrimVertices& pv = g_prim;
+        parallel |= pv.behind || coveredArea(p, prim, n) >= g_parallelArea;
+        if (!pv.outside && pv.minY <= pv.maxY) {
+            band0 = std::max(band0, (u32)std::clamp(pv.minY, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
+            band1 = std::min(band1, (u32)std::clamp(pv.maxY + 1.0f, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
         }
-        break;
-    case GX_TRIANGLEFAN:
-        for (u32 i = 1; i + 1 < n; ++i)
-            drawTriangle(p, 0, i, i + 1);
-        break;
-    case GX_QUADS:
-        for (u32 i = 0; i + 3 < n; i += 4) {
-            drawTriangle(p, i, i + 1, i + 2);
-            drawTriangle(p, i, i + 2, i + 3);
-        }
-        break;
-    case GX_LINES:
-        for (u32 i = 0; i + 1 < n; i += 2)
-            drawLine(p, v[i], v[i + 1]);
-        break;
-    case GX_LINESTRIP:
-        for (u32 i = 0; i + 1 < n; ++i)
-            drawLine(p, v[i], v[i + 1]);
-        break;
-    case GX_POINTS:
-        for (u32 i = 0; i < n; ++i)
-            drawPoint(p, v[i]);
-        break;
-    default: break;
     }
-    flushSpan(p);
+    u32 parts = 1;
+    if (parallel && threads > 1 && band0 <= band1)
+        parts = std::min(band1 - band0 + 1, kPartsPerThread * threads);
+    while (g_parts.size() < threads)
+        g_parts.push_back(std::make_unique<Part>());
+    PrimJob job{prim, v, n, band0};
+    gxTilesRun(drawPart, &job, parts);
 }
 
 // ---- Pixel stage settings ----

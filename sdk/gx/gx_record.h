@@ -17,3 +17,10 @@ const GXState& GXHostSnapshot();
 void GXHostSetRasterize(bool on);
 // Triangles set up and pixels written since start.
 void GXHostRasterCounts(u64& triangles, u64& pixels);
+// Primitives spanning less window area than this (in pixels) are drawn on
+// the calling thread alone; 0 sends every primitive to the tiles, a negative
+// value restores the default.
+void GXHostSetParallelArea(f32 pixels);
+// Off: the rasteriser keeps to its portable vector code, whatever the
+// processor offers (tests compare the two).
+void GXHostSetWideVectors(bool on);

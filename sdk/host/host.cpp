@@ -1,5 +1,6 @@
 #include "host/host.h"
 #include "host/window.h"
+#include "gx/gx.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,7 @@ void printHelp()
         "  --fullscreen    the same, filling the screen\n"
         "  --virtual-clock keep the virtual clock in a window: frames are not paced (tests, recordings)\n"
         "  --keymap FILE   changes to the window's key map (format in README.md)\n"
+        "  --gx-threads N  threads drawing the graphics, 1 or more (default: one per core)\n"
         "  --help          this list\n"
         "Game options begin with a single '-' and are left to the game.\n"
         "\n");
@@ -122,7 +124,7 @@ void hostTakeFlags(int& argc, char** argv)
             }
             continue;
         }
-        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang", "--keymap"};
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang", "--keymap", "--gx-threads"};
         bool known = false;
         for (const char* k : kWithValue)
             known |= name == k;
@@ -152,6 +154,11 @@ void hostTakeFlags(int& argc, char** argv)
         } else if (name == "--lang") {
             if (!parseNamedOrNumber(value, kLanguages, 255, c.language))
                 flagError("--lang needs en, de, fr, es, it, nl or a number 0-255, not '%s'%s", value);
+        } else if (name == "--gx-threads") {
+            if (!parseWhole(value, 64, number) || number == 0)
+                flagError("--gx-threads needs a whole number from 1 to 64, not '%s'%s", value);
+            c.gxThreads = (u32)number;
+            GXHostSetThreads(c.gxThreads);
         }
     }
     for (int i = out; i < argc; ++i)

@@ -17,6 +17,7 @@ struct HostConfig {
     bool fullscreen = false;  // the window fills the screen
     bool virtualClock = false; // keep the virtual clock (and no pacing) in a window
     std::string keymapFile;   // changes to the window's default key map
+    u32 gxThreads = 0;        // threads drawing the graphics; 0: one per core
 };
 
 HostConfig& hostConfig();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gx/gx_record.h"
 #include "host/host.h"
 
 namespace gxt {
@@ -19,6 +20,35 @@ void init(u32 w, u32 h, GXColor c)
     GXSetDispCopySrc(0, 0, 640, 528);
     clear(c);
     flatColour(w, h);
+}
+
+std::vector<u32> frameBits(u32 w, u32 h)
+{
+    std::vector<u32> bits;
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            GXColor c = GXHostPeekEfb(x, y);
+            bits.push_back((u32)c.r | c.g << 8 | c.b << 16 | (u32)c.a << 24);
+            bits.push_back(GXHostPeekEfbZ(x, y));
+        }
+    return bits;
+}
+
+void drawOnThreads(u32 w, u32 h, const std::function<void()>& draw)
+{
+    auto frame = [&] { return frameBits(w, h); };
+    GXHostSetThreads(1);
+    draw();
+    const std::vector<u32> one = frame();
+    // Every primitive, however small, drawn in tiles.
+    GXHostSetParallelArea(0);
+    for (u32 threads : {3u, 8u}) {
+        GXHostSetThreads(threads);
+        draw();
+        EXPECT_TRUE(frame() == one) << "the frame drawn on " << threads << " threads differs from one thread's";
+    }
+    GXHostSetParallelArea(-1);
+    GXHostSetThreads(0);
 }
 
 void flatColour(u32 w, u32 h)

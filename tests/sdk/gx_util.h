@@ -1,6 +1,7 @@
 // Helpers of the graphics tests: a small frame, reading it back, golden images
 // and encoders into the console's tiled texture layouts.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ void vtx(f32 x, f32 y, f32 z, GXColor c);
 void quad4(const f32 (*pos)[3], const GXColor* colors);
 
 std::vector<u8> readEfb(u32 w, u32 h);
+// The colour and depth of every pixel of the w x h corner, in turn.
+std::vector<u32> frameBits(u32 w, u32 h);
+// Runs draw (which sets up and draws a whole frame) on one thread, then on
+// several; expects the same colour and depth bits in the w x h corner every
+// time. The last run's frame stays in the buffer.
+void drawOnThreads(u32 w, u32 h, const std::function<void()>& draw);
 // Compares with tests/data/<dir>/name.png (channel difference up to 3 allowed,
 // on all but a few pixels); PIM2_UPDATE_GOLDEN=1 writes the file instead.
 // An 8-bit RGB PNG file (the stand-in's frame dumps, golden images).

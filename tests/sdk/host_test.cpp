@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gx/gx.h"
 #include "host/host.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
 {
     HostConfig saved = hostConfig();
     auto rest = take({"pim2", "-level=hub", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
-                      "--lang", "4", "--dump", "out", "--pad=p.txt"});
+                      "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3"});
     EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-level=hub", "-novs"}));
     EXPECT_EQ(hostConfig().disc, "d");
     EXPECT_EQ(hostConfig().frames, 12u);
@@ -32,6 +33,7 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
     EXPECT_EQ(hostConfig().language, 4u);
     EXPECT_EQ(hostConfig().dumpDir, "out");
     EXPECT_EQ(hostConfig().padFile, "p.txt");
+    EXPECT_EQ(hostConfig().gxThreads, 3u);
 
     // Any television format number gets through, so a bad one can be tested.
     take({"pim2", "--tv", "9", "--lang", "fr"});
@@ -47,6 +49,7 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
     EXPECT_TRUE(hostConfig().virtualClock);
     EXPECT_EQ(hostConfig().keymapFile, "keys.txt");
     hostConfig() = saved;
+    GXHostSetThreads(0);
     take({"pim2", "--fullscreen"});
     EXPECT_TRUE(hostConfig().window);
     EXPECT_TRUE(hostConfig().fullscreen);
@@ -67,6 +70,8 @@ TEST(HostFlagsDeathTest, BadFlagsStopWithAMessage)
         {{"pim2", "--colour", "red"}, "unknown host flag --colour"},
         {{"pim2", "--window=yes"}, "--window takes no value"},
         {{"pim2", "--keymap"}, "--keymap needs a value"},
+        {{"pim2", "--gx-threads", "0"}, "--gx-threads needs a whole number from 1 to 64, not '0'"},
+        {{"pim2", "--gx-threads=65"}, "--gx-threads needs a whole number from 1 to 64"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(take(c.args), testing::ExitedWithCode(1), c.message) << c.args.back();

@@ -1,0 +1,174 @@
+// The drawing threads. The caller publishes a job (a number, its parts and a
+// counter of the parts claimed, in one atomic word), wakes the workers and
+// claims parts itself like any of them; a part goes to whichever thread
+// claims it first, so a worker the machine is slow to schedule delays
+// nothing. The caller then waits for the parts others claimed. Between jobs
+// a worker spins a little (primitives come in quick succession), then sleeps.
+#include "gx/gx_tiles.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+const u32 kMaxThreads = 64;
+const int kSpins = 128;
+
+inline void spinPause()
+{
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+}
+
+struct Pool {
+    u32 wanted = 0; // 0: the machine's count
+    std::vector<std::thread>* workers = nullptr;
+    std::atomic<u32> generation{0}; // the current job's number
+    // The job's number << 32 | its parts << 16 | parts claimed.
+    std::atomic<u64> claim{0};
+    std::atomic<u32> done{0};
+    std::atomic<bool> stop{false};
+    // The job, written before its claim word.
+    GXTileFn fn = nullptr;
+    void* arg = nullptr;
+};
+
+// Never destroyed: the process may end (or a forked child run) with
+// workers asleep, which must be neither joined nor destroyed then.
+Pool& pool()
+{
+    static Pool* p = new Pool;
+    return *p;
+}
+
+// Workers lost to a fork (they do not exist in the child): kept reachable, never touched.
+std::vector<std::vector<std::thread>*>& lost()
+{
+    static auto* l = new std::vector<std::vector<std::thread>*>;
+    return *l;
+}
+
+void afterForkInChild()
+{
+    Pool& p = pool();
+    if (p.workers) {
+        lost().push_back(p.workers);
+        p.workers = nullptr;
+    }
+}
+
+u32 effectiveThreads(u32 wanted)
+{
+    u32 n = wanted ? wanted : std::thread::hardware_concurrency();
+    return std::clamp<u32>(n, 1, kMaxThreads);
+}
+
+// Claims and runs parts of job number job until none is left.
+void runParts(Pool& p, u32 job, u32 thread)
+{
+    u64 c = p.claim.load(std::memory_order_acquire);
+    for (;;) {
+        u32 parts = (u32)(c >> 16) & 0xffff, part = (u32)c & 0xffff;
+        if ((u32)(c >> 32) != job || part >= parts)
+            return;
+        if (!p.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        p.fn(p.arg, part, parts, thread);
+        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts)
+            p.done.notify_one();
+        c = p.claim.load(std::memory_order_acquire);
+    }
+}
+
+void workerLoop(u32 thread, u32 seen)
+{
+    Pool& p = pool();
+    for (;;) {
+        u32 g;
+        for (int spins = 0; (g = p.generation.load(std::memory_order_acquire)) == seen;)
+            if (++spins < kSpins)
+                spinPause();
+            else
+                p.generation.wait(seen, std::memory_order_acquire);
+        seen = g;
+        if (p.stop.load(std::memory_order_acquire))
+            return;
+        runParts(p, g, thread);
+    }
+}
+
+void stopWorkers(Pool& p)
+{
+    if (!p.workers)
+        return;
+    p.stop.store(true, std::memory_order_release);
+    p.generation.fetch_add(1, std::memory_order_release);
+    p.generation.notify_all();
+    for (std::thread& t : *p.workers)
+        t.join();
+    delete p.workers;
+    p.workers = nullptr;
+    p.stop.store(false, std::memory_order_release);
+}
+
+void startWorkers(Pool& p, u32 n)
+{
+    static bool forkHandler = (pthread_atfork(nullptr, nullptr, afterForkInChild), true);
+    (void)forkHandler;
+    p.workers = new std::vector<std::thread>;
+    p.workers->reserve(n - 1);
+    u32 seen = p.generation.load(std::memory_order_acquire);
+    for (u32 i = 1; i < n; ++i)
+        p.workers->emplace_back(workerLoop, i, seen);
+}
+
+} // namespace
+
+void gxTilesSetThreads(u32 n)
+{
+    Pool& p = pool();
+    p.wanted = n;
+    if (p.workers && p.workers->size() + 1 != effectiveThreads(n))
+        stopWorkers(p);
+}
+
+u32 gxTilesThreads()
+{
+    return effectiveThreads(pool().wanted);
+}
+
+void gxTilesRun(GXTileFn fn, void* arg, u32 parts)
+{
+    Pool& p = pool();
+    parts = std::min<u32>(parts, 0xffff);
+    if (parts <= 1 || gxTilesThreads() == 1) {
+        for (u32 part = 0; part < parts; ++part)
+            fn(arg, part, parts, 0);
+        return;
+    }
+    if (!p.workers)
+        startWorkers(p, gxTilesThreads());
+    const u32 job = p.generation.load(std::memory_order_relaxed) + 1;
+    p.fn = fn;
+    p.arg = arg;
+    p.done.store(0, std::memory_order_relaxed);
+    p.claim.store((u64)job << 32 | (u64)parts << 16, std::memory_order_release);
+    p.generation.store(job, std::memory_order_release);
+    p.generation.notify_all();
+    runParts(p, job, 0);
+    u32 done;
+    for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != parts;)
+        if (++spins < kSpins)
+            spinPause();
+        else
+            p.done.wait(done, std::memory_order_acquire);
+}

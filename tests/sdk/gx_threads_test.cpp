@@ -1,0 +1,188 @@
+// Drawing in screen tiles on several threads, and with the processor's wider
+// vectors: every frame is the one a single thread draws with the portable
+// code, bit for bit, colour and depth.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "gx/gx_record.h"
+#include "gx_util.h"
+
+namespace {
+
+// The shared random generator's recurrence, for repeatable scenes.
+struct Random {
+    u32 state;
+    u32 next(u32 n)
+    {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) % n;
+    }
+    f32 range(f32 lo, f32 hi) { return lo + (hi - lo) * (f32)next(10001) / 10000.0f; }
+    u8 byte() { return (u8)next(256); }
+};
+
+const u32 W = 160, H = 120;
+
+// A frame of random batches: each its own blending, depth, alpha compare,
+// texture and projection, then primitives of every kind, many overlapping,
+// some reaching past the screen and through the near plane.
+void randomBatches(Random& r, const std::vector<u8>& texels)
+{
+    gxt::describePosColorTex();
+    GXSetNumTexGens(1);
+    for (int batch = 0; batch < 6; ++batch) {
+        GXSetTexCoordGen2(GX_TEXCOORD0, r.next(2) ? GX_TG_MTX3x4 : GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE,
+                          GX_PTIDENTITY);
+        static const GXBlendMode blends[] = {GX_BM_NONE, GX_BM_BLEND, GX_BM_SUBTRACT, GX_BM_LOGIC};
+        GXSetBlendMode(blends[r.next(4)], (GXBlendFactor)r.next(8), (GXBlendFactor)r.next(8),
+                       (GXLogicOp)r.next(16));
+        GXSetZMode((GXBool)r.next(2), (GXCompare)r.next(8), (GXBool)r.next(2));
+        GXSetZCompLoc((GXBool)r.next(2));
+        GXSetAlphaCompare((GXCompare)r.next(8), r.byte(), (GXAlphaOp)r.next(4), GX_ALWAYS, 0);
+        GXSetCullMode((GXCullMode)r.next(3));
+        GXTexObj to;
+        GXInitTexObj(&to, texels.data(), 16, 16, GX_TF_RGBA8, (GXTexWrapMode)r.next(3), (GXTexWrapMode)r.next(3),
+                     GX_FALSE);
+        if (r.next(2))
+            GXInitTexObjLOD(&to, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&to, GX_TEXMAP0);
+        bool textured = r.next(2);
+        GXSetTevOrder(GX_TEVSTAGE0, textured ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, textured ? GX_TEXMAP0 : GX_TEXMAP_NULL,
+                      GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, textured ? GX_MODULATE : GX_PASSCLR);
+        bool persp = r.next(2);
+        Mtx44 proj;
+        if (persp)
+            C_MTXPerspective(proj, 70.0f, (f32)W / H, 1.0f, 100.0f);
+        else
+            C_MTXOrtho(proj, 0, H, 0, W, 0, 1);
+        GXSetProjection(proj, persp ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+        auto vertex = [&] {
+            f32 x, y, z;
+            if (persp) {
+                z = -r.range(-1.0f, 30.0f); // some behind the eye
+                x = r.range(-1.2f, 1.2f) * (z < 0 ? -z : 1.0f);
+                y = r.range(-1.2f, 1.2f) * (z < 0 ? -z : 1.0f);
+            } else {
+                x = r.range(-40.0f, W + 40.0f);
+                y = r.range(-40.0f, H + 40.0f);
+                z = -r.range(0.0f, 1.0f);
+            }
+            GXPosition3f32(x, y, z);
+            GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
+        };
+        static const GXPrimitive prims[] = {GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_QUADS,
+                                            GX_LINES,     GX_LINESTRIP,     GX_POINTS};
+        for (int k = 0; k < 5; ++k) {
+            GXPrimitive prim = prims[r.next(7)];
+            u16 n = (u16)(4 + r.next(9));
+            if (prim == GX_QUADS)
+                n &= ~3;
+            GXBegin(prim, GX_VTXFMT0, n);
+            for (u16 i = 0; i < n; ++i)
+                vertex();
+            GXEnd();
+        }
+    }
+}
+
+void randomScene(u32 seed, const std::vector<u8>& texels)
+{
+    Random r{seed};
+    gxt::init(W, H, {r.byte(), r.byte(), r.byte(), 255});
+    GXSetPixelFmt(r.next(2) ? GX_PF_RGBA6_Z24 : GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    randomBatches(r, texels);
+}
+
+std::vector<u8> testTexels()
+{
+    std::vector<u8> img(16 * 16 * 4);
+    for (size_t i = 0; i < img.size(); ++i)
+        img[i] = (u8)(i * 73 + (i >> 5) * 29);
+    return gxt::encode(img, 16, 16, GX_TF_RGBA8);
+}
+
+} // namespace
+
+// Counts every allocation of the test program, to show that drawing a frame
+// takes none once the buffers have grown to the frames' needs.
+std::atomic<u64> g_allocations{0};
+
+void* operator new(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+TEST(GXThreads, RandomScenesDrawTheSameOnAnyThreadCount)
+{
+    const std::vector<u8> texels = testTexels();
+    for (u32 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        gxt::drawOnThreads(W, H, [&] { randomScene(seed, texels); });
+    }
+    // The processor's wider vectors draw the same as the portable code.
+    for (u32 seed = 1; seed <= 6; ++seed) {
+        GXHostSetWideVectors(false);
+        randomScene(seed, texels);
+        const std::vector<u32> portable = gxt::frameBits(W, H);
+        GXHostSetWideVectors(true);
+        randomScene(seed, texels);
+        EXPECT_TRUE(gxt::frameBits(W, H) == portable) << "seed " << seed;
+    }
+    // The counts of triangles and pixels drawn are the same too.
+    u64 counts[2][2];
+    for (u32 threads : {1u, 5u}) {
+        GXHostSetThreads(threads);
+        GXHostSetParallelArea(0);
+        u64 t0, p0, t1, p1;
+        GXHostRasterCounts(t0, p0);
+        randomScene(99, texels);
+        GXHostRasterCounts(t1, p1);
+        counts[threads > 1][0] = t1 - t0;
+        counts[threads > 1][1] = p1 - p0;
+    }
+    GXHostSetParallelArea(-1);
+    GXHostSetThreads(0);
+    EXPECT_EQ(counts[0][0], counts[1][0]);
+    EXPECT_EQ(counts[0][1], counts[1][1]);
+    EXPECT_GT(counts[0][1], 0u);
+}
+
+TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
+{
+    const std::vector<u8> texels = testTexels();
+    for (u32 threads : {1u, 4u}) {
+        GXHostSetThreads(threads);
+        GXHostSetParallelArea(0);
+        gxt::init(W, H);
+        u64 before = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            if (frame == 1)
+                before = g_allocations.load();
+            gxt::clear({10, 20, 30, 255});
+            Random r{7};
+            randomBatches(r, texels);
+        }
+        EXPECT_EQ(g_allocations.load(), before) << threads << " threads";
+    }
+    GXHostSetParallelArea(-1);
+    GXHostSetThreads(0);
+}
