@@ -377,6 +377,13 @@ TEST(ParserCode, HostileNestingIsRefused)
         ifs += "if (g.s) after(1) ";
     ifs += "g.m }";
     EXPECT_EXIT(compile(ifs), ExitedWithCode(1), "Statements nest deeper than 256 levels: ");
+    // A condition nests one And per test.
+    std::string chain = "actor a { gadget PcOps g\n enter if (g.s";
+    for (int i = 1; i < 256; ++i)
+        chain += " & g.s";
+    EXPECT_NE(compile(chain + ") {} }")->getEnterCode(), nullptr);
+    EXPECT_EXIT(compile(chain + " & !g.s) {} }"), ExitedWithCode(1),
+                exactly("ParserError: Conditions chain more than 256 tests: \n?" + chain + " & !g.s) {} }(2): !"));
 }
 
 TEST(ParserCode, MessageToALaterGadgetFailsInThePassThatCollectsThem)
