@@ -273,9 +273,10 @@ void Namespace::findTreeFault(const char*& what, const State*& where)
             for (const Property* p : s->getProperties()) {
                 if (!p)
                     return fail("a missing property", s);
+                // -1: an abstract gadget's property, a gadget value naming none.
                 const int value = p->getInt();
-                if (p->getGadgetIndex() < 0 || p->getGadgetIndex() >= ns->gadgetCount ||
-                    (p->getPropType() == PROP_GADGET && (value < 0 || value >= ns->gadgetCount)) ||
+                if (p->getGadgetIndex() < -1 || p->getGadgetIndex() >= ns->gadgetCount ||
+                    (p->getPropType() == PROP_GADGET && (value < -1 || value >= ns->gadgetCount)) ||
                     (p->getPropType() == PROP_NODE && (value < -1 || value >= ns->nodeCount)))
                     return fail("a property index outside the gadget or node table", s);
                 if (p->getParent() && !heldAbove(s, p->getParent()))

@@ -44,6 +44,12 @@ public:
     void setBase(Namespace* ns) { base = ns; }
     void setPersistent(bool on) { persistent = on; }
     void addNodePath(const eString& path) { nodePaths.add(path); }
+    // Re-aims the entry of an existing node-table index; others are ignored.
+    void setNodePath(int index, const eString& path)
+    {
+        if (index >= 0 && index < nodePaths.count)
+            nodePaths[index] = path;
+    }
     // The file the script was compiled from.
     void setSourceName(const eString& name) { sourceName = name; }
     const eString& getSourceName() const { return sourceName; }

@@ -7,6 +7,7 @@
 #include "script/Anim.h"
 #include "script/NodeRef.h"
 #include "script/PPTokenizer.h"
+#include "script/PropertyCompleter.h"
 #include "script/code.h"
 #include "script/When.h"
 #include "script/collision.h"
@@ -93,6 +94,9 @@ eRef<Namespace> parseActor(const char* fileName)
     scriptsInProgress().add(fileName);
     PPTokenizer tokenizer(fileName);
     eRef<Namespace> ns = Parser::parse(&tokenizer);
+    // Defaults first, so that they take part in the links.
+    invokePropertyCompleter(ns);
+    PropertyLinker::link(ns);
     scriptsInProgress().pop();
     return ns;
 }

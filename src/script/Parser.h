@@ -108,8 +108,16 @@ struct StatusDesc {
     eString getPossibilities() const;
 };
 
-// One property as the gadget that declares it publishes it.
-struct PropertyDesc;
+// One property as the gadget that declares it publishes it, filled while a
+// written property is checked against the gadgets its state can see.
+struct PropertyDesc {
+    int32_t gadgetIndex = -1; // -1: an abstract gadget's
+    const eTypeInfo* gadgetClass = nullptr;
+    int32_t memberOffset = -1; // the member's key; -1: delivered by "propChanged"
+    int32_t type = 0;          // PropertyType
+    const eTypeInfo* valueClass = nullptr; // what a gadget or node value must be
+    bool isString = true;                  // a free-form string property
+};
 
 class Parser : public eObject {
     E_TYPE(Parser)
@@ -182,6 +190,12 @@ public:
                              const char* close);
 
     // Sends, shifts, node references and event handlers.
+    class EnumNodeMsg;
+    class ShiftEnumMsg;
+    class EventEnumMsg;
+    // Numbers the anonymous node references of sends to a name mask; never
+    // reset, so each compiled statement has a reference name of its own.
+    static int _DummyNodeRefCount;
     eRef<VoidInstruction> parseSend(eRef<State> state);
     eRef<VoidInstruction> parseBcast(eRef<State> state);
     eRef<VoidInstruction> parseMcast(eRef<State> state);
@@ -194,7 +208,10 @@ public:
     void findGadgetByEvent(const eTypeInfo*& type, int& index, const eString& gadgetName, const eString& eventName,
                            State* state);
 
-    // Properties.
+    // Properties, and the "enum" questions they put to gadget classes.
+    class PropEnumMsg;
+    class ConstEnumMsg;
+    class FindGadgetEnumMsg;
     void parseProp(eRef<State> state);
     void addProp(eRef<Token> section, const eString& key, eRef<Token> value, bool isMisc, eRef<State> state);
     bool isPropEnumerated(PropertyDesc& desc, const eString& fullName, const eString& section, const eString& key,

@@ -165,6 +165,7 @@ public:
     VoidInstruction* getLeaveCode() const { return leaveCode; }
     const eArray<eRef<State>>& getChildren() const { return children; }
     const eArray<eRef<When>>& getWhens() const { return whens; }
+    eArray<eRef<When>>& getWhens() { return whens; }
     const eArray<eRef<NodeRef>>& nodeRefs() const { return nodeRefList; }
     const eArray<GadgetDesc>& getGadgets() const { return gadgets; }
     eArray<GadgetDesc>& getGadgets() { return gadgets; }

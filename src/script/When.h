@@ -102,6 +102,7 @@ public:
     using WhenWith::WhenWith;
     bool canConsumeMsg(eMsg* msg, Actor* actor) override;
     eString getSenderAsString(Actor* actor) override;
+    const eString& getActorName() const { return field; }
 };
 
 // An actor whose script is that class or extends it; written
@@ -113,6 +114,7 @@ public:
     using WhenWith::WhenWith;
     bool canConsumeMsg(eMsg* msg, Actor* actor) override;
     eString getSenderAsString(Actor* actor) override;
+    const eString& getActorClass() const { return field; }
 };
 
 // The very gadget at that index of the receiving actor's table, not an equal

@@ -56,6 +56,9 @@ struct ShiftInfo {
     // The cloner's copies of the states and of every value.
     ShiftInfo(const ShiftInfo& source, eCloner& cloner);
 
+    State* getDestState() const { return target; }
+    State* getCommonParentState() const { return owner; }
+
     // Each parameter's gadget hears shift(from, target, value), in order.
     void notify(State* from, Actor* actor);
     // Target and owner; from version 112 on the parameters too (an older
@@ -398,6 +401,11 @@ private:
     Gadget* gadget = nullptr; // not counted: static gadgets outlive every script
 };
 
+// The object an argument stands for with this actor: a gadget or node
+// reference is the actor's gadget or node at its index, anything else is
+// itself. ok becomes false for an empty slot.
+eRefCounter* resolveArgument(eRefCounter* argument, Actor* actor, bool& ok);
+
 // Sends a named message to a gadget; nothing is sent when a gadget or node
 // argument has no entry for the actor.
 class BaseMsgInstruction : public GadgetCall<VoidInstruction> {
@@ -537,6 +545,8 @@ public:
     ShiftInfo* execute(ExecContext* ctx) override;
     eString toString(Actor* actor) override;
     NodeRef* getNodeRef() const { return nodeRef; }
+    const eString& getMsgName() const { return msgName; }
+    eRefCounter* getArgument() const { return argument; }
 
 private:
     eRef<NodeRef> nodeRef;

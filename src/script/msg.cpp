@@ -11,12 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The object the argument stands for with this actor: a gadget or node
-// reference is the actor's gadget or node at its index. Sets ok to false for
-// an empty slot.
-eRefCounter* resolve(eRefCounter* argument, Actor* actor, bool& ok)
+eRefCounter* resolveArgument(eRefCounter* argument, Actor* actor, bool& ok)
 {
     ok = true;
     if (!argument)
@@ -31,6 +26,8 @@ eRefCounter* resolve(eRefCounter* argument, Actor* actor, bool& ok)
     ok = slot != nullptr;
     return slot;
 }
+
+namespace {
 
 // Sends with an argument or without, the message built here for this call.
 void sendMsg(Actor* actor, eObject* target, const eString& name, eRefCounter* argument)
@@ -76,7 +73,7 @@ ShiftInfo* BaseMsgInstruction::execute(ExecContext* ctx)
     Actor* actor = ctx->getActor();
     Gadget* gadget = getGadget(actor);
     bool ok;
-    eRefCounter* arg = resolve(argument, actor, ok);
+    eRefCounter* arg = resolveArgument(argument, actor, ok);
     // A gadget index outside the actor's table has nobody to hear it.
     if (ok && gadget)
         sendMsg(actor, gadget, name, arg);
@@ -87,7 +84,7 @@ bool BaseStatusInstruction::execute(ExecContext* ctx)
 {
     Actor* actor = ctx->getActor();
     bool ok;
-    eRefCounter* arg = resolve(argument, actor, ok);
+    eRefCounter* arg = resolveArgument(argument, actor, ok);
     Gadget* gadget = getGadget(actor);
     return ok && gadget && gadget->getStatus(name, arg) != 0;
 }
@@ -194,7 +191,7 @@ ShiftInfo* NodeRefSendInstruction::execute(ExecContext* ctx)
     if (!node)
         return nullptr;
     bool ok;
-    eRefCounter* arg = resolve(argument, actor, ok);
+    eRefCounter* arg = resolveArgument(argument, actor, ok);
     if (ok)
         sendMsg(actor, node, msgName, arg);
     return nullptr;

@@ -105,9 +105,15 @@ TEST(ScriptDemo, EventLogAndDumpMatchTheReviewedTexts)
     const std::string dump = goldenText("demo_dump.txt", dumped);
     EXPECT_EQ(dumped, dump);
 
+    // The tree is built here, not compiled: its loaded copy runs without the
+    // compiler's completion, which would add the defaults the built one lacks.
+    auto* const completer = Namespace::_PropertyCompleter;
+    Namespace::_PropertyCompleter = nullptr;
     eRef<Namespace> loaded = loadAs<Namespace>(saveBytes(ns));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(runDemo(loaded), events);
+    const std::string loadedRan = runDemo(loaded);
+    Namespace::_PropertyCompleter = completer;
+    EXPECT_EQ(loadedRan, events);
     // The run's begin has set the loaded properties' member keys again.
     EXPECT_EQ(dumpDemo(loaded), dump);
 }

@@ -162,11 +162,12 @@ TEST(Namespace, ArchiveRoundTripAndPropertyFixer)
     // ... and the first begin sets them again from the class, once.
     static int completions;
     completions = 0;
+    auto* const compiler = Namespace::_PropertyCompleter;
     Namespace::_PropertyCompleter = [](Namespace*) { ++completions; };
     loaded->begin(r.t.actor);
     Runner second(loaded);
     loaded->begin(second.t.actor);
-    Namespace::_PropertyCompleter = nullptr;
+    Namespace::_PropertyCompleter = compiler;
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(loaded->needsFixing());
     EXPECT_EQ(describe(loaded, r.t.actor), before);

@@ -7,6 +7,7 @@
 #include "script/NodeRef.h"
 #include "script/PPTokenizer.h"
 #include "script/Parser.h"
+#include "script/parserTest.h"
 #include "script/scriptTest.h"
 #include "script/textTest.h"
 
@@ -15,15 +16,11 @@
 #include <string>
 
 using emox_parser::Parser;
+using parsertest::compile;
+using parsertest::parserError;
 using testing::ExitedWithCode;
 
 namespace {
-
-eRef<Namespace> compile(const std::string& text)
-{
-    PPTokenizer tokenizer(("?" + text).c_str());
-    return Parser::parse(&tokenizer);
-}
 
 // name@depth, +D / +T for the flags, [prefix](anim), each gadget as
 // index:name:Class, then the children in braces.
@@ -57,25 +54,7 @@ std::string rootTree(const char* name, const char* rest)
     return out;
 }
 
-// The error output of a fatal compile error at a token of the inline script.
-std::string parserError(const std::string& script, const std::string& message, int line, const std::string& token)
-{
-    return exactly("ParserError: " + message + "\n?" + script + "(" + std::to_string(line) + "): " + token);
-}
-
-class ParserFactory : public testing::Test {
-protected:
-    void TearDown() override { theFactory.purge(); }
-
-    // Compiles the text and caches it as the base script of that file name,
-    // held by the cache alone as a script no actor runs yet.
-    static Namespace* cacheBase(const char* file, const std::string& text)
-    {
-        eRef<Namespace> ns = compile(text);
-        theFactory.add(file, ns, &emox_parser::parseActorLoader);
-        return ns;
-    }
-};
+class ParserFactory : public parsertest::ScriptCache {};
 
 } // namespace
 
@@ -209,12 +188,6 @@ TEST(Parser, OpenBracesAtTheEndAreFatal)
     const std::string inState = "actor a { state s { state t {}";
     EXPECT_EXIT(compile(inState), ExitedWithCode(1),
                 exactly("ParserError: ?" + inState + ": open state and actor\nno token"));
-}
-
-TEST(Parser, StatementsStopUntilTheirGrammarExists)
-{
-    for (const char* s : {"actor a { prop misc.xref = 1 }", "actor a { node n }", "actor a { when me.x() {} }"})
-        EXPECT_EXIT(compile(s), ExitedWithCode(1), "not supported yet");
 }
 
 TEST_F(ParserFactory, DerivedScriptCopiesItsBase)

@@ -2,6 +2,7 @@
 
 #include "scene/Node.h"
 #include "script/mox_pkg.h"
+#include "scene/Zone.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,42 @@ int RecGadget::classHandler(eObject* self, eMsg* msg)
         e->enumFProp2("speed", 1.0f);
     }
     return eObject::handler(self, msg);
+}
+
+E_REGISTER_CLASS(PropGadget, 0x7e570201, Gadget, &PropGadget::classHandler)
+E_REGISTER_CLASS(AliasPropGadget, 0x7e570202, PropGadget, &AliasPropGadget::classHandler)
+
+int PropGadget::classHandler(eObject* self, eMsg* msg)
+{
+    if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+        e->enumAutoBProp3("on", 1, true);
+        e->enumAutoFProp3("rate", 2, 1.5f);
+        e->enumAutoIProp3("n", 3, 7);
+        e->enumAutoSProp3("label", 4, "x");
+        e->enumAutoGProp3("peer", 5, &PropGadget::_TypeInfo);
+        e->enumAutoNProp3("target", 6, &eNode::_TypeInfo);
+        e->enumAutoFProp3("speed.max", 7, 0.0f);
+        e->enumBProp2("b2", false);
+        e->enumFProp2("f2", 0.25f);
+        e->enumIProp2("i2", -3);
+        e->enumSProp2("s2", nullptr);
+        e->enumGProp2("g2", &Gadget::_TypeInfo);
+        e->enumNProp2("zone", &eZone::_TypeInfo);
+        e->enumProperty("note", nullptr, true);
+        e->enumProperty("global.tag", nullptr, false);
+        e->enumIConst("ONE", 1);
+        e->enumIConst("ZERO", 0);
+        e->enumIConst("TWO", 2);
+        e->enumFConst("HALF", 0.5f);
+    }
+    return Gadget::_TypeInfo.handler(self, msg);
+}
+
+int AliasPropGadget::classHandler(eObject* self, eMsg* msg)
+{
+    if (auto* e = dynamic_cast<eEnumMsg*>(msg))
+        e->enumName("alias");
+    return PropGadget::classHandler(self, msg);
 }
 
 std::string goldenText(const char* file, const std::string& actual)

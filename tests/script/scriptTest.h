@@ -74,6 +74,23 @@ private:
     }
 };
 
+// The script vocabulary of properties only: one property of every form a
+// class can publish (keys 1 to 7 for the member ones, each with a default),
+// two string properties, and the constants ONE, ZERO, TWO (int) and HALF
+// (float).
+class PropGadget : public Gadget {
+    E_TYPE(PropGadget)
+public:
+    static int classHandler(eObject* self, eMsg* msg);
+};
+
+// A PropGadget that also answers to the section name "alias".
+class AliasPropGadget : public PropGadget {
+    E_TYPE(AliasPropGadget)
+public:
+    static int classHandler(eObject* self, eMsg* msg);
+};
+
 // Records "code:<label>", then hands back its shift when it names a target
 // or an owner.
 class LogCode : public VoidInstruction {
