@@ -190,7 +190,8 @@ void Parser::notImplemented(const char* what, eRef<Token>)
 eRef<BoolInstruction> Parser::parseBoolInstruction(eRef<State> state)
 {
     eRef<BoolInstruction> result;
-    for (;;) {
+    // The chain nests one And per test: bounded like statements.
+    for (int tests = 1;; ++tests) {
         eRef<Token> t = tokenizer->getToken(true);
         if (result) {
             if (!t->is(AND_TK))
@@ -200,6 +201,11 @@ eRef<BoolInstruction> Parser::parseBoolInstruction(eRef<State> state)
                 t = tokenizer->getToken(true);
         } else if (t->is(AND_TK)) {
             error("unexpected AND op", t);
+        }
+        if (tests > kMaxStatementDepth) {
+            eString message;
+            message.printf("Conditions chain more than %i tests: ", kMaxStatementDepth);
+            error(*message, t);
         }
         const bool negated = t->is(NOT_TK);
         if (!negated)

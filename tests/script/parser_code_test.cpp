@@ -2,11 +2,14 @@
 // build, the gadget operation each names (the candidates visible from the
 // state and the parameter written), the two passes, owner and super, and the
 // exact fatal errors.
-#include "scene/Factory.h"
+#include "scene/Node.h"
+#include "scene/Zone.h"
+#include "script/NodeRef.h"
 #include "script/PPTokenizer.h"
 #include "script/Parser.h"
 #include "script/StaticPool.h"
 #include "script/gadgets.h"
+#include "script/parserTest.h"
 #include "script/scriptTest.h"
 #include "script/textTest.h"
 
@@ -38,6 +41,9 @@ public:
             e->enumMsg("either", &eFloatPair::_TypeInfo);
             e->enumMsg("either", &eFloat::_TypeInfo);
             e->enumMsg("odd", &eMsg::_TypeInfo);
+            e->enumMsg("take", &Timer::_TypeInfo);
+            e->enumMsg("follow", &eNode::_TypeInfo);
+            e->enumMsg("aim", &eZone::_TypeInfo);
             e->enumMsg("play.walk", nullptr);
             for (const char* s : {"s", "t", "u"})
                 e->enumStatus(s, nullptr);
@@ -66,17 +72,11 @@ public:
 E_REGISTER_CLASS(PcOps, 0x7e572901, Gadget, &PcOps::handler)
 E_REGISTER_CLASS(PcAlias, 0x7e572902, Gadget, &PcAlias::handler)
 
+// With the static gadgets of the script package in the pool.
 eRef<Namespace> compile(const std::string& text)
 {
     scripttest::registerScriptPackage();
-    PPTokenizer tokenizer(("?" + text).c_str());
-    return Parser::parse(&tokenizer);
-}
-
-// The fatal output of a compile error at a token of line 1 of the script.
-std::string parserError(const std::string& script, const std::string& message, const std::string& token)
-{
-    return exactly("ParserError: " + message + "\n?" + script + "(1): " + token);
+    return parsertest::compile(text);
 }
 
 // Gadget names for printing statements: index i is "g<i>".
@@ -173,6 +173,10 @@ std::string argument(eRefCounter* a)
         std::snprintf(out, sizeof out, "eFloatTriple %g %g %g", double(t->x), double(t->y), double(t->z));
     else if (auto* s = dynamic_cast<eString2*>(a))
         return "eString2 " + text(s->text);
+    else if (auto* g = dynamic_cast<GadgetRef*>(a))
+        return "GadgetRef " + std::to_string(g->gadgetIndex);
+    else if (auto* n = dynamic_cast<NodeRef*>(a))
+        return "NodeRef " + text(n->getName());
     else
         return a->getType()->getName();
     return out;
@@ -183,16 +187,7 @@ eRef<Token> identifier(const char* text)
     return eRef<Token>(new Token("t", 1, Token::IDENTIFIER, text));
 }
 
-class ParserCodeFactory : public testing::Test {
-protected:
-    void TearDown() override { theFactory.purge(); }
-
-    static void cacheBase(const char* file, const std::string& text)
-    {
-        eRef<Namespace> ns = compile(text);
-        theFactory.add(file, ns, &emox_parser::parseActorLoader);
-    }
-};
+class ParserCodeFactory : public parsertest::ScriptCache {};
 
 } // namespace
 
@@ -245,6 +240,8 @@ TEST(ParserCode, ParametersChooseTheFirstFittingCandidate)
         // A first number without "," is no pair: the next candidate tries it.
         {"g.either(3)", "eFloat 3"},
         {"g.either(1,2)", "eFloatPair 1 2"},
+        {"g.take(timer)", "GadgetRef 1"},
+        {"g.follow(me)", "NodeRef me"},
         // Beyond the float range: the largest float.
         {"g.need(" + std::string(50, '9') + ")", "eFloat 3.40282e+38"},
         {"g.need(-" + std::string(50, '9') + ")", "eFloat -3.40282e+38"},
@@ -348,6 +345,10 @@ TEST(ParserCode, FaultsAreFatalWithTheirText)
         {"g.say(2)", "I don't know how to parse eString2", "2"},
         {"g.m(\"2\")", "I don't know how to parse < no param >/eFloat", "2"},
         {"g.odd(x)", "I don't know how to parse eMsg", "x"},
+        {"g.take(g)", "I don't know how to parse Timer", "g"},
+        {"g.take(1)", "I don't know how to parse Timer", "1"},
+        {"g.follow(nobody)", "I don't know how to parse eNode", "nobody"},
+        {"g.aim(me)", "noderef me must be eZone", "me"},
         {"g.m(2", ") expected; found ", "}"},
         {"owner", "owner in enter block.", "owner"},
         {"super", "no super actor.", "super"},
@@ -363,7 +364,7 @@ TEST(ParserCode, FaultsAreFatalWithTheirText)
         {"actor a { update owner }", "owner in root update.", "owner"},
     };
     for (const auto& c : sections)
-        EXPECT_EXIT(compile(c[0]), ExitedWithCode(1), parserError(c[0], c[1], c[2]));
+        EXPECT_EXIT(compile(c[0]), ExitedWithCode(1), parsertest::parserError(c[0], c[1], 1, c[2]));
 }
 
 TEST(ParserCode, HostileNestingIsRefused)
@@ -371,12 +372,20 @@ TEST(ParserCode, HostileNestingIsRefused)
     const std::string deep = "actor a { enter " + std::string(256, '{') + std::string(256, '}') + " }";
     EXPECT_EQ(shape(compile(deep)->getEnterCode()), "<empty>");
     const std::string deeper = "actor a { enter " + std::string(257, '{') + std::string(257, '}') + " }";
-    EXPECT_EXIT(compile(deeper), ExitedWithCode(1), parserError(deeper, "Statements nest deeper than 256 levels: ", "{"));
+    EXPECT_EXIT(compile(deeper), ExitedWithCode(1),
+                parsertest::parserError(deeper, "Statements nest deeper than 256 levels: ", 1, "{"));
     std::string ifs = "actor a { gadget PcOps g\n enter ";
     for (int i = 0; i < 300; ++i)
         ifs += "if (g.s) after(1) ";
     ifs += "g.m }";
     EXPECT_EXIT(compile(ifs), ExitedWithCode(1), "Statements nest deeper than 256 levels: ");
+    // A condition nests one And per test.
+    std::string chain = "actor a { gadget PcOps g\n enter if (g.s";
+    for (int i = 1; i < 256; ++i)
+        chain += " & g.s";
+    EXPECT_NE(compile(chain + ") {} }")->getEnterCode(), nullptr);
+    EXPECT_EXIT(compile(chain + " & !g.s) {} }"), ExitedWithCode(1),
+                exactly("ParserError: Conditions chain more than 256 tests: \n?" + chain + " & !g.s) {} }(2): !"));
 }
 
 TEST(ParserCode, MessageToALaterGadgetFailsInThePassThatCollectsThem)
@@ -411,7 +420,8 @@ TEST(ParserCode, OwnerAndSuperOutsideTheSectionsAreNotImplemented)
                 eRef<State> state(new State("s", nullptr));
                 parser.parseVoidInstruction(state);
             },
-            ExitedWithCode(1), exactly("ParserError: NOT IMPLEMENTED: " + std::string(keyword) + " in when block.\nno token"));
+            ExitedWithCode(1),
+            exactly("ParserError: NOT IMPLEMENTED: " + std::string(keyword) + " in when block.\nno token"));
     }
 }
 
@@ -445,5 +455,5 @@ TEST_F(ParserCodeFactory, DerivedCodeReplacesTheInheritedAndSuperRunsIt)
 
     // States new in the derived script have no super.
     const std::string orphan = "actor e extends base { state u { enter super } }";
-    EXPECT_EXIT(compile(orphan), ExitedWithCode(1), parserError(orphan, "no super actor.", "super"));
+    EXPECT_EXIT(compile(orphan), ExitedWithCode(1), parsertest::parserError(orphan, "no super actor.", 1, "super"));
 }
