@@ -349,6 +349,8 @@ void Parser::parseOperationParam(Gadget*& gadget, int& gadgetIndex, eRef<eRefCou
         tokenizer->ungetToken(u);
         return false;
     };
+    const StatusDesc::Possibility* chosen = nullptr;
+    const StatusDesc::Possibility* pairAfter = nullptr; // a pair listed after the triple tried
     auto fits = [&](const eTypeInfo* type) -> bool {
         if (!type) {
             // Also between "[" and "]".
@@ -378,6 +380,17 @@ void Parser::parseOperationParam(Gadget*& gadget, int& gadgetIndex, eRef<eRefCou
                 param = new eFloatPair(first, second);
                 return true;
             }
+            // A class that takes a triple or a pair lists the triple first;
+            // two numbers then go to its pair rather than stopping the
+            // compilation, which would leave the pair unreachable.
+            eRef<Token> u = tokenizer->getToken(true);
+            if (!u->is(COMA_TK) && pairAfter) {
+                tokenizer->ungetToken(u);
+                param = new eFloatPair(first, second);
+                chosen = pairAfter;
+                return true;
+            }
+            tokenizer->ungetToken(u);
             expect(COMA_TK);
             const float third = number();
             param = new eFloatTriple(first, second, third);
@@ -406,12 +419,20 @@ void Parser::parseOperationParam(Gadget*& gadget, int& gadgetIndex, eRef<eRefCou
         return false;
     };
 
-    for (const StatusDesc::Possibility& p : desc.possibilities)
+    for (int i = 0; i < desc.possibilities.count; ++i) {
+        const StatusDesc::Possibility& p = desc.possibilities[i];
+        pairAfter = nullptr;
+        if (p.paramType == &eFloatTriple::_TypeInfo)
+            for (int j = i + 1; j < desc.possibilities.count && !pairAfter; ++j)
+                if (desc.possibilities[j].paramType == &eFloatPair::_TypeInfo)
+                    pairAfter = &desc.possibilities[j];
+        chosen = &p;
         if (fits(p.paramType)) {
-            choose(p);
+            choose(*chosen);
             expect(close);
             return;
         }
+    }
     error(*("I don't know how to parse " + desc.getPossibilities()), t);
 }
 

@@ -388,6 +388,8 @@ TEST(ParserShift, AParameterGoesToTheFirstGadgetThatTakesIt)
     const Case cases[] = {
         {"[0.5]", 0, "eFloat 0.5"},
         {"[1, 2, 3]", 0, "eFloatTriple 1.0 2.0 3.0"},
+        // Two numbers reach the pair listed after the triple.
+        {"[1, 2]", 0, "eFloatPair 1.0 2.0"},
         {"\n[\"fast\"]", 3, "eString2 fast"},
     };
     for (const Case& c : cases) {
@@ -409,8 +411,8 @@ TEST(ParserShift, BadShiftsAreFatal)
         {"actor a { state s { enter shift t } }", "state t cannot be found.", 1, "t"},
         {"actor a { state s { enter shift s::t } }", "state s::t cannot be found.", 1, "s"},
         {"actor a { state s {} state t { enter shift s:t } }", ": expected; found ", 1, "t"},
-        // anim's triple comes before its pair: two numbers miss the third.
-        {"actor a { state s { enter shift s [1, 2] } }", ", expected; found ", 1, "]"},
+        // Past a triple's two numbers only "," or the close may follow.
+        {"actor a { state s { enter shift s [1, 2 3] } }", "] expected; found ", 1, "3"},
         {"actor a { gadget SendStepper st\n state s { enter shift s [x] } }",
          "I don't know how to parse eFloatTriple/eFloatPair/eFloat/eString2", 2, "x"},
     };
