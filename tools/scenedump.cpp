@@ -15,6 +15,7 @@
 #include "scene/engineRegistration.h"
 #include "core/Application.h"
 #include "render/Observer.h"
+#include "levelLoad.h"
 #include "scenetext.h"
 
 #include <cstdio>
@@ -72,30 +73,10 @@ int main(int argc, char** argv)
     if (!file)
         return usage();
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "scenedump: cannot read %s\n", file);
+    ToolLoad load;
+    eRef<eScene> scene = readSceneFile("scenedump", file);
+    if (!scene)
         return 1;
-    }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-
-    engineRegistration();
-    vminit();
-    vmbeginLoad();
-    // As in the game, an observer at the origin for billboards to face. The
-    // application's own scene comes first, so the loaded one is current.
-    eApplication app;
-    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
-    eArchiveMemoryBlock block;
-    block.data = bytes.data();
-    block.size = unsigned(bytes.size());
-    eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
-    if (!root || !root->instanceOf(&eScene::_TypeInfo)) {
-        std::fprintf(stderr, "scenedump: %s holds %s, not a scene\n", file,
-                     root ? root->getType()->getName() : "nothing");
-        return 1;
-    }
-    eRef<eScene> scene(static_cast<eScene*>(root));
 
     std::ofstream outFile;
     if (out) {
@@ -110,11 +91,7 @@ int main(int argc, char** argv)
     if (disc) {
         os << "before uploadProxies\n";
         printSceneTree(os, scene);
-        DVDHostSetRoot(disc);
-        eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
-        setupNoCollisionFlags(scene);
-        beginScene(scene);
-        scene->restart(scene);
+        startLevel(scene, disc);
         os << "after uploadProxies\n";
     }
     os << "step 0\n";

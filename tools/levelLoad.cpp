@@ -1,0 +1,54 @@
+#include "levelLoad.h"
+
+#include "core/Archive.h"
+#include "dvd/dvd.h"
+#include "platform/vmuser.h"
+#include "scene/Proxy.h"
+#include "render/Observer.h"
+#include "scene/Scene.h"
+#include "scene/engineRegistration.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+EngineStart::EngineStart()
+{
+    engineRegistration();
+    vminit();
+    vmbeginLoad();
+}
+
+ToolLoad::ToolLoad()
+{
+    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
+}
+
+eRef<eScene> readSceneFile(const char* tool, const char* file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read %s\n", tool, file);
+        return eRef<eScene>();
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    eArchiveMemoryBlock block;
+    block.data = bytes.data();
+    block.size = unsigned(bytes.size());
+    eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    if (!root || !root->instanceOf(&eScene::_TypeInfo)) {
+        std::fprintf(stderr, "%s: %s holds %s, not a scene\n", tool, file, root ? root->getType()->getName() : "nothing");
+        return eRef<eScene>();
+    }
+    return eRef<eScene>(static_cast<eScene*>(root));
+}
+
+void startLevel(eScene* scene, const char* disc)
+{
+    DVDHostSetRoot(disc);
+    eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
+    setupNoCollisionFlags(scene);
+    beginScene(scene);
+    scene->restart(scene);
+}

@@ -1,0 +1,31 @@
+// Loading a level archive in the tools as the level load does: the scene
+// read from a host file, then its proxies uploaded from the disc folder and
+// every node begun, so that actors hold their scripts and bound nodes.
+#pragma once
+
+#include "core/Application.h"
+#include "core/lang.h"
+
+class eScene;
+
+// The engine registered and its memory set up for a load, as the game does
+// first; a base, so that it comes before the application.
+struct EngineStart {
+    EngineStart();
+};
+
+// The application of a tool that loads a level, with an observer at the
+// origin for billboards to face. Its own scene comes first, so a scene loaded
+// afterwards is current.
+struct ToolLoad : EngineStart {
+    eApplication app;
+    ToolLoad();
+};
+
+// The scene the host file holds; prints "<tool>: ..." and returns null when
+// the file cannot be read or holds no scene.
+eRef<eScene> readSceneFile(const char* tool, const char* file);
+
+// Uploads the proxies from the disc folder, marks the no-collision nodes,
+// begins every node and restarts the scene, which starts the actors' scripts.
+void startLevel(eScene* scene, const char* disc);
