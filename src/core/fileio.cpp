@@ -64,6 +64,27 @@ eString eFS::addExt(eString name, eString ext)
     return name.left(dot + 1) + ext;
 }
 
+bool eFS::climbsOut(const char* name)
+{
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p != '/' && *p != '\\' && *p != 0)
+            continue;
+        if (p - part == 2 && part[0] == '.' && part[1] == '.')
+            return true;
+        if (*p == 0)
+            return false;
+        part = p + 1;
+    }
+}
+
+bool eFS::staysInDiscFolder(const char* name)
+{
+    if (!name || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+        return false;
+    return !climbsOut(name);
+}
+
 // Outside a stream every file operation goes to the disc; inside one, to the
 // stream (FSCDStream).
 

@@ -57,6 +57,14 @@ public:
     // With a '.' in name: name up to and including its first '.', then ext.
     // Otherwise name and ext joined directly.
     static eString addExt(eString name, eString ext);
+    // True when a component of the name, split at '/' and '\\', is "..":
+    // such a name would lead out of the folder it is read from.
+    static bool climbsOut(const char* name);
+    // False for a name that could lead out of the disc folder: an absolute
+    // path (a leading separator or a drive letter) or one that climbs out.
+    // Script and visual names taken from data are checked with it before any
+    // file is opened.
+    static bool staysInDiscFolder(const char* name);
 
     static int openFile(const char* name);
     // Reads n bytes at the current position and returns n. Outside a stream

@@ -171,22 +171,6 @@ int LoadProxyObjects::action(eNode* node)
 
 namespace {
 
-// True when a component of the name, split at '/' and '\\', is "..": such a
-// name would lead out of the folder it is read from.
-bool climbsOut(const char* name)
-{
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == 0) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return true;
-            if (*p == 0)
-                return false;
-            part = p + 1;
-        }
-    }
-}
-
 eTransform* nearestTransformAbove(eNode* node)
 {
     for (eGroup* g = node->getParent(); g; g = g->getParent())
@@ -239,7 +223,7 @@ void LoadProxyObjects::uploadProxy(eProxy* proxy, eGroup* parent)
     default:
         errorf("%s[%s]: unknown proxy category %i", *proxy->name, *proxy->targetName, category);
     }
-    if (climbsOut(*key))
+    if (eFS::climbsOut(*key))
         errorf("%s[%s]: proxy target leaves the disc folder", *proxy->name, *proxy->targetName);
 
     // A file met again inside what it loaded would load copies of itself

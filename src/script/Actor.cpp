@@ -11,7 +11,13 @@
 #include "core/Cloner.h"
 #include "core/debugKeys.h"
 #include "core/messages.h"
+#include "core/fileio.h"
+#include "scene/Factory.h"
+#include "scene/Proxy.h"
+#include "scene/Scene.h"
+#include "scene/XRef.h"
 #include "script/Namespace.h"
+#include "script/Parser.h"
 
 #include <cstring>
 #include <iostream>
@@ -257,6 +263,10 @@ void Actor::setNamespace(Namespace* ns)
 {
     if (ns == script)
         return;
+    // Gadgets shared with other actors live on: they must not keep this one.
+    for (Gadget* g : gadgets)
+        if (g)
+            g->forgetOwner(this);
     gadgets.create(0, 0);
     nodes.create(0, 0);
     script = ns;
@@ -266,6 +276,97 @@ void Actor::setNamespace(Namespace* ns)
     gadgets.create(ns->getNumGadgets(), ns->getNumGadgets());
     CreateGadgetsFromNamespace create(&gadgets);
     ns->traverse(create);
+}
+
+namespace {
+
+// Names from scripts and levels are data: they never lead off the disc.
+void requireDiscPath(const char* name)
+{
+    if (!eFS::staysInDiscFolder(name))
+        errorf("'%s': path leaves the disc folder.", name);
+}
+
+// The compiled script of that name, shared through the factory's cache.
+eRef<Namespace> scriptNamed(const char* name)
+{
+    eRef<eRefCounter> got = theFactory.get(name, &emox_parser::parseActorLoader);
+    if (!got || !got->instanceOf(&Namespace::_TypeInfo))
+        errorf("%s: not a script", name);
+    return eRef<Namespace>(static_cast<Namespace*>(static_cast<eRefCounter*>(got)));
+}
+
+// The factory's loader of shared scene files by their pivot.
+eRef<eRefCounter> loadXrefPivot(const char* file)
+{
+    return eRef<eRefCounter>(static_cast<ePivot*>(eScene::loadXref(file)));
+}
+
+Actor* asActor(eRefCounter* object)
+{
+    return object && object->instanceOf(&Actor::_TypeInfo) ? static_cast<Actor*>(object) : nullptr;
+}
+
+} // namespace
+
+eRef<Actor> Actor::load(const char* name)
+{
+    if (!std::strstr(name, ".def") && name[0] != '?') {
+        requireDiscPath(name);
+        eRef<ePivot> pivot = eScene::loadXref(*(eFS::getBuildPath() + name));
+        // Whatever pivot the file holds first must be an actor to be used as one.
+        Actor* found = asActor(pivot);
+        if (!found)
+            errorf("%s: actor not found", name);
+        return eRef<Actor>(found);
+    }
+    eRef<Namespace> ns = scriptNamed(name);
+    const char* mesh = ns->getStringProp("misc.mesh", nullptr);
+    const bool xref = !_NoXRefs && ns->getBoolProp("misc.xref", false);
+    if (mesh)
+        requireDiscPath(mesh);
+    eRef<Actor> actor;
+    if (mesh && !xref) {
+        if (ns->getBoolProp("misc.createActor", false)) {
+            actor = new Actor(eString());
+            const eString file = eString(mesh) + ".ar";
+            eRef<eRefCounter> visual = theFactory.clone(file, &loadObjectProxy);
+            if (visual && visual->instanceOf(&eNode::_TypeInfo))
+                actor->attachChild(static_cast<eNode*>(static_cast<eRefCounter*>(visual)), -1);
+            else
+                warningf("%s / %s: nothing to show", name, *file);
+            actor->quartz(0, 0.0f);
+        } else {
+            // A plain name is a shared scene file; a path, an archive of its own.
+            const bool plain = !std::strchr(mesh, '\\') && !std::strchr(mesh, '/');
+            const eString file = eFS::getBuildPath() + mesh + (plain ? ".ar" : ".ea");
+            eRef<eRefCounter> got = theFactory.clone(file, plain ? &loadXrefPivot : &loadArchive);
+            actor = asActor(got);
+            if (!actor)
+                errorf("%s / %s: actor not found", name, *file);
+        }
+    } else {
+        actor = new Actor(eString());
+        if (mesh) {
+            actor->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + mesh + ".ar"), -1);
+            actor->quartz(0, 0.0f);
+        } else {
+            actor->addTrack(new eTrack("default", 0.0f, 0.0f, LOOP_QUARTZ));
+            actor->play(0, 0.0f, 0.0f);
+        }
+    }
+    actor->setScriptName(name);
+    actor->setName(ns->getName());
+    actor->setNamespace(ns);
+    return actor;
+}
+
+void Actor::reloadScript()
+{
+    if (scriptName.length() == 0)
+        return;
+    setNamespace(scriptNamed(*scriptName));
+    flags &= ~ACTOR_SCRIPT_BEGUN;
 }
 
 void Actor::begin()

@@ -8,8 +8,8 @@
 // script's "misc" properties; a terminal state on its active path terminates
 // it at restart or at the next commit.
 //
-// Still to come: loading by name and reloading the named script (begin asks
-// the actorScript hook meanwhile), and node binding at begin.
+// Scripts are compiled once per name: the factory's cache keeps the compiled
+// namespace, and every actor loaded or reloaded by that name shares it.
 #pragma once
 
 #include "core/Array.h"
@@ -65,6 +65,16 @@ public:
     // also goes to the standard output.
     void dump(std::ostream& os, int indent) override;
 
+    // An actor from a name. A name holding ".def" or beginning with '?' is a
+    // script: the actor comes from its "misc.mesh" visual (a copy of the
+    // actor in the mesh file, a new actor holding a copy of the mesh, or a
+    // new actor drawing the mesh as a shared scene reference) or is a bare
+    // actor, and runs the script. Any other name is a scene file below the
+    // build path whose actor is returned as it is.
+    static eRef<Actor> load(const char* name);
+    // Attaches the script the script name names (compiled on first use) and
+    // lets the next begin start it; an empty name does nothing.
+    void reloadScript();
     // Attaches a compiled script: the tables are sized to its counts and
     // every gadget it declares is made (a class whose copy is itself shares
     // one instance among all actors). The same script again changes nothing.

@@ -49,6 +49,9 @@ FileTokenizer::FileTokenizer(const char* name) : name(name)
         size = unsigned(this->name.length() - 1);
         return;
     }
+    // Script, base script and include names come from data.
+    if (!eFS::staysInDiscFolder(name))
+        errorf("'%s': script path leaves the disc folder.", name);
     unsigned char* data = static_cast<unsigned char*>(eFS::loadFile(name, size, 0));
     ownsBuffer = true;
     if (isScrambled(name, eFS::isInStreamMode()))

@@ -91,13 +91,17 @@ eArray<eString>& scriptsInProgress()
 
 eRef<Namespace> parseActor(const char* fileName)
 {
-    scriptsInProgress().add(fileName);
+    // Off the list again however the compilation ends (a fuzzing build's
+    // fatal errors unwind through here).
+    struct InProgress {
+        explicit InProgress(const char* name) { scriptsInProgress().add(name); }
+        ~InProgress() { scriptsInProgress().pop(); }
+    } open(fileName);
     PPTokenizer tokenizer(fileName);
     eRef<Namespace> ns = Parser::parse(&tokenizer);
     // Defaults first, so that they take part in the links.
     invokePropertyCompleter(ns);
     PropertyLinker::link(ns);
-    scriptsInProgress().pop();
     return ns;
 }
 

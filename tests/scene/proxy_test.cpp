@@ -163,6 +163,8 @@ protected:
         ensureArena();
         theFactory.purge();
         actorScript.load = &testActorLoad;
+        // The test's actors name scripts that no disc holds.
+        actorScript.reloadScript = nullptr;
         g_actorLoads.clear();
     }
     void TearDown() override
@@ -603,17 +605,21 @@ TEST_F(ProxyDeathTest, UnknownCategoriesAndProxiesToProxiesStop)
         testing::ExitedWithCode(1), "outer: eProxy to eProxy");
 }
 
-TEST_F(ProxyDeathTest, TheStandInActorLoaderRunsScriptsAndTakesActorsFromSceneFiles)
+TEST_F(ProxyDeathTest, TheActorLoaderRunsScriptsAndTakesActorsFromSceneFiles)
 {
-    for (const char* name : {"enemies/guard.def", "?inline"}) {
-        eRef<eRefCounter> got = loadActorStandIn(name);
+    actorScript = saved;
+    disc.write("enemies/guard.def", "actor guard { state s {} }");
+    for (const char* name : {"enemies/guard.def", "?actor inline { state s {} }"}) {
+        eRef<eRefCounter> got = loadActor(name);
         ASSERT_TRUE(got && got->instanceOf(&Actor::_TypeInfo)) << name;
-        EXPECT_STREQ(*static_cast<Actor*>(static_cast<eRefCounter*>(got))->scriptName, name);
+        Actor* actor = static_cast<Actor*>(static_cast<eRefCounter*>(got));
+        EXPECT_STREQ(*actor->scriptName, name);
+        ASSERT_NE(actor->getNamespace(), nullptr) << name;
     }
     auto* file = new eGroup("root", nullptr);
     new eNode("noActor", file);
     geometryFile("objects/empty.ar", file);
-    EXPECT_EXIT(loadActorStandIn("objects/empty.ar"), testing::ExitedWithCode(1), "objects/empty.ar: actor not found");
+    EXPECT_EXIT(loadActor("objects/empty.ar"), testing::ExitedWithCode(1), "objects/empty.ar: actor not found");
 }
 
 TEST_F(ProxyDeathTest, AFileThatHoldsAProxyToItselfStopsInsteadOfLoadingForEver)

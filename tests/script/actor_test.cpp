@@ -481,9 +481,11 @@ TEST(Actor, BeginAttachesTheNamedScriptWhenItHasNone)
     EXPECT_EQ(actor->getNamespace(), h.ns);
     EXPECT_EQ(eventLog, (Log{"g0.begin(Hero)", "g1.begin(A)", "g2.begin(A1)"}));
     // Without the hook an actor without a script stays without one.
+    actorScript.reloadScript = nullptr;
     eRef<Actor> bare(new Actor("bare"));
     bare->setScriptName("hero.def");
     bare->begin();
+    actorScript = saved;
     EXPECT_EQ(bare->getNamespace(), nullptr);
     EXPECT_FALSE(bare->flags & ACTOR_SCRIPT_BEGUN);
 }
