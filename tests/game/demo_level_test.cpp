@@ -153,8 +153,9 @@ TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
         }
         SCOPED_TRACE(t);
         EXPECT_TRUE(door->isInState(step.state)) << step.state;
-        if (step.turn != any)
+        if (step.turn != any) {
             EXPECT_NEAR(quarters(), step.turn, 0.01f);
+        }
         EXPECT_EQ(openings->getValue(), step.count);
     }
 }
