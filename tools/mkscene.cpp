@@ -23,6 +23,9 @@
 // load begins them and enters their default states, and as the level runs
 // they wake, warn and alarm each other by messages; the beacon's post rises
 // and bobs on tracks its script's animation gadget plays.
+// A door in a brick frame is an actor that names its script
+// (scripts/door.def, compiled as the level loads); a zone on the free
+// camera's flight tells it to open.
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
 
@@ -61,6 +64,9 @@
 namespace {
 
 const eQuat kIdentity(0, 0, 0, 1);
+// The door's hinge, beside the free camera's flight, and the corners of its
+// zone, up in the air where the flight passes, in world space.
+const ePoint3 kDoorAt(140, -150, -36), kDoorZoneMin(5, -370, 40), kDoorZoneMax(50, -330, 150);
 
 eKey<ePoint3> pointKey(float time, const ePoint3& value, const ePoint3& tangent)
 {
@@ -528,6 +534,75 @@ void sentry(eGroup* world)
     beaconTracks(scriptedPost(world, "beacon", beaconAt, beaconScript(), 24), beaconAt);
 }
 
+// The door's four tracks, which its script's states name: the actor is the
+// hinge, in place, turning about z. "shut" holds it shut (frames 0 to 10),
+// "open" swings it a quarter turn clockwise, away from the camera's flight
+// (10 to 25, once), "stand" holds it open (25 to 35) and "close" swings it
+// shut again (35 to 50, once).
+void doorTracks(Actor* door, const ePoint3& at)
+{
+    const struct {
+        const char* name;
+        float from, to;
+        float fromTurn, toTurn; // quarter turns
+        int loop;
+    } tracks[] = {
+        {"shut", 0, 10, 0, 0, LOOP_REPEAT},
+        {"open", 10, 25, 0, -1, LOOP_SINGLE},
+        {"stand", 25, 35, -1, -1, LOOP_REPEAT},
+        {"close", 35, 50, -1, 0, LOOP_SINGLE},
+    };
+    // Both ends on the same side of the quaternion sphere, so the swing takes
+    // the short way; the tangents hold each key.
+    const auto key = [](float time, float quarters) {
+        const float half = quarters * 0.25f * 3.14159265f;
+        const eQuat q(0, 0, std::sin(half), std::cos(half));
+        return eKey<eQuat>(time, q, q, q);
+    };
+    auto* curves = new eSRPMultiCtrl;
+    for (const auto& t : tracks) {
+        door->addTrack(new eTrack(t.name, t.from, t.to, t.loop));
+        auto* still = new ePoint3LeafCtrl;
+        still->addKey(pointKey(t.from, at, ePoint3(0, 0, 0)));
+        still->addKey(pointKey(t.to, at, ePoint3(0, 0, 0)));
+        auto* swing = new eRotationLeafCtrl;
+        swing->addKey(key(t.from, t.fromTurn));
+        swing->addKey(key(t.to, t.toTurn));
+        curves->addTrack(new eSRPCombineCtrl(still, swing, nullptr));
+    }
+    door->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    // The curves give the hinge's place itself, not a motion to add to it.
+    door->flags &= ~PIVOT_CTRL_MOTION;
+}
+
+// A door in a brick frame, its leaf an actor whose script the level's load
+// compiles from the disc (scripts/door.def), and in front of it a box zone
+// that tells the door "open" when the free camera's actor comes in.
+void door(eScene* scene, eGroup* world)
+{
+    const ePoint3 at = kDoorAt, leafSize(60, 0, 90);
+    for (int side = 0; side < 2; ++side)
+        mesh(side ? "doorPostRight" : "doorPostLeft",
+             place(side ? "doorPostRightPlace" : "doorPostLeftPlace", world,
+                   at + ePoint3(side ? leafSize.x + 8 : -8, 0, 0)),
+             meshbuild::column(6, leafSize.z + 12, 3), "levels/demo/brick.tga");
+    auto* leaf = new Actor("door");
+    world->attachChild(leaf, -1);
+    leaf->local = leaf->world = eSRP(kIdentity, at, 1.0f);
+    leaf->setInitialSRP(leaf->local);
+    leaf->setScriptName("scripts/door.def");
+    doorTracks(leaf, at);
+    // The hinge is the leaf's left edge.
+    mesh("doorLeaf", place("doorLeafPlace", leaf, ePoint3(leafSize.x / 2, 0, 0)),
+         meshbuild::wall(leafSize.x, leafSize.z, 3), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
+
+    auto* zone = new eBoxZone(eBox3(kDoorZoneMin, kDoorZoneMax));
+    zone->setName("doorZone");
+    place("doorZonePlace", scene, ePoint3(0, 0, 0))->attachChild(zone, -1);
+    eAction open(leaf, "open", nullptr, 0.0f, false);
+    zone->addEnterAction(open);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -641,6 +716,7 @@ int main(int argc, char** argv)
     addGateZone(scene);
     placeWindmills(scene);
     sentry(world);
+    door(scene, world);
 
     return save("levels/demo/demo.ar", scene) ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/combineTextures.h"
 #include "scene/sceneActions.h"
+#include "script/Actor.h"
 
 bool eDemoApplication::parseOption(eString option)
 {
@@ -41,8 +42,12 @@ void eDemoApplication::loadLevel(const char* name)
     vmbeginLoad();
     load(name, false, 0xFFFFFFFFu, true);
     createObserver();
-    if (freeCamera)
+    if (freeCamera) {
         observer->attachCtrl(new eXXXPadCamera);
+        // The camera's actor rides with the observer, so zones waiting for
+        // a hero see the flight come in.
+        observer->attachChild(Actor::load("scripts/camera.def"), -1);
+    }
     combineTextures(scene, false);
     createWSGroups(scene);
     beginScene(scene);

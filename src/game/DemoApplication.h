@@ -17,7 +17,8 @@ public:
     void loadScene(const char* name) override;
 
     // Loads the level as the game's loader does: the scene with its proxies
-    // uploaded, a new observer (flown by the free camera when asked), equal
+    // uploaded, a new observer (flown by the free camera when asked, carrying
+    // the camera's actor, scripts/camera.def, for zones to see), equal
     // textures and materials merged, static meshes batched, every node begun,
     // the merge run again, the scene compiled for drawing and restarted; the
     // next frame's step starts afterwards.

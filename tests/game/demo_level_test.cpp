@@ -10,16 +10,31 @@
 #include "scene/engineRegistration.h"
 #include "script/Actor.h"
 #include "script/Namespace.h"
+#include "script/gadgets.h"
+#include "render/Observer.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The sample level loaded from the built disc; the engine is set up once
+// per program, as registering its classes and gadgets twice is fatal.
+void loadDemoLevel(eDemoApplication& app)
+{
+    static const bool ready = (engineRegistration(), vminit(), true);
+    (void)ready;
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    app.loadLevel("levels/demo/demo.ar");
+}
+
+} // namespace
+
 TEST(DemoLevel, LoadStartsTheSentrysScript)
 {
-    engineRegistration();
-    vminit();
-    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     eDemoApplication app;
-    app.loadLevel("levels/demo/demo.ar");
+    loadDemoLevel(app);
     ASSERT_NE(app.getScene(), nullptr);
     auto* sentry = dynamic_cast<Actor*>(app.getScene()->findNode(eString("sentry")));
     ASSERT_NE(sentry, nullptr);
@@ -81,5 +96,66 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
         } else if (step.height != any) {
             EXPECT_NEAR(z, step.height, 0.01f);
         }
+    }
+}
+
+// With the free camera the observer carries an actor of the class zones wait
+// for. The door, an actor whose script the load compiles from the disc,
+// opens when that actor comes into the zone in front of it, stands open for
+// its timer's while, shuts again, and counts its openings.
+TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
+{
+    eDemoApplication app;
+    app.freeCamera = true;
+    loadDemoLevel(app);
+    ASSERT_NE(app.getScene(), nullptr);
+    auto* door = dynamic_cast<Actor*>(app.getScene()->findNode(eString("door")));
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->getNamespace(), nullptr);
+    EXPECT_EQ(door->getNamespace()->getName(), "Door");
+    auto* openings = dynamic_cast<Float*>(door->findGadget(&Float::_TypeInfo));
+    ASSERT_NE(openings, nullptr);
+    eObserver* observer = app.getObserver();
+    ASSERT_NE(observer, nullptr);
+    // The test flies the observer itself.
+    observer->detachCtrl();
+    const ePoint3 outside(0, -300, 0), inside(25, -350, 75);
+
+    // The leaf's turn about z, in quarter turns.
+    const auto quarters = [&] {
+        const eQuat& q = door->local.rotation;
+        return 2.0f * std::atan2(q.z, q.w) / (0.5f * 3.14159265f);
+    };
+    struct Step {
+        int frames;
+        ePoint3 at;
+        const char* state;
+        float turn; // any leaves it unchecked
+        float count;
+    };
+    const float any = 9.0f;
+    // Frame by frame: the zone sees the actor come in during the update that
+    // finds it inside and its message arrives in the next one. The leaf
+    // swings for 15 frames (a quarter turn, clockwise), the timer ends Open
+    // once 40 frames have passed since its entry, and the leaf swings shut. A
+    // stay in the zone opens it once; going out and in again opens it anew.
+    const Step steps[] = {
+        {11, outside, "Closed", 0.0f, 0}, {1, inside, "Closed", 0.0f, 0},   {1, inside, "Opening", 0.0f, 1},
+        {7, inside, "Opening", any, 1},   {8, inside, "Open", -1.0f, 1},    {38, inside, "Open", -1.0f, 1},
+        {1, inside, "Closing", -1.0f, 1}, {15, inside, "Closed", 0.0f, 1},  {30, inside, "Closed", 0.0f, 1},
+        {1, outside, "Closed", 0.0f, 1},  {1, inside, "Closed", 0.0f, 1},   {1, inside, "Opening", 0.0f, 2},
+    };
+    float t = 0.0f;
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.frames; ++i, t += 1.0f) {
+            observer->local.position = step.at;
+            app.getScene()->update(1.0f, t);
+        }
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(door->isInState(step.state)) << step.state;
+        if (step.turn != any) {
+            EXPECT_NEAR(quarters(), step.turn, 0.01f);
+        }
+        EXPECT_EQ(openings->getValue(), step.count);
     }
 }

@@ -1,8 +1,8 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
-// and crate meshes, billboards, a skinned puppet and a scripted sentry's post
-// with compiled textures, lit and fogged by their environment, static pillars
-// and stones, an instanced field of rocks and two windmills sharing one
-// external scene, against the reviewed picture.
+// and crate meshes, billboards, a skinned puppet, a scripted sentry's post
+// and a scripted door with compiled textures, lit and fogged by their
+// environment, static pillars and stones, an instanced field of rocks and
+// two windmills sharing one external scene, against the reviewed picture.
 #include "demoframe/demoScene.h"
 #include "platform/gcn_starter.h"
 
@@ -32,11 +32,12 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
-    // and the scripted sentry's and beacon's posts, lit by the environment's sun, sky and
-    // lamp and fogged; four pillars, a glow and five stones outside it) drew
+    // and the scripted sentry's and beacon's posts, the door's two posts and
+    // its leaf, lit by the environment's sun, sky and lamp and fogged; four
+    // pillars, a glow and five stones outside it) drew
     // through its display list; the rock once per each of its 30 instances,
     // the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 9 + 10 + 30 + 2 * 5);
+    EXPECT_EQ(count("GXCallDisplayList"), 9 + 3 + 10 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
