@@ -35,7 +35,7 @@ protected:
 
 TEST_F(Defc, FixtureScriptsPrintAsReviewed)
 {
-    for (const char* name : {"watch", "runner"}) {
+    for (const char* name : {"watch", "runner", "keeper"}) {
         eRef<Namespace> ns = emox_parser::parseActor((std::string(name) + ".def").c_str());
         std::ostringstream out;
         dumpScript(ns, out);

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,26 @@ void indented(std::ostream& os, const eString& text, const char* indent)
         line += *p;
     }
 }
+
+// Every shift statement of a code tree, with where it goes and where leaving
+// stops.
+class ShiftLister : public CodeAction {
+public:
+    ShiftLister(std::ostream& os, const std::string& where) : os(os), where(where) {}
+    int voidAction(VoidInstruction* i) override
+    {
+        if (auto* shift = dynamic_cast<ShiftInstruction*>(i)) {
+            const ShiftInfo& info = shift->shiftInfo;
+            os << "  " << where << ": " << (info.target ? fullName(info.target) : "?") << "  common "
+               << (info.owner ? fullName(info.owner) : "?") << '\n';
+        }
+        return 0;
+    }
+
+private:
+    std::ostream& os;
+    std::string where;
+};
 
 struct Declared {
     std::string name, type, where;
@@ -163,5 +184,24 @@ void dumpScript(Namespace* ns, std::ostream& os)
             indented(os, code->toString(actor), "    ");
         }
     }
+
+    // Shift targets and common states, which the code's text names briefly.
+    std::ostringstream shifts;
+    for (State* s : states) {
+        const std::pair<const char*, VoidInstruction*> blocks[] = {
+            {"enter", s->getEnterCode()}, {"update", s->getUpdateCode()}, {"leave", s->getLeaveCode()}};
+        for (const auto& [label, code] : blocks)
+            if (code) {
+                ShiftLister lister(shifts, fullName(s) + " " + label);
+                code->traverse(lister);
+            }
+        for (When* when : s->getWhens())
+            if (when->getCode()) {
+                ShiftLister lister(shifts, fullName(s) + " when " + std::string(*when->getMsgName()));
+                when->getCode()->traverse(lister);
+            }
+    }
+    if (!shifts.str().empty())
+        os << "\nshifts\n" << shifts.str();
     actor->setNamespace(nullptr);
 }
