@@ -655,7 +655,11 @@ u32 depthRun(Pass pass, bool update, u32* zb, const u32* z, u32 live, int n)
         std::memcpy(&zz, z + j, sizeof zz);
         v4u on = (v4u)(((v4u){live >> j, live >> j, live >> j, live >> j} & bit) != 0);
         v4u ok = (v4u)pass((v4i)zz, (v4i)old) & on;
+#ifdef __SSE2__
+        u32 m = (u32)_mm_movemask_ps((__m128)ok);
+#else
         u32 m = (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
+#endif
         out |= m << j;
         if (update && m) {
             v4u nz = (zz & ok) | (old & ~ok);
