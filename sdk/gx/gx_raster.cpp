@@ -522,10 +522,11 @@ const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 
 // What the triangle traversal hands over: each pixel's perspective-corrected
 // attributes, eye depth (1 / w) and window depth.
+// depth and at have three spare words for the traversal's groups of four.
 struct SpanIn {
     v4f attr[kSpan][kMaxGroups];
     alignas(16) f32 eye[kSpan];
-    alignas(16) f32 depth[kSpan];
+    alignas(16) f32 depth[kSpan + 3];
 };
 
 // Working storage of a span. Lanes past the span's end hold values of earlier
@@ -534,7 +535,7 @@ struct SpanCtx {
     u32* efb;
     u32* zbuf;
     int n = 0;        // pixels gathered
-    u32 at[kSpan];    // their buffer indices
+    u32 at[kSpan + 3]; // their buffer indices
     // Marks the buffer pixels gathered into the current span (mark == current).
     std::vector<u16> marks;
     u16 current = 1;
@@ -654,7 +655,11 @@ u32 depthRun(Pass pass, bool update, u32* zb, const u32* z, u32 live, int n)
         std::memcpy(&zz, z + j, sizeof zz);
         v4u on = (v4u)(((v4u){live >> j, live >> j, live >> j, live >> j} & bit) != 0);
         v4u ok = (v4u)pass((v4i)zz, (v4i)old) & on;
+#ifdef __SSE2__
+        u32 m = (u32)_mm_movemask_ps((__m128)ok);
+#else
         u32 m = (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
+#endif
         out |= m << j;
         if (update && m) {
             v4u nz = (zz & ok) | (old & ~ok);
@@ -1381,6 +1386,12 @@ void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, u32 live)
     }
 }
 
+// Every pixel of a span of n.
+inline u32 allLive(int n)
+{
+    return n == 32 ? ~0u : (1u << n) - 1;
+}
+
 // Keeps what the pixel format keeps of each channel, expanded back to 8 bits.
 inline v8u quantizeLanes(const Pipe& p, v8u v)
 {
@@ -1391,8 +1402,17 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 // buffer's value (still reduced to the format), an alpha the format keeps
 // but may not update keeps its old bits. Only then is the buffer read.
 template <bool ReadsOld>
-void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live)
+void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live, bool run)
 {
+    // Every pixel written, to consecutive words: stored pair by pair.
+    if (!ReadsOld && run && live == allLive(n)) {
+        u32* out = efb + at[0];
+        for (int k = 0; 2 * k < n; ++k) {
+            const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
+            std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
+        }
+        return;
+    }
     for (int k = 0; 2 * k < n; ++k) {
         u32 both = live >> (2 * k) & 3;
         if (!both)
@@ -1437,12 +1457,6 @@ int compactSpan(SpanCtx& ctx, u32 live)
             in.attr[m][g] = in.attr[j][g];
     }
     return m;
-}
-
-// Every pixel of a span of n.
-inline u32 allLive(int n)
-{
-    return n == 32 ? ~0u : (1u << n) - 1;
 }
 
 // The gathered span, its inputs in ctx.in.
@@ -1510,9 +1524,9 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     // An alpha lane whose update is off never decides the write: the format
     // either drops it or the old bits are put back.
     if (!p.colorWrite || p.keepOldAlpha)
-        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live);
+        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, false);
     else
-        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live);
+        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
     count.pixels += (u64)std::popcount(live);
 }
 
@@ -1756,17 +1770,34 @@ void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
                     n = 0;
                 }
                 std::fill_n(mark, m, ctx.current);
-                for (int i = 0; i < m; ++i, ++n) {
-                    f32 iw = t.affine ? wConst : 1.0f / vw;
-                    ctx.at[n] = at0 + (u32)i;
-                    in.depth[n] = zrow + t.zdx * ((f32)(x + i) + 0.5f - t.fx0);
-                    in.eye[n] = iw;
+                // Indices and window depth need no running sum: four lanes
+                // at a time, each lane the scalar's operations (the arrays
+                // have room for the last group's spare lanes).
+                const v4i lanes = {0, 1, 2, 3};
+                for (int i = 0; i < m; i += 4) {
+                    const v4i xi = lanes + (s32)(x + i);
+                    const v4f d = zrow + t.zdx * (__builtin_convertvector(xi, v4f) + 0.5f - t.fx0);
+                    const v4u a = (v4u)(lanes + (s32)(at0 + (u32)i));
+                    std::memcpy(&in.depth[n + i], &d, sizeof d);
+                    std::memcpy(&ctx.at[n + i], &a, sizeof a);
+                }
+                // 1 / w and the attributes are running sums, added in the
+                // same order as pixel by pixel.
+                f32* eye = in.eye + n;
+                if (t.affine) {
+                    std::fill_n(eye, m, wConst);
+                } else {
+                    for (int i = 0; i < m; ++i) {
+                        eye[i] = 1.0f / vw;
+                        vw += t.wdx;
+                    }
+                }
+                for (int i = 0; i < m; ++i)
                     for (u32 g = 0; g < count; ++g) {
-                        in.attr[n][g] = vary[g] * iw;
+                        in.attr[n + i][g] = vary[g] * eye[i];
                         vary[g] += gdx[g];
                     }
-                    vw += t.wdx;
-                }
+                n += m;
                 x += m;
                 if (n == kSpan) {
                     ctx.n = n;
