@@ -596,17 +596,22 @@ void nextMarks(SpanCtx& c)
     }
 }
 
+// The marks are kept from primitive to primitive (a new span's mark makes
+// them stale) unless the buffer's size changes.
+void sizeMarks(SpanCtx& c, size_t pixels)
+{
+    if (c.marks.size() != pixels) {
+        c.marks.assign(pixels, 0);
+        c.current = 1;
+    }
+}
+
 void initSpanCtx(SpanCtx& c)
 {
     GXFrame& fb = gxFrame();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
-    // Called for every primitive: the marks are kept (a new span's mark
-    // makes them stale) unless the buffer's size changes.
-    if (c.marks.size() != fb.efb.size()) {
-        c.marks.assign(fb.efb.size(), 0);
-        c.current = 1;
-    }
+    sizeMarks(c, fb.efb.size());
     c.n = 0;
     nextMarks(c);
 }
@@ -2288,6 +2293,12 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
         parts = std::min(band1 - band0 + 1, kPartsPerThread * threads);
     while (g_parts.size() < threads)
         g_parts.push_back(std::make_unique<Part>());
+    // Every thread's storage is sized now, not when a thread first gets a
+    // part: which threads get parts depends on the machine's timing, and
+    // later frames must not allocate.
+    if (parts > 1)
+        for (u32 t = 0; t < threads; ++t)
+            sizeMarks(g_parts[t]->span, gxFrame().efb.size());
     PrimJob job{prim, v, n, band0};
     gxTilesRun(drawPart, &job, parts);
 }
