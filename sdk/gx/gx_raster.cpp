@@ -549,43 +549,43 @@ struct SpanCtx {
     v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
-// What one drawing thread owns, its span and counts, and the part of the
-// primitive it draws now: rows in bands of 8, band band0 + k drawn by part
-// k % parts. Interleaved bands share the work evenly whatever the scene's
-// layout, and parts are several per thread so that a thread the machine is
-// slow to run holds up little. Each part draws every triangle's pixels in its
+// What one drawing thread owns, its span and counts, and the slice of the
+// primitive it draws now: rows in bands of 8, band band0 + k drawn by slice
+// k % slices. Interleaved bands share the work evenly whatever the scene's
+// layout, and slices are several per thread so that a thread the machine is
+// slow to run holds up little. Each slice draws every triangle's pixels in its
 // rows in the primitive's order, so every pixel sees the same sequence of
 // writes as on one thread.
 const int kBandShift = 3;
-const u32 kPartsPerThread = 4;
+const u32 kSlicesPerThread = 4;
 
-struct Part {
+struct Worker {
     SpanCtx span;
     Counters count;
-    u32 part = 0, parts = 1, band0 = 0;
+    u32 slice = 0, slices = 1, band0 = 0;
 
     u32 owner(int y) const
     {
-        return ((u32)(y >> kBandShift) - band0) % parts;
+        return ((u32)(y >> kBandShift) - band0) % slices;
     }
     bool ownsRow(int y) const
     {
-        return parts == 1 || owner(y) == part;
+        return slices == 1 || owner(y) == slice;
     }
     bool ownsAny(int y0, int y1) const
     {
         u32 b0 = (u32)y0 >> kBandShift, b1 = (u32)y1 >> kBandShift;
-        if (parts == 1 || b1 - b0 + 1 >= parts)
+        if (slices == 1 || b1 - b0 + 1 >= slices)
             return true;
         for (int y = y0; (u32)y >> kBandShift <= b1; y += 1 << kBandShift)
-            if (owner(y) == part)
+            if (owner(y) == slice)
                 return true;
         return false;
     }
 };
 
 // Kept from primitive to primitive and frame to frame (grown only).
-std::vector<std::unique_ptr<Part>> g_parts;
+std::vector<std::unique_ptr<Worker>> g_workers;
 
 // Starts a new span's marks; the buffer of marks is cleared when they wrap.
 void nextMarks(SpanCtx& c)
@@ -1536,7 +1536,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 }
 
 // Shades what is gathered and starts a new span.
-void flushSpan(const Pipe& p, Part& w)
+void flushSpan(const Pipe& p, Worker& w)
 {
     SpanCtx& ctx = w.span;
     if (ctx.n) {
@@ -1695,7 +1695,7 @@ struct TriSetup {
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
 template <int NG>
-void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
+void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = w.span;
     SpanIn& in = ctx.in;
@@ -1729,10 +1729,10 @@ void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
                 step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
         }
     };
-    // The rows in one run on a single part; else the bands this part owns,
+    // The rows in one run on a single slice; else the bands this slice owns,
     // the others passed over without stepping through them.
     for (int yb = t.y0; yb <= t.y1;) {
-        const int ye = w.parts == 1 ? t.y1 : std::min(t.y1, yb | ((1 << kBandShift) - 1));
+        const int ye = w.slices == 1 ? t.y1 : std::min(t.y1, yb | ((1 << kBandShift) - 1));
         if (!w.ownsRow(yb)) {
             yb = ye + 1;
             continue;
@@ -1816,7 +1816,7 @@ void traverse(const Pipe& p, Part& w, const TriSetup& t, u32 ng)
     }
 }
 
-void rasterTriangle(const Pipe& p, Part& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
+void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
 {
     // Positions snapped to 1/16 pixel.
     s64 X[3], Y[3];
@@ -1834,8 +1834,8 @@ void rasterTriangle(const Pipe& p, Part& w, const WinVtx* v0, const WinVtx* v1, 
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    // Every part sees every triangle; the first counts them.
-    w.count.triangles += w.part == 0;
+    // Every slice sees every triangle; the first counts them.
+    w.count.triangles += w.slice == 0;
     // Edge i runs from vertex i to vertex i+1: E = A x + B y + C, positive inside.
     s64 A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
@@ -2037,7 +2037,7 @@ void prepareVertices(const Pipe& p, const GXVertexOut* v, u32 n)
 }
 
 // The triangle of vertices ia, ib, ic of the prepared primitive.
-void drawTriangle(const Pipe& p, Part& w, u32 ia, u32 ib, u32 ic)
+void drawTriangle(const Pipe& p, Worker& w, u32 ia, u32 ib, u32 ic)
 {
     const PrimVertices& pv = g_prim;
     const GXVertexOut &a = pv.v[ia], &b = pv.v[ib], &c = pv.v[ic];
@@ -2063,7 +2063,7 @@ void drawTriangle(const Pipe& p, Part& w, u32 ia, u32 ib, u32 ic)
 }
 
 // Lines and points become screen-space rectangles.
-void drawQuadWin(const Pipe& p, Part& w, WinVtx* q)
+void drawQuadWin(const Pipe& p, Worker& w, WinVtx* q)
 {
     for (int i = 0; i < 4; ++i)
         snap(q[i]);
@@ -2085,7 +2085,7 @@ bool clipSegment(GXVertexOut& a, GXVertexOut& b)
     return true;
 }
 
-void drawLine(const Pipe& p, Part& w, GXVertexOut a, GXVertexOut b)
+void drawLine(const Pipe& p, Worker& w, GXVertexOut a, GXVertexOut b)
 {
     if (!finite(a) || !finite(b) || !clipSegment(a, b))
         return;
@@ -2104,7 +2104,7 @@ void drawLine(const Pipe& p, Part& w, GXVertexOut a, GXVertexOut b)
     drawQuadWin(p, w, q);
 }
 
-void drawPoint(const Pipe& p, Part& w, const GXVertexOut& a)
+void drawPoint(const Pipe& p, Worker& w, const GXVertexOut& a)
 {
     if (!finite(a) || !inside(a))
         return;
@@ -2138,7 +2138,7 @@ void GXHostSetRasterize(bool on)
 void GXHostRasterCounts(u64& triangles, u64& pixels)
 {
     triangles = pixels = 0;
-    for (const auto& w : g_parts) {
+    for (const auto& w : g_workers) {
         triangles += w->count.triangles;
         pixels += w->count.pixels;
     }
@@ -2146,8 +2146,8 @@ void GXHostRasterCounts(u64& triangles, u64& pixels)
 
 namespace {
 
-// A primitive drawn by one part: its triangles, lines or points, the pixels
-// in the part's rows.
+// A primitive drawn by one slice: its triangles, lines or points, the pixels
+// in the slice's rows.
 struct PrimJob {
     u32 prim;
     const GXVertexOut* v;
@@ -2155,13 +2155,13 @@ struct PrimJob {
     u32 band0;
 };
 
-void drawPart(void* arg, u32 part, u32 parts, u32 thread)
+void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
 {
     const PrimJob& j = *static_cast<const PrimJob*>(arg);
     const Pipe& p = g_pipe;
-    Part& w = *g_parts[thread];
-    w.part = part;
-    w.parts = parts;
+    Worker& w = *g_workers[thread];
+    w.slice = slice;
+    w.slices = slices;
     w.band0 = j.band0;
     initSpanCtx(w.span);
     const GXVertexOut* v = j.v;
@@ -2288,19 +2288,19 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
             band1 = std::min(band1, (u32)std::clamp(pv.maxY + 1.0f, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
         }
     }
-    u32 parts = 1;
+    u32 slices = 1;
     if (parallel && threads > 1 && band0 <= band1)
-        parts = std::min(band1 - band0 + 1, kPartsPerThread * threads);
-    while (g_parts.size() < threads)
-        g_parts.push_back(std::make_unique<Part>());
+        slices = std::min(band1 - band0 + 1, kSlicesPerThread * threads);
+    while (g_workers.size() < threads)
+        g_workers.push_back(std::make_unique<Worker>());
     // Every thread's storage is sized now, not when a thread first gets a
-    // part: which threads get parts depends on the machine's timing, and
+    // slice: which threads get slices depends on the machine's timing, and
     // later frames must not allocate.
-    if (parts > 1)
+    if (slices > 1)
         for (u32 t = 0; t < threads; ++t)
-            sizeMarks(g_parts[t]->span, gxFrame().efb.size());
+            sizeMarks(g_workers[t]->span, gxFrame().efb.size());
     PrimJob job{prim, v, n, band0};
-    gxTilesRun(drawPart, &job, parts);
+    gxTilesRun(drawSlice, &job, slices);
 }
 
 // ---- Pixel stage settings ----

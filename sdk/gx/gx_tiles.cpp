@@ -1,8 +1,8 @@
-// The drawing threads. The caller publishes a job (a number, its parts and a
-// counter of the parts claimed, in one atomic word), wakes the workers and
-// claims parts itself like any of them; a part goes to whichever thread
+// The drawing threads. The caller publishes a job (a number, its slices and a
+// counter of the slices claimed, in one atomic word), wakes the workers and
+// claims slices itself like any of them; a slice goes to whichever thread
 // claims it first, so a worker the machine is slow to schedule delays
-// nothing. The caller then waits for the parts others claimed. Between jobs
+// nothing. The caller then waits for the slices others claimed. Between jobs
 // a worker spins a little (primitives come in quick succession), then sleeps.
 #include "gx/gx_tiles.h"
 
@@ -33,7 +33,7 @@ struct Pool {
     u32 wanted = 0; // 0: the machine's count
     std::vector<std::thread>* workers = nullptr;
     std::atomic<u32> generation{0}; // the current job's number
-    // The job's number << 32 | its parts << 16 | parts claimed.
+    // The job's number << 32 | its slices << 16 | slices claimed.
     std::atomic<u64> claim{0};
     std::atomic<u32> done{0};
     std::atomic<bool> stop{false};
@@ -72,18 +72,18 @@ u32 effectiveThreads(u32 wanted)
     return std::clamp<u32>(n, 1, kMaxThreads);
 }
 
-// Claims and runs parts of job number job until none is left.
-void runParts(Pool& p, u32 job, u32 thread)
+// Claims and runs slices of job number job until none is left.
+void runSlices(Pool& p, u32 job, u32 thread)
 {
     u64 c = p.claim.load(std::memory_order_acquire);
     for (;;) {
-        u32 parts = (u32)(c >> 16) & 0xffff, part = (u32)c & 0xffff;
-        if ((u32)(c >> 32) != job || part >= parts)
+        u32 slices = (u32)(c >> 16) & 0xffff, slice = (u32)c & 0xffff;
+        if ((u32)(c >> 32) != job || slice >= slices)
             return;
         if (!p.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
-        p.fn(p.arg, part, parts, thread);
-        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts)
+        p.fn(p.arg, slice, slices, thread);
+        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices)
             p.done.notify_one();
         c = p.claim.load(std::memory_order_acquire);
     }
@@ -102,7 +102,7 @@ void workerLoop(u32 thread, u32 seen)
         seen = g;
         if (p.stop.load(std::memory_order_acquire))
             return;
-        runParts(p, g, thread);
+        runSlices(p, g, thread);
     }
 }
 
@@ -146,13 +146,13 @@ u32 gxTilesThreads()
     return effectiveThreads(pool().wanted);
 }
 
-void gxTilesRun(GXTileFn fn, void* arg, u32 parts)
+void gxTilesRun(GXTileFn fn, void* arg, u32 slices)
 {
     Pool& p = pool();
-    parts = std::min<u32>(parts, 0xffff);
-    if (parts <= 1 || gxTilesThreads() == 1) {
-        for (u32 part = 0; part < parts; ++part)
-            fn(arg, part, parts, 0);
+    slices = std::min<u32>(slices, 0xffff);
+    if (slices <= 1 || gxTilesThreads() == 1) {
+        for (u32 slice = 0; slice < slices; ++slice)
+            fn(arg, slice, slices, 0);
         return;
     }
     if (!p.workers)
@@ -161,12 +161,12 @@ void gxTilesRun(GXTileFn fn, void* arg, u32 parts)
     p.fn = fn;
     p.arg = arg;
     p.done.store(0, std::memory_order_relaxed);
-    p.claim.store((u64)job << 32 | (u64)parts << 16, std::memory_order_release);
+    p.claim.store((u64)job << 32 | (u64)slices << 16, std::memory_order_release);
     p.generation.store(job, std::memory_order_release);
     p.generation.notify_all();
-    runParts(p, job, 0);
+    runSlices(p, job, 0);
     u32 done;
-    for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != parts;)
+    for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != slices;)
         if (++spins < kSpins)
             spinPause();
         else

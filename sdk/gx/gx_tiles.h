@@ -1,15 +1,15 @@
 // The threads that draw a primitive's screen tiles together: a small fixed
-// pool, the calling thread one of them. Parts write disjoint pixels and read
+// pool, the calling thread one of them. Slices write disjoint pixels and read
 // shared state only, so the result never depends on the thread count or on
-// which thread draws which part.
+// which thread draws which slice.
 #pragma once
 #include "types.h"
 
 // Sets the number of drawing threads (0: the machine's); takes effect at the next run.
 void gxTilesSetThreads(u32 n);
 u32 gxTilesThreads();
-// Runs fn(arg, part, parts, thread) for every part < parts (at most 65535),
+// Runs fn(arg, slice, slices, thread) for every slice < slices (at most 65535),
 // each on whichever thread claims it first; thread (below gxTilesThreads(),
-// 0 the caller's) says which. Returns once every part is done.
-typedef void (*GXTileFn)(void* arg, u32 part, u32 parts, u32 thread);
-void gxTilesRun(GXTileFn fn, void* arg, u32 parts);
+// 0 the caller's) says which. Returns once every slice is done.
+typedef void (*GXTileFn)(void* arg, u32 slice, u32 slices, u32 thread);
+void gxTilesRun(GXTileFn fn, void* arg, u32 slices);
