@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "gx/gx.h"
@@ -26,6 +27,11 @@
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
+
+// Everything here has internal linkage, and helpers shared by the portable
+// and the 256-bit code are inlined into both: the note on passing 256-bit
+// vectors to code built without AVX concerns no call that exists.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -145,6 +151,7 @@ struct Pipe {
     bool clampInputs = false;
     // Attribute groups (four floats each) of the colours and coordinates.
     int colorAt[2] = {-1, -1};
+    u32 colorGroups = 0; // the colours' groups come first
     int coordAt[GX_MAX_TEXCOORD];
     // Pixel stage.
     bool alphaTest = false;
@@ -168,6 +175,7 @@ struct Pipe {
     v8s writeLanes;
     v8u qKeep, qMul, qForce;
     bool keepOldAlpha; // the format has alpha and its update is off
+    bool outClamped;   // the last stage clamps both halves: its result is already 0..255
     // Scissor, clamped to the buffer.
     int sx0, sy0, sx1, sy1;
     // Viewport.
@@ -394,6 +402,8 @@ void compile()
         p.qForce = lanes(0, 0, 0, 0xff);
     }
     p.keepOldAlpha = !p.alphaWrite && hasAlpha;
+    p.outClamped = p.nStages > 0 && p.stages[p.nStages - 1].cClamp && p.stages[p.nStages - 1].aClamp &&
+                   !p.stages[p.nStages - 1].compare;
     p.blend = s.blendMode;
     p.bSrc = s.blendSrc;
     p.bDst = s.blendDst;
@@ -536,6 +546,12 @@ struct SpanCtx {
     u32* zbuf;
     int n = 0;        // pixels gathered
     u32 at[kSpan + 3]; // their buffer indices
+    bool run = false; // they are consecutive words of the buffer, in order
+    u32 runEnd = 0;   // one past the last of them
+    // Colour groups with one value at every pixel of the span: held here,
+    // not stored per pixel.
+    u32 uniform = 0;
+    v4f uniformValue[2];
     // Marks the buffer pixels gathered into the current span (mark == current).
     std::vector<u16> marks;
     u16 current = 1;
@@ -614,101 +630,6 @@ void initSpanCtx(SpanCtx& c)
     sizeMarks(c, fb.efb.size());
     c.n = 0;
     nextMarks(c);
-}
-
-// Depth test of the live pixels against the buffer; returns the pixels that pass.
-u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
-{
-    auto run = [&](auto pass) {
-        u32 out = 0;
-        for (u32 m = live; m; m &= m - 1) {
-            int j = std::countr_zero(m);
-            u32& zb = zbuf[at[j]];
-            if (pass(z[j], zb)) {
-                out |= 1u << j;
-                if (update)
-                    zb = z[j];
-            }
-        }
-        return out;
-    };
-    switch (f) {
-    case GX_NEVER: return 0;
-    case GX_LESS: return run([](u32 a, u32 b) { return a < b; });
-    case GX_EQUAL: return run([](u32 a, u32 b) { return a == b; });
-    case GX_LEQUAL: return run([](u32 a, u32 b) { return a <= b; });
-    case GX_GREATER: return run([](u32 a, u32 b) { return a > b; });
-    case GX_NEQUAL: return run([](u32 a, u32 b) { return a != b; });
-    case GX_GEQUAL: return run([](u32 a, u32 b) { return a >= b; });
-    default: return run([](u32, u32) { return true; });
-    }
-}
-
-// The depth test of a span whose pixels are n consecutive buffer words from
-// zb on: four at a time, each group's passes written back together (lanes
-// outside the span or failing keep the buffer's value; only words of the
-// span are touched).
-template <typename Pass>
-u32 depthRun(Pass pass, bool update, u32* zb, const u32* z, u32 live, int n)
-{
-    const v4u bit = {1, 2, 4, 8};
-    u32 out = 0;
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        v4u old, zz;
-        std::memcpy(&old, zb + j, sizeof old);
-        std::memcpy(&zz, z + j, sizeof zz);
-        v4u on = (v4u)(((v4u){live >> j, live >> j, live >> j, live >> j} & bit) != 0);
-        v4u ok = (v4u)pass((v4i)zz, (v4i)old) & on;
-#ifdef __SSE2__
-        u32 m = (u32)_mm_movemask_ps((__m128)ok);
-#else
-        u32 m = (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
-#endif
-        out |= m << j;
-        if (update && m) {
-            v4u nz = (zz & ok) | (old & ~ok);
-            std::memcpy(zb + j, &nz, sizeof nz);
-        }
-    }
-    for (; j < n; ++j)
-        if ((live >> j & 1) && pass(v4i{(s32)z[j]}, v4i{(s32)zb[j]})[0]) {
-            out |= 1u << j;
-            if (update)
-                zb[j] = z[j];
-        }
-    return out;
-}
-
-// depthTest for consecutive pixels (depth values are 24 bits: signed lanes compare them).
-u32 depthTestRun(GXCompare f, bool update, u32* zb, const u32* z, u32 live, int n)
-{
-    switch (f) {
-    case GX_NEVER: return 0;
-    case GX_LESS: return depthRun([](v4i a, v4i b) { return a < b; }, update, zb, z, live, n);
-    case GX_EQUAL: return depthRun([](v4i a, v4i b) { return a == b; }, update, zb, z, live, n);
-    case GX_LEQUAL: return depthRun([](v4i a, v4i b) { return a <= b; }, update, zb, z, live, n);
-    case GX_GREATER: return depthRun([](v4i a, v4i b) { return a > b; }, update, zb, z, live, n);
-    case GX_NEQUAL: return depthRun([](v4i a, v4i b) { return a != b; }, update, zb, z, live, n);
-    case GX_GEQUAL: return depthRun([](v4i a, v4i b) { return a >= b; }, update, zb, z, live, n);
-    default: return depthRun([](v4i, v4i) { return v4i{} == v4i{}; }, update, zb, z, live, n);
-    }
-}
-
-// Whether the span's pixels are consecutive words of the buffer, in order.
-bool consecutive(const u32* at, int n)
-{
-    const v4u step = {0, 1, 2, 3};
-    const u32 a0 = at[0];
-    v4u diff = {};
-    for (int j = 0; j + 4 <= n; j += 4) {
-        v4u a;
-        std::memcpy(&a, at + j, sizeof a);
-        diff |= a ^ (step + (a0 + (u32)j));
-    }
-    for (int j = n & ~3; j < n; ++j)
-        diff[0] |= at[j] ^ (a0 + (u32)j);
-    return (diff[0] | diff[1] | diff[2] | diff[3]) == 0;
 }
 
 // ---- Texture sampling ----
@@ -1403,6 +1324,27 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
     return (v & p.qKeep) | ((v * p.qMul) >> 8) | p.qForce;
 }
 
+#ifdef __x86_64__
+// writeSpan's store of a whole run, four pixels at a time: the same lane
+// arithmetic, packed to bytes (lanes are 0..255: no saturation).
+GX_AVX2 void writeRunWide(const Pipe& p, u32* out, const v8s* src, int n)
+{
+    const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
+    int k = 0;
+    for (; 2 * k + 4 <= n; k += 2) {
+        v16u v;
+        std::memcpy(&v, src + k, sizeof v);
+        v = (v & keep) | ((v * mul) >> 8) | force;
+        const __m256i bytes = _mm256_packus_epi16((__m256i)v, (__m256i)v);
+        _mm_storeu_si128((__m128i*)(out + 2 * k), _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+    }
+    for (; 2 * k < n; ++k) {
+        const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
+        std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
+    }
+}
+#endif
+
 // The write of the live pixels: channels whose update is off keep the
 // buffer's value (still reduced to the format), an alpha the format keeps
 // but may not update keeps its old bits. Only then is the buffer read.
@@ -1412,6 +1354,10 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u3
     // Every pixel written, to consecutive words: stored pair by pair.
     if (!ReadsOld && run && live == allLive(n)) {
         u32* out = efb + at[0];
+#ifdef __x86_64__
+        if (p.wide)
+            return writeRunWide(p, out, src, n);
+#endif
         for (int k = 0; 2 * k < n; ++k) {
             const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
             std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
@@ -1464,6 +1410,178 @@ int compactSpan(SpanCtx& ctx, u32 live)
     return m;
 }
 
+#ifdef __x86_64__
+typedef f32 v8f __attribute__((vector_size(32)));
+typedef s32 v8i __attribute__((vector_size(32)));
+
+// rasPair for two pairs at a time (one 256-bit store each, as the stages read them).
+GX_AVX2 void rasSpanWide(const SpanIn& in, int group, v8s* out, int pairs)
+{
+    int k = 0;
+    for (; k + 2 <= pairs; k += 2) {
+        const v4f* px[4] = {&in.attr[2 * k][group], &in.attr[2 * k + 1][group], &in.attr[2 * k + 2][group],
+                            &in.attr[2 * k + 3][group]};
+        // Lanes px0 | px2 and px1 | px3: the pack interleaves them back per 128 bits.
+        const v8f c0 = (v8f)_mm256_set_m128((__m128)*px[2], (__m128)*px[0]);
+        const v8f c1 = (v8f)_mm256_set_m128((__m128)*px[3], (__m128)*px[1]);
+        const v8f x0 = c0 < 255.0f ? c0 : 255.0f, x1 = c1 < 255.0f ? c1 : 255.0f;
+        const v8i i0 = __builtin_convertvector(x0 + 0.5f, v8i) & (c0 > 0.0f);
+        const v8i i1 = __builtin_convertvector(x1 + 0.5f, v8i) & (c1 > 0.0f);
+        const __m256i both = _mm256_packs_epi32((__m256i)i0, (__m256i)i1);
+        std::memcpy(out + k, &both, sizeof both);
+    }
+    for (; k < pairs; ++k)
+        out[k] = rasPair(in.attr[2 * k][group], in.attr[2 * k + 1][group]);
+}
+
+// Window depth to 24 bits, eight pixels at a time (as the portable loop).
+GX_AVX2 void windowDepthWide(const f32* depth, u32* z, int n, s32 zMask)
+{
+    for (int j = 0; j < n; j += 8) {
+        v8f d;
+        std::memcpy(&d, depth + j, sizeof d);
+        const v8f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+        const v8i zi = __builtin_convertvector(zd * 16777215.0f + 0.5f, v8i) & zMask;
+        std::memcpy(z + j, &zi, sizeof zi);
+    }
+}
+
+#endif
+
+// ---- Depth ----
+
+// Whether depth a passes against the buffer's b under compare function F,
+// lane by lane (depth values are 24 bits: signed lanes compare them too).
+template <int F, typename V>
+__attribute__((always_inline)) inline auto depthPasses(V a, V b)
+{
+    if constexpr (F == GX_LESS)
+        return a < b;
+    else if constexpr (F == GX_EQUAL)
+        return a == b;
+    else if constexpr (F == GX_LEQUAL)
+        return a <= b;
+    else if constexpr (F == GX_GREATER)
+        return a > b;
+    else if constexpr (F == GX_NEQUAL)
+        return a != b;
+    else if constexpr (F == GX_GEQUAL)
+        return a >= b;
+    else
+        return V{} == V{};
+}
+
+// Calls run with the compare function as a constant (never: nothing passes).
+template <typename Run>
+u32 byCompare(GXCompare f, Run run)
+{
+    switch (f) {
+    case GX_NEVER: return 0;
+    case GX_LESS: return run(std::integral_constant<int, GX_LESS>());
+    case GX_EQUAL: return run(std::integral_constant<int, GX_EQUAL>());
+    case GX_LEQUAL: return run(std::integral_constant<int, GX_LEQUAL>());
+    case GX_GREATER: return run(std::integral_constant<int, GX_GREATER>());
+    case GX_NEQUAL: return run(std::integral_constant<int, GX_NEQUAL>());
+    case GX_GEQUAL: return run(std::integral_constant<int, GX_GEQUAL>());
+    default: return run(std::integral_constant<int, GX_ALWAYS>());
+    }
+}
+
+// Depth test of the live pixels against the buffer; returns the pixels that pass.
+u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
+{
+    return byCompare(f, [&](auto F) {
+        u32 out = 0;
+        for (u32 m = live; m; m &= m - 1) {
+            int j = std::countr_zero(m);
+            u32& zb = zbuf[at[j]];
+            if (depthPasses<F()>(z[j], zb)) {
+                out |= 1u << j;
+                if (update)
+                    zb = z[j];
+            }
+        }
+        return out;
+    });
+}
+
+// The lanes of a comparison's result as bits.
+inline u32 maskBits(v4i ok)
+{
+#ifdef __SSE2__
+    return (u32)_mm_movemask_ps((__m128)ok);
+#else
+    return (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
+#endif
+}
+
+#ifdef __x86_64__
+GX_AVX2 inline u32 maskBits(v8i ok)
+{
+    return (u32)_mm256_movemask_ps((__m256)ok);
+}
+#endif
+
+// The depth test of a span whose pixels are n consecutive buffer words from
+// zb on: as many at a time as V holds (the rest four at a time, then one by
+// one), each group's passes written back together (lanes outside the span
+// or failing keep the buffer's value; only words of the span are touched).
+template <int F, typename V>
+__attribute__((always_inline)) inline u32 depthRun(bool update, u32* zb, const u32* z, u32 live, int n)
+{
+    constexpr int N = sizeof(V) / sizeof(s32);
+    V bit;
+    for (int k = 0; k < N; ++k)
+        bit[k] = 1 << k;
+    u32 out = 0;
+    int j = 0;
+    for (; j + N <= n; j += N) {
+        V old, zz;
+        std::memcpy(&old, zb + j, sizeof old);
+        std::memcpy(&zz, z + j, sizeof zz);
+        const V ok = depthPasses<F>(zz, old) & (((V{} + (s32)(live >> j)) & bit) != 0);
+        const u32 m = maskBits(ok);
+        out |= m << j;
+        if (update && m) {
+            const V nz = (zz & ok) | (old & ~ok);
+            std::memcpy(zb + j, &nz, sizeof nz);
+        }
+    }
+    if constexpr (N > 4) {
+        if (j < n)
+            out |= depthRun<F, v4i>(update, zb + j, z + j, live >> j, n - j) << j;
+    } else {
+        for (; j < n; ++j)
+            if ((live >> j & 1) && depthPasses<F>(z[j], zb[j])) {
+                out |= 1u << j;
+                if (update)
+                    zb[j] = z[j];
+            }
+    }
+    return out;
+}
+
+#ifdef __x86_64__
+template <int F>
+GX_AVX2 u32 depthRun8(bool update, u32* zb, const u32* z, u32 live, int n)
+{
+    return depthRun<F, v8i>(update, zb, z, live, n);
+}
+#endif
+
+// depthTest for a span of consecutive pixels, on the widest vectors allowed.
+u32 depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, u32 live, int n)
+{
+    return byCompare(f, [&](auto F) {
+#ifdef __x86_64__
+        if (wide)
+            return depthRun8<F()>(update, zb, z, live, n);
+#endif
+        (void)wide;
+        return depthRun<F(), v4i>(update, zb, z, live, n);
+    });
+}
+
 // The gathered span, its inputs in ctx.in.
 template <bool Clamp>
 void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
@@ -1472,18 +1590,25 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     u32 live = allLive(n);
     // Window depth to 24 bits (the top 16 kept in 16-bit formats).
     const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
-    for (int j = 0; j < n; j += 4) {
-        v4f d;
-        std::memcpy(&d, &ctx.in.depth[j], sizeof d);
-        v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-        v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
-        std::memcpy(&ctx.z[j], &z, sizeof z);
-    }
-    const bool run = consecutive(ctx.at, n);
+#ifdef __x86_64__
+    if (p.wide)
+        windowDepthWide(ctx.in.depth, ctx.z, n, zMask);
+    else
+#endif
+        for (int j = 0; j < n; j += 4) {
+            v4f d;
+            std::memcpy(&d, &ctx.in.depth[j], sizeof d);
+            v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+            v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
+            std::memcpy(&ctx.z[j], &z, sizeof z);
+        }
+    const bool run = ctx.run;
+    auto testRun = [&](u32 mask, int count) {
+        return depthTestRun(p.zFunc, p.wide, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, mask, count);
+    };
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = run ? depthTestRun(p.zFunc, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, live, n)
-                   : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -1494,10 +1619,23 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     for (u32 i = 0; i < p.nSamplers; ++i)
         p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
     int pairs = (n + 1) / 2;
-    for (int c = 0; c < 2; ++c)
-        if (p.colorAt[c] >= 0)
-            for (int k = 0; k < pairs; ++k)
-                ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
+    for (int c = 0; c < 2; ++c) {
+        if (p.colorAt[c] < 0)
+            continue;
+        if (ctx.uniform >> p.colorAt[c] & 1) {
+            const v4f u = ctx.uniformValue[p.colorAt[c]];
+            std::fill_n(ctx.ras[c], pairs, rasPair(u, u));
+            continue;
+        }
+#ifdef __x86_64__
+        if (p.wide) {
+            rasSpanWide(ctx.in, p.colorAt[c], ctx.ras[c], pairs);
+            continue;
+        }
+#endif
+        for (int k = 0; k < pairs; ++k)
+            ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
+    }
     for (int r = 0; r < 4; ++r)
         if (p.regRead[r])
             for (int k = 0; k < pairs; ++k)
@@ -1513,13 +1651,13 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     }
     // Alpha compare, late depth, fog, blending, the write.
     v8s* src = ctx.out;
-    for (int k = 0; k < pairs; ++k)
-        src[k] = clampByte(src[k]);
+    if (!p.outClamped)
+        for (int k = 0; k < pairs; ++k)
+            src[k] = clampByte(src[k]);
     if (p.alphaTest)
         live = alphaTest(p, src, live);
     if (!p.zEarly && p.zCompare)
-        live = run && n == ctx.n ? depthTestRun(p.zFunc, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, live, n)
-                                 : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE)
@@ -1532,7 +1670,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, false);
     else
         writeSpan<false>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
-    count.pixels += (u64)std::popcount(live);
+    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
 }
 
 // Shades what is gathered and starts a new span.
@@ -1585,8 +1723,10 @@ u8 g_groupLen[kMaxGroups];    // floats it takes (the rest of the group is 0)
 void buildVarying(Pipe& p)
 {
     g_nGroups = 0;
+    p.colorGroups = 0;
     for (int c = 0; c < 2; ++c) {
         p.colorAt[c] = p.useColor[c] ? (int)g_nGroups : -1;
+        p.colorGroups += p.useColor[c];
         if (p.useColor[c]) {
             g_groupSrc[g_nGroups] = (u8)(offsetof(GXVertexOut, color) / sizeof(f32) + 4 * c);
             g_groupLen[g_nGroups++] = 4;
@@ -1764,17 +1904,37 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
             const f32 wConst = 1.0f / vw;
             // The row in pieces that fit the span; a piece holding a pixel the
             // span already has is shaded after what is gathered.
+            // A group whose step leaves it unchanged (a constant colour, say)
+            // is the same at every pixel of the row: no running sum.
+            u32 fixedGroups = 0;
+            for (u32 g = 0; g < count; ++g) {
+                const v4f next = vary[g] + gdx[g];
+                fixedGroups |= (u32)!std::memcmp(&next, &vary[g], sizeof next) << g;
+            }
             int n = ctx.n;
+            // A row long enough to fill a span starts one of its own rather
+            // than break the run gathered so far: runs take the fast paths.
+            if (n > 0 && ctx.run && row + (u32)lo != ctx.runEnd && hi - lo + 1 >= kSpan) {
+                ctx.n = n;
+                flushSpan(p, w);
+                n = 0;
+            }
             for (s64 x = lo; x <= hi;) {
                 const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
                 const u32 at0 = row + (u32)x;
-                u16* mark = ctx.marks.data() + at0;
-                if (n > 0 && anyMarked(mark, m, ctx.current)) {
-                    ctx.n = n;
-                    flushSpan(p, w);
-                    n = 0;
+                // A piece that fills a span alone is shaded before any other
+                // pixel joins it: its pixels need no marks.
+                if (m < kSpan) {
+                    u16* mark = ctx.marks.data() + at0;
+                    if (n > 0 && anyMarked(mark, m, ctx.current)) {
+                        ctx.n = n;
+                        flushSpan(p, w);
+                        n = 0;
+                    }
+                    std::fill_n(mark, m, ctx.current);
                 }
-                std::fill_n(mark, m, ctx.current);
+                ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
+                ctx.runEnd = at0 + (u32)m;
                 // Indices and window depth need no running sum: four lanes
                 // at a time, each lane the scalar's operations (the arrays
                 // have room for the last group's spare lanes).
@@ -1797,11 +1957,40 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                         vw += t.wdx;
                     }
                 }
-                for (int i = 0; i < m; ++i)
-                    for (u32 g = 0; g < count; ++g) {
-                        in.attr[n + i][g] = vary[g] * eye[i];
-                        vary[g] += gdx[g];
+                if (n == 0)
+                    ctx.uniform = 0;
+                for (u32 g = 0; g < count; ++g) {
+                    const bool same = t.affine && (fixedGroups >> g & 1);
+                    if (g < p.colorGroups) {
+                        const v4f u = vary[g] * wConst;
+                        if (same && n == 0) {
+                            ctx.uniform |= 1u << g;
+                            ctx.uniformValue[g] = u;
+                            continue;
+                        }
+                        if (ctx.uniform >> g & 1) {
+                            if (same && !std::memcmp(&u, &ctx.uniformValue[g], sizeof u))
+                                continue;
+                            // The span's pixels so far take the value they were spared.
+                            for (int i = 0; i < n; ++i)
+                                in.attr[i][g] = ctx.uniformValue[g];
+                            ctx.uniform &= ~(1u << g);
+                        }
                     }
+                    if (same)
+                        for (int i = 0; i < m; ++i)
+                            in.attr[n + i][g] = vary[g] * wConst;
+                    else if (fixedGroups >> g & 1)
+                        for (int i = 0; i < m; ++i)
+                            in.attr[n + i][g] = vary[g] * eye[i];
+                }
+                if (fixedGroups != (1u << count) - 1)
+                    for (int i = 0; i < m; ++i)
+                        for (u32 g = 0; g < count; ++g)
+                            if (!(fixedGroups >> g & 1)) {
+                                in.attr[n + i][g] = vary[g] * eye[i];
+                                vary[g] += gdx[g];
+                            }
                 n += m;
                 x += m;
                 if (n == kSpan) {

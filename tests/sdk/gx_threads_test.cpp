@@ -61,6 +61,9 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
         else
             C_MTXOrtho(proj, 0, H, 0, W, 0, 1);
         GXSetProjection(proj, persp ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+        // Some primitives are one colour (the same at every pixel: no running sums).
+        GXColor flat = {};
+        bool oneColour = false;
         auto vertex = [&] {
             f32 x, y, z;
             if (persp) {
@@ -73,7 +76,10 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
                 z = -r.range(0.0f, 1.0f);
             }
             GXPosition3f32(x, y, z);
-            GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            if (oneColour)
+                GXColor4u8(flat.r, flat.g, flat.b, flat.a);
+            else
+                GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
             GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
         };
         static const GXPrimitive prims[] = {GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_QUADS,
@@ -83,6 +89,8 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
             u16 n = (u16)(4 + r.next(9));
             if (prim == GX_QUADS)
                 n &= ~3;
+            oneColour = r.next(3) == 0;
+            flat = {r.byte(), r.byte(), r.byte(), r.byte()};
             GXBegin(prim, GX_VTXFMT0, n);
             for (u16 i = 0; i < n; ++i)
                 vertex();
