@@ -556,9 +556,10 @@ struct SpanCtx {
     std::vector<u16> marks;
     u16 current = 1;
     SpanIn in;
-    alignas(16) u32 z[kSpan];
+    alignas(16) u32 z[kSpan + 3]; // their window depth
     v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
     v8s ras[2][kPairs];               // rasterised colours
+    u32 rasUniform = 0;               // colours held in their first pair alone, the same everywhere
     v8s regs[4][kPairs];
     v8s texSwapped[kPairs], rasSwapped[kPairs];
     v8s mixed[4][kPairs]; // operands put together from two sources
@@ -1017,9 +1018,9 @@ void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
     }
     if (st.ras >= 0) {
         src[S_RAS] = c.ras[st.ras];
-        mask[S_RAS] = ~(size_t)0;
+        mask[S_RAS] = c.rasUniform >> st.ras & 1 ? 0 : ~(size_t)0;
         if (st.readsRas && st.rasSwapped) {
-            swapPairs(src[S_RAS], st.rasSwap, c.rasSwapped, pairs);
+            swapPairs(src[S_RAS], st.rasSwap, c.rasSwapped, mask[S_RAS] ? pairs : 1);
             src[S_RAS] = c.rasSwapped;
         }
     } else {
@@ -1032,7 +1033,7 @@ void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
             ops.mask[j] = 0;
         } else if (o.kind == Operand::PLAIN) {
             ops.at[j] = src[o.color];
-            ops.mask[j] = ~(size_t)0;
+            ops.mask[j] = mask[o.color];
         } else {
             const v8s *cs = src[o.color], *as = src[o.alpha];
             size_t cm = mask[o.color], am = mask[o.alpha];
@@ -1392,7 +1393,7 @@ u32 g_nGroups = 0; // attribute groups interpolated
 
 // Moves the live pixels of the span to its front (hidden ones need no
 // texturing); returns how many there are.
-int compactSpan(SpanCtx& ctx, u32 live)
+int compactSpan(SpanCtx& ctx, u32 live, bool fog)
 {
     SpanIn& in = ctx.in;
     int m = 0;
@@ -1402,7 +1403,8 @@ int compactSpan(SpanCtx& ctx, u32 live)
             continue;
         ctx.at[m] = ctx.at[j];
         ctx.z[m] = ctx.z[j];
-        in.depth[m] = in.depth[j];
+        if (fog) // the float depth is kept for fog alone
+            in.depth[m] = in.depth[j];
         in.eye[m] = in.eye[j];
         for (u32 g = 0; g < g_nGroups; ++g)
             in.attr[m][g] = in.attr[j][g];
@@ -1432,18 +1434,6 @@ GX_AVX2 void rasSpanWide(const SpanIn& in, int group, v8s* out, int pairs)
     }
     for (; k < pairs; ++k)
         out[k] = rasPair(in.attr[2 * k][group], in.attr[2 * k + 1][group]);
-}
-
-// Window depth to 24 bits, eight pixels at a time (as the portable loop).
-GX_AVX2 void windowDepthWide(const f32* depth, u32* z, int n, s32 zMask)
-{
-    for (int j = 0; j < n; j += 8) {
-        v8f d;
-        std::memcpy(&d, depth + j, sizeof d);
-        const v8f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-        const v8i zi = __builtin_convertvector(zd * 16777215.0f + 0.5f, v8i) & zMask;
-        std::memcpy(z + j, &zi, sizeof zi);
-    }
 }
 
 #endif
@@ -1588,20 +1578,6 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 {
     int n = ctx.n;
     u32 live = allLive(n);
-    // Window depth to 24 bits (the top 16 kept in 16-bit formats).
-    const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
-#ifdef __x86_64__
-    if (p.wide)
-        windowDepthWide(ctx.in.depth, ctx.z, n, zMask);
-    else
-#endif
-        for (int j = 0; j < n; j += 4) {
-            v4f d;
-            std::memcpy(&d, &ctx.in.depth[j], sizeof d);
-            v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-            v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
-            std::memcpy(&ctx.z[j], &z, sizeof z);
-        }
     const bool run = ctx.run;
     auto testRun = [&](u32 mask, int count) {
         return depthTestRun(p.zFunc, p.wide, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, mask, count);
@@ -1612,7 +1588,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         if (!live)
             return;
         if (live != allLive(n)) {
-            n = compactSpan(ctx, live);
+            n = compactSpan(ctx, live, p.fog != GX_FOG_NONE);
             live = allLive(n);
         }
     }
@@ -1622,9 +1598,11 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     for (int c = 0; c < 2; ++c) {
         if (p.colorAt[c] < 0)
             continue;
-        if (ctx.uniform >> p.colorAt[c] & 1) {
+        const bool uniform = ctx.uniform >> p.colorAt[c] & 1;
+        ctx.rasUniform = (ctx.rasUniform & ~(1u << c)) | (u32)uniform << c;
+        if (uniform) {
             const v4f u = ctx.uniformValue[p.colorAt[c]];
-            std::fill_n(ctx.ras[c], pairs, rasPair(u, u));
+            ctx.ras[c][0] = rasPair(u, u);
             continue;
         }
 #ifdef __x86_64__
@@ -1851,6 +1829,8 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
     // where A < 0, and no pixel where A = 0 and K < 0.
     // The per-row choices are selects rather than branches: the edges' signs
     // change from triangle to triangle.
+    const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
+    const bool fog = p.fog != GX_FOG_NONE;
     EdgeStep step[3];
     s64 K[3];
     bool left[3], right[3], flat[3];
@@ -1938,12 +1918,18 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 // Indices and window depth need no running sum: four lanes
                 // at a time, each lane the scalar's operations (the arrays
                 // have room for the last group's spare lanes).
+                // The depth to 24 bits (the top 16 kept in 16-bit formats);
+                // fog alone reads it as it was.
                 const v4i lanes = {0, 1, 2, 3};
                 for (int i = 0; i < m; i += 4) {
                     const v4i xi = lanes + (s32)(x + i);
                     const v4f d = zrow + t.zdx * (__builtin_convertvector(xi, v4f) + 0.5f - t.fx0);
                     const v4u a = (v4u)(lanes + (s32)(at0 + (u32)i));
-                    std::memcpy(&in.depth[n + i], &d, sizeof d);
+                    const v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+                    const v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
+                    if (fog)
+                        std::memcpy(&in.depth[n + i], &d, sizeof d);
+                    std::memcpy(&ctx.z[n + i], &z, sizeof z);
                     std::memcpy(&ctx.at[n + i], &a, sizeof a);
                 }
                 // 1 / w and the attributes are running sums, added in the
