@@ -532,11 +532,11 @@ const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 
 // What the triangle traversal hands over: each pixel's perspective-corrected
 // attributes, eye depth (1 / w) and window depth.
-// depth and at have three spare words for the traversal's groups of four.
+// depth, at and z have seven spare words for the traversal's groups of four or eight.
 struct SpanIn {
     v4f attr[kSpan][kMaxGroups];
     alignas(16) f32 eye[kSpan];
-    alignas(16) f32 depth[kSpan + 3];
+    alignas(16) f32 depth[kSpan + 7];
 };
 
 // Working storage of a span. Lanes past the span's end hold values of earlier
@@ -545,7 +545,7 @@ struct SpanCtx {
     u32* efb;
     u32* zbuf;
     int n = 0;        // pixels gathered
-    u32 at[kSpan + 3]; // their buffer indices
+    u32 at[kSpan + 7]; // their buffer indices
     bool run = false; // they are consecutive words of the buffer, in order
     u32 runEnd = 0;   // one past the last of them
     // Colour groups with one value at every pixel of the span: held here,
@@ -556,7 +556,7 @@ struct SpanCtx {
     std::vector<u16> marks;
     u16 current = 1;
     SpanIn in;
-    alignas(16) u32 z[kSpan + 3]; // their window depth
+    alignas(16) u32 z[kSpan + 7]; // their window depth
     v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
     v8s ras[2][kPairs];               // rasterised colours
     u32 rasUniform = 0;               // colours held in their first pair alone, the same everywhere
@@ -1796,6 +1796,45 @@ inline bool anyMarked(const u16* mark, int m, u16 current)
     return false;
 }
 
+// The buffer indices and window depth of a row piece of m pixels from x on,
+// gathered from span index n on: no running sum, so as many lanes at a time
+// as V holds, each lane the scalar's operations (the arrays have room for
+// the last group's spare lanes). The depth to 24 bits (the top 16 kept in
+// 16-bit formats); fog alone reads it as it was.
+template <typename VF, typename VI>
+__attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow,
+                                                           f32 zdx, f32 fx0, s32 zMask, bool fog)
+{
+    constexpr int N = sizeof(VI) / sizeof(s32);
+    VI lanes;
+    for (int k = 0; k < N; ++k)
+        lanes[k] = k;
+    for (int i = 0; i < m; i += N) {
+        const VI xi = lanes + (x + i);
+        const VF d = zrow + zdx * (__builtin_convertvector(xi, VF) + 0.5f - fx0);
+        const VI a = lanes + (s32)(at0 + (u32)i);
+        const VF zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+        const VI z = __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
+        if (fog)
+            std::memcpy(&ctx.in.depth[n + i], &d, sizeof d);
+        std::memcpy(&ctx.z[n + i], &z, sizeof z);
+        std::memcpy(&ctx.at[n + i], &a, sizeof a);
+    }
+}
+
+void pieceDepth(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask, bool fog)
+{
+    pieceDepthLanes<v4f, v4i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
+}
+
+#ifdef __x86_64__
+GX_AVX2 void pieceDepthWide(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask,
+                            bool fog)
+{
+    pieceDepthLanes<v8f, v8i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
+}
+#endif
+
 // A triangle ready for traversal: its rows, edges and attribute planes.
 struct TriSetup {
     int x0, x1, y0, y1;    // bounds within the scissor
@@ -1920,18 +1959,12 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 // have room for the last group's spare lanes).
                 // The depth to 24 bits (the top 16 kept in 16-bit formats);
                 // fog alone reads it as it was.
-                const v4i lanes = {0, 1, 2, 3};
-                for (int i = 0; i < m; i += 4) {
-                    const v4i xi = lanes + (s32)(x + i);
-                    const v4f d = zrow + t.zdx * (__builtin_convertvector(xi, v4f) + 0.5f - t.fx0);
-                    const v4u a = (v4u)(lanes + (s32)(at0 + (u32)i));
-                    const v4f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-                    const v4i z = __builtin_convertvector(zd * 16777215.0f + 0.5f, v4i) & zMask;
-                    if (fog)
-                        std::memcpy(&in.depth[n + i], &d, sizeof d);
-                    std::memcpy(&ctx.z[n + i], &z, sizeof z);
-                    std::memcpy(&ctx.at[n + i], &a, sizeof a);
-                }
+#ifdef __x86_64__
+                if (p.wide)
+                    pieceDepthWide(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
+                else
+#endif
+                    pieceDepth(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
                 // 1 / w and the attributes are running sums, added in the
                 // same order as pixel by pixel.
                 f32* eye = in.eye + n;
