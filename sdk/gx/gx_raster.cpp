@@ -1809,12 +1809,23 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
     VI lanes;
     for (int k = 0; k < N; ++k)
         lanes[k] = k;
-    for (int i = 0; i < m; i += N) {
-        const VI xi = lanes + (x + i);
-        const VF d = zrow + zdx * (__builtin_convertvector(xi, VF) + 0.5f - fx0);
-        const VI a = lanes + (s32)(at0 + (u32)i);
+    auto window = [&](VF d) {
         const VF zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-        const VI z = __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
+        return __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
+    };
+    // A plane facing the screen has one depth along the row (zrow + 0 x).
+    const bool level = zdx == 0.0f;
+    const VF dLevel = VF{} + (zrow + 0.0f);
+    const VI zLevel = window(dLevel);
+    for (int i = 0; i < m; i += N) {
+        const VI a = lanes + (s32)(at0 + (u32)i);
+        VF d = dLevel;
+        VI z = zLevel;
+        if (!level) {
+            const VI xi = lanes + (x + i);
+            d = zrow + zdx * (__builtin_convertvector(xi, VF) + 0.5f - fx0);
+            z = window(d);
+        }
         if (fog)
             std::memcpy(&ctx.in.depth[n + i], &d, sizeof d);
         std::memcpy(&ctx.z[n + i], &z, sizeof z);
