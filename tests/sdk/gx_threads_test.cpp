@@ -64,6 +64,7 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
         // Some primitives are one colour (the same at every pixel: no running sums).
         GXColor flat = {};
         bool oneColour = false;
+        f32 levelZ = 1; // below zero: every vertex at this depth (a plane facing the screen)
         auto vertex = [&] {
             f32 x, y, z;
             if (persp) {
@@ -73,7 +74,7 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
             } else {
                 x = r.range(-40.0f, W + 40.0f);
                 y = r.range(-40.0f, H + 40.0f);
-                z = -r.range(0.0f, 1.0f);
+                z = levelZ < 0 ? levelZ : -r.range(0.0f, 1.0f);
             }
             GXPosition3f32(x, y, z);
             if (oneColour)
@@ -91,6 +92,7 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
                 n &= ~3;
             oneColour = r.next(3) == 0;
             flat = {r.byte(), r.byte(), r.byte(), r.byte()};
+            levelZ = r.next(3) == 0 ? -r.range(0.01f, 1.0f) : 1;
             GXBegin(prim, GX_VTXFMT0, n);
             for (u16 i = 0; i < n; ++i)
                 vertex();
