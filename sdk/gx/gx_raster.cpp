@@ -1125,6 +1125,8 @@ void runStage(const Stage& st, SpanCtx& c, int pairs)
 // without comparisons: the same lane arithmetic, so the same results.
 typedef s16 v16s __attribute__((vector_size(32)));
 typedef u16 v16u __attribute__((vector_size(32)));
+typedef f32 v8f __attribute__((vector_size(32)));
+typedef s32 v8i __attribute__((vector_size(32)));
 
 GX_AVX2 inline v16s widen(v8s x)
 {
@@ -1239,6 +1241,47 @@ u32 alphaTest(const Pipe& p, const v8s* src, u32 live)
     return live;
 }
 
+#ifdef __x86_64__
+// Linear fog over every pixel of a span of n (those not written are computed
+// on but never written out), eight weights then four pixels at a time: the
+// scalar code's float operations lane by lane, and its blend, which stays
+// below 65536 in unsigned 16-bit lanes (the weights add up to 256).
+GX_AVX2 void applyLinearFogWide(const Pipe& p, const SpanIn& in, v8s* src, int n)
+{
+    alignas(32) s32 weight[kSpan];
+    for (int j = 0; j < n; j += 8) {
+        v8f ze;
+        if (p.fog >= GX_FOG_ORTHO_LIN) {
+            v8f d;
+            std::memcpy(&d, in.depth + j, sizeof d);
+            const v8f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+            ze = p.fogNear + zd * (p.fogFar - p.fogNear);
+        } else {
+            std::memcpy(&ze, in.eye + j, sizeof ze);
+        }
+        v8f t = (ze - p.fogB) * p.fogA;
+        t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+        const v8i w = __builtin_convertvector(t * 256.0f, v8i);
+        std::memcpy(weight + j, &w, sizeof w);
+    }
+    const v16u color = {(u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0};
+    const v16u alpha = (v16u)widen(kAlphaLanes);
+    for (int k = 0; 2 * k < n; k += 2) {
+        const u16 w0 = (u16)weight[2 * k], w1 = (u16)weight[2 * k + 1], w2 = (u16)weight[2 * k + 2],
+                  w3 = (u16)weight[2 * k + 3];
+        const v16u w = {w0, w0, w0, w0, w1, w1, w1, w1, w2, w2, w2, w2, w3, w3, w3, w3};
+        v16u v;
+        std::memcpy(&v, src + k, sizeof v);
+        const v16u fogged = (v * (256 - w) + color * w + 128) >> 8;
+        v = (fogged & ~alpha) | (v & alpha);
+        std::memcpy(src + k, &v, sizeof v);
+    }
+}
+#endif
+
 void applyFog(const Pipe& p, const SpanIn& in, v8s* src, u32 live)
 {
     for (u32 m = live; m; m &= m - 1) {
@@ -1326,23 +1369,39 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 }
 
 #ifdef __x86_64__
-// writeSpan's store of a whole run, four pixels at a time: the same lane
-// arithmetic, packed to bytes (lanes are 0..255: no saturation).
-GX_AVX2 void writeRunWide(const Pipe& p, u32* out, const v8s* src, int n)
+// writeSpan over a run, four pixels at a time: the same lane arithmetic,
+// packed to bytes (lanes are 0..255: no saturation); a group with pixels
+// not written puts the buffer's words back there (the run's words are this
+// thread's alone). Returns the pairs done: the rest go pair by pair.
+template <bool ReadsOld>
+GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, u32 live)
 {
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
+    const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
+    const v4i pixelBit = {1, 2, 4, 8};
     int k = 0;
     for (; 2 * k + 4 <= n; k += 2) {
+        const s32 bits = (s32)(live >> (2 * k) & 15);
+        if (!bits)
+            continue;
+        const __m128i old = _mm_loadu_si128((const __m128i*)(out + 2 * k));
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
+        const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
+        if (ReadsOld)
+            v = (v & taken) | (o & ~taken);
         v = (v & keep) | ((v * mul) >> 8) | force;
-        const __m256i bytes = _mm256_packus_epi16((__m256i)v, (__m256i)v);
-        _mm_storeu_si128((__m128i*)(out + 2 * k), _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        if (ReadsOld && p.keepOldAlpha)
+            v = (v & ~alpha) | (o & alpha);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
+        __m128i px = _mm256_castsi256_si128(bytes);
+        if (bits != 15) {
+            const v4i on = ((v4i{} + bits) & pixelBit) != 0;
+            px = _mm_blendv_epi8(old, px, (__m128i)on);
+        }
+        _mm_storeu_si128((__m128i*)(out + 2 * k), px);
     }
-    for (; 2 * k < n; ++k) {
-        const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
-        std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
-    }
+    return k;
 }
 #endif
 
@@ -1352,20 +1411,22 @@ GX_AVX2 void writeRunWide(const Pipe& p, u32* out, const v8s* src, int n)
 template <bool ReadsOld>
 void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live, bool run)
 {
+    int k = 0;
+#ifdef __x86_64__
+    if (run && p.wide)
+        k = writeRunWide<ReadsOld>(p, efb + at[0], src, n, live);
+    else
+#endif
     // Every pixel written, to consecutive words: stored pair by pair.
     if (!ReadsOld && run && live == allLive(n)) {
         u32* out = efb + at[0];
-#ifdef __x86_64__
-        if (p.wide)
-            return writeRunWide(p, out, src, n);
-#endif
-        for (int k = 0; 2 * k < n; ++k) {
+        for (; 2 * k < n; ++k) {
             const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
             std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
         }
         return;
     }
-    for (int k = 0; 2 * k < n; ++k) {
+    for (; 2 * k < n; ++k) {
         u32 both = live >> (2 * k) & 3;
         if (!both)
             continue;
@@ -1413,8 +1474,6 @@ int compactSpan(SpanCtx& ctx, u32 live, bool fog)
 }
 
 #ifdef __x86_64__
-typedef f32 v8f __attribute__((vector_size(32)));
-typedef s32 v8i __attribute__((vector_size(32)));
 
 // rasPair for two pairs at a time (one 256-bit store each, as the stages read them).
 GX_AVX2 void rasSpanWide(const SpanIn& in, int group, v8s* out, int pairs)
@@ -1638,14 +1697,20 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
     if (!live)
         return;
-    if (p.fog != GX_FOG_NONE)
-        applyFog(p, ctx.in, src, live);
+    if (p.fog != GX_FOG_NONE) {
+#ifdef __x86_64__
+        if (p.wide && (p.fog & 7) < 4)
+            applyLinearFogWide(p, ctx.in, src, n);
+        else
+#endif
+            applyFog(p, ctx.in, src, live);
+    }
     if (p.blend == GX_BM_BLEND || p.blend == GX_BM_SUBTRACT || p.blend == GX_BM_LOGIC)
         blendSpan(p, ctx.efb, ctx.at, src, live);
     // An alpha lane whose update is off never decides the write: the format
     // either drops it or the old bits are put back.
     if (!p.colorWrite || p.keepOldAlpha)
-        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, false);
+        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
     else
         writeSpan<false>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
     count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);

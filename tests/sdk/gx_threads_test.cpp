@@ -42,8 +42,15 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
                        (GXLogicOp)r.next(16));
         GXSetZMode((GXBool)r.next(2), (GXCompare)r.next(8), (GXBool)r.next(2));
         GXSetZCompLoc((GXBool)r.next(2));
+        // Mostly both written; else the colour or the alpha kept (the write reads the buffer).
+        const u32 update = r.next(6);
+        GXSetColorUpdate(update != 4);
+        GXSetAlphaUpdate(update != 5);
         GXSetAlphaCompare((GXCompare)r.next(8), r.byte(), (GXAlphaOp)r.next(4), GX_ALWAYS, 0);
         GXSetCullMode((GXCullMode)r.next(3));
+        static const GXFogType fogs[] = {GX_FOG_NONE, GX_FOG_PERSP_LIN, GX_FOG_ORTHO_LIN, GX_FOG_PERSP_EXP};
+        GXSetFog(fogs[r.next(4)], r.range(0.0f, 5.0f), r.range(5.0f, 40.0f), 1.0f, 100.0f,
+                 {r.byte(), r.byte(), r.byte(), 255});
         GXTexObj to;
         GXInitTexObj(&to, texels.data(), 16, 16, GX_TF_RGBA8, (GXTexWrapMode)r.next(3), (GXTexWrapMode)r.next(3),
                      GX_FALSE);
