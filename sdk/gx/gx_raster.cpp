@@ -3,7 +3,7 @@
 // row's span found without a division), perspective-correct interpolation,
 // and the pixel pipeline (texturing, texture environment, alpha compare, fog,
 // depth, blending) that the current state compiles into. The pipeline runs
-// over spans of up to 32 pixels gathered from a primitive's rows and
+// over spans of up to 64 pixels gathered from a primitive's rows and
 // triangles, each step over the whole span with the state's decisions taken
 // once, on 16-bit channel vectors two pixels wide; every result is the one
 // the per-pixel integer arithmetic gives. Nothing is allocated per pixel.
@@ -520,12 +520,13 @@ struct Counters {
 
 // ---- Pixel pipeline: spans ----
 
-// Pixels shaded together (at most 32: liveness is a bit mask); each step of
+// Pixels shaded together (at most 64: liveness is a bit mask); each step of
 // the pipeline runs over the whole span with the state's decisions taken once.
 // A span gathers the pixels of consecutive rows and triangles of a primitive,
 // each at its own buffer index, as long as no two are the same pixel: then
 // shading them together gives what shading them in turn would.
-const int kSpan = 32;
+const int kSpan = 64;
+typedef u64 Mask; // a bit per pixel of a span
 const int kPairs = kSpan / 2;
 // Attribute groups of four floats: two colours and eight coordinates (s, t, q, unused).
 const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
@@ -1221,9 +1222,9 @@ void runStageWide(const Stage& st, SpanCtx& c, int pairs)
 
 // ---- The pixel stage ----
 
-u32 alphaTest(const Pipe& p, const v8s* src, u32 live)
+Mask alphaTest(const Pipe& p, const v8s* src, Mask live)
 {
-    for (u32 m = live; m; m &= m - 1) {
+    for (Mask m = live; m; m &= m - 1) {
         int j = std::countr_zero(m);
         int a = src[j >> 1][(j & 1) * 4 + 3];
         bool c0 = compareFn(p.aComp[0], a, p.aRef[0]);
@@ -1236,7 +1237,7 @@ u32 alphaTest(const Pipe& p, const v8s* src, u32 live)
         default: pass = c0 == c1; break;
         }
         if (!pass)
-            live &= ~(1u << j);
+            live &= ~((Mask)1 << j);
     }
     return live;
 }
@@ -1282,9 +1283,9 @@ GX_AVX2 void applyLinearFogWide(const Pipe& p, const SpanIn& in, v8s* src, int n
 }
 #endif
 
-void applyFog(const Pipe& p, const SpanIn& in, v8s* src, u32 live)
+void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
 {
-    for (u32 m = live; m; m &= m - 1) {
+    for (Mask m = live; m; m &= m - 1) {
         int j = std::countr_zero(m);
         f32 zd = in.depth[j] > 0 ? (in.depth[j] < 1 ? in.depth[j] : 1) : 0;
         f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : in.eye[j];
@@ -1321,9 +1322,9 @@ inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int*
 }
 
 // Blending, subtraction or a logic operation with the buffer's colour, in place.
-void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, u32 live)
+void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, Mask live)
 {
-    for (u32 m = live; m; m &= m - 1) {
+    for (Mask m = live; m; m &= m - 1) {
         int j = std::countr_zero(m);
         v8s& v = src[j >> 1];
         int b = (j & 1) * 4;
@@ -1357,9 +1358,9 @@ void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, u32 live)
 }
 
 // Every pixel of a span of n.
-inline u32 allLive(int n)
+inline Mask allLive(int n)
 {
-    return n == 32 ? ~0u : (1u << n) - 1;
+    return n == kSpan ? ~(Mask)0 : ((Mask)1 << n) - 1;
 }
 
 // Keeps what the pixel format keeps of each channel, expanded back to 8 bits.
@@ -1374,7 +1375,7 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 // not written puts the buffer's words back there (the run's words are this
 // thread's alone). Returns the pairs done: the rest go pair by pair.
 template <bool ReadsOld>
-GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, u32 live)
+GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, Mask live)
 {
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
     const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
@@ -1409,7 +1410,7 @@ GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, u32 liv
 // buffer's value (still reduced to the format), an alpha the format keeps
 // but may not update keeps its old bits. Only then is the buffer read.
 template <bool ReadsOld>
-void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u32 live, bool run)
+void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
 {
     int k = 0;
 #ifdef __x86_64__
@@ -1427,7 +1428,7 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, u3
         return;
     }
     for (; 2 * k < n; ++k) {
-        u32 both = live >> (2 * k) & 3;
+        u32 both = (u32)(live >> (2 * k) & 3);
         if (!both)
             continue;
         v8u mixed = (v8u)src[k];
@@ -1454,11 +1455,11 @@ u32 g_nGroups = 0; // attribute groups interpolated
 
 // Moves the live pixels of the span to its front (hidden ones need no
 // texturing); returns how many there are.
-int compactSpan(SpanCtx& ctx, u32 live, bool fog)
+int compactSpan(SpanCtx& ctx, Mask live, bool fog)
 {
     SpanIn& in = ctx.in;
     int m = 0;
-    for (u32 b = live; b; b &= b - 1, ++m) {
+    for (Mask b = live; b; b &= b - 1, ++m) {
         int j = std::countr_zero(b);
         if (j == m)
             continue;
@@ -1522,7 +1523,7 @@ __attribute__((always_inline)) inline auto depthPasses(V a, V b)
 
 // Calls run with the compare function as a constant (never: nothing passes).
 template <typename Run>
-u32 byCompare(GXCompare f, Run run)
+Mask byCompare(GXCompare f, Run run)
 {
     switch (f) {
     case GX_NEVER: return 0;
@@ -1537,15 +1538,15 @@ u32 byCompare(GXCompare f, Run run)
 }
 
 // Depth test of the live pixels against the buffer; returns the pixels that pass.
-u32 depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, u32 live)
+Mask depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, Mask live)
 {
     return byCompare(f, [&](auto F) {
-        u32 out = 0;
-        for (u32 m = live; m; m &= m - 1) {
+        Mask out = 0;
+        for (Mask m = live; m; m &= m - 1) {
             int j = std::countr_zero(m);
             u32& zb = zbuf[at[j]];
             if (depthPasses<F()>(z[j], zb)) {
-                out |= 1u << j;
+                out |= (Mask)1 << j;
                 if (update)
                     zb = z[j];
             }
@@ -1576,21 +1577,21 @@ GX_AVX2 inline u32 maskBits(v8i ok)
 // one), each group's passes written back together (lanes outside the span
 // or failing keep the buffer's value; only words of the span are touched).
 template <int F, typename V>
-__attribute__((always_inline)) inline u32 depthRun(bool update, u32* zb, const u32* z, u32 live, int n)
+__attribute__((always_inline)) inline Mask depthRun(bool update, u32* zb, const u32* z, Mask live, int n)
 {
     constexpr int N = sizeof(V) / sizeof(s32);
     V bit;
     for (int k = 0; k < N; ++k)
         bit[k] = 1 << k;
-    u32 out = 0;
+    Mask out = 0;
     int j = 0;
     for (; j + N <= n; j += N) {
         V old, zz;
         std::memcpy(&old, zb + j, sizeof old);
         std::memcpy(&zz, z + j, sizeof zz);
-        const V ok = depthPasses<F>(zz, old) & (((V{} + (s32)(live >> j)) & bit) != 0);
+        const V ok = depthPasses<F>(zz, old) & (((V{} + (s32)(u32)(live >> j)) & bit) != 0);
         const u32 m = maskBits(ok);
-        out |= m << j;
+        out |= (Mask)m << j;
         if (update && m) {
             const V nz = (zz & ok) | (old & ~ok);
             std::memcpy(zb + j, &nz, sizeof nz);
@@ -1602,7 +1603,7 @@ __attribute__((always_inline)) inline u32 depthRun(bool update, u32* zb, const u
     } else {
         for (; j < n; ++j)
             if ((live >> j & 1) && depthPasses<F>(z[j], zb[j])) {
-                out |= 1u << j;
+                out |= (Mask)1 << j;
                 if (update)
                     zb[j] = z[j];
             }
@@ -1612,14 +1613,14 @@ __attribute__((always_inline)) inline u32 depthRun(bool update, u32* zb, const u
 
 #ifdef __x86_64__
 template <int F>
-GX_AVX2 u32 depthRun8(bool update, u32* zb, const u32* z, u32 live, int n)
+GX_AVX2 Mask depthRun8(bool update, u32* zb, const u32* z, Mask live, int n)
 {
     return depthRun<F, v8i>(update, zb, z, live, n);
 }
 #endif
 
 // depthTest for a span of consecutive pixels, on the widest vectors allowed.
-u32 depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, u32 live, int n)
+Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Mask live, int n)
 {
     return byCompare(f, [&](auto F) {
 #ifdef __x86_64__
@@ -1636,9 +1637,9 @@ template <bool Clamp>
 void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 {
     int n = ctx.n;
-    u32 live = allLive(n);
+    Mask live = allLive(n);
     const bool run = ctx.run;
-    auto testRun = [&](u32 mask, int count) {
+    auto testRun = [&](Mask mask, int count) {
         return depthTestRun(p.zFunc, p.wide, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, mask, count);
     };
     // Depth before texturing when the compare location says so.
