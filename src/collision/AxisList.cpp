@@ -62,33 +62,35 @@ void move(eAABBCoord& m, eAxisList& list, float value)
     const int bMin = mine[2 * B], bMax = mine[2 * B + 1], cMin = mine[2 * C], cMax = mine[2 * C + 1];
     std::size_t i = std::size_t(mine[2 * A + M]);
     int swaps = 0;
-    const auto hits = [&](const eAxisList::End& o, const int* row) {
-        const bool other = o.isMax != M;
+    // Whether a passing of the endpoint (side, row) changes the pair's
+    // overlap; counts it when it is one.
+    const auto hits = [bMin, bMax, cMin, cMax, &swaps](int side, const int* row) {
+        const int other = side ^ M;
         swaps += other;
-        return other & ((bMin < row[2 * B + 1]) == (row[2 * B] < bMax)) &
-               ((cMin < row[2 * C + 1]) == (row[2 * C] < cMax));
+        return other & int((bMin < row[2 * B + 1]) == (row[2 * B] < bMax)) &
+               int((cMin < row[2 * C + 1]) == (row[2 * C] < cMax));
     };
     if (e[i - 1].coord > value) {
         std::size_t j = i - 1;
         for (; e[j].coord >= value && j > 0; --j) {
-            const eAxisList::End o = e[j];
-            int* row = places + eAxisList::kRow * o.id;
-            if (hits(o, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, o, row, true);
-            row[2 * A + o.isMax] = int(j + 1);
-            e[j + 1] = o;
+            const int side = e[j].isMax;
+            int* row = places + eAxisList::kRow * e[j].id;
+            if (hits(side, row)) [[unlikely]]
+                passedOverlapping<A, M>(m, mine, e[j], row, true);
+            row[2 * A + side] = int(j + 1);
+            e[j + 1] = e[j];
         }
         i = j + 1;
     } else if (e[i + 1].coord <= value) {
         const std::size_t last = list.ends.size() - 1;
         std::size_t j = i + 1;
         for (; e[j].coord < value && j < last; ++j) {
-            const eAxisList::End o = e[j];
-            int* row = places + eAxisList::kRow * o.id;
-            if (hits(o, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, o, row, false);
-            row[2 * A + o.isMax] = int(j - 1);
-            e[j - 1] = o;
+            const int side = e[j].isMax;
+            int* row = places + eAxisList::kRow * e[j].id;
+            if (hits(side, row)) [[unlikely]]
+                passedOverlapping<A, M>(m, mine, e[j], row, false);
+            row[2 * A + side] = int(j - 1);
+            e[j - 1] = e[j];
         }
         i = j - 1;
     }
