@@ -166,7 +166,7 @@ unsigned char eALBox::getPairAt(int k) const
     const unsigned char kept =
         k < 0 || k / 2 >= pairBits.count ? 0 : static_cast<unsigned char>((pairBits[k / 2] >> (k & 1)) & PAIR_ALL);
     const eAxisList* l = edges[0].min.list;
-    if (!l || k < 0 || eAxisList::slot(k + 1, 0, 0) > l->places->size() ||
+    if (!l || k < 0 || k == id || eAxisList::slot(k + 1, 0, 0) > l->places->size() ||
         (*l->places)[eAxisList::slot(k, 0, 0)] < 0)
         return kept;
     return static_cast<unsigned char>((kept & PAIR_TOUCH) | listedOverlap(*l->places, id, k));
