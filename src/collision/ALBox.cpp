@@ -126,6 +126,7 @@ eALBox::~eALBox()
     --_InstanceCount;
     if (scene) {
         eALBoxWork work;
+        keepPairs();
         endAllOverlaps();
         mgr().freeID(id);
         scene = nullptr;
@@ -162,9 +163,13 @@ unsigned char eALBox::decideKind(const eNode* n)
 
 unsigned char eALBox::getPairAt(int k) const
 {
-    if (k < 0 || k / 2 >= pairBits.count)
-        return 0;
-    return (pairBits[k / 2] >> (k & 1)) & PAIR_ALL;
+    const unsigned char kept =
+        k < 0 || k / 2 >= pairBits.count ? 0 : static_cast<unsigned char>((pairBits[k / 2] >> (k & 1)) & PAIR_ALL);
+    const eAxisList* l = edges[0].min.list;
+    if (!l || k < 0 || k == id || eAxisList::slot(k + 1, 0, 0) > l->places->size() ||
+        (*l->places)[eAxisList::slot(k, 0, 0)] < 0)
+        return kept;
+    return static_cast<unsigned char>((kept & PAIR_TOUCH) | listedOverlap(*l->places, id, k));
 }
 
 void eALBox::setPairAt(int k, unsigned char bits)
@@ -252,9 +257,9 @@ void eALBox::endOverlap(eALBox* other)
     colliders.pop();
 }
 
-void eALBox::overlapToggled(eALBox* other, unsigned char now)
+void eALBox::overlapChanged(eALBox* other, bool begins)
 {
-    if ((now & PAIR_OVERLAP) == PAIR_OVERLAP) {
+    if (begins) {
         beginOverlap(other);
         other->beginOverlap(this);
     } else {
@@ -395,6 +400,7 @@ void eALBox::quickDetach()
 {
     eALBoxWork work;
     eCollisionMgr& m = mgr();
+    keepPairs();
     for (int k = m.table.count - 1; k >= 0; --k) {
         eALBox* x = m.table[k];
         if (!x || x == this || !x->scene || x->kind < ALBOX_BULLET || x->id == id)
@@ -408,6 +414,19 @@ void eALBox::quickDetach()
     for (eAABBEdge& e : edges)
         e.removeFromAxisList();
     colliders.create(0, 0);
+}
+
+void eALBox::keepPairs()
+{
+    const eAxisList* l = edges[0].min.list;
+    if (!l || !scene)
+        return;
+    eCollisionMgr& m = mgr();
+    for (int k = 0; k < m.table.count; ++k) {
+        eALBox* x = m.table[k];
+        if (x && x != this && x->edges[0].min.list == l)
+            setPair(this, x, getPair(this, x));
+    }
 }
 
 void eALBox::endAllOverlaps()
@@ -432,6 +451,7 @@ void eALBox::removeFromAxisList()
     if (kind == ALBOX_BULLET) {
         quickDetach();
     } else {
+        keepPairs();
         endAllOverlaps();
         mgr().freeID(id);
         if (tableScene == scene)
@@ -483,7 +503,24 @@ void eALBox::serialize(eArchive& ar)
                 pairBits[i] = packed[i];
         }
     } else if (count) {
-        ar.swap(pairBits.data, unsigned(count));
+        // The overlap bits of pairs with listed boxes come from the lists.
+        eArray<unsigned char> bits;
+        bits.create(count, count);
+        for (int i = 0; i < count; ++i)
+            bits[i] = pairBits[i];
+        const eAxisList* l = edges[0].min.list;
+        if (l && scene) {
+            eCollisionMgr& m = mgr();
+            for (int k = 0; k < id && k < m.table.count && k / 2 < count; ++k) {
+                const eALBox* x = m.table[k];
+                if (!x || x->edges[0].min.list != l)
+                    continue;
+                const unsigned shift = unsigned(k & 1);
+                unsigned char& byte = bits[k / 2];
+                byte = static_cast<unsigned char>((byte & ~(PAIR_ALL << shift)) | (getPairAt(k) << shift));
+            }
+        }
+        ar.swap(bits.data, unsigned(count));
     }
     if (ar.version() >= 135) {
         int n = colliders.count;

@@ -1,6 +1,10 @@
 // eALBox: a node's box in the broad phase. Its three intervals live in the
 // axis lists of the scene it is attached to; each pair of boxes has four bits
 // (touching, overlap on x, y, z) kept once, in the box with the larger id.
+// While both boxes are listed, the lists' places give the overlap bits and
+// pairBits only the touching bit; a box leaving the lists writes the bits of
+// its pairs into pairBits, where they stay as they were for as long as one of
+// the two is out of the lists (records keep them).
 // Boxes of kind 1 and up keep as colliders the nodes of the boxes of lower or
 // equal kind that overlap them on all three axes.
 #pragma once
@@ -81,28 +85,9 @@ public:
     void notifyQuickAttach(eALBox* entry);
     void quickDetach();
 
-    // On the box with the larger id: flips the pair bit of the axis for the
-    // other box, whose id the caller passes (a move knows it without reading
-    // the other box), and reports the overlap's beginning or end.
-    void toggle(eALBox* other, int otherId, char axis)
-    {
-        // The flip in place when the bits are there (every move passes
-        // here); a missing byte reads as 0 and is added.
-        const unsigned char bit = static_cast<unsigned char>(1u << (2 * (axis + 1)));
-        unsigned char old;
-        if (otherId >= 0 && otherId / 2 < pairBits.count) {
-            unsigned char& byte = pairBits.data[otherId / 2];
-            const unsigned shift = unsigned(otherId & 1);
-            old = static_cast<unsigned char>((byte >> shift) & PAIR_ALL);
-            byte = static_cast<unsigned char>(byte ^ (bit << shift));
-        } else {
-            old = 0;
-            setPairAt(otherId, bit);
-        }
-        const unsigned char now = static_cast<unsigned char>(old ^ bit);
-        if ((now & PAIR_OVERLAP) == PAIR_OVERLAP || (old & PAIR_OVERLAP) == PAIR_OVERLAP)
-            overlapToggled(other, now);
-    }
+    // On the box with the larger id: the overlap with the other box begins
+    // or ends.
+    void overlapChanged(eALBox* other, bool begins);
     // Sets the touching state of this box and the node's box (or its nearest
     // ancestor's); a change sends "touch" or "untouch" to both nodes.
     void touch(eNode* other, bool touching);
@@ -120,8 +105,9 @@ public:
     static unsigned char decideKind(const eNode* node);
 
 private:
-    // Reports the beginning or end of an overlap that a flip made.
-    void overlapToggled(eALBox* other, unsigned char now);
+    // The bits of every pair with a listed box into pairBits, ahead of
+    // leaving the lists.
+    void keepPairs();
     void endAllOverlaps();
     void freeTableEntry();
 };

@@ -12,19 +12,107 @@ int eAABBCoord_swap_callCount = 0;
 
 namespace {
 
-// The pair bookkeeping of a moving endpoint of box (id) passing another
-// box's endpoint on one axis.
-inline void crossed(short id, eALBox* box, const eAxisList::End& passed, int axis)
+// Whether two boxes overlap on an axis, from their rows: each minimum before
+// the other's maximum, or neither (a flat box may list its maximum first).
+inline bool overlapOn(const int* a, const int* b, int axis)
 {
-    if (id == passed.id || !box || !passed.box)
-        return;
-    if (id > passed.id)
-        box->toggle(passed.box, passed.id, char(axis));
+    return (a[2 * axis] < b[2 * axis + 1]) == (b[2 * axis] < a[2 * axis + 1]);
+}
+
+// A minimum and a maximum of boxes a and b passed each other on an axis while
+// the two overlap on the others: the pair's overlap begins or ends. Told on
+// the box with the larger id, as the pair belongs to it.
+void reportPassing(eALBox* a, int aId, eALBox* b, int bId, bool begins)
+{
+    if (aId > bId)
+        a->overlapChanged(b, begins);
     else
-        passed.box->toggle(box, id, char(axis));
+        b->overlapChanged(a, begins);
+}
+
+// The moving endpoint (side M of box m, whose row is mine) passed an endpoint
+// of the other side of box o, whose row is row, on axis A, and the two
+// overlap on the other axes. The outcome on A rests on the two endpoints not
+// passing: the minimum moving down now lies before the other's maximum, so
+// the boxes overlap when the other's minimum lies before this maximum, and so
+// on for the other three cases.
+template <int A, int M>
+[[gnu::noinline]] void passedOverlapping(const eAABBCoord& m, const int* mine, const eAxisList::End& o,
+                                         const int* row, bool down)
+{
+    if (o.id == m.id)
+        return;
+    const bool before = M ? mine[2 * A] < row[2 * A + 1] : row[2 * A] < mine[2 * A + 1];
+    reportPassing(m.box, m.id, o.box, o.id, before != (down == bool(M)));
+}
+
+// Moves endpoint m (side M on axis A) to value: every endpoint passed moves
+// one place towards the old one; the guards are never passed. A passing of
+// the other side counts, and changes the pair's overlap when the two boxes
+// overlap on the other axes: this box's places there stay as they are during
+// the move, so only the passed box's row is read, and the test is kept free
+// of branches until it hits.
+template <int A, int M>
+void move(eAABBCoord& m, eAxisList& list, float value)
+{
+    constexpr int B = (A + 1) % 3, C = (A + 2) % 3;
+    eAxisList::End* e = list.ends.data();
+    int* places = list.places->data();
+    int* mine = places + eAxisList::kRow * m.id;
+    const int bMin = mine[2 * B], bMax = mine[2 * B + 1], cMin = mine[2 * C], cMax = mine[2 * C + 1];
+    std::size_t i = std::size_t(mine[2 * A + M]);
+    int swaps = 0;
+    // Whether a passing of the endpoint (side, row) changes the pair's
+    // overlap; counts it when it is one.
+    const auto hits = [bMin, bMax, cMin, cMax, &swaps](int side, const int* row) {
+        const int other = side ^ M;
+        swaps += other;
+        return other & int((bMin < row[2 * B + 1]) == (row[2 * B] < bMax)) &
+               int((cMin < row[2 * C + 1]) == (row[2 * C] < cMax));
+    };
+    if (e[i - 1].coord > value) {
+        std::size_t j = i - 1;
+        for (; e[j].coord >= value && j > 0; --j) {
+            const int side = e[j].isMax;
+            int* row = places + eAxisList::kRow * e[j].id;
+            if (hits(side, row)) [[unlikely]]
+                passedOverlapping<A, M>(m, mine, e[j], row, true);
+            row[2 * A + side] = int(j + 1);
+            e[j + 1] = e[j];
+        }
+        i = j + 1;
+    } else if (e[i + 1].coord <= value) {
+        const std::size_t last = list.ends.size() - 1;
+        std::size_t j = i + 1;
+        for (; e[j].coord < value && j < last; ++j) {
+            const int side = e[j].isMax;
+            int* row = places + eAxisList::kRow * e[j].id;
+            if (hits(side, row)) [[unlikely]]
+                passedOverlapping<A, M>(m, mine, e[j], row, false);
+            row[2 * A + side] = int(j - 1);
+            e[j - 1] = e[j];
+        }
+        i = j - 1;
+    }
+    e[i] = {value, m.id, static_cast<unsigned char>(M), m.box};
+    mine[2 * A + M] = int(i);
+    eAABBCoord_swap_callCount += swaps;
 }
 
 } // namespace
+
+unsigned char listedOverlap(const std::vector<int>& places, int a, int b)
+{
+    if (a < 0 || b < 0 || eAxisList::slot((a > b ? a : b) + 1, 0, 0) > places.size())
+        return 0;
+    const int* ra = &places[eAxisList::slot(a, 0, 0)];
+    const int* rb = &places[eAxisList::slot(b, 0, 0)];
+    unsigned char bits = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (ra[2 * axis] >= 0 && rb[2 * axis] >= 0 && overlapOn(ra, rb, axis))
+            bits = static_cast<unsigned char>(bits | (1u << (2 * (axis + 1))));
+    return bits;
+}
 
 void eAABBCoord::unlink()
 {
@@ -38,40 +126,9 @@ void eAABBCoord::sort(float value, eCollisionMgr&)
         return;
     ++eAABBCoord_sort_callCount;
     if (list) {
-        std::vector<eAxisList::End>& e = list->ends;
-        int* places = list->places.data();
-        std::size_t i = std::size_t(list->place(this));
-        // Counted here and added once: the global stays out of the loop.
-        int swaps = 0;
-        // Every endpoint passed moves one place towards the old one; the
-        // guards are never passed.
-        if (e[i - 1].coord > value) {
-            std::size_t j = i - 1;
-            for (; j > 0 && e[j].coord >= value; --j) {
-                if (e[j].isMax != isMax) {
-                    ++swaps;
-                    crossed(id, box, e[j], axis);
-                }
-                e[j + 1] = e[j];
-                places[2 * e[j].id + e[j].isMax] = int(j + 1);
-            }
-            i = j + 1;
-        } else if (e[i + 1].coord <= value) {
-            const std::size_t last = e.size() - 1;
-            std::size_t j = i + 1;
-            for (; j < last && e[j].coord < value; ++j) {
-                if (e[j].isMax != isMax) {
-                    ++swaps;
-                    crossed(id, box, e[j], axis);
-                }
-                e[j - 1] = e[j];
-                places[2 * e[j].id + e[j].isMax] = int(j - 1);
-            }
-            i = j - 1;
-        }
-        e[i] = {value, id, isMax, box};
-        places[2 * id + isMax] = int(i);
-        eAABBCoord_swap_callCount += swaps;
+        using Move = void (*)(eAABBCoord&, eAxisList&, float);
+        static constexpr Move moves[3][2] = {{move<0, 0>, move<0, 1>}, {move<1, 0>, move<1, 1>}, {move<2, 0>, move<2, 1>}};
+        moves[axis][isMax](*this, *list, value);
     }
     coord = value;
 }
@@ -117,7 +174,7 @@ void eAABBEdge::quickAttachToAxisList(eAABBEdge* other)
     list.insert(list.place(&other->max) + 1, &max);
 }
 
-eAxisList::eAxisList()
+eAxisList::eAxisList() : places(&ownPlaces)
 {
     ends.push_back({-1e15f, -1, 1, nullptr});
     ends.push_back({1e15f, -1, 0, nullptr});
@@ -138,14 +195,20 @@ eAABBCoord* eAxisList::at(int i) const
 
 void eAxisList::renumber(std::size_t from, std::size_t to)
 {
+    std::vector<int>& p = *places;
     for (std::size_t i = from; i < to; ++i)
-        places[std::size_t(2 * ends[i].id + ends[i].isMax)] = int(i);
+        p[slot(ends[i].id, axis, ends[i].isMax)] = int(i);
+}
+
+void eAxisList::reserveRow(int id)
+{
+    if (slot(id + 1, 0, 0) > places->size())
+        places->resize(slot(id + 1, 0, 0), -1);
 }
 
 void eAxisList::insert(int i, eAABBCoord* c)
 {
-    if (std::size_t(2 * c->id + 2) > places.size())
-        places.resize(std::size_t(2 * c->id + 2), -1);
+    reserveRow(c->id);
     ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax, c->box});
     c->list = this;
     axis = c->axis;
@@ -156,29 +219,43 @@ void eAxisList::erase(eAABBCoord* c)
 {
     const std::size_t i = std::size_t(place(c));
     ends.erase(ends.begin() + std::ptrdiff_t(i));
-    places[std::size_t(2 * c->id + c->isMax)] = -1;
+    (*places)[slot(c->id, axis, c->isMax)] = -1;
     c->list = nullptr;
     renumber(i, ends.size() - 1);
 }
 
 void eAxisList::add(eAABBEdge* edge, eCollisionMgr&)
 {
-    const std::size_t last = ends.size() - 1;
-    std::size_t p = 1;
     const eAABBCoord& lo = edge->min;
-    for (; p < last && ends[p].coord <= lo.coord; ++p) {
+    reserveRow(lo.id);
+    const std::vector<int>& p = *places;
+    const int* mine = &p[slot(lo.id, 0, 0)];
+    const int a = lo.axis, b = a == 2 ? 0 : a + 1, c = a == 0 ? 2 : a - 1;
+    // The pair's overlap on this axis flips at every endpoint of the other
+    // box the new minimum goes past and at every minimum between the new
+    // minimum and the new maximum: on at the first of them, off at the
+    // second. That changes the pair's overlap where the new box already
+    // overlaps the other on the other axes (only on the last axis added:
+    // before it the new box is not listed on every other axis).
+    const auto step = [&](const End& o, bool on) {
         ++eAABBCoord_swap_callCount;
-        crossed(lo.id, lo.box, ends[p], lo.axis);
-    }
-    std::size_t q = p;
+        const int* row = &p[slot(o.id, 0, 0)];
+        if (mine[2 * b] >= 0 && mine[2 * c] >= 0 && overlapOn(mine, row, b) && overlapOn(mine, row, c))
+            reportPassing(lo.box, lo.id, o.box, o.id, on);
+    };
+    const std::size_t last = ends.size() - 1;
+    std::size_t q = 1;
+    // The other endpoint of the box was gone past already when it lies
+    // before (a maximum only when it lies before the new minimum).
+    for (; q < last && ends[q].coord <= lo.coord; ++q)
+        step(ends[q], !(p[slot(ends[q].id, a, !ends[q].isMax)] < int(q)));
+    const std::size_t at = q;
     for (; q < last && ends[q].coord <= edge->max.coord; ++q)
-        if (!ends[q].isMax) {
-            ++eAABBCoord_swap_callCount;
-            crossed(lo.id, lo.box, ends[q], lo.axis);
-        }
+        if (!ends[q].isMax)
+            step(ends[q], !(p[slot(ends[q].id, a, 1)] < int(at)));
     // The minimum goes before the first endpoint past it, the maximum before
     // the first one past it, which the minimum has moved up one.
-    insert(int(p), &edge->min);
+    insert(int(at), &edge->min);
     insert(int(q) + 1, &edge->max);
 }
 

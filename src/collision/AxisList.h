@@ -1,13 +1,18 @@
 // The sorted endpoint lists of the broad phase: one array per axis, holding
 // the two endpoints of every attached box's interval on that axis between two
-// guards at -1e15 and +1e15. Moving an endpoint is an insertion sort; each
-// time a minimum and a maximum of two boxes pass each other, that pair's bit
-// for the axis flips (eALBox::toggle).
+// guards at -1e15 and +1e15. Moving an endpoint is an insertion sort.
+//
+// Two listed boxes overlap on an axis when the minimum of each lies before
+// the maximum of the other, or (a flat box listing its maximum first) when
+// neither does: every passing of a minimum and a maximum flips it. So the
+// places of the endpoints say everything; when a minimum and a maximum pass
+// each other on one axis, the places of the two boxes on the other axes say
+// whether the pair's overlap begins or ends there.
 //
 // The array keeps each endpoint's coordinate, side, box id and box next to
-// each other, so a move walks contiguous memory and reaches the boxes it
-// passes without looking their ids up; the list keeps every endpoint's place
-// in a table by box id.
+// each other, so a move walks contiguous memory; the three lists of a manager
+// share one table of places, a row of eAxisList::kRow per box id, so a
+// passing reads one row of the box it passes.
 #pragma once
 
 #include "core/Array.h"
@@ -73,11 +78,14 @@ public:
         eALBox* box;
     };
     std::vector<End> ends;
-    // The place of the minimum (2 id) and the maximum (2 id + 1) of each
-    // listed box; the head guard is place 0.
-    std::vector<int> places;
+    // Row id holds the places of box id's minimum and maximum on axis a at
+    // kRow id + 2 a and kRow id + 2 a + 1 (the head guard is place 0), -1
+    // while it is not listed there. Shared by a manager's three lists.
+    static constexpr int kRow = 8;
+    std::vector<int>* places;
     unsigned char axis = 0;
 
+    // A list with a table of its own, until a manager shares one.
     eAxisList();
     eAxisList(const eAxisList&) = delete;
     eAxisList& operator=(const eAxisList&) = delete;
@@ -87,7 +95,13 @@ public:
     // Endpoints between the guards, and the i-th of them.
     int count() const { return int(ends.size()) - 2; }
     eAABBCoord* at(int i) const;
-    int place(const eAABBCoord* c) const { return places[std::size_t(2 * c->id + c->isMax)]; }
+    int place(const eAABBCoord* c) const { return (*places)[slot(c->id, axis, c->isMax)]; }
+    static std::size_t slot(int id, int axis, int isMax)
+    {
+        return std::size_t(kRow * id + 2 * axis + isMax);
+    }
+    // Rows for ids up to id, new ones unlisted.
+    void reserveRow(int id);
 
     // Inserts a detached edge, with the pair bookkeeping of every endpoint
     // passed.
@@ -101,9 +115,14 @@ public:
     int nextCode(const eAABBCoord* c) const;
 
 private:
+    std::vector<int> ownPlaces;
     void renumber(std::size_t from, std::size_t to);
     friend class eAABBCoord;
 };
+
+// The overlap bits (PAIR_X, PAIR_Y, PAIR_Z) of two boxes listed in the lists
+// whose place table this is; 0 on an axis where either is not listed.
+unsigned char listedOverlap(const std::vector<int>& places, int a, int b);
 
 // Endpoint moves that changed a coordinate, and endpoints passed over; the
 // frame statistics read and zero them.

@@ -26,6 +26,14 @@ void eIDStack::reset()
     largest = 0;
 }
 
+eCollisionMgr::eCollisionMgr()
+{
+    for (int a = 0; a < 3; ++a) {
+        lists[a].places = &places;
+        lists[a].axis = static_cast<unsigned char>(a);
+    }
+}
+
 eCollisionMgr::~eCollisionMgr()
 {
     // Boxes belong to their nodes, which may outlive the scene: they leave

@@ -10,6 +10,7 @@
 #include "core/lang.h"
 
 #include <iosfwd>
+#include <vector>
 
 class eNode;
 class eSceneLink;
@@ -44,6 +45,8 @@ class eCollisionMgr : public eObject {
     E_HANDLER()
 public:
     eIDStack freeIDs;
+    // The places of every box's endpoints, shared by the three lists.
+    std::vector<int> places;
     eAxisList lists[3];
     // Index = box id; not counted; holes are null.
     eArray<eALBox*> table;
@@ -52,7 +55,7 @@ public:
     // The scene that embeds this manager (boxes find their table through it).
     eSceneLink* owner = nullptr;
 
-    eCollisionMgr() = default;
+    eCollisionMgr();
     eCollisionMgr(const eCollisionMgr&) = delete;
     eCollisionMgr& operator=(const eCollisionMgr&) = delete;
     // Takes every box it still holds out of the lists and forgets them.

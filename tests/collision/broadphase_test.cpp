@@ -32,15 +32,28 @@ public:
 std::map<std::pair<const eNode*, const eNode*>, int>* overlapState = nullptr;
 bool alternationBroken = false;
 
+// Every begin (true) and end told to a box, in order: (told, other, begins).
+struct Told {
+    const eALBox* box;
+    const eALBox* other;
+    bool begins;
+    bool operator==(const Told&) const = default;
+};
+std::vector<Told>* toldLog = nullptr;
+
 class RecBox : public eALBox {
 public:
     void beginOverlap(eALBox* other) override
     {
+        if (toldLog)
+            toldLog->push_back({this, other, true});
         track(other, +1);
         eALBox::beginOverlap(other);
     }
     void endOverlap(eALBox* other) override
     {
+        if (toldLog)
+            toldLog->push_back({this, other, false});
         track(other, -1);
         eALBox::endOverlap(other);
     }
@@ -89,6 +102,16 @@ bool orderOverlap(std::map<const eAABBCoord*, int>& pos, const eALBox* a, const 
             return false;
     }
     return true;
+}
+
+// The overlap bits (PAIR_X, PAIR_Y, PAIR_Z) the order of the endpoints gives.
+unsigned char orderBits(std::map<const eAABBCoord*, int>& pos, const eALBox* a, const eALBox* b)
+{
+    unsigned char bits = 0;
+    for (int ax = 0; ax < 3; ++ax)
+        if ((pos[&a->edges[ax].min] < pos[&b->edges[ax].max]) == (pos[&b->edges[ax].min] < pos[&a->edges[ax].max]))
+            bits = static_cast<unsigned char>(bits | (PAIR_X << (2 * ax)));
+    return bits;
 }
 
 // Every invariant of an attached set of boxes.
@@ -163,6 +186,15 @@ struct World {
     {
         const float x = coord(0, 40), y = coord(0, 40), z = coord(0, 10);
         return box(x, y, z, x + coord(0, 8), y + coord(0, 8), z + coord(0, 5));
+    }
+    // Two overlapping boxes start or stop touching.
+    void touchSome()
+    {
+        eALBox* a = normal[rng() % normal.size()]->alBox;
+        eNode* other = normal[rng() % normal.size()];
+        if (a->isAttached() && other->alBox->isAttached() && a != other->alBox &&
+            (eALBox::getPair(a, other->alBox) & PAIR_OVERLAP) == PAIR_OVERLAP)
+            a->touch(other, rng() % 2);
     }
     eNode* makeNormal()
     {
@@ -240,11 +272,7 @@ TEST(BroadPhase, DifferentialAgainstBruteForce)
             }
             what = "quick";
         } else if (op < 92) {
-            eALBox* a = w.normal[w.rng() % w.normal.size()]->alBox;
-            eNode* other = w.normal[w.rng() % w.normal.size()];
-            if (a->isAttached() && other->alBox->isAttached() && a != other->alBox &&
-                (eALBox::getPair(a, other->alBox) & PAIR_OVERLAP) == PAIR_OVERLAP)
-                a->touch(other, w.rng() % 2);
+            w.touchSome();
             what = "touch";
         } else if (op < 96) {
             // A node dies: one outside the tree dies with its box attached
@@ -271,6 +299,63 @@ TEST(BroadPhase, DifferentialAgainstBruteForce)
             break;
     }
     overlapState = nullptr;
+}
+
+TEST(BroadPhase, EveryEndpointMoveTellsTheOrderChangesOnce)
+{
+    // One endpoint at a time, to values that tie with others and make flat
+    // and inside-out boxes: each pair whose overlap the new order changes
+    // hears one begin or end, the box with the larger id first, and no pair
+    // hears anything else.
+    World w;
+    std::vector<eALBox*> boxes;
+    for (int i = 0; i < 30; ++i) {
+        w.normal.emplace_back(w.makeNormal());
+        boxes.push_back(w.normal.back()->alBox);
+    }
+    eCollisionMgr& m = w.scene->mgr;
+    std::vector<Told> told;
+    toldLog = &told;
+    for (int step = 0; step < 6000; ++step) {
+        if (step % 500 == 499) {
+            // A box leaves and a new one comes in between moves.
+            const std::size_t i = w.rng() % w.normal.size();
+            w.normal[i] = w.makeNormal();
+            boxes[i] = w.normal[i]->alBox;
+        }
+        eALBox* b = boxes[w.rng() % boxes.size()];
+        const int axis = int(w.rng() % 3);
+        eAABBCoord& end = w.rng() % 2 ? b->edges[axis].max : b->edges[axis].min;
+        auto before = positions(m);
+        told.clear();
+        {
+            eALBoxWork work;
+            end.sort(w.coord(-2, axis == 2 ? 16.0f : 50.0f), m);
+        }
+        auto after = positions(m);
+        std::vector<Told> want;
+        for (eALBox* o : boxes) {
+            if (o == b)
+                continue;
+            const bool was = orderOverlap(before, b, o), is = orderOverlap(after, b, o);
+            if (was == is)
+                continue;
+            eALBox* hi = b->id > o->id ? b : o;
+            eALBox* lo = hi == b ? o : b;
+            want.push_back({hi, lo, is});
+            want.push_back({lo, hi, is});
+        }
+        // A move passes the boxes in list order: compare as sets of pairs,
+        // each pair's two calls in the order given.
+        auto key = [](const Told& t) { return std::make_pair(std::min(t.box, t.other), std::max(t.box, t.other)); };
+        std::map<std::pair<const eALBox*, const eALBox*>, std::vector<Told>> got, expected;
+        for (const Told& t : told)
+            got[key(t)].push_back(t);
+        for (const Told& t : want)
+            expected[key(t)].push_back(t);
+        ASSERT_EQ(got, expected) << "step " << step;
+    }
+    toldLog = nullptr;
 }
 
 // A registered node class whose registry parent is a record named Actor, as
@@ -367,6 +452,146 @@ TEST(BroadPhase, RecordRoundTripKeepsListsPairsAndColliders)
             break;
     }
     overlapState = nullptr;
+}
+
+TEST(BroadPhase, PairsWithBoxesOutOfTheListsKeepTheirBits)
+{
+    // While one box of a pair is out of the lists, the pair keeps the bits
+    // it had when that box left (projectile pairs: none); an id handed out
+    // again starts its pairs at none; a quick attachment takes the entry
+    // point's pairs with the boxes in the lists and leaves the others. The
+    // record keeps every box's bits, those of freed ids too.
+    World w;
+    TestScene& scene = *w.scene;
+    // Nodes of classes a record can hold.
+    auto make = [&]() -> eNode* {
+        eNode* n = w.made % 3 ? new eNode : new SavedActor;
+        n->name = eString(("n" + std::to_string(w.made++)).c_str());
+        (new eALBox)->init(n, w.randomBox());
+        return n;
+    };
+    for (int i = 0; i < 30; ++i) {
+        w.normal.emplace_back(make());
+        scene.attachChild(w.normal.back(), -1);
+    }
+    eRef<eNode> entryNode(new eNode);
+    entryNode->name = "entry";
+    eRef<AxisListEntryRequest> req(new AxisListEntryRequest);
+    req->entryNode = entryNode;
+    req->box = w.randomBox();
+    eRefMsg ask("create_axis_list_entry", req);
+    scene.mgr.vhandler(&ask);
+    for (int p = 0; p < 4; ++p) {
+        eRef<eNode> proj(new eNode);
+        proj->name = eString(("proj" + std::to_string(p)).c_str());
+        eRefMsg bullet("create_albox_bullet", proj);
+        scene.mgr.vhandler(&bullet);
+        w.projectiles.push_back(proj);
+    }
+    scene.mgr.setupEntries();
+    eALBox* entry = entryNode->alBox;
+    eCollisionMgr& m = scene.mgr;
+
+    // Pair (smaller id, larger id) -> bits, for pairs with a box out.
+    std::map<std::pair<int, int>, unsigned char> kept;
+    auto listed = [&](int k) { return m.boxAt(k) && m.boxAt(k)->isAttached(); };
+    auto leaving = [&](eALBox* x) {
+        auto pos = positions(m);
+        for (eALBox* y : m.table)
+            if (y && y != x && y->isAttached()) {
+                const bool projectiles = x->kind == ALBOX_BULLET && y->kind >= ALBOX_BULLET;
+                kept[{std::min(x->id, y->id), std::max(x->id, y->id)}] =
+                    projectiles ? 0
+                                : static_cast<unsigned char>(orderBits(pos, x, y) |
+                                                             (eALBox::getPair(x, y) & PAIR_TOUCH));
+            }
+    };
+    auto newId = [&](int id) {
+        for (auto it = kept.begin(); it != kept.end();)
+            it = it->first.first == id || it->first.second == id ? kept.erase(it) : std::next(it);
+    };
+    auto check = [&](const char* when) {
+        for (int hi = 0; hi < m.table.count; ++hi) {
+            const eALBox* b = m.table[hi];
+            if (!b)
+                continue;
+            for (int lo = 0; lo < hi; ++lo) {
+                if (listed(lo) && listed(hi))
+                    continue;
+                const auto it = kept.find({lo, hi});
+                ASSERT_EQ(b->getPairAt(lo), it == kept.end() ? 0 : it->second) << when << " pair " << lo << "/" << hi;
+            }
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = w.rng() % 100;
+        if (op < 50) {
+            w.normal[w.rng() % w.normal.size()]->alBox->set(w.randomBox());
+        } else if (op < 55) {
+            entry->set(w.randomBox());
+        } else if (op < 70) {
+            eNode* n = w.normal[w.rng() % w.normal.size()];
+            if (n->parent) {
+                leaving(n->alBox);
+                scene.detachChild(n);
+            } else {
+                scene.attachChild(n, -1);
+                newId(n->alBox->id);
+            }
+        } else if (op < 85) {
+            eALBox* p = w.projectiles[w.rng() % w.projectiles.size()]->alBox;
+            if (p->isAttached()) {
+                leaving(p);
+                p->removeFromAxisList();
+            } else {
+                m.setActiveEntryPoint(entry);
+                p->attachToAxisList();
+                for (eALBox* y : m.table)
+                    if (y && y != p && y->isAttached())
+                        kept.erase({std::min(p->id, y->id), std::max(p->id, y->id)});
+            }
+        } else if (op < 95) {
+            w.touchSome();
+        } else {
+            const std::size_t i = w.rng() % w.normal.size();
+            eNode* n = w.normal[i];
+            if (n->parent) {
+                leaving(n->alBox);
+                scene.detachChild(n);
+            }
+            w.normal[i] = make();
+            newId(w.normal[i]->alBox->id);
+            scene.attachChild(w.normal[i], -1);
+        }
+        check(("step " + std::to_string(step)).c_str());
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    // The scene's boxes in a record (the boxes of nodes outside the tree
+    // leave first): every box's bits as they were, those of pairs with freed
+    // ids too.
+    for (auto& p : w.projectiles)
+        p->alBox->removeFromAxisList();
+    entry->removeFromAxisList();
+    std::map<std::string, std::vector<unsigned char>> bits;
+    for (eALBox* b : m.table)
+        if (b && b->isAttached())
+            for (int k = 0; k < 2 * b->pairBits.count; ++k)
+                bits[std::string(*b->node->name)].push_back(b->getPairAt(k));
+    const auto bytes = saveToBytes(w.scene);
+    eRef<TestScene> loaded(static_cast<TestScene*>(loadFromBytes(bytes)));
+    std::map<std::string, std::vector<unsigned char>> loadedBits;
+    for (eALBox* b : loaded->mgr.table)
+        if (b && b->isAttached())
+            for (int k = 0; k < 2 * b->pairBits.count; ++k)
+                loadedBits[std::string(*b->node->name)].push_back(b->getPairAt(k));
+    EXPECT_EQ(loadedBits, bits);
+    // The record holds the overlap bits of listed pairs as they are.
+    for (eALBox* b : loaded->mgr.table)
+        for (int k = 0; b && k < b->id; ++k)
+            if (loaded->mgr.boxAt(k))
+                EXPECT_EQ((b->pairBits[k / 2] >> (k & 1)) & PAIR_ALL, b->getPairAt(k)) << k << "/" << b->id;
+    EXPECT_EQ(saveToBytes(loaded), bytes);
 }
 
 } // namespace
