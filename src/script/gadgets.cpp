@@ -113,7 +113,7 @@ int Timer::getStatus(const eString& statusName, eObject* argument)
 {
     if (!(statusName == "elapsed"))
         return 0;
-    float x;
+    float x = 0;
     if (!numberOf(argument, x))
         error("Timer.elapsed: argument of class %s, not eFloat or Float.", classOf(argument));
     return elapsed >= x;
