@@ -588,9 +588,11 @@ TEST(BroadPhase, PairsWithBoxesOutOfTheListsKeepTheirBits)
     EXPECT_EQ(loadedBits, bits);
     // The record holds the overlap bits of listed pairs as they are.
     for (eALBox* b : loaded->mgr.table)
-        for (int k = 0; b && k < b->id; ++k)
-            if (loaded->mgr.boxAt(k))
+        for (int k = 0; b && k < b->id; ++k) {
+            if (loaded->mgr.boxAt(k)) {
                 EXPECT_EQ((b->pairBits[k / 2] >> (k & 1)) & PAIR_ALL, b->getPairAt(k)) << k << "/" << b->id;
+            }
+        }
     EXPECT_EQ(saveToBytes(loaded), bytes);
 }
 
