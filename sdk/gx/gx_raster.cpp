@@ -1370,22 +1370,31 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 }
 
 #ifdef __x86_64__
-// writeSpan over a run, four pixels at a time: the same lane arithmetic,
-// packed to bytes (lanes are 0..255: no saturation); a group with pixels
-// not written puts the buffer's words back there (the run's words are this
-// thread's alone). Returns the pairs done: the rest go pair by pair.
-template <bool ReadsOld>
-GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, Mask live)
+// writeSpan four pixels at a time: the same lane arithmetic, packed to bytes
+// (lanes are 0..255: no saturation). Over a run (at[0] on) a group with
+// pixels not written puts the buffer's words back there (the run's words are
+// this thread's alone); elsewhere the buffer's words are gathered where they
+// are read and the written pixels stored one by one. Returns the pairs done:
+// the rest go pair by pair.
+template <bool ReadsOld, bool Run>
+GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
 {
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
     const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
     const v4i pixelBit = {1, 2, 4, 8};
+    u32* run = efb + at[0];
     int k = 0;
     for (; 2 * k + 4 <= n; k += 2) {
         const s32 bits = (s32)(live >> (2 * k) & 15);
         if (!bits)
             continue;
-        const __m128i old = _mm_loadu_si128((const __m128i*)(out + 2 * k));
+        const v4i on = ((v4i{} + bits) & pixelBit) != 0;
+        __m128i old = {};
+        if (Run)
+            old = _mm_loadu_si128((const __m128i*)(run + 2 * k));
+        else if (ReadsOld)
+            old = _mm_mask_i32gather_epi32(old, (const int*)efb, _mm_loadu_si128((const __m128i*)(at + 2 * k)),
+                                           (__m128i)on, 4);
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
@@ -1396,26 +1405,30 @@ GX_AVX2 int writeRunWide(const Pipe& p, u32* out, const v8s* src, int n, Mask li
             v = (v & ~alpha) | (o & alpha);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         __m128i px = _mm256_castsi256_si128(bytes);
-        if (bits != 15) {
-            const v4i on = ((v4i{} + bits) & pixelBit) != 0;
-            px = _mm_blendv_epi8(old, px, (__m128i)on);
+        if (Run) {
+            if (bits != 15)
+                px = _mm_blendv_epi8(old, px, (__m128i)on);
+            _mm_storeu_si128((__m128i*)(run + 2 * k), px);
+        } else {
+            alignas(16) u32 word[4];
+            _mm_store_si128((__m128i*)word, px);
+            for (u32 b = (u32)bits; b; b &= b - 1) {
+                const int i = std::countr_zero(b);
+                efb[at[2 * k + i]] = word[i];
+            }
         }
-        _mm_storeu_si128((__m128i*)(out + 2 * k), px);
     }
     return k;
 }
 #endif
 
-// The write of the live pixels: channels whose update is off keep the
-// buffer's value (still reduced to the format), an alpha the format keeps
-// but may not update keeps its old bits. Only then is the buffer read.
 template <bool ReadsOld>
 void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
 {
     int k = 0;
 #ifdef __x86_64__
-    if (run && p.wide)
-        k = writeRunWide<ReadsOld>(p, efb + at[0], src, n, live);
+    if (p.wide)
+        k = run ? writeWide<ReadsOld, true>(p, efb, at, src, n, live) : writeWide<ReadsOld, false>(p, efb, at, src, n, live);
     else
 #endif
     // Every pixel written, to consecutive words: stored pair by pair.
@@ -1537,24 +1550,6 @@ Mask byCompare(GXCompare f, Run run)
     }
 }
 
-// Depth test of the live pixels against the buffer; returns the pixels that pass.
-Mask depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, Mask live)
-{
-    return byCompare(f, [&](auto F) {
-        Mask out = 0;
-        for (Mask m = live; m; m &= m - 1) {
-            int j = std::countr_zero(m);
-            u32& zb = zbuf[at[j]];
-            if (depthPasses<F()>(z[j], zb)) {
-                out |= (Mask)1 << j;
-                if (update)
-                    zb = z[j];
-            }
-        }
-        return out;
-    });
-}
-
 // The lanes of a comparison's result as bits.
 inline u32 maskBits(v4i ok)
 {
@@ -1571,6 +1566,60 @@ GX_AVX2 inline u32 maskBits(v8i ok)
     return (u32)_mm256_movemask_ps((__m256)ok);
 }
 #endif
+
+#ifdef __x86_64__
+// depthTest eight pixels at a time, the buffer's depths gathered (a span
+// holds no pixel twice, so the passes are stored one by one afterwards).
+template <int F>
+GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+    Mask out = 0;
+    for (int j = 0; j < n; j += 8) {
+        const u32 bits = (u32)(live >> j) & 255;
+        if (!bits)
+            continue;
+        const v8i on = ((v8i{} + (s32)bits) & bit) != 0;
+        v8i idx, zz;
+        std::memcpy(&idx, at + j, sizeof idx);
+        std::memcpy(&zz, z + j, sizeof zz);
+        const v8i old = (v8i)_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)zbuf, (__m256i)idx,
+                                                          (__m256i)on, 4);
+        const u32 m = maskBits(depthPasses<F>(zz, old) & on);
+        out |= (Mask)m << j;
+        if (update)
+            for (u32 b = m; b; b &= b - 1) {
+                const int i = j + std::countr_zero(b);
+                zbuf[at[i]] = z[i];
+            }
+    }
+    return out;
+}
+#endif
+
+// Depth test of the live pixels against the buffer; returns the pixels that pass.
+Mask depthTest(GXCompare f, bool wide, bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    return byCompare(f, [&](auto F) {
+#ifdef __x86_64__
+        if (wide)
+            return depthGather8<F()>(update, zbuf, at, z, live, n);
+#endif
+        (void)wide;
+        (void)n;
+        Mask out = 0;
+        for (Mask m = live; m; m &= m - 1) {
+            int j = std::countr_zero(m);
+            u32& zb = zbuf[at[j]];
+            if (depthPasses<F()>(z[j], zb)) {
+                out |= (Mask)1 << j;
+                if (update)
+                    zb = z[j];
+            }
+        }
+        return out;
+    });
+}
 
 // The depth test of a span whose pixels are n consecutive buffer words from
 // zb on: as many at a time as V holds (the rest four at a time, then one by
@@ -1644,7 +1693,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     };
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run ? testRun(live, n) : depthTest(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -1695,7 +1744,8 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     if (p.alphaTest)
         live = alphaTest(p, src, live);
     if (!p.zEarly && p.zCompare)
-        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run && n == ctx.n ? testRun(live, n)
+                                 : depthTest(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE) {
