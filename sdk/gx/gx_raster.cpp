@@ -28,9 +28,9 @@
 #include <immintrin.h>
 #endif
 
-// Everything here has internal linkage, and helpers shared by the portable
-// and the 256-bit code are inlined into both: the note on passing 256-bit
-// vectors to code built without AVX concerns no call that exists.
+// Helpers shared by the portable and the 256-bit code are always inlined
+// (a call passing 256-bit vectors to code built without AVX would pass them
+// wrongly): the note on such calls concerns none that exists.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -1912,11 +1912,18 @@ inline bool anyMarked(const u16* mark, int m, u16 current)
     return false;
 }
 
+// Window depth to 24 bits (the top 16 kept in 16-bit formats).
+template <typename VF, typename VI>
+__attribute__((always_inline)) inline VI windowDepth(VF d, s32 zMask)
+{
+    const VF zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+    return __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
+}
+
 // The buffer indices and window depth of a row piece of m pixels from x on,
 // gathered from span index n on: no running sum, so as many lanes at a time
 // as V holds, each lane the scalar's operations (the arrays have room for
-// the last group's spare lanes). The depth to 24 bits (the top 16 kept in
-// 16-bit formats); fog alone reads it as it was.
+// the last group's spare lanes). Fog alone reads the depth as it was.
 template <typename VF, typename VI>
 __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow,
                                                            f32 zdx, f32 fx0, s32 zMask, bool fog)
@@ -1925,14 +1932,10 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
     VI lanes;
     for (int k = 0; k < N; ++k)
         lanes[k] = k;
-    auto window = [&](VF d) {
-        const VF zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
-        return __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
-    };
     // A plane facing the screen has one depth along the row (zrow + 0 x).
     const bool level = zdx == 0.0f;
     const VF dLevel = VF{} + (zrow + 0.0f);
-    const VI zLevel = window(dLevel);
+    const VI zLevel = windowDepth<VF, VI>(dLevel, zMask);
     for (int i = 0; i < m; i += N) {
         const VI a = lanes + (s32)(at0 + (u32)i);
         VF d = dLevel;
@@ -1940,7 +1943,7 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
         if (!level) {
             const VI xi = lanes + (x + i);
             d = zrow + zdx * (__builtin_convertvector(xi, VF) + 0.5f - fx0);
-            z = window(d);
+            z = windowDepth<VF, VI>(d, zMask);
         }
         if (fog)
             std::memcpy(&ctx.in.depth[n + i], &d, sizeof d);
