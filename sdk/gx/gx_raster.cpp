@@ -1567,46 +1567,10 @@ GX_AVX2 inline u32 maskBits(v8i ok)
 }
 #endif
 
-#ifdef __x86_64__
-// depthTest eight pixels at a time, the buffer's depths gathered (a span
-// holds no pixel twice, so the passes are stored one by one afterwards).
-template <int F>
-GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
-{
-    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
-    Mask out = 0;
-    for (int j = 0; j < n; j += 8) {
-        const u32 bits = (u32)(live >> j) & 255;
-        if (!bits)
-            continue;
-        const v8i on = ((v8i{} + (s32)bits) & bit) != 0;
-        v8i idx, zz;
-        std::memcpy(&idx, at + j, sizeof idx);
-        std::memcpy(&zz, z + j, sizeof zz);
-        const v8i old = (v8i)_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)zbuf, (__m256i)idx,
-                                                          (__m256i)on, 4);
-        const u32 m = maskBits(depthPasses<F>(zz, old) & on);
-        out |= (Mask)m << j;
-        if (update)
-            for (u32 b = m; b; b &= b - 1) {
-                const int i = j + std::countr_zero(b);
-                zbuf[at[i]] = z[i];
-            }
-    }
-    return out;
-}
-#endif
-
 // Depth test of the live pixels against the buffer; returns the pixels that pass.
-Mask depthTest(GXCompare f, bool wide, bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+Mask depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, Mask live)
 {
     return byCompare(f, [&](auto F) {
-#ifdef __x86_64__
-        if (wide)
-            return depthGather8<F()>(update, zbuf, at, z, live, n);
-#endif
-        (void)wide;
-        (void)n;
         Mask out = 0;
         for (Mask m = live; m; m &= m - 1) {
             int j = std::countr_zero(m);
@@ -1693,7 +1657,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     };
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = run ? testRun(live, n) : depthTest(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
+        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -1744,8 +1708,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     if (p.alphaTest)
         live = alphaTest(p, src, live);
     if (!p.zEarly && p.zCompare)
-        live = run && n == ctx.n ? testRun(live, n)
-                                 : depthTest(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
+        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE) {
