@@ -116,6 +116,9 @@ struct Stage {
     u8 needs;    // operands the blend reads (bit j for in[j])
     bool scaled; // some lane's scale is not 1
     bool last;   // the result goes to the span's output, not to registers
+    // A product whose result only the next stage, an offset, reads: the two
+    // run as one loop (fuseNext here, fused there).
+    bool fuseNext, fused;
     // Per lane (colour half in r, g, b; alpha half in a): the konst colour,
     // bias, scale as a multiplier before a halving shift, sign of the blend
     // (0 add, -1 subtract) and the clamp range.
@@ -434,6 +437,16 @@ void compile()
                         p.regRead[src - S_PREV] = true;
         written[0][c.cOut] = written[1][c.aOut] = true;
         c.last = i + 1 == p.nStages;
+        c.fuseNext = c.fused = false;
+        // The offset reads the product's register whole, and nothing after
+        // it reads that register before the offset's result replaces it.
+        if (i > 0) {
+            Stage& b = p.stages[i - 1];
+            if (b.kernel == K_PRODUCT && b.cOut == b.aOut && !b.fused && c.kernel == K_OFFSET &&
+                c.in[3].kind == Operand::PLAIN && c.in[3].color == S_PREV + b.cOut &&
+                (c.last || (c.cOut == b.cOut && c.aOut == b.cOut)))
+                b.fuseNext = c.fused = true;
+        }
     }
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& v = s.tevReg[r];
@@ -1421,30 +1434,65 @@ GX_AVX2 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
     }
 }
 
-// K_PRODUCT: b c alone, which stays within 0..255 (see classifyOperands).
-template <bool Clamp>
-GX_AVX2 void productWide(const Stage& st, SpanCtx& c, int pairs)
+// K_PRODUCT's operands b and c over the span, and their constants.
+struct ProductIn {
+    const v8s *b, *c;
+    size_t bm, cm;
+    v16s cb, cc;
+};
+
+GX_AVX2 inline ProductIn productIn(const Stage& st, SpanCtx& c, int pairs)
 {
     Operands ops;
     swapLanes(st, c, pairs);
     resolveOne(st, c, pairs, 1, ops);
     resolveOne(st, c, pairs, 2, ops);
-    const v8s *B = ops.at[1], *C = ops.at[2];
-    const size_t bm = ops.mask[1], cm = ops.mask[2];
-    const v16s cb = widen(B[0]), cc = widen(C[0]);
-    const Dest dst = destOf(st, c);
-    for (int k = 0; k < pairs; k += 2) {
-        v16s b = load2(B, bm, k, cb), x = load2(C, cm, k, cc);
-        if (Clamp) {
-            b = clampByte16(b);
-            x = clampByte16(x);
-        }
-        v16u cw = (v16u)(x + (x >> 7));
-        putResult2(dst, k, (v16s)(((v16u)b * cw + 128) >> 8));
-    }
+    return {ops.at[1], ops.at[2], ops.mask[1], ops.mask[2], widen(ops.at[1][0]), widen(ops.at[2][0])};
 }
 
-// K_OFFSET: d plus a constant, scaled where some lane scales, clamped.
+// K_PRODUCT at pairs k and k + 1: b c alone, which stays within 0..255 (see
+// classifyOperands).
+template <bool Clamp>
+GX_AVX2 inline v16s product2(const ProductIn& in, int k)
+{
+    v16s b = load2(in.b, in.bm, k, in.cb), x = load2(in.c, in.cm, k, in.cc);
+    if (Clamp) {
+        b = clampByte16(b);
+        x = clampByte16(x);
+    }
+    v16u cw = (v16u)(x + (x >> 7));
+    return (v16s)(((v16u)b * cw + 128) >> 8);
+}
+
+// K_OFFSET's lanes: d plus a constant, scaled where some lane scales, clamped.
+struct Offset {
+    v16s offset, mul, lo, hi;
+};
+
+GX_AVX2 inline Offset offsetOf(const Stage& st)
+{
+    return {widen(st.offset), widen(st.mul), widen(st.lo), widen(st.hi)};
+}
+
+template <bool Scaled>
+GX_AVX2 inline v16s offset2(const Offset& o, v16s d)
+{
+    v16s v = d + o.offset;
+    if (Scaled)
+        v = (v * o.mul) >> 1;
+    v = v > o.lo ? v : o.lo;
+    return v < o.hi ? v : o.hi;
+}
+
+template <bool Clamp>
+GX_AVX2 void productWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    const ProductIn in = productIn(st, c, pairs);
+    const Dest dst = destOf(st, c);
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, product2<Clamp>(in, k));
+}
+
 template <bool Scaled>
 GX_AVX2 void offsetWide(const Stage& st, SpanCtx& c, int pairs)
 {
@@ -1453,22 +1501,34 @@ GX_AVX2 void offsetWide(const Stage& st, SpanCtx& c, int pairs)
     resolveOne(st, c, pairs, 3, ops);
     const v8s* D = ops.at[3];
     const size_t dm = ops.mask[3];
-    const v16s cd = widen(D[0]), offset = widen(st.offset), mul = widen(st.mul), lo = widen(st.lo),
-               hi = widen(st.hi);
+    const v16s cd = widen(D[0]);
+    const Offset o = offsetOf(st);
     const Dest dst = destOf(st, c);
-    for (int k = 0; k < pairs; k += 2) {
-        v16s v = load2(D, dm, k, cd) + offset;
-        if (Scaled)
-            v = (v * mul) >> 1;
-        v = v > lo ? v : lo;
-        v = v < hi ? v : hi;
-        putResult2(dst, k, v);
-    }
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, offset2<Scaled>(o, load2(D, dm, k, cd)));
+}
+
+// A K_PRODUCT stage and the K_OFFSET stage after it (see Stage::fuseNext),
+// the product kept in registers between them.
+template <bool Clamp, bool Scaled>
+GX_AVX2 void productOffsetWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    const Stage& next = (&st)[1];
+    const ProductIn in = productIn(st, c, pairs);
+    const Offset o = offsetOf(next);
+    const Dest dst = destOf(next, c);
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, offset2<Scaled>(o, product2<Clamp>(in, k)));
 }
 
 template <bool Clamp>
 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
 {
+    if (st.fused)
+        return; // run with the stage before
+    if (st.fuseNext)
+        return (&st)[1].scaled ? productOffsetWide<Clamp, true>(st, c, pairs)
+                               : productOffsetWide<Clamp, false>(st, c, pairs);
     switch (st.kernel) {
     case K_PRODUCT: return productWide<Clamp>(st, c, pairs);
     case K_OFFSET: return st.scaled ? offsetWide<true>(st, c, pairs) : offsetWide<false>(st, c, pairs);

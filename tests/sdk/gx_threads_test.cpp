@@ -170,15 +170,17 @@ void randomTexturing(u32 seed, const std::vector<TestTexture>& textures)
             GXSetTevKAlphaSel(st, (GXTevKAlphaSel)r.next(32));
             GXSetTevSwapMode(st, (GXTevSwapSel)r.next(4), (GXTevSwapSel)r.next(4));
             switch (r.next(3)) {
-            case 0: GXSetTevOp(st, (GXTevMode)r.next(5)); break;
-            case 1: // a konst or constant added to a register
+            case 0: GXSetTevOp(st, r.next(2) ? GX_MODULATE : (GXTevMode)r.next(5)); break;
+            case 1: { // a konst or constant added to a register, the last result most often
+                const u32 reg = r.next(2) ? 0 : r.next(4);
                 GXSetTevColorIn(st, GX_CC_ZERO, r.next(2) ? GX_CC_ONE : GX_CC_HALF, GX_CC_KONST,
-                                (GXTevColorArg)(r.next(4) * 2));
-                GXSetTevAlphaIn(st, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, (GXTevAlphaArg)r.next(4));
+                                (GXTevColorArg)(reg * 2));
+                GXSetTevAlphaIn(st, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, (GXTevAlphaArg)(r.next(4) ? reg : r.next(4)));
                 GXSetTevColorOp(st, (GXTevOp)r.next(2), (GXTevBias)r.next(3), (GXTevScale)r.next(4), (GXBool)r.next(2),
-                                (GXTevRegID)r.next(4));
+                                r.next(2) ? GX_TEVPREV : (GXTevRegID)r.next(4));
                 GXSetTevAlphaOp(st, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
                 break;
+            }
             default: {
                 auto cArg = [&] { return (GXTevColorArg)r.next(16); };
                 auto aArg = [&] { return (GXTevAlphaArg)r.next(8); };
@@ -282,7 +284,7 @@ TEST(GXThreads, RandomScenesDrawTheSameOnAnyThreadCount)
 TEST(GXThreads, RandomTexturingDrawsTheSameWithWiderVectors)
 {
     const std::vector<TestTexture> textures = testTextures();
-    expectWideAsPortable(40, [&](u32 seed) { randomTexturing(seed, textures); });
+    expectWideAsPortable(60, [&](u32 seed) { randomTexturing(seed, textures); });
 }
 
 TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
