@@ -102,22 +102,35 @@ struct Operand {
 // and b, zero), a alone (c zero), b c (a zero), all of it.
 enum Shape : u8 { SH_NONE, SH_A, SH_BC, SH_FULL };
 
+// The loops a stage without comparisons can run: any blend; b c alone (a
+// and d zero, no bias, scale or subtraction); d plus a constant (the blend's
+// inputs all constant).
+enum Kernel : u8 { K_ANY, K_PRODUCT, K_OFFSET };
+
 struct Stage {
     Operand in[4]; // a, b, c, d
     u8 cOp, aOp, cOut, aOut;
     bool cClamp, aClamp;
     bool compare; // either half compares
-    bool readsTex, readsRas;
+    bool readsTex, readsRas; // once classified: what its loop reads
     s8 sampler; // texture sample feeding this stage, -1 for none
     s8 ras;     // colour channel 0 or 1, -1 for zero
     u8 texSwap[4], rasSwap[4];
-    bool texSwapped, rasSwapped; // the swap is not the identity
+    bool texSwapped, rasSwapped; // the swap is not the identity (once classified: and is read)
     Shape shape;
+    Kernel kernel;
+    u8 needs;    // operands the blend reads (bit j for in[j])
+    bool scaled; // some lane's scale is not 1
+    bool last;   // the result goes to the span's output, not to registers
+    // A product whose result only the next stage, an offset, reads: the two
+    // run as one loop (fuseNext here, fused there).
+    bool fuseNext, fused;
     // Per lane (colour half in r, g, b; alpha half in a): the konst colour,
     // bias, scale as a multiplier before a halving shift, sign of the blend
     // (0 add, -1 subtract) and the clamp range.
     v8s konst, bias, mul, sign, lo, hi;
     v8s value[4]; // the constant operands
+    v8s offset;   // K_OFFSET: the constant blend, signed, plus the bias
 };
 
 struct SpanIn;
@@ -288,7 +301,35 @@ inline v8s bcastAlpha(v8s v)
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
 }
 
-// Sorts the operands (once the stage's texture is known) and picks its shape.
+inline v8s clampByte(v8s v)
+{
+    return vmin(vmax(v, kZero), kWhite);
+}
+
+// The blend a (1 - c) + b c of a shape's inputs (0..255 after Clamp's clamp),
+// c taken as c + c / 128 so that 255 weighs 256, rounded.
+template <bool Clamp, Shape S>
+inline v8s blendLanes(v8s a, v8s b, v8s c)
+{
+    if constexpr (S == SH_NONE) {
+        return kZero;
+    } else if constexpr (S == SH_A) {
+        return Clamp ? clampByte(a) : a;
+    } else {
+        if (Clamp) {
+            b = clampByte(b);
+            c = clampByte(c);
+        }
+        v8u cw = (v8u)(c + (c >> 7));
+        v8u sum = (v8u)b * cw + 128;
+        if constexpr (S == SH_FULL)
+            sum += (v8u)(Clamp ? clampByte(a) : a) * (256 - cw);
+        return (v8s)(sum >> 8);
+    }
+}
+
+// Sorts the operands (once the stage's texture is known), picks its shape
+// and loop.
 void classifyOperands(Stage& c)
 {
     for (int j = 0; j < 4; ++j) {
@@ -311,6 +352,45 @@ void classifyOperands(Stage& c)
     c.shape = cZero ? (aZero ? SH_NONE : SH_A) : aZero ? (bZero ? SH_NONE : SH_BC) : SH_FULL;
     if (c.compare)
         c.shape = SH_FULL;
+    static const u8 needs[4] = {8, 9, 14, 15}; // by shape; d always
+    c.needs = needs[c.shape];
+    auto all = [](v8s m) {
+        bool r = true;
+        for (int k = 0; k < 8; ++k)
+            r &= m[k] != 0;
+        return r;
+    };
+    c.scaled = !all(c.mul == 2);
+    c.kernel = K_ANY;
+    bool constBlend = !c.compare;
+    for (int j = 0; j < 3; ++j)
+        constBlend &= !(c.needs >> j & 1) || c.in[j].kind == Operand::CONST;
+    if (constBlend) {
+        // Constants lie within 0..255, where the clamp changes nothing; in 16
+        // bits (d + x) + bias is d + (x + bias).
+        auto val = [&](int j) { return c.needs >> j & 1 ? c.value[j] : kZero; };
+        v8s a = val(0), b = val(1), x = val(2);
+        v8s l = c.shape == SH_NONE ? blendLanes<true, SH_NONE>(a, b, x)
+                : c.shape == SH_A  ? blendLanes<true, SH_A>(a, b, x)
+                : c.shape == SH_BC ? blendLanes<true, SH_BC>(a, b, x)
+                                   : blendLanes<true, SH_FULL>(a, b, x);
+        c.offset = ((l ^ c.sign) - c.sign) + c.bias;
+        c.kernel = K_OFFSET;
+    } else if (!c.compare && c.shape == SH_BC && c.in[3].zero && all(c.bias == 0) && all(c.sign == 0) &&
+               !c.scaled) {
+        // The blend lies within 0..255, and so within either clamp range.
+        c.kernel = K_PRODUCT;
+    }
+    // What the loop reads (the other loops read less, no more than constants
+    // besides), and so which swaps it needs.
+    c.readsTex = c.readsRas = false;
+    for (int j = 0; j < 4; ++j)
+        if (c.needs >> j & 1) {
+            c.readsTex |= c.in[j].color == S_TEX || c.in[j].alpha == S_TEX;
+            c.readsRas |= c.in[j].color == S_RAS || c.in[j].alpha == S_RAS;
+        }
+    c.texSwapped &= c.readsTex && c.sampler >= 0;
+    c.rasSwapped &= c.readsRas && c.ras >= 0;
 }
 
 void compile()
@@ -323,23 +403,23 @@ void compile()
     std::fill(std::begin(p.useCoord), std::end(p.useCoord), false);
     std::fill(std::begin(p.regRead), std::end(p.regRead), false);
     p.clampInputs = false;
+    // Registers whose colour and alpha halves earlier stages have written
+    // need no starting value.
+    bool written[2][4] = {};
     for (u32 i = 0; i < p.nStages; ++i) {
         const GXTevStage& t = s.tev[i];
         Stage& c = p.stages[i];
         compileStage(s, i, c);
-        for (const Operand& o : c.in)
-            for (u8 src : {o.color, o.alpha})
-                if (src <= S_REG2)
-                    p.regRead[src - S_PREV] = true;
         if (!c.cClamp || !c.aClamp)
             p.clampInputs = true;
         if (c.ras >= 0)
             p.useColor[c.ras] = true;
         c.sampler = -1;
-        if (t.texMap < GX_MAX_TEXMAP && t.texCoord < GX_MAX_TEXCOORD && t.texCoord < s.numTexGens) {
+        // A stage that reads no texture samples none.
+        if (c.readsTex && t.texMap < GX_MAX_TEXMAP && t.texCoord < GX_MAX_TEXCOORD && t.texCoord < s.numTexGens) {
             int found = -1;
             GXSampler smp;
-            if (gxTextureSampler(t.texMap, smp)) {
+            if (gxTextureSampler(t.texMap, smp, wideVectors())) {
                 for (u32 k = 0; k < p.nSamplers; ++k)
                     if (p.samplers[k].coord == t.texCoord && p.samplers[k].tex.texels == smp.texels &&
                         p.samplers[k].tex.wrapS == smp.wrapS && p.samplers[k].tex.wrapT == smp.wrapT &&
@@ -358,6 +438,23 @@ void compile()
             c.sampler = (s8)found;
         }
         classifyOperands(c);
+        for (int j = 0; j < 4; ++j)
+            if (c.needs >> j & 1)
+                for (u8 src : {c.in[j].color, c.in[j].alpha})
+                    if (src <= S_REG2 && !(written[0][src - S_PREV] && written[1][src - S_PREV]))
+                        p.regRead[src - S_PREV] = true;
+        written[0][c.cOut] = written[1][c.aOut] = true;
+        c.last = i + 1 == p.nStages;
+        c.fuseNext = c.fused = false;
+        // The offset reads the product's register whole, and nothing after
+        // it reads that register before the offset's result replaces it.
+        if (i > 0) {
+            Stage& b = p.stages[i - 1];
+            if (b.kernel == K_PRODUCT && b.cOut == b.aOut && !b.fused && c.kernel == K_OFFSET &&
+                c.in[3].kind == Operand::PLAIN && c.in[3].color == S_PREV + b.cOut &&
+                (c.last || (c.cOut == b.cOut && c.aOut == b.cOut)))
+                b.fuseNext = c.fused = true;
+        }
     }
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& v = s.tevReg[r];
@@ -769,136 +866,176 @@ GX_AVX2 inline __m256i wrap8(__m256i x, u32 n)
     return _mm256_min_epi32(x, _mm256_set1_epi32((int)n - 1));
 }
 
+// Floor to an integer (values well inside the int range, as floorv).
 GX_AVX2 inline __m256i floor8(__m256 v)
 {
-    __m256i i = _mm256_cvttps_epi32(v);
-    __m256 lt = _mm256_cmp_ps(v, _mm256_cvtepi32_ps(i), _CMP_LT_OQ);
-    return _mm256_add_epi32(i, _mm256_castps_si256(lt));
+    return _mm256_cvttps_epi32(_mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 
-GX_AVX2 inline __m256 safeCoord8(__m256 v)
+// safeCoord of coordinates scaled by a power of two, bound 1e6 as scaled:
+// |v| < bound is false for not-a-number as the two comparisons are.
+GX_AVX2 inline __m256 safeCoord8(__m256 v, __m256 bound)
 {
-    __m256 in = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(-1e6f), _CMP_GT_OQ),
-                              _mm256_cmp_ps(v, _mm256_set1_ps(1e6f), _CMP_LT_OQ));
-    return _mm256_and_ps(v, in);
+    __m256 mag = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+    return _mm256_and_ps(v, _mm256_cmp_ps(mag, bound, _CMP_LT_OQ));
 }
 
-// a (256 - w) + b w + 128 >> 8 in unsigned 16-bit lanes (exact: see bilinear2).
-GX_AVX2 inline __m256i lerp16(__m256i a, __m256i b, __m256i w)
+// Eight pixels' coordinates (s, t and, projected, divided by q) from their
+// attribute groups (a, kMaxGroups apart) scaled by the texture's size (times
+// a power of two: see safeCoord8), far values as 0; in the pixel order 0, 1,
+// 4, 5 | 2, 3, 6, 7, where a 128-bit half's unpacking gives pixels 0, 1 | 2, 3.
+GX_AVX2 inline void coords8(const v4f* a, bool projective, __m256 sizeS, __m256 sizeT, __m256 bound, __m256& u,
+                            __m256& v)
 {
-    __m256i iw = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+    const int g = kMaxGroups;
+    // Pixels k | k + 2 in each; s, t of 0, 1 then 4, 5 (| 2, 3 then 6, 7).
+    const __m256 p04 = _mm256_set_m128((__m128)a[2 * g], (__m128)a[0]);
+    const __m256 p15 = _mm256_set_m128((__m128)a[3 * g], (__m128)a[g]);
+    const __m256 p26 = _mm256_set_m128((__m128)a[6 * g], (__m128)a[4 * g]);
+    const __m256 p37 = _mm256_set_m128((__m128)a[7 * g], (__m128)a[5 * g]);
+    const __m256 st01 = _mm256_unpacklo_ps(p04, p15), st23 = _mm256_unpacklo_ps(p26, p37);
+    __m256 s = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(st01), _mm256_castps_pd(st23)));
+    __m256 tc = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(st01), _mm256_castps_pd(st23)));
+    if (projective) {
+        const __m256 q01 = _mm256_unpackhi_ps(p04, p15), q23 = _mm256_unpackhi_ps(p26, p37);
+        __m256 q = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(q01), _mm256_castps_pd(q23)));
+        __m256 nz = _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+        __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), q);
+        s = _mm256_blendv_ps(s, _mm256_mul_ps(s, iq), nz);
+        tc = _mm256_blendv_ps(tc, _mm256_mul_ps(tc, iq), nz);
+    }
+    u = safeCoord8(_mm256_mul_ps(s, sizeS), bound);
+    v = safeCoord8(_mm256_mul_ps(tc, sizeT), bound);
 }
 
-// Eight pixels' lanes (lo: pixels 0, 1 | 4, 5; hi: 2, 3 | 6, 7) to the span's pairs.
-GX_AVX2 inline void storePairs8(v8s* out, __m256i lo, __m256i hi)
+// The footprint entry of a bilinear footprint's first texel x along an axis
+// of n texels (see gxTextureSampler).
+template <Wrap K>
+GX_AVX2 inline __m256i footprint8(__m256i x, u32 n)
 {
-    _mm_storeu_si128((__m128i*)&out[0], _mm256_castsi256_si128(lo));
-    _mm_storeu_si128((__m128i*)&out[1], _mm256_castsi256_si128(hi));
-    _mm_storeu_si128((__m128i*)&out[2], _mm256_extracti128_si256(lo, 1));
-    _mm_storeu_si128((__m128i*)&out[3], _mm256_extracti128_si256(hi, 1));
+    if constexpr (K == W_MASK)
+        return _mm256_and_si256(x, _mm256_set1_epi32((int)n - 1));
+    x = _mm256_max_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_setzero_si256());
+    return _mm256_min_epi32(x, _mm256_set1_epi32((int)n));
 }
 
-// The even (0x88) or odd (0xdd) 32-bit halves of a's and b's 64-bit lanes, per 128 bits.
-template <int Imm>
-GX_AVX2 inline __m256i dwords8(__m256i a, __m256i b)
+// The row blends of two pixels, one per 128 bits, each given as its
+// footprint entry and its weight w as bytes 255 - w, w: per channel and row
+// (r, g, b, a of the first row, then of the second) the word t + 32768
+// holds, where t is the blend before its final shift, so that its high byte
+// is the result less 128.
+GX_AVX2 inline __m256i rowBlend(__m256i entries, __m256i weights)
 {
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Imm));
+    // (255 - w) (c0 - 128) + w (c1 - 128) (within 16 bits), plus c0, is
+    // c0 (256 - w) + c1 w + 128 - 32768.
+    const __m256i prod = _mm256_maddubs_epi16(weights, entries);
+    const __m256i c0 = _mm256_xor_si256(_mm256_and_si256(entries, _mm256_set1_epi16(255)), _mm256_set1_epi16(128));
+    return _mm256_add_epi16(prod, c0);
 }
 
-// The texture sampling of sampleSpan, eight pixels at a time, texels gathered.
-template <bool Linear, Wrap WS, Wrap WT>
-GX_AVX2 void sampleSpan8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+// The column blend of rowBlend's results for pixels 0 | 2 (a) and 1 | 3 (b),
+// weights as in rowBlend (pixel 0's in the first 64 bits, then 1's | 2's,
+// 3's): pixels 0, 1 | 2, 3 as the span's pairs.
+GX_AVX2 inline __m256i columnBlend(__m256i a, __m256i b, __m256i weights)
 {
+    // High bytes: the two rows' results less 128, beside each other per channel.
+    const __m256i lo = _mm256_setr_epi8(1, 9, 3, 11, 5, 13, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, 1, 9, 3, 11, 5,
+                                        13, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i hi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 1, 9, 3, 11, 5, 13, 7, 15, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, 1, 9, 3, 11, 5, 13, 7, 15);
+    const __m256i rows = _mm256_or_si256(_mm256_shuffle_epi8(a, lo), _mm256_shuffle_epi8(b, hi));
+    // As in rowBlend; the first row's result r0 is its byte + 128, and
+    // r0 + 32768 its byte ^ 0x8080.
+    const __m256i prod = _mm256_maddubs_epi16(weights, rows);
+    const __m256i first = _mm256_xor_si256(_mm256_and_si256(rows, _mm256_set1_epi16(255)), _mm256_set1_epi16(-32640));
+    return _mm256_srli_epi16(_mm256_add_epi16(prod, first), 8);
+}
+
+// The footprint entries at byte offsets i | k.
+GX_AVX2 inline __m256i entries(const u8* f, u32 i, u32 k)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + k)), 1);
+}
+
+// Pixels' weights w (the low bytes of their 32 bits) as bytes 255 - w, w:
+// in each 128-bit half, the pixel at byte A over the first 64 bits, the one
+// at byte B over the rest.
+template <int A, int B>
+GX_AVX2 inline __m256i weights8(__m256i w)
+{
+    const __m256i sel = _mm256_setr_epi8(A, A, A, A, A, A, A, A, B, B, B, B, B, B, B, B, A, A, A, A, A, A, A, A, B,
+                                         B, B, B, B, B, B, B);
+    return _mm256_xor_si256(_mm256_shuffle_epi8(w, sel), _mm256_set1_epi16(255));
+}
+
+// Bilinear sampling of sampleSpan, eight pixels at a time, from the
+// texture's footprint entries: one 16-byte load per pixel, and blends of
+// byte products giving the same integer arithmetic.
+template <Wrap WS, Wrap WT>
+GX_AVX2 void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+{
+    // Everything the loop reads of the sampler, read once: the stores may alias it.
     const GXSampler& t = sm.tex;
-    const int* tex = reinterpret_cast<const int*>(t.texels);
-    const __m256i width = _mm256_set1_epi32((int)t.w), zero = _mm256_setzero_si256();
-    for (int j = 0; j < n; j += 8) {
-        __m128 r0 = (__m128)in.attr[j][sm.group], r1 = (__m128)in.attr[j + 1][sm.group];
-        __m128 r2 = (__m128)in.attr[j + 2][sm.group], r3 = (__m128)in.attr[j + 3][sm.group];
-        __m128 r4 = (__m128)in.attr[j + 4][sm.group], r5 = (__m128)in.attr[j + 5][sm.group];
-        __m128 r6 = (__m128)in.attr[j + 6][sm.group], r7 = (__m128)in.attr[j + 7][sm.group];
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
-        __m256 s = _mm256_set_m128(r4, r0), tc = _mm256_set_m128(r5, r1);
-        if (sm.projective) {
-            __m256 q = _mm256_set_m128(r6, r2);
-            __m256 nz = _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ);
-            __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), q);
-            s = _mm256_blendv_ps(s, _mm256_mul_ps(s, iq), nz);
-            tc = _mm256_blendv_ps(tc, _mm256_mul_ps(tc, iq), nz);
-        }
-        __m256 u = safeCoord8(_mm256_mul_ps(s, _mm256_set1_ps((f32)t.w)));
-        __m256 v = safeCoord8(_mm256_mul_ps(tc, _mm256_set1_ps((f32)t.h)));
-        if constexpr (!Linear) {
-            __m256i x = wrap8<WS>(floor8(u), t.w), y = wrap8<WT>(floor8(v), t.h);
-            __m256i c = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_mullo_epi32(y, width), x), 4);
-            storePairs8(out + j / 2, _mm256_unpacklo_epi8(c, zero), _mm256_unpackhi_epi8(c, zero));
-        } else {
-            const __m256 k256 = _mm256_set1_ps(256.0f), k128 = _mm256_set1_ps(128.0f);
-            __m256i fu = floor8(_mm256_sub_ps(_mm256_mul_ps(u, k256), k128));
-            __m256i fv = floor8(_mm256_sub_ps(_mm256_mul_ps(v, k256), k128));
-            __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8), one = _mm256_set1_epi32(1);
-            __m256i x0 = wrap8<WS>(iu, t.w), x1 = wrap8<WS>(_mm256_add_epi32(iu, one), t.w);
-            __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, t.h), width);
-            __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), t.h), width);
-            __m256i wu = _mm256_and_si256(fu, _mm256_set1_epi32(255)), wv = _mm256_and_si256(fv, _mm256_set1_epi32(255));
-            __m256i c00, c10, c01, c11;
-            bool paired = false;
-            __m256i adjacent = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
-            if (_mm256_movemask_epi8(adjacent) == -1) {
-                // Each texel with its right neighbour in one 64-bit load:
-                // pixels come out in the order 0, 1, 4, 5 | 2, 3, 6, 7.
-                __m256i i0 = _mm256_add_epi32(y0, x0), i1 = _mm256_add_epi32(y1, x0);
-                const long long* tq = reinterpret_cast<const long long*>(tex);
-                __m256i r0a = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(i0), 4);
-                __m256i r0b = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(i0, 1), 4);
-                __m256i r1a = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(i1), 4);
-                __m256i r1b = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(i1, 1), 4);
-                c00 = dwords8<0x88>(r0a, r0b);
-                c10 = dwords8<0xdd>(r0a, r0b);
-                c01 = dwords8<0x88>(r1a, r1b);
-                c11 = dwords8<0xdd>(r1a, r1b);
-                const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-                wu = _mm256_permutevar8x32_epi32(wu, order);
-                wv = _mm256_permutevar8x32_epi32(wv, order);
-                paired = true;
-            } else {
-                c00 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x0), 4);
-                c10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x1), 4);
-                c01 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x0), 4);
-                c11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x1), 4);
-            }
-            // Each weight twice in its 32 bits, then across its pixel's four lanes.
-            wu = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
-            wv = _mm256_or_si256(wv, _mm256_slli_epi32(wv, 16));
-            __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
-            __m256i wvLo = _mm256_unpacklo_epi32(wv, wv), wvHi = _mm256_unpackhi_epi32(wv, wv);
-            __m256i lo = lerp16(lerp16(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), wuLo),
-                                lerp16(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), wuLo), wvLo);
-            __m256i hi = lerp16(lerp16(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), wuHi),
-                                lerp16(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), wuHi), wvHi);
-            if (!paired) {
-                storePairs8(out + j / 2, lo, hi);
-            } else {
-                // lo: pixels 0, 1 | 2, 3; hi: 4, 5 | 6, 7.
-                v8s* o = out + j / 2;
-                _mm_storeu_si128((__m128i*)&o[0], _mm256_castsi256_si128(lo));
-                _mm_storeu_si128((__m128i*)&o[1], _mm256_extracti128_si256(lo, 1));
-                _mm_storeu_si128((__m128i*)&o[2], _mm256_castsi256_si128(hi));
-                _mm_storeu_si128((__m128i*)&o[3], _mm256_extracti128_si256(hi, 1));
-            }
-        }
+    const u8* f = t.footprints;
+    const u32 w = t.w, h = t.h;
+    const bool projective = sm.projective;
+    const v4f* a = &in.attr[0][sm.group];
+    // Coordinates in 1/256 texel: s (w 256) rounds to (s w) 256, as 256 is a
+    // power of two (and below the smallest normal numbers both lead to the
+    // same -128 below).
+    const __m256 sizeS = _mm256_set1_ps((f32)w * 256.0f), sizeT = _mm256_set1_ps((f32)h * 256.0f);
+    const __m256 bound = _mm256_set1_ps(1e6f * 256.0f), k128 = _mm256_set1_ps(128.0f);
+    const __m256i stride = _mm256_set1_epi32((int)t.stride);
+    for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
+        // Pixels in the order 0, 1, 4, 5 | 2, 3, 6, 7 (see coords8).
+        __m256 u, v;
+        coords8(a, projective, sizeS, sizeT, bound, u, v);
+        // Texel centres sit at half coordinates; 8 bits of fraction.
+        const __m256i fu = floor8(_mm256_sub_ps(u, k128)), fv = floor8(_mm256_sub_ps(v, k128));
+        const __m256i x = footprint8<WS>(_mm256_srai_epi32(fu, 8), w), y = footprint8<WT>(_mm256_srai_epi32(fv, 8), h);
+        const __m256i at = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+        const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
+        const u64 i01 = (u64)_mm_cvtsi128_si64(at0), i45 = (u64)_mm_extract_epi64(at0, 1);
+        const u64 i23 = (u64)_mm_cvtsi128_si64(at1), i67 = (u64)_mm_extract_epi64(at1, 1);
+        const __m256i r0 = rowBlend(entries(f, (u32)i01, (u32)i23), weights8<0, 0>(fu));
+        const __m256i r1 = rowBlend(entries(f, (u32)(i01 >> 32), (u32)(i23 >> 32)), weights8<4, 4>(fu));
+        const __m256i r4 = rowBlend(entries(f, (u32)i45, (u32)i67), weights8<8, 8>(fu));
+        const __m256i r5 = rowBlend(entries(f, (u32)(i45 >> 32), (u32)(i67 >> 32)), weights8<12, 12>(fu));
+        // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), columnBlend(r0, r1, weights8<0, 4>(fv)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), columnBlend(r4, r5, weights8<8, 12>(fv)));
     }
 }
 
-template <bool Linear>
-SampleFn pickWide(Wrap ws, Wrap wt)
+// Nearest sampling of sampleSpan, eight pixels at a time, texels gathered.
+template <Wrap WS, Wrap WT>
+GX_AVX2 void sampleNearest8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
-    if (ws == W_MASK)
-        return wt == W_MASK ? sampleSpan8<Linear, W_MASK, W_MASK> : sampleSpan8<Linear, W_MASK, W_CLAMP>;
-    return wt == W_MASK ? sampleSpan8<Linear, W_CLAMP, W_MASK> : sampleSpan8<Linear, W_CLAMP, W_CLAMP>;
+    const GXSampler& t = sm.tex;
+    const int* tex = reinterpret_cast<const int*>(t.texels);
+    const u32 w = t.w, h = t.h;
+    const bool projective = sm.projective;
+    const v4f* a = &in.attr[0][sm.group];
+    const __m256 sizeS = _mm256_set1_ps((f32)w), sizeT = _mm256_set1_ps((f32)h), bound = _mm256_set1_ps(1e6f);
+    const __m256i width = _mm256_set1_epi32((int)w), zero = _mm256_setzero_si256();
+    for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
+        __m256 u, v;
+        coords8(a, projective, sizeS, sizeT, bound, u, v);
+        __m256i x = wrap8<WS>(floor8(u), w), y = wrap8<WT>(floor8(v), h);
+        __m256i c = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_mullo_epi32(y, width), x), 4);
+        // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8): the span's pairs in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), _mm256_unpacklo_epi8(c, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), _mm256_unpackhi_epi8(c, zero));
+    }
+}
+
+template <Wrap WS>
+SampleFn pickWide(bool linear, Wrap wt)
+{
+    if (linear)
+        return wt == W_MASK ? sampleLinear8<WS, W_MASK> : sampleLinear8<WS, W_CLAMP>;
+    return wt == W_MASK ? sampleNearest8<WS, W_MASK> : sampleNearest8<WS, W_CLAMP>;
 }
 #endif
 
@@ -926,8 +1063,9 @@ SampleFn pickSampler(const GXSampler& t)
 {
     Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
 #ifdef __x86_64__
-    if (wideVectors() && ws != W_OTHER && wt != W_OTHER)
-        return t.linear ? pickWide<true>(ws, wt) : pickWide<false>(ws, wt);
+    // Linear sampling needs the footprint entries, which these wrap modes have.
+    if (wideVectors() && ws != W_OTHER && wt != W_OTHER && (!t.linear || t.footprints))
+        return ws == W_MASK ? pickWide<W_MASK>(t.linear, wt) : pickWide<W_CLAMP>(t.linear, wt);
 #endif
     return t.linear ? pickST<true>(ws, wt) : pickST<false>(ws, wt);
 }
@@ -958,11 +1096,6 @@ void swapPairs(const v8s* in, const u8* swap, v8s* out, int pairs)
         for (int px = 0; px < 8; px += 4)
             for (int ch = 0; ch < 4; ++ch)
                 out[k][px + ch] = in[k][px + swap[ch]];
-}
-
-inline v8s clampByte(v8s v)
-{
-    return vmin(vmax(v, kZero), kWhite);
 }
 
 // A comparison half of one pixel: d + (a op b ? c : 0), where a and b compare
@@ -1000,61 +1133,106 @@ struct Operands {
     size_t mask[4];
 };
 
-// Resolves the stage's operands for this span: the texture and colour lanes
-// (swapped where the stage says so), two-source operands put together.
+// The lanes of one source over the span (mask as in Operands).
+const v8s* sourceLanes(const Stage& st, SpanCtx& c, u8 src, size_t& mask)
+{
+    mask = ~(size_t)0;
+    switch (src) {
+    case S_TEX:
+        if (st.sampler >= 0)
+            return st.texSwapped ? c.texSwapped : c.tex[st.sampler];
+        mask = 0;
+        return &kWhite;
+    case S_RAS:
+        if (st.ras >= 0) {
+            if (c.rasUniform >> st.ras & 1) // the same at every pixel: held in the first pair
+                mask = 0;
+            return st.rasSwapped ? c.rasSwapped : c.ras[st.ras];
+        }
+        mask = 0;
+        return &kZero;
+    case S_ONE: mask = 0; return &kOne;
+    case S_HALF: mask = 0; return &kHalf;
+    case S_ZERO: mask = 0; return &kZero;
+    case S_KONST: mask = 0; return &st.konst;
+    default: return c.regs[src - S_PREV];
+    }
+}
+
+// The swapped texture and colour lanes the stage reads, for this span.
+inline void swapLanes(const Stage& st, SpanCtx& c, int pairs)
+{
+    if (st.texSwapped)
+        swapPairs(c.tex[st.sampler], st.texSwap, c.texSwapped, pairs);
+    if (st.rasSwapped)
+        swapPairs(c.ras[st.ras], st.rasSwap, c.rasSwapped, c.rasUniform >> st.ras & 1 ? 1 : pairs);
+}
+
+// Operand j over the span (after swapLanes), put together from two sources
+// where it takes them.
+inline void resolveOne(const Stage& st, SpanCtx& c, int pairs, int j, Operands& ops)
+{
+    const Operand& o = st.in[j];
+    if (o.kind == Operand::CONST) {
+        ops.at[j] = &st.value[j];
+        ops.mask[j] = 0;
+    } else if (o.kind == Operand::PLAIN) {
+        ops.at[j] = sourceLanes(st, c, o.color, ops.mask[j]);
+    } else {
+        size_t cm, am;
+        const v8s *cs = sourceLanes(st, c, o.color, cm), *as = sourceLanes(st, c, o.alpha, am);
+        for (int k = 0; k < pairs; ++k) {
+            v8s col = o.bcast ? bcastAlpha(cs[k & cm]) : cs[k & cm];
+            c.mixed[j][k] = (col & kColorLanes) | (as[k & am] & kAlphaLanes);
+        }
+        ops.at[j] = c.mixed[j];
+        ops.mask[j] = ~(size_t)0;
+    }
+}
+
+// Resolves the operands the stage's blend reads for this span; the others
+// are left unset.
 void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
 {
-    const v8s* src[S_COUNT] = {c.regs[0], c.regs[1], c.regs[2], c.regs[3], nullptr, nullptr,
-                               &kOne,     &kHalf,     &kZero,     &st.konst};
-    size_t mask[S_COUNT] = {~(size_t)0, ~(size_t)0, ~(size_t)0, ~(size_t)0, 0, 0, 0, 0, 0, 0};
-    if (st.sampler >= 0) {
-        src[S_TEX] = c.tex[st.sampler];
-        mask[S_TEX] = ~(size_t)0;
-        if (st.readsTex && st.texSwapped) {
-            swapPairs(src[S_TEX], st.texSwap, c.texSwapped, pairs);
-            src[S_TEX] = c.texSwapped;
-        }
+    swapLanes(st, c, pairs);
+    for (int j = 0; j < 4; ++j)
+        if (st.needs >> j & 1)
+            resolveOne(st, c, pairs, j, ops);
+}
+
+// Where a stage's result goes: the last stage's to the span's output, the
+// others' to their registers (colour and alpha halves to their own). Taken
+// before a loop: its stores may alias the stage.
+struct Dest {
+    v8s* color;
+    v8s* alpha;
+    bool split;
+};
+
+inline Dest destOf(const Stage& st, SpanCtx& c)
+{
+    if (st.last)
+        return {c.out, c.out, false};
+    return {c.regs[st.cOut], c.regs[st.aOut], st.cOut != st.aOut};
+}
+
+inline void putResult(const Dest& d, int k, v8s v)
+{
+    if (!d.split) {
+        d.color[k] = v;
     } else {
-        src[S_TEX] = &kWhite;
-    }
-    if (st.ras >= 0) {
-        src[S_RAS] = c.ras[st.ras];
-        mask[S_RAS] = c.rasUniform >> st.ras & 1 ? 0 : ~(size_t)0;
-        if (st.readsRas && st.rasSwapped) {
-            swapPairs(src[S_RAS], st.rasSwap, c.rasSwapped, mask[S_RAS] ? pairs : 1);
-            src[S_RAS] = c.rasSwapped;
-        }
-    } else {
-        src[S_RAS] = &kZero;
-    }
-    for (int j = 0; j < 4; ++j) {
-        const Operand& o = st.in[j];
-        if (o.kind == Operand::CONST) {
-            ops.at[j] = &st.value[j];
-            ops.mask[j] = 0;
-        } else if (o.kind == Operand::PLAIN) {
-            ops.at[j] = src[o.color];
-            ops.mask[j] = mask[o.color];
-        } else {
-            const v8s *cs = src[o.color], *as = src[o.alpha];
-            size_t cm = mask[o.color], am = mask[o.alpha];
-            for (int k = 0; k < pairs; ++k) {
-                v8s col = o.bcast ? bcastAlpha(cs[k & cm]) : cs[k & cm];
-                c.mixed[j][k] = (col & kColorLanes) | (as[k & am] & kAlphaLanes);
-            }
-            ops.at[j] = c.mixed[j];
-            ops.mask[j] = ~(size_t)0;
-        }
+        d.color[k] = (d.color[k] & kAlphaLanes) | (v & kColorLanes);
+        d.alpha[k] = (d.alpha[k] & kColorLanes) | (v & kAlphaLanes);
     }
 }
 
 // One stage over the span: d ± (a (1 - c) + b c) with bias, scale and clamp
-// in every lane, the blend cut to the shape the operands leave; comparison
-// halves replaced pixel by pixel. Clamp: a, b and c may leave 0..255 (set
-// by unclamped stages or registers) and are clamped first. With them in
-// 0..255 the blend's products and their sum stay below 65536, exact in
-// unsigned 16-bit lanes; d ± the blend plus the bias, times at most 8, stays
-// within signed 16 bits.
+// in every lane, the blend cut to the shape the operands leave (blendLanes);
+// comparison halves replaced pixel by pixel. Clamp: a, b and c may leave
+// 0..255 (set by unclamped stages or registers) and are clamped first. With
+// them in 0..255 the blend's products and their sum stay below 65536, exact
+// in unsigned 16-bit lanes; d ± the blend plus the bias, times at most 8,
+// stays within signed 16 bits.
 template <bool Clamp, Shape S>
 void runStage(const Stage& st, SpanCtx& c, int pairs)
 {
@@ -1063,29 +1241,10 @@ void runStage(const Stage& st, SpanCtx& c, int pairs)
     const v8s *A = ops.at[0], *B = ops.at[1], *C = ops.at[2], *D = ops.at[3];
     const size_t am = ops.mask[0], bm = ops.mask[1], cm = ops.mask[2], dm = ops.mask[3];
     const v8s sign = st.sign, bias = st.bias, mul = st.mul, lo = st.lo, hi = st.hi;
-    v8s* cDst = c.regs[st.cOut];
-    v8s* aDst = c.regs[st.aOut];
-    const bool split = cDst != aDst;
+    const Dest dst = destOf(st, c);
     for (int k = 0; k < pairs; ++k) {
-        v8s l = kZero;
-        if constexpr (S == SH_A) {
-            l = Clamp ? clampByte(A[k & am]) : A[k & am];
-        } else if constexpr (S == SH_BC || S == SH_FULL) {
-            v8s b = B[k & bm], cc = C[k & cm];
-            if (Clamp) {
-                b = clampByte(b);
-                cc = clampByte(cc);
-            }
-            v8u cw = (v8u)(cc + (cc >> 7));
-            v8u sum = (v8u)b * cw + 128;
-            if constexpr (S == SH_FULL) {
-                v8s a = A[k & am];
-                if (Clamp)
-                    a = clampByte(a);
-                sum += (v8u)a * (256 - cw);
-            }
-            l = (v8s)(sum >> 8);
-        }
+        v8s l = blendLanes<Clamp, S>(S == SH_A || S == SH_FULL ? A[k & am] : kZero,
+                                     S >= SH_BC ? B[k & bm] : kZero, S >= SH_BC ? C[k & cm] : kZero);
         v8s v = D[k & dm] + ((l ^ sign) - sign) + bias;
         v = vmin(vmax((v * mul) >> 1, lo), hi);
         if (st.compare) {
@@ -1097,13 +1256,7 @@ void runStage(const Stage& st, SpanCtx& c, int pairs)
                     compareHalf(st, op, px, true, v);
             }
         }
-        if (!split) {
-            cDst[k] = v;
-        } else {
-            cDst[k] = (cDst[k] & kAlphaLanes) | (v & kColorLanes);
-            aDst[k] = (aDst[k] & kColorLanes) | (v & kAlphaLanes);
-        }
-        c.out[k] = v;
+        putResult(dst, k, v);
     }
 }
 
@@ -1144,9 +1297,21 @@ GX_AVX2 inline v16s load2(const v8s* at, size_t mask, int k, v16s constant)
     return v;
 }
 
-GX_AVX2 inline void store2(v8s* at, int k, v16s v)
+// putResult for pairs k and k + 1.
+GX_AVX2 inline void putResult2(const Dest& d, int k, v16s v)
 {
-    std::memcpy(at + k, &v, sizeof v);
+    if (!d.split) {
+        std::memcpy(d.color + k, &v, sizeof v);
+        return;
+    }
+    const v16s colorLanes = widen(kColorLanes), alphaLanes = widen(kAlphaLanes);
+    v16s cOld, aOld;
+    std::memcpy(&cOld, d.color + k, sizeof cOld);
+    std::memcpy(&aOld, d.alpha + k, sizeof aOld);
+    cOld = (cOld & alphaLanes) | (v & colorLanes);
+    aOld = (aOld & colorLanes) | (v & alphaLanes);
+    std::memcpy(d.color + k, &cOld, sizeof cOld);
+    std::memcpy(d.alpha + k, &aOld, sizeof aOld);
 }
 
 GX_AVX2 inline v16s clampByte16(v16s v)
@@ -1163,13 +1328,11 @@ GX_AVX2 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
     resolveOperands(st, c, pairs, ops);
     v16s cst[4];
     for (int j = 0; j < 4; ++j)
-        cst[j] = widen(ops.at[j][0]);
+        if (st.needs >> j & 1)
+            cst[j] = widen(ops.at[j][0]);
     const v16s sign = widen(st.sign), bias = widen(st.bias), mul = widen(st.mul), lo = widen(st.lo),
                hi = widen(st.hi);
-    const v16s colorLanes = widen(kColorLanes), alphaLanes = widen(kAlphaLanes);
-    v8s* cDst = c.regs[st.cOut];
-    v8s* aDst = c.regs[st.aOut];
-    const bool split = cDst != aDst;
+    const Dest dst = destOf(st, c);
     for (int k = 0; k < pairs; k += 2) {
         v16s l = {};
         if constexpr (S == SH_A) {
@@ -1195,22 +1358,110 @@ GX_AVX2 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
         v = (v * mul) >> 1;
         v = v > lo ? v : lo;
         v = v < hi ? v : hi;
-        if (!split) {
-            store2(cDst, k, v);
-        } else {
-            v16s cOld, aOld;
-            std::memcpy(&cOld, cDst + k, sizeof cOld);
-            std::memcpy(&aOld, aDst + k, sizeof aOld);
-            store2(cDst, k, (cOld & alphaLanes) | (v & colorLanes));
-            store2(aDst, k, (aOld & colorLanes) | (v & alphaLanes));
-        }
-        store2(c.out, k, v);
+        putResult2(dst, k, v);
     }
+}
+
+// K_PRODUCT's operands b and c over the span, and their constants.
+struct ProductIn {
+    const v8s *b, *c;
+    size_t bm, cm;
+    v16s cb, cc;
+};
+
+GX_AVX2 inline ProductIn productIn(const Stage& st, SpanCtx& c, int pairs)
+{
+    Operands ops;
+    swapLanes(st, c, pairs);
+    resolveOne(st, c, pairs, 1, ops);
+    resolveOne(st, c, pairs, 2, ops);
+    return {ops.at[1], ops.at[2], ops.mask[1], ops.mask[2], widen(ops.at[1][0]), widen(ops.at[2][0])};
+}
+
+// K_PRODUCT at pairs k and k + 1: b c alone, which stays within 0..255 (see
+// classifyOperands).
+template <bool Clamp>
+GX_AVX2 inline v16s product2(const ProductIn& in, int k)
+{
+    v16s b = load2(in.b, in.bm, k, in.cb), x = load2(in.c, in.cm, k, in.cc);
+    if (Clamp) {
+        b = clampByte16(b);
+        x = clampByte16(x);
+    }
+    v16u cw = (v16u)(x + (x >> 7));
+    return (v16s)(((v16u)b * cw + 128) >> 8);
+}
+
+// K_OFFSET's lanes: d plus a constant, scaled where some lane scales, clamped.
+struct Offset {
+    v16s offset, mul, lo, hi;
+};
+
+GX_AVX2 inline Offset offsetOf(const Stage& st)
+{
+    return {widen(st.offset), widen(st.mul), widen(st.lo), widen(st.hi)};
+}
+
+template <bool Scaled>
+GX_AVX2 inline v16s offset2(const Offset& o, v16s d)
+{
+    v16s v = d + o.offset;
+    if (Scaled)
+        v = (v * o.mul) >> 1;
+    v = v > o.lo ? v : o.lo;
+    return v < o.hi ? v : o.hi;
+}
+
+template <bool Clamp>
+GX_AVX2 void productWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    const ProductIn in = productIn(st, c, pairs);
+    const Dest dst = destOf(st, c);
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, product2<Clamp>(in, k));
+}
+
+template <bool Scaled>
+GX_AVX2 void offsetWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    Operands ops;
+    swapLanes(st, c, pairs);
+    resolveOne(st, c, pairs, 3, ops);
+    const v8s* D = ops.at[3];
+    const size_t dm = ops.mask[3];
+    const v16s cd = widen(D[0]);
+    const Offset o = offsetOf(st);
+    const Dest dst = destOf(st, c);
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, offset2<Scaled>(o, load2(D, dm, k, cd)));
+}
+
+// A K_PRODUCT stage and the K_OFFSET stage after it (see Stage::fuseNext),
+// the product kept in registers between them.
+template <bool Clamp, bool Scaled>
+GX_AVX2 void productOffsetWide(const Stage& st, SpanCtx& c, int pairs)
+{
+    const Stage& next = (&st)[1];
+    const ProductIn in = productIn(st, c, pairs);
+    const Offset o = offsetOf(next);
+    const Dest dst = destOf(next, c);
+    for (int k = 0; k < pairs; k += 2)
+        putResult2(dst, k, offset2<Scaled>(o, product2<Clamp>(in, k)));
 }
 
 template <bool Clamp>
 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
 {
+    if (st.fused)
+        return; // run with the stage before
+    if (st.fuseNext)
+        return (&st)[1].scaled ? productOffsetWide<Clamp, true>(st, c, pairs)
+                               : productOffsetWide<Clamp, false>(st, c, pairs);
+    switch (st.kernel) {
+    case K_PRODUCT: return productWide<Clamp>(st, c, pairs);
+    case K_OFFSET: return st.scaled ? offsetWide<true>(st, c, pairs) : offsetWide<false>(st, c, pairs);
+    default: break;
+    }
     switch (st.shape) {
     case SH_NONE: return runStageWide<Clamp, SH_NONE>(st, c, pairs);
     case SH_A: return runStageWide<Clamp, SH_A>(st, c, pairs);

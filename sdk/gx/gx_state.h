@@ -148,9 +148,21 @@ struct GXSampler {
     u32 w = 0, h = 0;
     u32 wrapS = GX_CLAMP, wrapT = GX_CLAMP;
     bool linear = false;
+    // The bilinear footprints (see gxTextureSampler): rows of stride entries
+    // of 16 bytes; null where none were asked for or the wrap modes have none.
+    const u8* footprints = nullptr;
+    u32 stride = 0;
 };
-// Resolves a texture map (decoding its texels on first use); false when none is loaded.
-bool gxTextureSampler(u32 map, GXSampler& out);
+// Resolves a texture map (decoding its texels on first use); false when none
+// is loaded. With footprints, a linear map that clamps or repeats over a power
+// of two in each direction also gets the texels of every bilinear footprint
+// side by side, made once per decoded texture and wrap modes. The entry of
+// the footprint whose first texel is (x, y) holds for each channel k in turn
+// the bytes k of texels (x, y) and (x + 1, y), then the same of row y + 1,
+// each less 128 (as signed bytes), the coordinates x + 1 and y + 1 wrapped.
+// Along an axis that repeats the entry is at x & (n - 1), n entries; along
+// one that clamps at clamp(x + 1, 0, n), n + 1 entries.
+bool gxTextureSampler(u32 map, GXSampler& out, bool footprints = false);
 // Drops decoded textures overlapping [addr, addr + n).
 void gxTextureDataChanged(const void* addr, u32 n);
 void gxTextureReset();

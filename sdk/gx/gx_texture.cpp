@@ -190,6 +190,8 @@ struct Decoded {
     u32 w, h, fmt, tlutFmt;
     std::vector<u16> tlut; // palette the texels were decoded with
     std::vector<u32> texels;
+    std::vector<u8> footprints[2][2]; // by [clamps in s][clamps in t]
+    size_t held = 0;                  // bytes of texels and footprints
 };
 
 struct Cache {
@@ -200,6 +202,48 @@ struct Cache {
 
 Cache g_cache;
 const size_t kCacheLimit = 256u << 20;
+
+// How an axis of n texels wraps for footprints: 0 repeat over a power of two, 1 clamp, -1 neither.
+int footprintKind(u32 mode, u32 n)
+{
+    if (mode == GX_REPEAT)
+        return (n & (n - 1)) == 0 ? 0 : -1;
+    return mode == GX_MIRROR ? -1 : 1;
+}
+
+// The texel coordinate footprint entry p of an axis of n texels starts at.
+inline u32 footprintStart(u32 p, u32 n, int kind)
+{
+    return kind == 0 ? p & (n - 1) : p == 0 ? 0 : std::min(p - 1, n - 1);
+}
+
+void footprintTexels(Decoded& d, GXSampler& out)
+{
+    int ks = footprintKind(out.wrapS, d.w), kt = footprintKind(out.wrapT, d.h);
+    if (ks < 0 || kt < 0)
+        return;
+    const u32 stride = d.w + (u32)ks, rows = d.h + (u32)kt;
+    std::vector<u8>& f = d.footprints[ks][kt];
+    if (f.empty()) {
+        f.resize((size_t)stride * rows * 16);
+        u8* e = f.data();
+        for (u32 y = 0; y < rows; ++y) {
+            const u32* r0 = &d.texels[(size_t)footprintStart(y, d.h, kt) * d.w];
+            const u32* r1 = &d.texels[(size_t)footprintStart(y + 1, d.h, kt) * d.w];
+            for (u32 x = 0; x < stride; ++x, e += 16) {
+                const u32 x0 = footprintStart(x, d.w, ks), x1 = footprintStart(x + 1, d.w, ks);
+                const u32 t[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+                for (int k = 0; k < 4; ++k)
+                    for (int i = 0; i < 4; ++i)
+                        e[(i >> 1) * 8 + 2 * k + (i & 1)] = (u8)((t[i] >> (8 * k)) ^ 0x80);
+            }
+        }
+        d.held += f.size();
+        g_cache.total += f.size();
+    }
+    out.footprints = f.data();
+    out.stride = stride;
+}
 
 void flushHook(const void* addr, u32 n)
 {
@@ -231,7 +275,7 @@ void gxTextureDataChanged(const void* addr, u32 n)
         if (start + c.largest <= lo)
             break;
         if (start + it->second->bytes > lo) {
-            c.total -= it->second->texels.size() * 4;
+            c.total -= it->second->held;
             it = c.entries.erase(it);
             any = true;
         }
@@ -240,7 +284,7 @@ void gxTextureDataChanged(const void* addr, u32 n)
         gxRasterDirty();
 }
 
-bool gxTextureSampler(u32 map, GXSampler& out)
+bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
 {
     const GXState& s = gxState();
     if (map >= GX_MAX_TEXMAP || !s.texMapLoaded[map])
@@ -279,7 +323,8 @@ bool gxTextureSampler(u32 map, GXSampler& out)
             d->tlut.assign(tlut, tlut + nPal);
         d->texels.resize((size_t)t.width * t.height);
         gxDecodeTexture(src, t.width, t.height, t.format, tlut, tlutFmt, d->texels.data());
-        g_cache.total += d->texels.size() * 4;
+        d->held = d->texels.size() * 4;
+        g_cache.total += d->held;
         g_cache.largest = std::max(g_cache.largest, d->bytes);
         found = d.get();
         g_cache.entries.emplace(src, std::move(d));
@@ -290,6 +335,10 @@ bool gxTextureSampler(u32 map, GXSampler& out)
     out.wrapS = t.wrapS;
     out.wrapT = t.wrapT;
     out.linear = t.magFilt != GX_NEAR;
+    out.footprints = nullptr;
+    out.stride = 0;
+    if (footprints && out.linear)
+        footprintTexels(*found, out);
     return true;
 }
 

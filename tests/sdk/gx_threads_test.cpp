@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -116,12 +117,133 @@ void randomScene(u32 seed, const std::vector<u8>& texels)
     randomBatches(r, texels);
 }
 
+// A texture of each kind the random texturing draws with: sizes powers of
+// two and not, formats with and without alpha.
+struct TestTexture {
+    u32 w, h, fmt;
+    std::vector<u8> data;
+};
+
+std::vector<TestTexture> testTextures()
+{
+    static const u32 kinds[][3] = {{16, 16, GX_TF_RGBA8}, {8, 32, GX_TF_RGB5A3}, {32, 4, GX_TF_I8},
+                                   {12, 20, GX_TF_RGBA8}, {1, 1, GX_TF_RGBA8},  {64, 2, GX_TF_CMPR},
+                                   {4, 8, GX_TF_IA4},     {24, 16, GX_TF_RGB565}};
+    std::vector<TestTexture> out;
+    for (const auto& k : kinds) {
+        std::vector<u8> img((size_t)k[0] * k[1] * 4);
+        for (size_t i = 0; i < img.size(); ++i)
+            img[i] = (u8)(i * 151 + (i >> 3) * 37);
+        out.push_back({k[0], k[1], k[2], gxt::encode(img, k[0], k[1], k[2])});
+    }
+    return out;
+}
+
+// A frame of random texturing: two texture maps of random kinds, wrap modes
+// and filters, read through plain and projected coordinates (far outside
+// the texture too), then one to four stages of random operands, operations,
+// scales, clamps, registers, konsts and swaps, common modes among them.
+void randomTexturing(u32 seed, const std::vector<TestTexture>& textures)
+{
+    Random r{seed};
+    gxt::init(W, H, {r.byte(), r.byte(), r.byte(), 255});
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    gxt::describePosColorTex();
+    gxt::orthoPixels(W, H);
+    GXSetNumChans(2);
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    // q from the position: it crosses zero inside the frame.
+    Mtx m = {{0.02f, 0.003f, 0, 0.1f}, {0.001f, 0.025f, 0, -0.3f}, {0.004f, -0.006f, 0, 0.2f}};
+    GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX3x4);
+    GXSetTexCoordGen2(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, GX_FALSE, GX_PTIDENTITY);
+    for (int batch = 0; batch < 8; ++batch) {
+        for (u32 map = 0; map < 2; ++map) {
+            const TestTexture& t = textures[r.next((u32)textures.size())];
+            GXTexObj to;
+            GXInitTexObj(&to, t.data.data(), (u16)t.w, (u16)t.h, (GXTexFmt)t.fmt, (GXTexWrapMode)r.next(3),
+                         (GXTexWrapMode)r.next(3), GX_FALSE);
+            if (r.next(3) == 0)
+                GXInitTexObjLOD(&to, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+            GXLoadTexObj(&to, (GXTexMapID)map);
+        }
+        for (u32 reg = 0; reg < 4; ++reg) {
+            auto v = [&] { return (s16)((s32)r.next(2048) - 1024); };
+            GXSetTevColorS10((GXTevRegID)reg, r.next(2) ? GXColorS10{v(), v(), v(), v()}
+                                                        : GXColorS10{r.byte(), r.byte(), r.byte(), r.byte()});
+            GXSetTevKColor((GXTevKColorID)reg, {r.byte(), r.byte(), r.byte(), r.byte()});
+            GXSetTevSwapModeTable((GXTevSwapSel)reg, (GXTevColorChan)r.next(4), (GXTevColorChan)r.next(4),
+                                  (GXTevColorChan)r.next(4), (GXTevColorChan)r.next(4));
+        }
+        const u32 stages = 1 + r.next(4);
+        GXSetNumTevStages((u8)stages);
+        for (u32 i = 0; i < stages; ++i) {
+            const GXTevStageID st = (GXTevStageID)i;
+            static const GXChannelID chans[] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
+            const u32 map = r.next(3);
+            GXSetTevOrder(st, r.next(2) ? GX_TEXCOORD0 : GX_TEXCOORD1, map < 2 ? (GXTexMapID)map : GX_TEXMAP_NULL,
+                          chans[r.next(3)]);
+            GXSetTevKColorSel(st, (GXTevKColorSel)r.next(32));
+            GXSetTevKAlphaSel(st, (GXTevKAlphaSel)r.next(32));
+            GXSetTevSwapMode(st, (GXTevSwapSel)r.next(4), (GXTevSwapSel)r.next(4));
+            switch (r.next(3)) {
+            case 0: GXSetTevOp(st, r.next(2) ? GX_MODULATE : (GXTevMode)r.next(5)); break;
+            case 1: { // a konst or constant added to a register, the last result most often
+                const u32 reg = r.next(2) ? 0 : r.next(4);
+                GXSetTevColorIn(st, GX_CC_ZERO, r.next(2) ? GX_CC_ONE : GX_CC_HALF, GX_CC_KONST,
+                                (GXTevColorArg)(reg * 2));
+                GXSetTevAlphaIn(st, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, (GXTevAlphaArg)(r.next(4) ? reg : r.next(4)));
+                GXSetTevColorOp(st, (GXTevOp)r.next(2), (GXTevBias)r.next(3), (GXTevScale)r.next(4), (GXBool)r.next(2),
+                                r.next(2) ? GX_TEVPREV : (GXTevRegID)r.next(4));
+                GXSetTevAlphaOp(st, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                break;
+            }
+            default: {
+                auto cArg = [&] { return (GXTevColorArg)r.next(16); };
+                auto aArg = [&] { return (GXTevAlphaArg)r.next(8); };
+                GXSetTevColorIn(st, cArg(), cArg(), cArg(), cArg());
+                GXSetTevAlphaIn(st, aArg(), aArg(), aArg(), aArg());
+                auto op = [&] { return r.next(4) ? (GXTevOp)r.next(2) : (GXTevOp)(8 + r.next(8)); };
+                GXSetTevColorOp(st, op(), (GXTevBias)r.next(3), (GXTevScale)r.next(4), (GXBool)r.next(2),
+                                (GXTevRegID)r.next(4));
+                GXSetTevAlphaOp(st, op(), (GXTevBias)r.next(3), (GXTevScale)r.next(4), (GXBool)r.next(2),
+                                (GXTevRegID)r.next(4));
+            }
+            }
+        }
+        const f32 reach = r.next(4) ? 4.0f : 2e5f;
+        for (int k = 0; k < 3; ++k) {
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            for (int v = 0; v < 3; ++v) {
+                GXPosition3f32(r.range(-20.0f, W + 20.0f), r.range(-20.0f, H + 20.0f), -r.range(0.0f, 1.0f));
+                GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+                GXTexCoord2f32(r.range(-reach, reach), r.range(-reach, reach));
+            }
+            GXEnd();
+        }
+    }
+}
+
 std::vector<u8> testTexels()
 {
     std::vector<u8> img(16 * 16 * 4);
     for (size_t i = 0; i < img.size(); ++i)
         img[i] = (u8)(i * 73 + (i >> 5) * 29);
     return gxt::encode(img, 16, 16, GX_TF_RGBA8);
+}
+
+// Draws the frames of seeds 1..n with the portable code, then with the
+// processor's wider vectors: the same bits.
+void expectWideAsPortable(u32 n, const std::function<void(u32)>& draw)
+{
+    for (u32 seed = 1; seed <= n; ++seed) {
+        GXHostSetWideVectors(false);
+        draw(seed);
+        const std::vector<u32> portable = gxt::frameBits(W, H);
+        GXHostSetWideVectors(true);
+        draw(seed);
+        EXPECT_TRUE(gxt::frameBits(W, H) == portable) << "seed " << seed;
+    }
 }
 
 } // namespace
@@ -156,14 +278,7 @@ TEST(GXThreads, RandomScenesDrawTheSameOnAnyThreadCount)
         gxt::drawOnThreads(W, H, [&] { randomScene(seed, texels); });
     }
     // The processor's wider vectors draw the same as the portable code.
-    for (u32 seed = 1; seed <= 6; ++seed) {
-        GXHostSetWideVectors(false);
-        randomScene(seed, texels);
-        const std::vector<u32> portable = gxt::frameBits(W, H);
-        GXHostSetWideVectors(true);
-        randomScene(seed, texels);
-        EXPECT_TRUE(gxt::frameBits(W, H) == portable) << "seed " << seed;
-    }
+    expectWideAsPortable(6, [&](u32 seed) { randomScene(seed, texels); });
     // The counts of triangles and pixels drawn are the same too.
     u64 counts[2][2];
     for (u32 threads : {1u, 5u}) {
@@ -181,6 +296,12 @@ TEST(GXThreads, RandomScenesDrawTheSameOnAnyThreadCount)
     EXPECT_EQ(counts[0][0], counts[1][0]);
     EXPECT_EQ(counts[0][1], counts[1][1]);
     EXPECT_GT(counts[0][1], 0u);
+}
+
+TEST(GXThreads, RandomTexturingDrawsTheSameWithWiderVectors)
+{
+    const std::vector<TestTexture> textures = testTextures();
+    expectWideAsPortable(60, [&](u32 seed) { randomTexturing(seed, textures); });
 }
 
 TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
