@@ -54,10 +54,16 @@ GXState& gxState()
     return state;
 }
 
-GXFrame& gxFrame()
+GXFrame& gxFrameRaw()
 {
     static GXFrame frame;
     return frame;
+}
+
+GXFrame& gxFrame()
+{
+    gxRasterFlush();
+    return gxFrameRaw();
 }
 
 void GXAdjustForOverscan(const GXRenderModeObj* rmin, GXRenderModeObj* rmout, u16 hor, u16 ver)
@@ -273,7 +279,10 @@ void GXCopyDisp(void* dest, GXBool clear)
 }
 
 // Drawing is done by the time each call returns.
-void GXDrawDone(void) {}
+void GXDrawDone(void)
+{
+    gxRasterFlush();
+}
 void GXInvalidateVtxCache(void) {}
 
 GXColor GXHostPeekEfb(u32 x, u32 y)

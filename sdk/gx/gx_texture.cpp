@@ -210,6 +210,7 @@ void flushHook(const void* addr, u32 n)
 
 void gxTextureReset()
 {
+    gxRasterFlush(); // queued primitives sample these texels
     g_cache.entries.clear();
     g_cache.total = 0;
     g_cache.largest = 0;
@@ -231,6 +232,8 @@ void gxTextureDataChanged(const void* addr, u32 n)
         if (start + c.largest <= lo)
             break;
         if (start + it->second->bytes > lo) {
+            if (!any)
+                gxRasterFlush(); // queued primitives may sample these texels
             c.total -= it->second->texels.size() * 4;
             it = c.entries.erase(it);
             any = true;
@@ -265,6 +268,7 @@ bool gxTextureSampler(u32 map, GXSampler& out)
     }
     if (!found) {
         if (g_cache.total > kCacheLimit) {
+            gxRasterFlush(); // queued primitives may sample these texels
             g_cache.entries.clear();
             g_cache.total = 0;
         }
