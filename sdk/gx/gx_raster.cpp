@@ -607,7 +607,7 @@ void sizeMarks(SpanCtx& c, size_t pixels)
 
 void initSpanCtx(SpanCtx& c)
 {
-    GXFrame& fb = gxFrame();
+    GXFrame& fb = gxFrameRaw();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
     sizeMarks(c, fb.efb.size());
@@ -1992,7 +1992,10 @@ enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
 // drawn in one run. Split over threads, each slice draws, in queue order,
 // every triangle's pixels in its bands of rows, so every pixel sees the
 // writes it would see drawn one primitive at a time; and the threads are woken
-// once per queue, not once per primitive.
+// once per queue, not once per primitive. A long queue is handed to the
+// other threads in chunks while the calling thread goes on queueing into a
+// second one; a chunk is finished before the next starts, which keeps the
+// order of every pixel's writes.
 
 // A queued triangle: its window vertices and the rows it reaches within the scissor.
 struct QueuedTri {
@@ -2003,6 +2006,16 @@ struct QueuedTri {
 const u32 kMaxBands = (GX_MAX_EFB_HEIGHT + (1 << kBandShift) - 1) >> kBandShift;
 // Past this many window vertices the queue is drawn: it bounds the storage.
 const u32 kQueueVertices = 1u << 16;
+// On several threads, a queue of this many triangles is started as a chunk.
+const size_t kChunkTriangles = 2048;
+
+struct Queue;
+
+// A queue's drawing: its rows from band band0 on, in slices of run bands.
+struct QueueJob {
+    const Queue* q;
+    u32 band0, run, slices;
+};
 
 // All storage is grown only, so that frames after the first allocate nothing.
 struct Queue {
@@ -2012,21 +2025,29 @@ struct Queue {
     std::vector<QueuedTri> tris;
     f32 area = 0;             // about the window area the triangles cover
     s32 y0 = GX_MAX_EFB_HEIGHT, y1 = -1; // the rows they reach
-    u64 triangles = 0;        // set up since start
     // The triangles reaching each slice's rows, when split over threads (no
     // more slices than bands).
     std::vector<u32> bins[kMaxBands];
+    QueueJob job;
 };
 
-Queue g_queue;
-// Something is queued. Cleared before the queue is drawn, so that the drawing
-// itself (which reaches the frame buffers) finds nothing left to draw.
+// The queue being filled, and the other one, which may be a chunk being drawn.
+Queue g_queues[2];
+u32 g_fill = 0;
+bool g_inFlight = false;
+// Something is queued or being drawn (read by the calling thread only).
 bool g_pending = false;
+u64 g_triangles = 0; // set up since start
+
+inline Queue& filling()
+{
+    return g_queues[g_fill];
+}
 
 // Room for k more window vertices; returns the first one's index.
 u32 reserveWin(u32 k)
 {
-    Queue& q = g_queue;
+    Queue& q = filling();
     if (q.nWin + k > q.win.size())
         q.win.resize(std::max<size_t>({q.win.size() * 2, (size_t)q.nWin + k, 1024}));
     const u32 first = q.nWin;
@@ -2039,12 +2060,12 @@ u32 reserveWin(u32 k)
 // scissor (counted, as set up). The tests are rasterTriangle's own.
 void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
 {
-    Queue& q = g_queue;
+    Queue& q = filling();
     const WinVtx &A = q.win[a], &B = q.win[b], &C = q.win[c];
     const s64 area = (B.sx - A.sx) * (C.sy - A.sy) - (C.sx - A.sx) * (B.sy - A.sy);
     if (area == 0)
         return;
-    ++q.triangles;
+    ++g_triangles;
     const s64 minX = std::min({A.sx, B.sx, C.sx}), maxX = std::max({A.sx, B.sx, C.sx});
     const s64 minY = std::min({A.sy, B.sy, C.sy}), maxY = std::max({A.sy, B.sy, C.sy});
     const s64 x0 = std::max<s64>(p.sx0, (minX - 8 + 15) >> 4), x1 = std::min<s64>(p.sx1 - 1, (maxX - 8) >> 4);
@@ -2064,7 +2085,7 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
 // have window slots from base on (flags saying which are finite and inside).
 void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, u32 base, u32 ia, u32 ib, u32 ic)
 {
-    const Queue& q = g_queue;
+    const Queue& q = filling();
     const GXVertexOut &a = v[ia], &b = v[ib], &c = v[ic];
     const u8 f = q.flags[ia] & q.flags[ib] & q.flags[ic];
     if (!(f & VF_FINITE) || culled(p, a, b, c))
@@ -2082,7 +2103,7 @@ void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, u32 base, u32 ia, u3
         return;
     const u32 first = reserveWin(n);
     for (u32 i = 0; i < n; ++i)
-        toWindow(p, poly[i], g_queue.win[first + i]);
+        toWindow(p, poly[i], filling().win[first + i]);
     for (u32 i = 1; i + 1 < n; ++i)
         queueTriangle(p, first, first + i, first + i + 1);
 }
@@ -2091,7 +2112,7 @@ void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, u32 base, u32 ia, u3
 // for all the triangles that share it.
 void queueTriangles(const Pipe& p, u32 prim, const GXVertexOut* v, u32 n)
 {
-    Queue& q = g_queue;
+    Queue& q = filling();
     if (q.flags.size() < n)
         q.flags.resize(n);
     const u32 base = reserveWin(n);
@@ -2136,7 +2157,7 @@ void queueQuad(const Pipe& p, const WinVtx* quad)
 {
     const u32 first = reserveWin(4);
     for (u32 i = 0; i < 4; ++i) {
-        WinVtx& w = g_queue.win[first + i];
+        WinVtx& w = filling().win[first + i];
         w = quad[i];
         snap(w);
     }
@@ -2196,14 +2217,10 @@ void queuePoint(const Pipe& p, const GXVertexOut& a)
 // else the triangles reaching the slice's run of consecutive bands, in queue
 // order (a run, not bands scattered over the screen, so that few triangles
 // are set up by more than one slice).
-struct QueueJob {
-    u32 band0, run;
-};
-
 void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
 {
     const QueueJob& j = *static_cast<const QueueJob*>(arg);
-    const Queue& q = g_queue;
+    const Queue& q = *j.q;
     const Pipe& p = g_pipe;
     const WinVtx* win = q.win.data();
     Worker& w = *g_workers[thread];
@@ -2229,43 +2246,85 @@ void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
 const f32 kParallelArea = 65536.0f;
 f32 g_parallelArea = kParallelArea;
 
-void drawQueue()
+// Plans a queue's drawing: on one slice, or (allowed, and worth it by its
+// area unless forced) on several slices of consecutive bands, each with the
+// triangles reaching it.
+void planRun(Queue& q, bool force)
 {
-    Queue& q = g_queue;
-    g_pending = false;
-    if (!q.tris.empty()) {
-        const u32 threads = gxTilesThreads();
-        while (g_workers.size() < threads)
-            g_workers.push_back(std::make_unique<Worker>());
-        const u32 band0 = (u32)q.y0 >> kBandShift, bands = ((u32)q.y1 >> kBandShift) - band0 + 1;
-        u32 slices = 1, run = 1;
-        if (threads > 1 && bands > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea)) {
-            // Several slices per thread, so that a thread the machine is slow
-            // to run holds up little.
-            run = (bands + kSlicesPerThread * threads - 1) / (kSlicesPerThread * threads);
-            slices = (bands + run - 1) / run;
-            for (u32 k = 0; k < slices; ++k)
-                q.bins[k].clear();
-            for (u32 i = 0; i < (u32)q.tris.size(); ++i) {
-                const u32 k0 = (((u32)q.tris[i].y0 >> kBandShift) - band0) / run;
-                const u32 k1 = (((u32)q.tris[i].y1 >> kBandShift) - band0) / run;
-                for (u32 k = k0; k <= k1; ++k)
-                    q.bins[k].push_back(i);
-            }
-            // Every thread's storage is sized now, not when a thread first
-            // gets a slice: which threads get slices depends on the machine's
-            // timing, and later frames must not allocate.
-            for (u32 t = 0; t < threads; ++t)
-                sizeMarks(g_workers[t]->span, gxFrameRaw().efb.size());
+    const u32 threads = gxTilesThreads();
+    while (g_workers.size() < threads)
+        g_workers.push_back(std::make_unique<Worker>());
+    const u32 band0 = (u32)q.y0 >> kBandShift, bands = ((u32)q.y1 >> kBandShift) - band0 + 1;
+    u32 slices = 1, run = 1;
+    if (threads > 1 && bands > 1 && (force || g_parallelArea <= 0 || q.area >= g_parallelArea)) {
+        // Several slices per thread, so that a thread the machine is slow
+        // to run holds up little.
+        run = (bands + kSlicesPerThread * threads - 1) / (kSlicesPerThread * threads);
+        slices = (bands + run - 1) / run;
+        for (u32 k = 0; k < slices; ++k)
+            q.bins[k].clear();
+        for (u32 i = 0; i < (u32)q.tris.size(); ++i) {
+            const u32 k0 = (((u32)q.tris[i].y0 >> kBandShift) - band0) / run;
+            const u32 k1 = (((u32)q.tris[i].y1 >> kBandShift) - band0) / run;
+            for (u32 k = k0; k <= k1; ++k)
+                q.bins[k].push_back(i);
         }
-        QueueJob job{band0, run};
-        gxTilesRun(drawSlice, &job, slices);
+        // Every thread's storage is sized now, not when a thread first
+        // gets a slice: which threads get slices depends on the machine's
+        // timing, and later frames must not allocate.
+        for (u32 t = 0; t < threads; ++t)
+            sizeMarks(g_workers[t]->span, gxFrameRaw().efb.size());
     }
+    q.job = {&q, band0, run, slices};
+}
+
+void resetQueue(Queue& q)
+{
     q.nWin = 0;
     q.tris.clear();
     q.area = 0;
     q.y0 = GX_MAX_EFB_HEIGHT;
     q.y1 = -1;
+}
+
+// Waits for the chunk being drawn, if any.
+void finishChunk()
+{
+    if (!g_inFlight)
+        return;
+    gxTilesWait();
+    resetQueue(g_queues[g_fill ^ 1]);
+    g_inFlight = false;
+}
+
+// Hands the queue being filled to the other threads and goes on with the other.
+void startChunk()
+{
+    finishChunk();
+    Queue& q = filling();
+    if (q.tris.empty()) {
+        resetQueue(q);
+        return;
+    }
+    planRun(q, true);
+    gxTilesStart(drawSlice, &q.job, q.job.slices);
+    g_inFlight = true;
+    g_fill ^= 1;
+}
+
+void drawQueue()
+{
+    finishChunk();
+    Queue& q = filling();
+    if (!q.tris.empty()) {
+        planRun(q, false);
+        gxTilesRun(drawSlice, &q.job, q.job.slices);
+    }
+    resetQueue(q);
+    // Each run of queueing starts on the same queue, so that the same frame
+    // needs the same storage of each, whatever came before.
+    g_fill = 0;
+    g_pending = false;
 }
 
 bool g_rasterize = true;
@@ -2294,7 +2353,7 @@ void GXHostSetRasterize(bool on)
 void GXHostRasterCounts(u64& triangles, u64& pixels)
 {
     gxRasterFlush();
-    triangles = g_queue.triangles;
+    triangles = g_triangles;
     pixels = 0;
     for (const auto& w : g_workers)
         pixels += w->count.pixels;
@@ -2351,8 +2410,13 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
         break;
     default: break;
     }
-    if (g_queue.nWin >= kQueueVertices)
-        gxRasterFlush();
+    // A long queue goes to the other threads in chunks (drawn while this
+    // thread goes on); on one thread, it is drawn when its storage is full.
+    const Queue& q = filling();
+    if (gxTilesThreads() > 1 && (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices))
+        startChunk();
+    else if (q.nWin >= kQueueVertices)
+        drawQueue();
 }
 
 // ---- Pixel stage settings ----

@@ -249,17 +249,19 @@ std::vector<u64> framesWithReadsBetween(bool drawDoneEach, u32 threads)
     // Blending and depth make every pixel's result depend on its writes' order.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    strips(60);
+    // Enough triangles that on several threads part of them is being drawn
+    // while the rest are sent.
+    strips(300);
     peeks();
     GXHostRasterCounts(triangles, pixels);
     seen.push_back(triangles - triangles0);
     seen.push_back(pixels - pixels0);
-    strips(60);
+    strips(300);
     // The texture's bytes change (and are flushed) under the primitives that sample it.
     for (u8& b : texels)
         b = (u8)(b * 7 + 1);
     DCFlushRange(texels.data(), (u32)texels.size());
-    strips(60);
+    strips(300);
     GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
     strips(40);
     // A copy to the display buffer mid-frame, then one that clears.
