@@ -278,7 +278,8 @@ void GXCopyDisp(void* dest, GXBool clear)
             clearRow(y);
 }
 
-// Drawing is done by the time each call returns.
+// Primitives sent so far are drawn by the time it returns (as they are before
+// anything reads or copies the frame).
 void GXDrawDone(void)
 {
     gxRasterFlush();

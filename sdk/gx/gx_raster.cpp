@@ -2410,13 +2410,14 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
         break;
     default: break;
     }
-    // A long queue goes to the other threads in chunks (drawn while this
-    // thread goes on); on one thread, it is drawn when its storage is full.
+    // On one thread nothing is gained by waiting: each primitive is drawn at
+    // once, its window vertices still in cache. On several, a long queue goes
+    // to the other threads in chunks (drawn while this thread goes on).
     const Queue& q = filling();
-    if (gxTilesThreads() > 1 && (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices))
-        startChunk();
-    else if (q.nWin >= kQueueVertices)
+    if (gxTilesThreads() == 1)
         drawQueue();
+    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices)
+        startChunk();
 }
 
 // ---- Pixel stage settings ----
