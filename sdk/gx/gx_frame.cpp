@@ -54,10 +54,16 @@ GXState& gxState()
     return state;
 }
 
-GXFrame& gxFrame()
+GXFrame& gxFrameRaw()
 {
     static GXFrame frame;
     return frame;
+}
+
+GXFrame& gxFrame()
+{
+    gxRasterFlush();
+    return gxFrameRaw();
 }
 
 void GXAdjustForOverscan(const GXRenderModeObj* rmin, GXRenderModeObj* rmout, u16 hor, u16 ver)
@@ -272,8 +278,12 @@ void GXCopyDisp(void* dest, GXBool clear)
             clearRow(y);
 }
 
-// Drawing is done by the time each call returns.
-void GXDrawDone(void) {}
+// Primitives sent so far are drawn by the time it returns (as they are before
+// anything reads or copies the frame).
+void GXDrawDone(void)
+{
+    gxRasterFlush();
+}
 void GXInvalidateVtxCache(void) {}
 
 GXColor GXHostPeekEfb(u32 x, u32 y)

@@ -665,12 +665,10 @@ struct SpanCtx {
 };
 
 // What one drawing thread owns, its span and counts, and the slice of the
-// primitive it draws now: rows in bands of 8, band band0 + k drawn by slice
-// k % slices. Interleaved bands share the work evenly whatever the scene's
-// layout, and slices are several per thread so that a thread the machine is
-// slow to run holds up little. Each slice draws every triangle's pixels in its
-// rows in the primitive's order, so every pixel sees the same sequence of
-// writes as on one thread.
+// queue it draws now: rows in bands of 8, taken run bands at a time, band
+// band0 + k drawn by slice k / run % slices. Each slice draws every queued
+// triangle's pixels in its rows in the queue's order, so every pixel sees the
+// same sequence of writes as on one thread.
 const int kBandShift = 3;
 const u32 kSlicesPerThread = 4;
 
@@ -678,10 +676,11 @@ struct Worker {
     SpanCtx span;
     Counters count;
     u32 slice = 0, slices = 1, band0 = 0;
+    u32 run = 1; // consecutive bands each slice takes in turn
 
     u32 owner(int y) const
     {
-        return ((u32)(y >> kBandShift) - band0) % slices;
+        return ((u32)(y >> kBandShift) - band0) / run % slices;
     }
     bool ownsRow(int y) const
     {
@@ -690,7 +689,7 @@ struct Worker {
     bool ownsAny(int y0, int y1) const
     {
         u32 b0 = (u32)y0 >> kBandShift, b1 = (u32)y1 >> kBandShift;
-        if (slices == 1 || b1 - b0 + 1 >= slices)
+        if (slices == 1 || b1 - b0 + 1 >= slices * run)
             return true;
         for (int y = y0; (u32)y >> kBandShift <= b1; y += 1 << kBandShift)
             if (owner(y) == slice)
@@ -723,7 +722,7 @@ void sizeMarks(SpanCtx& c, size_t pixels)
 
 void initSpanCtx(SpanCtx& c)
 {
-    GXFrame& fb = gxFrame();
+    GXFrame& fb = gxFrameRaw();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
     sizeMarks(c, fb.efb.size());
@@ -2386,8 +2385,6 @@ void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    // Every slice sees every triangle; the first counts them.
-    w.count.triangles += w.slice == 0;
     // Edge i runs from vertex i to vertex i+1: E = A x + B y + C, positive inside.
     s64 A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
@@ -2536,91 +2533,188 @@ bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXV
 }
 
 // The per-vertex work of a primitive, done once for the triangles that share
-// each vertex: whether it is finite and inside the clip volume, and, if so,
-// its window position.
+// each vertex: whether it is finite and inside the clip volume.
 enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
 
-struct PrimVertices {
-    const GXVertexOut* v;
-    std::vector<u8> flags;
-    std::vector<WinVtx> win;
-    // The window area the inside vertices span, whether any is not inside,
-    // and whether any lies behind the eye (or is not finite).
-    f32 minX, minY, maxX, maxY;
-    bool outside, behind;
+// ---- The queue ----
+// Primitives are not drawn as they come: their triangles are set in window
+// space and queued in order until something could see the result (a read or
+// copy of the buffers, the counts, a change of the compiled state or of the
+// drawing threads, a texture being sampled dropped), then the whole queue is
+// drawn in one run. Split over threads, each slice draws, in queue order,
+// every triangle's pixels in its bands of rows, so every pixel sees the
+// writes it would see drawn one primitive at a time; and the threads are woken
+// once per queue, not once per primitive. A long queue is handed to the
+// other threads in chunks while the calling thread goes on queueing into a
+// second one; a chunk is finished before the next starts, which keeps the
+// order of every pixel's writes.
+
+// A queued triangle: its window vertices and the rows it reaches within the scissor.
+struct QueuedTri {
+    u32 v[3];
+    s32 y0, y1;
 };
 
-PrimVertices g_prim;
+const u32 kMaxBands = (GX_MAX_EFB_HEIGHT + (1 << kBandShift) - 1) >> kBandShift;
+// Past this many window vertices the queue is drawn: it bounds the storage.
+const u32 kQueueVertices = 1u << 16;
+// On several threads, a queue of this many triangles is started as a chunk.
+const size_t kChunkTriangles = 2048;
 
-void prepareVertices(const Pipe& p, const GXVertexOut* v, u32 n)
+struct Queue;
+
+// A queue's drawing: its rows from band band0 on, in slices of run bands.
+struct QueueJob {
+    const Queue* q;
+    u32 band0, run, slices;
+};
+
+// All storage is grown only, so that frames after the first allocate nothing.
+struct Queue {
+    std::vector<WinVtx> win; // the first nWin in use
+    u32 nWin = 0;
+    std::vector<u8> flags; // per vertex of the primitive being queued
+    std::vector<QueuedTri> tris;
+    f32 area = 0;             // about the window area the triangles cover
+    s32 y0 = GX_MAX_EFB_HEIGHT, y1 = -1; // the rows they reach
+    // The triangles reaching each slice's rows, when split over threads (no
+    // more slices than bands).
+    std::vector<u32> bins[kMaxBands];
+    QueueJob job;
+};
+
+// The queue being filled, and the other one, which may be a chunk being drawn.
+Queue g_queues[2];
+u32 g_fill = 0;
+bool g_inFlight = false;
+// Something is queued or being drawn (read by the calling thread only).
+bool g_pending = false;
+u64 g_triangles = 0; // set up since start
+
+inline Queue& filling()
 {
-    PrimVertices& pv = g_prim;
-    pv.v = v;
-    if (pv.flags.size() < n) {
-        pv.flags.resize(n);
-        pv.win.resize(n);
-    }
-    pv.minX = pv.minY = 1e30f;
-    pv.maxX = pv.maxY = -1e30f;
-    pv.outside = pv.behind = false;
-    for (u32 i = 0; i < n; ++i) {
-        u8 f = 0;
-        pv.behind |= !(finite(v[i]) && v[i].clip[3] > 1e-6f);
-        if (finite(v[i])) {
-            f = VF_FINITE;
-            if (!inside(v[i])) {
-                // Where it would fall in the window: only to estimate the primitive's area.
-                f32 iw = 1.0f / v[i].clip[3];
-                pv.win[i].x = p.vpX + p.vpW * 0.5f * (1.0f + v[i].clip[0] * iw);
-                pv.win[i].y = p.vpY + p.vpH * 0.5f * (1.0f - v[i].clip[1] * iw);
-            } else {
-                f |= VF_INSIDE;
-                WinVtx& w = pv.win[i];
-                toWindow(p, v[i], w);
-                pv.minX = std::min(pv.minX, w.x);
-                pv.maxX = std::max(pv.maxX, w.x);
-                pv.minY = std::min(pv.minY, w.y);
-                pv.maxY = std::max(pv.maxY, w.y);
-            }
-        }
-        pv.flags[i] = f;
-        pv.outside |= !(f & VF_INSIDE);
-    }
+    return g_queues[g_fill];
 }
 
-// The triangle of vertices ia, ib, ic of the prepared primitive.
-void drawTriangle(const Pipe& p, Worker& w, u32 ia, u32 ib, u32 ic)
+// Room for k more window vertices; returns the first one's index.
+u32 reserveWin(u32 k)
 {
-    const PrimVertices& pv = g_prim;
-    const GXVertexOut &a = pv.v[ia], &b = pv.v[ib], &c = pv.v[ic];
-    u8 f = pv.flags[ia] & pv.flags[ib] & pv.flags[ic];
+    Queue& q = filling();
+    if (q.nWin + k > q.win.size())
+        q.win.resize(std::max<size_t>({q.win.size() * 2, (size_t)q.nWin + k, 1024}));
+    const u32 first = q.nWin;
+    q.nWin += k;
+    return first;
+}
+
+// Queues the triangle of window vertices a, b, c unless it draws nothing: no
+// area (not counted either), or none of its rows and columns within the
+// scissor (counted, as set up). The tests are rasterTriangle's own.
+void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
+{
+    Queue& q = filling();
+    const WinVtx &A = q.win[a], &B = q.win[b], &C = q.win[c];
+    const s64 area = (B.sx - A.sx) * (C.sy - A.sy) - (C.sx - A.sx) * (B.sy - A.sy);
+    if (area == 0)
+        return;
+    ++g_triangles;
+    const s64 minX = std::min({A.sx, B.sx, C.sx}), maxX = std::max({A.sx, B.sx, C.sx});
+    const s64 minY = std::min({A.sy, B.sy, C.sy}), maxY = std::max({A.sy, B.sy, C.sy});
+    const s64 x0 = std::max<s64>(p.sx0, (minX - 8 + 15) >> 4), x1 = std::min<s64>(p.sx1 - 1, (maxX - 8) >> 4);
+    const s64 y0 = std::max<s64>(p.sy0, (minY - 8 + 15) >> 4), y1 = std::min<s64>(p.sy1 - 1, (maxY - 8) >> 4);
+    if (x0 > x1 || y0 > y1)
+        return;
+    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1});
+    // Snapped units: twice the area in 1/256 pixels; a triangle reaching past the scissor counts at most all of it.
+    const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
+    q.area += std::min((f32)(area < 0 ? -area : area) * (1.0f / 512.0f), most);
+    q.y0 = std::min(q.y0, (s32)y0);
+    q.y1 = std::max(q.y1, (s32)y1);
+    g_pending = true;
+}
+
+// Queues the triangle of vertices ia, ib, ic of a primitive whose vertices
+// have window slots from base on (flags saying which are finite and inside).
+void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, u32 base, u32 ia, u32 ib, u32 ic)
+{
+    const Queue& q = filling();
+    const GXVertexOut &a = v[ia], &b = v[ib], &c = v[ic];
+    const u8 f = q.flags[ia] & q.flags[ib] & q.flags[ic];
     if (!(f & VF_FINITE) || culled(p, a, b, c))
         return;
     if (f & VF_INSIDE) {
-        rasterTriangle(p, w, &pv.win[ia], &pv.win[ib], &pv.win[ic]);
+        queueTriangle(p, base + ia, base + ib, base + ic);
         return;
     }
     GXVertexOut poly[10], tmp[10];
     poly[0] = a;
     poly[1] = b;
     poly[2] = c;
-    u32 n = clipPolygon(poly, tmp, 3);
+    const u32 n = clipPolygon(poly, tmp, 3);
     if (n < 3)
         return;
-    WinVtx win[9];
+    const u32 first = reserveWin(n);
     for (u32 i = 0; i < n; ++i)
-        toWindow(p, poly[i], win[i]);
+        toWindow(p, poly[i], filling().win[first + i]);
     for (u32 i = 1; i + 1 < n; ++i)
-        rasterTriangle(p, w, &win[0], &win[i], &win[i + 1]);
+        queueTriangle(p, first, first + i, first + i + 1);
 }
 
-// Lines and points become screen-space rectangles.
-void drawQuadWin(const Pipe& p, Worker& w, WinVtx* q)
+// Triangles, strips, fans and quads: each vertex set in window space once,
+// for all the triangles that share it.
+void queueTriangles(const Pipe& p, u32 prim, const GXVertexOut* v, u32 n)
 {
-    for (int i = 0; i < 4; ++i)
-        snap(q[i]);
-    rasterTriangle(p, w, &q[0], &q[1], &q[2]);
-    rasterTriangle(p, w, &q[0], &q[2], &q[3]);
+    Queue& q = filling();
+    if (q.flags.size() < n)
+        q.flags.resize(n);
+    const u32 base = reserveWin(n);
+    for (u32 i = 0; i < n; ++i) {
+        u8 f = 0;
+        if (finite(v[i])) {
+            f = VF_FINITE;
+            if (inside(v[i])) {
+                f |= VF_INSIDE;
+                toWindow(p, v[i], q.win[base + i]);
+            }
+        }
+        q.flags[i] = f;
+    }
+    switch (prim) {
+    case GX_TRIANGLES:
+        for (u32 i = 0; i + 2 < n; i += 3)
+            queuePrimTriangle(p, v, base, i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (u32 i = 0; i + 2 < n; ++i) {
+            if (i & 1)
+                queuePrimTriangle(p, v, base, i + 1, i, i + 2);
+            else
+                queuePrimTriangle(p, v, base, i, i + 1, i + 2);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < n; ++i)
+            queuePrimTriangle(p, v, base, 0, i, i + 1);
+        break;
+    default: // quads
+        for (u32 i = 0; i + 3 < n; i += 4) {
+            queuePrimTriangle(p, v, base, i, i + 1, i + 2);
+            queuePrimTriangle(p, v, base, i, i + 2, i + 3);
+        }
+    }
+}
+
+// Lines and points become screen-space rectangles, two triangles each.
+void queueQuad(const Pipe& p, const WinVtx* quad)
+{
+    const u32 first = reserveWin(4);
+    for (u32 i = 0; i < 4; ++i) {
+        WinVtx& w = filling().win[first + i];
+        w = quad[i];
+        snap(w);
+    }
+    queueTriangle(p, first, first + 1, first + 2);
+    queueTriangle(p, first, first + 2, first + 3);
 }
 
 bool clipSegment(GXVertexOut& a, GXVertexOut& b)
@@ -2637,7 +2731,7 @@ bool clipSegment(GXVertexOut& a, GXVertexOut& b)
     return true;
 }
 
-void drawLine(const Pipe& p, Worker& w, GXVertexOut a, GXVertexOut b)
+void queueLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
 {
     if (!finite(a) || !finite(b) || !clipSegment(a, b))
         return;
@@ -2653,10 +2747,10 @@ void drawLine(const Pipe& p, Worker& w, GXVertexOut a, GXVertexOut b)
     q[1].x += ox, q[1].y += oy;
     q[2].x += ox, q[2].y += oy;
     q[3].x -= ox, q[3].y -= oy;
-    drawQuadWin(p, w, q);
+    queueQuad(p, q);
 }
 
-void drawPoint(const Pipe& p, Worker& w, const GXVertexOut& a)
+void queuePoint(const Pipe& p, const GXVertexOut& a)
 {
     if (!finite(a) || !inside(a))
         return;
@@ -2668,7 +2762,121 @@ void drawPoint(const Pipe& p, Worker& w, const GXVertexOut& a)
     q[1].x += h, q[1].y -= h;
     q[2].x += h, q[2].y += h;
     q[3].x -= h, q[3].y += h;
-    drawQuadWin(p, w, q);
+    queueQuad(p, q);
+}
+
+// The queue drawn by one slice: on a single slice every triangle in turn;
+// else the triangles reaching the slice's run of consecutive bands, in queue
+// order (a run, not bands scattered over the screen, so that few triangles
+// are set up by more than one slice).
+void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
+{
+    const QueueJob& j = *static_cast<const QueueJob*>(arg);
+    const Queue& q = *j.q;
+    const Pipe& p = g_pipe;
+    const WinVtx* win = q.win.data();
+    Worker& w = *g_workers[thread];
+    initSpanCtx(w.span);
+    w.slice = slice;
+    w.slices = slices;
+    w.band0 = j.band0;
+    w.run = j.run;
+    if (slices == 1) {
+        for (const QueuedTri& t : q.tris)
+            rasterTriangle(p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
+    } else {
+        for (u32 i : q.bins[slice]) {
+            const QueuedTri& t = q.tris[i];
+            rasterTriangle(p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
+        }
+    }
+    flushSpan(p, w);
+}
+
+// Below this many pixels of window area a queue is drawn on the calling
+// thread alone: waking the others would cost more than it saves.
+const f32 kParallelArea = 65536.0f;
+f32 g_parallelArea = kParallelArea;
+
+// Plans a queue's drawing: on one slice, or (allowed, and worth it by its
+// area unless forced) on several slices of consecutive bands, each with the
+// triangles reaching it.
+void planRun(Queue& q, bool force)
+{
+    const u32 threads = gxTilesThreads();
+    while (g_workers.size() < threads)
+        g_workers.push_back(std::make_unique<Worker>());
+    const u32 band0 = (u32)q.y0 >> kBandShift, bands = ((u32)q.y1 >> kBandShift) - band0 + 1;
+    u32 slices = 1, run = 1;
+    if (threads > 1 && bands > 1 && (force || g_parallelArea <= 0 || q.area >= g_parallelArea)) {
+        // Several slices per thread, so that a thread the machine is slow
+        // to run holds up little.
+        run = (bands + kSlicesPerThread * threads - 1) / (kSlicesPerThread * threads);
+        slices = (bands + run - 1) / run;
+        for (u32 k = 0; k < slices; ++k)
+            q.bins[k].clear();
+        for (u32 i = 0; i < (u32)q.tris.size(); ++i) {
+            const u32 k0 = (((u32)q.tris[i].y0 >> kBandShift) - band0) / run;
+            const u32 k1 = (((u32)q.tris[i].y1 >> kBandShift) - band0) / run;
+            for (u32 k = k0; k <= k1; ++k)
+                q.bins[k].push_back(i);
+        }
+        // Every thread's storage is sized now, not when a thread first
+        // gets a slice: which threads get slices depends on the machine's
+        // timing, and later frames must not allocate.
+        for (u32 t = 0; t < threads; ++t)
+            sizeMarks(g_workers[t]->span, gxFrameRaw().efb.size());
+    }
+    q.job = {&q, band0, run, slices};
+}
+
+void resetQueue(Queue& q)
+{
+    q.nWin = 0;
+    q.tris.clear();
+    q.area = 0;
+    q.y0 = GX_MAX_EFB_HEIGHT;
+    q.y1 = -1;
+}
+
+// Waits for the chunk being drawn, if any.
+void finishChunk()
+{
+    if (!g_inFlight)
+        return;
+    gxTilesWait();
+    resetQueue(g_queues[g_fill ^ 1]);
+    g_inFlight = false;
+}
+
+// Hands the queue being filled to the other threads and goes on with the other.
+void startChunk()
+{
+    finishChunk();
+    Queue& q = filling();
+    if (q.tris.empty()) {
+        resetQueue(q);
+        return;
+    }
+    planRun(q, true);
+    gxTilesStart(drawSlice, &q.job, q.job.slices);
+    g_inFlight = true;
+    g_fill ^= 1;
+}
+
+void drawQueue()
+{
+    finishChunk();
+    Queue& q = filling();
+    if (!q.tris.empty()) {
+        planRun(q, false);
+        gxTilesRun(drawSlice, &q.job, q.job.slices);
+    }
+    resetQueue(q);
+    // Each run of queueing starts on the same queue, so that the same frame
+    // needs the same storage of each, whatever came before.
+    g_fill = 0;
+    g_pending = false;
 }
 
 bool g_rasterize = true;
@@ -2682,129 +2890,36 @@ void gxRasterDirty()
     gxDirty = true;
 }
 
+void gxRasterFlush()
+{
+    if (g_pending)
+        drawQueue();
+}
+
 void GXHostSetRasterize(bool on)
 {
+    gxRasterFlush();
     g_rasterize = on;
 }
 
 void GXHostRasterCounts(u64& triangles, u64& pixels)
 {
-    triangles = pixels = 0;
-    for (const auto& w : g_workers) {
-        triangles += w->count.triangles;
+    gxRasterFlush();
+    triangles = g_triangles;
+    pixels = 0;
+    for (const auto& w : g_workers)
         pixels += w->count.pixels;
-    }
 }
-
-namespace {
-
-// A primitive drawn by one slice: its triangles, lines or points, the pixels
-// in the slice's rows.
-struct PrimJob {
-    u32 prim;
-    const GXVertexOut* v;
-    u32 n;
-    u32 band0;
-};
-
-void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
-{
-    const PrimJob& j = *static_cast<const PrimJob*>(arg);
-    const Pipe& p = g_pipe;
-    Worker& w = *g_workers[thread];
-    w.slice = slice;
-    w.slices = slices;
-    w.band0 = j.band0;
-    initSpanCtx(w.span);
-    const GXVertexOut* v = j.v;
-    const u32 n = j.n;
-    switch (j.prim) {
-    case GX_TRIANGLES:
-        for (u32 i = 0; i + 2 < n; i += 3)
-            drawTriangle(p, w, i, i + 1, i + 2);
-        break;
-    case GX_TRIANGLESTRIP:
-        for (u32 i = 0; i + 2 < n; ++i) {
-            if (i & 1)
-                drawTriangle(p, w, i + 1, i, i + 2);
-            else
-                drawTriangle(p, w, i, i + 1, i + 2);
-        }
-        break;
-    case GX_TRIANGLEFAN:
-        for (u32 i = 1; i + 1 < n; ++i)
-            drawTriangle(p, w, 0, i, i + 1);
-        break;
-    case GX_QUADS:
-        for (u32 i = 0; i + 3 < n; i += 4) {
-            drawTriangle(p, w, i, i + 1, i + 2);
-            drawTriangle(p, w, i, i + 2, i + 3);
-        }
-        break;
-    case GX_LINES:
-        for (u32 i = 0; i + 1 < n; i += 2)
-            drawLine(p, w, v[i], v[i + 1]);
-        break;
-    case GX_LINESTRIP:
-        for (u32 i = 0; i + 1 < n; ++i)
-            drawLine(p, w, v[i], v[i + 1]);
-        break;
-    case GX_POINTS:
-        for (u32 i = 0; i < n; ++i)
-            drawPoint(p, w, v[i]);
-        break;
-    default: break;
-    }
-    flushSpan(p, w);
-}
-
-// About the window area a prepared primitive's triangles cover (overlaps
-// counted again; a triangle reaching past the scissor counts at most all of
-// it), its vertices in front of the eye.
-f32 coveredArea(const Pipe& p, u32 prim, u32 n)
-{
-    const std::vector<WinVtx>& w = g_prim.win;
-    const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
-    auto area = [&](u32 a, u32 b, u32 c) {
-        f32 d = (w[b].x - w[a].x) * (w[c].y - w[a].y) - (w[c].x - w[a].x) * (w[b].y - w[a].y);
-        return std::min(0.5f * std::fabs(d), most);
-    };
-    f32 sum = 0;
-    switch (prim) {
-    case GX_TRIANGLES:
-        for (u32 i = 0; i + 2 < n; i += 3)
-            sum += area(i, i + 1, i + 2);
-        break;
-    case GX_TRIANGLESTRIP:
-        for (u32 i = 0; i + 2 < n; ++i)
-            sum += area(i, i + 1, i + 2);
-        break;
-    case GX_TRIANGLEFAN:
-        for (u32 i = 1; i + 1 < n; ++i)
-            sum += area(0, i, i + 1);
-        break;
-    default:
-        for (u32 i = 0; i + 3 < n; i += 4)
-            sum += area(i, i + 1, i + 2) + area(i, i + 2, i + 3);
-    }
-    return sum;
-}
-
-// Below this many pixels of window area a primitive is drawn on the calling
-// thread alone: waking the others would cost more than it saves (a frame of
-// many small primitives is drawn on one thread).
-const f32 kParallelArea = 65536.0f;
-f32 g_parallelArea = kParallelArea;
-
-} // namespace
 
 void GXHostSetThreads(u32 n)
 {
+    gxRasterFlush();
     gxTilesSetThreads(n);
 }
 
 void GXHostSetWideVectors(bool on)
 {
+    gxRasterFlush();
     g_wideOff = !on;
     gxDirty = true;
 }
@@ -2816,9 +2931,11 @@ void GXHostSetParallelArea(f32 pixels)
 
 void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
 {
-    if (!g_rasterize || gxFrame().efb.empty())
+    if (!g_rasterize || gxFrameRaw().efb.empty())
         return;
     if (gxDirty || !g_pipe.valid) {
+        // The queue was made with the state compiled so far.
+        gxRasterFlush();
         compile();
         buildVarying(g_pipe);
         gxDirty = false;
@@ -2826,33 +2943,33 @@ void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
     const Pipe& p = g_pipe;
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
         return;
-    // The bands the primitive can reach: the scissor's, or fewer where all
-    // its vertices are known to lie inside.
-    const u32 threads = gxTilesThreads();
-    u32 band0 = (u32)p.sy0 >> kBandShift, band1 = (u32)(p.sy1 - 1) >> kBandShift;
-    bool parallel = g_parallelArea <= 0;
-    if (prim == GX_TRIANGLES || prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN || prim == GX_QUADS) {
-        prepareVertices(p, v, n);
-        const PrimVertices& pv = g_prim;
-        parallel |= pv.behind || coveredArea(p, prim, n) >= g_parallelArea;
-        if (!pv.outside && pv.minY <= pv.maxY) {
-            band0 = std::max(band0, (u32)std::clamp(pv.minY, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
-            band1 = std::min(band1, (u32)std::clamp(pv.maxY + 1.0f, 0.0f, (f32)GX_MAX_EFB_HEIGHT) >> kBandShift);
-        }
+    switch (prim) {
+    case GX_TRIANGLES:
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN:
+    case GX_QUADS: queueTriangles(p, prim, v, n); break;
+    case GX_LINES:
+        for (u32 i = 0; i + 1 < n; i += 2)
+            queueLine(p, v[i], v[i + 1]);
+        break;
+    case GX_LINESTRIP:
+        for (u32 i = 0; i + 1 < n; ++i)
+            queueLine(p, v[i], v[i + 1]);
+        break;
+    case GX_POINTS:
+        for (u32 i = 0; i < n; ++i)
+            queuePoint(p, v[i]);
+        break;
+    default: break;
     }
-    u32 slices = 1;
-    if (parallel && threads > 1 && band0 <= band1)
-        slices = std::min(band1 - band0 + 1, kSlicesPerThread * threads);
-    while (g_workers.size() < threads)
-        g_workers.push_back(std::make_unique<Worker>());
-    // Every thread's storage is sized now, not when a thread first gets a
-    // slice: which threads get slices depends on the machine's timing, and
-    // later frames must not allocate.
-    if (slices > 1)
-        for (u32 t = 0; t < threads; ++t)
-            sizeMarks(g_workers[t]->span, gxFrame().efb.size());
-    PrimJob job{prim, v, n, band0};
-    gxTilesRun(drawSlice, &job, slices);
+    // On one thread nothing is gained by waiting: each primitive is drawn at
+    // once, its window vertices still in cache. On several, a long queue goes
+    // to the other threads in chunks (drawn while this thread goes on).
+    const Queue& q = filling();
+    if (gxTilesThreads() == 1)
+        drawQueue();
+    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices)
+        startChunk();
 }
 
 // ---- Pixel stage settings ----

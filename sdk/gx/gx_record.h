@@ -15,11 +15,11 @@ void GXHostClearCallLog();
 const GXState& GXHostSnapshot();
 // Off: primitives are assembled and logged but not drawn.
 void GXHostSetRasterize(bool on);
-// Triangles set up and pixels written since start.
+// Triangles set up and pixels written since start (queued primitives drawn first).
 void GXHostRasterCounts(u64& triangles, u64& pixels);
-// Primitives spanning less window area than this (in pixels) are drawn on
-// the calling thread alone; 0 sends every primitive to the tiles, a negative
-// value restores the default.
+// Queued primitives covering less window area than this (in pixels) together
+// are drawn on the calling thread alone; 0 sends every queue to the tiles, a
+// negative value restores the default.
 void GXHostSetParallelArea(f32 pixels);
 // Off: the rasteriser keeps to its portable vector code, whatever the
 // processor offers (tests compare the two).

@@ -124,7 +124,11 @@ struct GXFrame {
     std::vector<u32> zbuf;
 };
 
+// The frame buffers with every queued primitive drawn: what anything
+// reading or writing them outside the rasteriser uses.
 GXFrame& gxFrame();
+// The same with the queue left as it is: the rasteriser's own access.
+GXFrame& gxFrameRaw();
 
 // ---- Shared between the GX sources ----
 
@@ -140,6 +144,9 @@ struct GXVertexOut {
 void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n);
 // Called whenever a setting the rasteriser caches changes.
 void gxRasterDirty();
+// Draws the primitives queued so far; needed before anything the queue
+// refers to (decoded textures) goes away.
+void gxRasterFlush();
 // Lights one vertex: colour channels from the eye-space position and normal.
 void gxLightVertex(const f32 eyePos[3], const f32 eyeNrm[3], const GXColor vtxColor[2], f32 out[2][4]);
 // A texture map ready for sampling: texels decoded to r | g << 8 | b << 16 | a << 24.

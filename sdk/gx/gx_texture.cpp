@@ -254,6 +254,7 @@ void flushHook(const void* addr, u32 n)
 
 void gxTextureReset()
 {
+    gxRasterFlush(); // queued primitives sample these texels
     g_cache.entries.clear();
     g_cache.total = 0;
     g_cache.largest = 0;
@@ -275,6 +276,8 @@ void gxTextureDataChanged(const void* addr, u32 n)
         if (start + c.largest <= lo)
             break;
         if (start + it->second->bytes > lo) {
+            if (!any)
+                gxRasterFlush(); // queued primitives may sample these texels
             c.total -= it->second->held;
             it = c.entries.erase(it);
             any = true;
@@ -309,6 +312,7 @@ bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
     }
     if (!found) {
         if (g_cache.total > kCacheLimit) {
+            gxRasterFlush(); // queued primitives may sample these texels
             g_cache.entries.clear();
             g_cache.total = 0;
         }

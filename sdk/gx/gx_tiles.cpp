@@ -1,15 +1,17 @@
 // The drawing threads. The caller publishes a job (a number, its slices and a
 // counter of the slices claimed, in one atomic word), wakes the workers and
-// claims slices itself like any of them; a slice goes to whichever thread
-// claims it first, so a worker the machine is slow to schedule delays
-// nothing. The caller then waits for the slices others claimed. Between jobs
-// a worker spins a little (primitives come in quick succession), then sleeps.
+// claims slices itself like any of them (at once, or once it has done other
+// work while the workers start); a slice goes to whichever thread claims it
+// first, so a worker the machine is slow to schedule delays nothing. The
+// caller then waits for the slices others claimed. Between jobs a worker
+// spins a little (jobs come in quick succession), then sleeps.
 #include "gx/gx_tiles.h"
 
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,9 @@ struct Pool {
     // The job, written before its claim word.
     GXTileFn fn = nullptr;
     void* arg = nullptr;
+    // A started job not yet waited for: its number and slices.
+    bool busy = false;
+    u32 job = 0, slices = 0;
 };
 
 // Never destroyed: the process may end (or a forked child run) with
@@ -55,6 +60,14 @@ std::vector<std::vector<std::thread>*>& lost()
 {
     static auto* l = new std::vector<std::vector<std::thread>*>;
     return *l;
+}
+
+void waitForJob();
+
+// The child of a fork has no workers to finish a job: none may be left running.
+void beforeFork()
+{
+    waitForJob();
 }
 
 void afterForkInChild()
@@ -122,8 +135,10 @@ void stopWorkers(Pool& p)
 
 void startWorkers(Pool& p, u32 n)
 {
-    static bool forkHandler = (pthread_atfork(nullptr, nullptr, afterForkInChild), true);
-    (void)forkHandler;
+    // A started job is finished before a fork and before the process's
+    // statics (which the job reads) are destroyed.
+    static bool handlers = (pthread_atfork(beforeFork, nullptr, afterForkInChild), std::atexit(waitForJob), true);
+    (void)handlers;
     p.workers = new std::vector<std::thread>;
     p.workers->reserve(n - 1);
     u32 seen = p.generation.load(std::memory_order_acquire);
@@ -136,6 +151,7 @@ void startWorkers(Pool& p, u32 n)
 void gxTilesSetThreads(u32 n)
 {
     Pool& p = pool();
+    waitForJob();
     p.wanted = n;
     if (p.workers && p.workers->size() + 1 != effectiveThreads(n))
         stopWorkers(p);
@@ -146,29 +162,61 @@ u32 gxTilesThreads()
     return effectiveThreads(pool().wanted);
 }
 
-void gxTilesRun(GXTileFn fn, void* arg, u32 slices)
+void gxTilesStart(GXTileFn fn, void* arg, u32 slices)
 {
     Pool& p = pool();
+    waitForJob();
     slices = std::min<u32>(slices, 0xffff);
-    if (slices <= 1 || gxTilesThreads() == 1) {
-        for (u32 slice = 0; slice < slices; ++slice)
-            fn(arg, slice, slices, 0);
+    if (!slices)
         return;
-    }
-    if (!p.workers)
+    if (gxTilesThreads() > 1 && !p.workers)
         startWorkers(p, gxTilesThreads());
     const u32 job = p.generation.load(std::memory_order_relaxed) + 1;
     p.fn = fn;
     p.arg = arg;
     p.done.store(0, std::memory_order_relaxed);
+    p.busy = true;
+    p.job = job;
+    p.slices = slices;
     p.claim.store((u64)job << 32 | (u64)slices << 16, std::memory_order_release);
     p.generation.store(job, std::memory_order_release);
     p.generation.notify_all();
-    runSlices(p, job, 0);
+}
+
+void gxTilesWait()
+{
+    waitForJob();
+}
+
+void gxTilesRun(GXTileFn fn, void* arg, u32 slices)
+{
+    slices = std::min<u32>(slices, 0xffff);
+    if (slices <= 1 || gxTilesThreads() == 1) {
+        waitForJob();
+        for (u32 slice = 0; slice < slices; ++slice)
+            fn(arg, slice, slices, 0);
+        return;
+    }
+    gxTilesStart(fn, arg, slices);
+    waitForJob();
+}
+
+namespace {
+
+void waitForJob()
+{
+    Pool& p = pool();
+    if (!p.busy)
+        return;
+    runSlices(p, p.job, 0);
+    const u32 slices = p.slices;
     u32 done;
     for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != slices;)
         if (++spins < kSpins)
             spinPause();
         else
             p.done.wait(done, std::memory_order_acquire);
+    p.busy = false;
 }
+
+} // namespace

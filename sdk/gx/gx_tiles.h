@@ -1,4 +1,4 @@
-// The threads that draw a primitive's screen tiles together: a small fixed
+// The threads that draw the screen's tiles together: a small fixed
 // pool, the calling thread one of them. Slices write disjoint pixels and read
 // shared state only, so the result never depends on the thread count or on
 // which thread draws which slice.
@@ -13,3 +13,9 @@ u32 gxTilesThreads();
 // 0 the caller's) says which. Returns once every slice is done.
 typedef void (*GXTileFn)(void* arg, u32 slice, u32 slices, u32 thread);
 void gxTilesRun(GXTileFn fn, void* arg, u32 slices);
+// The same in two halves: gxTilesStart has the workers alone claim slices
+// while the caller goes on; gxTilesWait has the caller claim what is left and
+// returns once every slice is done. One job at a time: a new one (or a change
+// of the thread count, a fork, the process's exit) first waits for the last.
+void gxTilesStart(GXTileFn fn, void* arg, u32 slices);
+void gxTilesWait();

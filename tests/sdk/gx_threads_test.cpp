@@ -11,6 +11,7 @@
 
 #include "gx/gx_record.h"
 #include "gx_util.h"
+#include "os/os.h"
 
 namespace {
 
@@ -106,6 +107,22 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
                 vertex();
             GXEnd();
         }
+    }
+}
+
+// Many small strips of the current state, overlapping all over the screen
+// (orthographic projection): a frame of many primitives.
+void manyStrips(Random& r, int strips)
+{
+    for (int k = 0; k < strips; ++k) {
+        const f32 x = r.range(-20.0f, (f32)W), y = r.range(-20.0f, (f32)H), h = r.range(2.0f, 30.0f);
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 12);
+        for (int i = 0; i < 12; ++i) {
+            GXPosition3f32(x + 5.0f * (f32)(i / 2), y + (f32)(i & 1) * h, -r.range(0.0f, 1.0f));
+            GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
+        }
+        GXEnd();
     }
 }
 
@@ -307,20 +324,114 @@ TEST(GXThreads, RandomTexturingDrawsTheSameWithWiderVectors)
 TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
 {
     const std::vector<u8> texels = testTexels();
-    for (u32 threads : {1u, 4u}) {
-        GXHostSetThreads(threads);
-        GXHostSetParallelArea(0);
-        gxt::init(W, H);
-        u64 before = 0;
-        for (int frame = 0; frame < 3; ++frame) {
-            if (frame == 1)
-                before = g_allocations.load();
-            gxt::clear({10, 20, 30, 255});
-            Random r{7};
-            randomBatches(r, texels);
+    for (f32 area : {0.0f, -1.0f})
+        for (u32 threads : {1u, 4u}) {
+            GXHostSetThreads(threads);
+            GXHostSetParallelArea(area);
+            gxt::init(W, H);
+            u64 before = 0;
+            for (int frame = 0; frame < 3; ++frame) {
+                if (frame == 1)
+                    before = g_allocations.load();
+                gxt::clear({10, 20, 30, 255});
+                Random r{7};
+                randomBatches(r, texels);
+                // Then a frame's worth of primitives of one state.
+                manyStrips(r, 300);
+                GXDrawDone();
+            }
+            EXPECT_EQ(g_allocations.load(), before) << threads << " threads, parallel area " << area;
         }
-        EXPECT_EQ(g_allocations.load(), before) << threads << " threads";
-    }
+    GXHostSetParallelArea(-1);
+    GXHostSetThreads(0);
+}
+
+// Primitives may be held back and drawn together, but whatever reads the
+// buffers or the counts, copies the frame, changes the state or the threads,
+// or replaces a texture being sampled sees (or keeps) what drawing each at
+// once gives: the same frame with GXDrawDone after every primitive, on any
+// thread count.
+std::vector<u64> framesWithReadsBetween(bool drawDoneEach, u32 threads)
+{
+    GXHostSetThreads(threads);
+    Random r{42};
+    std::vector<u64> seen;
+    std::vector<u8> texels = testTexels();
+    std::vector<u8> xfb(W * H * 2);
+    auto strips = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            manyStrips(r, 1);
+            if (drawDoneEach)
+                GXDrawDone();
+        }
+    };
+    auto peeks = [&] {
+        for (u32 i = 0; i < 16; ++i) {
+            const u32 x = (i * 37) % W, y = (i * 53) % H;
+            const GXColor c = GXHostPeekEfb(x, y);
+            seen.push_back((u64)c.r | c.g << 8 | c.b << 16 | (u64)GXHostPeekEfbZ(x, y) << 24);
+        }
+    };
+    gxt::init(W, H, {30, 40, 50, 255});
+    u64 triangles0, pixels0, triangles, pixels;
+    GXHostRasterCounts(triangles0, pixels0);
+    gxt::orthoPixels(W, H);
+    gxt::describePosColorTex();
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    GXTexObj to;
+    GXInitTexObj(&to, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXLoadTexObj(&to, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    // Blending and depth make every pixel's result depend on its writes' order.
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    // Enough triangles that on several threads part of them is being drawn
+    // while the rest are sent.
+    strips(300);
+    peeks();
+    GXHostRasterCounts(triangles, pixels);
+    seen.push_back(triangles - triangles0);
+    seen.push_back(pixels - pixels0);
+    strips(300);
+    // The texture's bytes change (and are flushed) under the primitives that sample it.
+    for (u8& b : texels)
+        b = (u8)(b * 7 + 1);
+    DCFlushRange(texels.data(), (u32)texels.size());
+    strips(300);
+    GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+    strips(40);
+    // A copy to the display buffer mid-frame, then one that clears.
+    GXSetDispCopySrc(0, 0, W, H);
+    GXSetDispCopyDst(W, H);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    seen.insert(seen.end(), xfb.begin(), xfb.end());
+    strips(40);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    seen.insert(seen.end(), xfb.begin(), xfb.end());
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    strips(60);
+    GXHostSetThreads(threads == 1 ? 5 : 1);
+    strips(60);
+    GXHostRasterCounts(triangles, pixels);
+    seen.push_back(triangles - triangles0);
+    seen.push_back(pixels - pixels0);
+    for (u32 b : gxt::frameBits(W, H))
+        seen.push_back(b);
+    return seen;
+}
+
+
+TEST(GXThreads, WhatReadsTheFrameSeesEveryPrimitiveSentBefore)
+{
+    const std::vector<u64> reference = framesWithReadsBetween(true, 1);
+    for (f32 area : {-1.0f, 0.0f})
+        for (u32 threads : {1u, 3u, 8u}) {
+            GXHostSetParallelArea(area);
+            EXPECT_TRUE(framesWithReadsBetween(false, threads) == reference)
+                << threads << " threads, parallel area " << area;
+        }
     GXHostSetParallelArea(-1);
     GXHostSetThreads(0);
 }
