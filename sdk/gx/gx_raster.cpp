@@ -397,6 +397,7 @@ void compile()
 {
     const GXState& s = gxState();
     Pipe& p = g_pipe;
+    gxTextureTrim();
     p.nStages = s.numTevStages;
     p.nSamplers = 0;
     p.useColor[0] = p.useColor[1] = false;

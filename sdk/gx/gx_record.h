@@ -24,3 +24,6 @@ void GXHostSetParallelArea(f32 pixels);
 // Off: the rasteriser keeps to its portable vector code, whatever the
 // processor offers (tests compare the two).
 void GXHostSetWideVectors(bool on);
+// The decoded-texture cache's limit in bytes (0: the default); past it the
+// cache is emptied before the next state is compiled (tests use a small one).
+void GXHostSetTextureCacheLimit(size_t bytes);

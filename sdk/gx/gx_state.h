@@ -170,6 +170,9 @@ struct GXSampler {
 // Along an axis that repeats the entry is at x & (n - 1), n entries; along
 // one that clamps at clamp(x + 1, 0, n), n + 1 entries.
 bool gxTextureSampler(u32 map, GXSampler& out, bool footprints = false);
+// Empties the cache if it has grown past its limit; called before the samplers
+// of a state are looked up, never between them.
+void gxTextureTrim();
 // Drops decoded textures overlapping [addr, addr + n).
 void gxTextureDataChanged(const void* addr, u32 n);
 void gxTextureReset();

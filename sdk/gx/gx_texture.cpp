@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gx/gx.h"
+#include "gx/gx_record.h"
 #include "gx/gx_state.h"
 #include "os/os.h"
 
@@ -202,6 +203,7 @@ struct Cache {
 
 Cache g_cache;
 const size_t kCacheLimit = 256u << 20;
+size_t g_cacheLimit = kCacheLimit;
 
 // How an axis of n texels wraps for footprints: 0 repeat over a power of two, 1 clamp, -1 neither.
 int footprintKind(u32 mode, u32 n)
@@ -287,6 +289,22 @@ void gxTextureDataChanged(const void* addr, u32 n)
         gxRasterDirty();
 }
 
+// Emptied between compilations only: samplers compiled together keep their
+// texels until the next compilation, however far one of them takes the cache.
+void gxTextureTrim()
+{
+    if (g_cache.total > g_cacheLimit) {
+        gxRasterFlush(); // queued primitives may sample these texels
+        g_cache.entries.clear();
+        g_cache.total = 0;
+    }
+}
+
+void GXHostSetTextureCacheLimit(size_t bytes)
+{
+    g_cacheLimit = bytes ? bytes : kCacheLimit;
+}
+
 bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
 {
     const GXState& s = gxState();
@@ -311,11 +329,6 @@ bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
         }
     }
     if (!found) {
-        if (g_cache.total > kCacheLimit) {
-            gxRasterFlush(); // queued primitives may sample these texels
-            g_cache.entries.clear();
-            g_cache.total = 0;
-        }
         auto d = std::make_unique<Decoded>();
         d->src = src;
         d->bytes = GXGetTexBufferSize(t.width, t.height, t.format, GX_FALSE, 0);

@@ -244,3 +244,55 @@ TEST(GXTexture, RewrittenTexelsAreReadAfterTheirFlush)
     EXPECT_EQ(GXHostPeekEfb(2, 2).r, 0);
     EXPECT_EQ(GXHostPeekEfb(2, 2).g, 255);
 }
+
+// Two stages each sampling its own texture, with the decoded-texture cache
+// over its limit before the second is looked up: the first's texels must
+// stay until the draw is done (the cache is emptied between compilations).
+TEST(GXTexture, ACacheOverItsLimitKeepsTheTexelsOfOneDraw)
+{
+    GXHostSetTextureCacheLimit(1);
+    gxt::init(4, 4);
+    gxt::describePosColorTex();
+    auto texture = [](u8 r, u8 g) {
+        std::vector<u8> img(4 * 4 * 4, 255);
+        for (size_t i = 0; i < img.size(); i += 4)
+            img[i] = r, img[i + 1] = g, img[i + 2] = 0;
+        return gxt::encode(img, 4, 4, GX_TF_RGBA8);
+    };
+    std::vector<u8> red = texture(255, 0), green = texture(0, 255);
+    GXTexObj a, b;
+    GXInitTexObj(&a, red.data(), 4, 4, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObj(&b, green.data(), 4, 4, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXLoadTexObj(&a, GX_TEXMAP0);
+    GXLoadTexObj(&b, GX_TEXMAP1);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    // The second adds its texture to the first's result: red + green.
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    for (GXTexFilter filter : {GX_LINEAR, GX_NEAR}) {
+        SCOPED_TRACE(filter);
+        for (GXTexObj* t : {&a, &b})
+            GXInitTexObjLOD(t, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&a, GX_TEXMAP0);
+        GXLoadTexObj(&b, GX_TEXMAP1);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 c[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+        for (const auto& v : c) {
+            gxt::vtx(v[0], v[1], -0.5f, {255, 255, 255, 255});
+            GXTexCoord2f32(v[0] / 4, v[1] / 4);
+        }
+        GXEnd();
+        const GXColor px = GXHostPeekEfb(2, 2);
+        EXPECT_EQ(px.r, 255);
+        EXPECT_EQ(px.g, 255);
+        EXPECT_EQ(px.b, 0);
+    }
+    GXHostSetTextureCacheLimit(0);
+}
