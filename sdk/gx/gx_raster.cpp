@@ -1432,6 +1432,12 @@ GX_AVX2 void offsetWide(const Stage& st, SpanCtx& c, int pairs)
     const v16s cd = widen(D[0]);
     const Offset o = offsetOf(st);
     const Dest dst = destOf(st, c);
+    if (!dm) { // d the same everywhere (a constant, or a colour the same at every pixel)
+        const v16s v = offset2<Scaled>(o, cd);
+        for (int k = 0; k < pairs; k += 2)
+            putResult2(dst, k, v);
+        return;
+    }
     for (int k = 0; k < pairs; k += 2)
         putResult2(dst, k, offset2<Scaled>(o, load2(D, dm, k, cd)));
 }
@@ -1641,7 +1647,7 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
             continue;
         const v4i on = ((v4i{} + bits) & pixelBit) != 0;
         __m128i old = {};
-        if (Run)
+        if (Run && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
             old = _mm_loadu_si128((const __m128i*)(run + 2 * k));
         else if (ReadsOld)
             old = _mm_mask_i32gather_epi32(old, (const int*)efb, _mm_loadu_si128((const __m128i*)(at + 2 * k)),
