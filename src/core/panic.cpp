@@ -227,6 +227,8 @@ void drawFrame(const char* message)
     // or the text comes out white.
     ets_setOccColor(GXColor{0, 255, 0, 255});
     ets_setOccMode(true);
+    // The font's texels are plain colours, whatever mode the last drawing left.
+    ets_setTlut32Mode(false);
     ets_setTexEnable(true);
     ets_setVtxAlphaMode(false);
     ets_setOpacity(1.0f, eDrawContext::_Current);

@@ -3,6 +3,7 @@
 #include "core/Logf.h"
 #include "core/panic.h"
 #include "platform/demo_mw.h"
+#include "render/gcn/backend.h"
 
 #include "host/host.h"
 #include "os/os.h"
@@ -128,4 +129,22 @@ TEST(PanicScreen, WithoutVideoOnlyTheMessageIsPrinted)
     EXPECT_EQ(hostFrameNumber(), before);
     EXPECT_EXIT(errorf("no screen"), ExitedWithCode(1), "^no screen$");
     rmode = saved;
+}
+
+// Drawing left in a mode for palette textures (the disc error box, a movie):
+// the screen still shows its font, green.
+TEST(PanicScreen, ShowsTheMessageWhateverModeTheLastDrawingLeft)
+{
+    EXPECT_EXIT(
+        {
+            DEMOInitCW(nullptr);
+            firstFrame = hostFrameNumber();
+            hostConfig().frames = VIGetRetraceCount() + 10;
+            ets_setOccMode(true);
+            ets_setTexEnable(true);
+            ets_setTlut32Mode(true);
+            std::atexit(&reportScreen);
+            errorf("palette");
+        },
+        ExitedWithCode(1), "paletteframes 9 green yes stray 0\n");
 }
