@@ -387,7 +387,7 @@ std::vector<u64> framesWithReadsBetween(bool drawDoneEach, u32 threads)
     // Blending and depth make every pixel's result depend on its writes' order.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    // Enough triangles that on several threads part of them is being drawn
+    // Enough triangles that on several threads some of them are being drawn
     // while the rest are sent.
     strips(300);
     peeks();
