@@ -613,7 +613,7 @@ int logicOp(GXLogicOp op, int s, int d)
 }
 
 struct Counters {
-    u64 pixels = 0, triangles = 0;
+    u64 pixels = 0;
 };
 
 // ---- Pixel pipeline: spans ----
@@ -2304,11 +2304,6 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 }
                 ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
                 ctx.runEnd = at0 + (u32)m;
-                // Indices and window depth need no running sum: four lanes
-                // at a time, each lane the scalar's operations (the arrays
-                // have room for the last group's spare lanes).
-                // The depth to 24 bits (the top 16 kept in 16-bit formats);
-                // fog alone reads it as it was.
 #ifdef __x86_64__
                 if (p.wide)
                     pieceDepthWide(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
@@ -2330,8 +2325,8 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                     ctx.uniform = 0;
                 for (u32 g = 0; g < count; ++g) {
                     const bool same = t.affine && (fixedGroups >> g & 1);
+                    const v4f u = vary[g] * wConst; // every pixel's value when same
                     if (g < p.colorGroups) {
-                        const v4f u = vary[g] * wConst;
                         if (same && n == 0) {
                             ctx.uniform |= 1u << g;
                             ctx.uniformValue[g] = u;
@@ -2348,7 +2343,7 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                     }
                     if (same)
                         for (int i = 0; i < m; ++i)
-                            in.attr[n + i][g] = vary[g] * wConst;
+                            in.attr[n + i][g] = u;
                     else if (fixedGroups >> g & 1)
                         for (int i = 0; i < m; ++i)
                             in.attr[n + i][g] = vary[g] * eye[i];
