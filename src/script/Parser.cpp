@@ -134,14 +134,12 @@ eRef<Namespace> Parser::main(Tokenizer* t)
 
 eRef<Token> Parser::nextToken()
 {
-    // A line end given back can keep hasMoreTokens true while only the end
-    // of the file follows it.
     if (!tokenizer->hasMoreTokens())
         return eRef<Token>();
-    eRef<Token> t = tokenizer->getToken(true);
-    if (t->type == Token::END_OF_FILE)
-        return eRef<Token>();
-    return t;
+    // The end of the file can still follow (a line end given back, or only
+    // directives left): it is read like any other token and reported where
+    // it stands, never taken for a clean end.
+    return tokenizer->getToken(true);
 }
 
 eRef<Namespace> Parser::process(eRef<Namespace> result, int p)
@@ -207,7 +205,16 @@ eRef<Namespace> Parser::copyBaseScript(const eString& file, Token* at)
     eRef<Namespace> base(static_cast<Namespace*>(static_cast<eRefCounter*>(fetched)));
     eRef<Namespace> result;
     if (base->getBoolProp("misc.single", false)) {
-        result = base;
+        // The factory hands out the cached namespace itself while nobody else
+        // holds it: working on that would rewrite the base for every later
+        // user, so take the copy it would have made had the base been in use.
+        const eFactory::CacheEntry* cached = theFactory.find(file, &parseActorLoader);
+        if (cached && cached->object == fetched) {
+            eCloner cloner(eCloner::ShareData);
+            result = cloner.clone(base);
+        } else {
+            result = base;
+        }
     } else {
         // Each copied state refers to the state it was copied from.
         eCloner cloner(eCloner::CopyAll);
@@ -358,11 +365,8 @@ eRef<State> Parser::parseNamespace(eRef<State> state)
             parseGadget(state, true);
         } else if (t->is(END_BLOCK_TK)) {
             --depth;
-            if (depth == 0 && tokenizer->hasMoreTokens()) {
-                eRef<Token> junk = tokenizer->getToken(true);
-                if (junk->type != Token::END_OF_FILE)
-                    error("junk at end of file: ", junk);
-            }
+            if (depth == 0 && tokenizer->hasMoreTokens())
+                error("junk at end of file: ", tokenizer->getToken(true));
             return state;
         } else {
             error("unrecognized token: ", t);

@@ -335,12 +335,11 @@ TEST(ParserProp, XrefLeavesOnlyTheCollisionGadget)
 TEST_F(ParserPropFactory, XrefScriptRunsAndDerivedScriptsKeepTheirBuiltIns)
 {
     // A script that extends another keeps every gadget where it is, even
-    // when it works on its base's own copy.
-    // Held by the cache alone, the base is handed out itself.
+    // when it works on a copy of a base that says it is single.
     Namespace* base = cacheBase("actor base { prop misc.single = true\n gadget Rnd }");
     eRef<Namespace> derived = compile("actor d extends base { prop misc.xref = 1\n gadget Key }");
-    EXPECT_EQ(static_cast<Namespace*>(derived), base);
-    EXPECT_EQ(gadgetTree(derived), " 0:anim 1:timer 2:eActorCollision 3:Rnd 4:Key");
+    EXPECT_EQ(gadgetTree(derived), " 4:Key");
+    EXPECT_EQ(gadgetTree(base), " 0:anim 1:timer 2:eActorCollision 3:Rnd");
     EXPECT_EQ(derived->getNumGadgets(), 5);
 
     // An actor runs an xref script: two gadgets, the collision one first, and

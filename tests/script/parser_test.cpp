@@ -162,6 +162,13 @@ TEST(Parser, BadScriptsAreFatal)
         {"actor a { terminal }", "<terminal> without state", 1, "}"},
         {"actor a { abstract state s {} }", "<abstract> without gadget", 1, "state"},
         {"actor a { 5 }", "unrecognized token: ", 1, "5"},
+        // The tokenizer said more tokens remained, then the file ended: a
+        // line end given back, only directives left, or a macro giving
+        // nothing. The end is reported where it stands.
+        {"actor a { state s { gadget Rnd\n", "unrecognized token: ", 2, "<eof>"},
+        {"#macro none() {}\nactor a { state s { none()\n", "unrecognized token: ", 3, "<eof>"},
+        {"actor a {}\n#define X 1\n", "junk at end of file: ", 3, "<eof>"},
+        {"#macro none() {}\n#macro close() } none()\nactor a { close()\n", "junk at end of file: ", 4, "<eof>"},
         {"actor a { state \"s\" {} }", "Must be identifier after <state>: ", 1, "s"},
         {"actor a { state s {}\n state s {} }", "State already defined: ", 2, "s"},
         {"actor a { state s (\"walk\") [auto] {} }", "{ expected; found ", 1, "["},
@@ -235,14 +242,41 @@ TEST_F(ParserFactory, DerivedScriptFaults)
     }
 }
 
-TEST_F(ParserFactory, SingleBaseIsTakenAsItIs)
+TEST_F(ParserFactory, SingleBaseIsWorkedOnInACopyNeverInTheCache)
 {
-    Namespace* base = cacheBase("base.def", "actor base { state s {} }");
-    base->addStringProp("misc", new StringProperty("single", "true"));
-    eRef<Namespace> ns = compile("actor d extends base { state s { gadget Rnd } }");
-    EXPECT_EQ(static_cast<Namespace*>(ns), base);
-    EXPECT_EQ(std::string(*ns->getName()), "d");
-    EXPECT_EQ(tree(ns), rootTree("d", " {s@1 3:Rnd:Rnd}"));
+    const char* const baseText = "actor Single { prop misc.single = true\n gadget RecGadget q\n"
+                                 " default state s { gadget Rnd r }\n state t {} }";
+    const std::string baseTree = rootTree("Single", " 3:q:RecGadget {s@1+D 4:r:Rnd; t@1}");
+    // Held by the cache alone, the cached base is what the cache hands out;
+    // the derived script takes a copy of it all the same.
+    Namespace* base = cacheBase("base.def", baseText);
+    eRef<Namespace> ns = compile("actor DS extends base { gadget Float f\n default state t { gadget Key k } }");
+    ASSERT_NE(static_cast<Namespace*>(ns), base);
+    EXPECT_EQ(tree(ns), "DS@0 5:f:Float {s@1; t@1+D 6:k:Key}");
+    EXPECT_EQ(ns->getInherited(), base);
+    EXPECT_EQ(base->getInherited(), nullptr);
+    EXPECT_EQ(ns->getChildren()[0]->getInherited(), base->getChildren()[0]);
+    EXPECT_EQ(ns->getBase(), nullptr);
+    EXPECT_EQ(ns->getNumGadgets(), 7);
+
+    // The cached base is untouched: name, gadgets, states and their flags.
+    EXPECT_EQ(tree(base), baseTree);
+    // Another actor loading the base runs the base.
+    eRef<eRefCounter> again = theFactory.get("base.def", &emox_parser::parseActorLoader);
+    ASSERT_EQ(static_cast<eRefCounter*>(again), base);
+    scripttest::TestActor t;
+    t.actor->setNamespace(base);
+    ASSERT_EQ(t.actor->gadgets.count, 5);
+    EXPECT_EQ(std::string(*t.actor->gadgets[3]->getName()), "q");
+    base->restart(t.actor);
+    EXPECT_EQ(t.path(), "Single s");
+
+    // While the base is in use the cache copies it: the derived script works
+    // on that copy as it is, without a second one.
+    eRef<Namespace> other = compile("actor DT extends base { state s { gadget Key k } }");
+    EXPECT_EQ(tree(other), "DT@0 {s@1 5:k:Key; t@1}");
+    EXPECT_EQ(other->getInherited(), base);
+    EXPECT_EQ(tree(base), baseTree);
 }
 
 TEST_F(ParserFactory, BaseScriptsAreFoundFromTheScriptsFolder)
