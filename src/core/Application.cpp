@@ -24,6 +24,7 @@
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "scene/sceneActions.h"
+#include "script/StaticPool.h"
 #include "sound/SoundDevice.h"
 
 #include <algorithm>
@@ -504,6 +505,7 @@ bool eApplication::init()
 void eApplication::restart()
 {
     theTrash.empty();
+    theStaticPool.restart();
     clock = 0.0f;
     scene->restart(scene);
 }

@@ -110,7 +110,8 @@ public:
     virtual void parseOptions(int count, char** list);
     // The language table, then the observer.
     virtual bool init();
-    // Back to the start of the level: clock 0, the debug shapes emptied.
+    // Back to the start of the level: the debug shapes emptied, the static
+    // gadgets restarted, clock 0.
     virtual void restart();
     virtual void postFrame();
     virtual eString getConfigName();

@@ -5,7 +5,10 @@
 #include "core/messages.h"
 #include "platform/gcn_starter.h"
 #include "render/Observer.h"
+#include "core/Trash.h"
 #include "scene/Scene.h"
+#include "script/Gadget.h"
+#include "script/StaticPool.h"
 
 #include "../core/discFolder.h"
 #include "os/os.h"
@@ -164,6 +167,45 @@ TEST(FrameSteps, RestartRunsTheFirstFrameStepAgain)
     ASSERT_EQ(app.steps.size(), 2u);
     EXPECT_EQ(app.steps[0].dt, 0.016666668f);
     EXPECT_EQ(app.steps[0].t, 0.0f);
+}
+
+// A static gadget of a class of its own (a type record not registered) that
+// notes what the program looked like at each of its restarts.
+class RestartCounter : public Gadget {
+public:
+    RestartCounter() : type("RestartCounter", 0, &Gadget::_TypeInfo, nullptr, nullptr, false)
+    {
+        setName("restartCounter");
+    }
+    const eTypeInfo* getType() const override { return &type; }
+    void restart() override
+    {
+        ++restarts;
+        clockSeen = eApplication::_Current->getClock();
+        trashSeen = theTrash.length();
+    }
+    int restarts = 0;
+    float clockSeen = -1.0f;
+    int trashSeen = -1;
+
+private:
+    eTypeInfo type;
+};
+
+TEST(FrameSteps, RestartRestartsTheStaticGadgetsAfterTheDebugShapesBeforeTheClock)
+{
+    static RestartCounter counter; // the pool keeps its members for the whole run
+    theStaticPool.registerGadget(&counter);
+    RecordingApp app;
+    app.tick(0.02f);
+    theTrash.add(new eTrashLine);
+    app.restart();
+    EXPECT_EQ(counter.restarts, 1);
+    EXPECT_GT(counter.clockSeen, 0.0f);
+    EXPECT_EQ(counter.trashSeen, 0);
+    app.restart();
+    EXPECT_EQ(counter.restarts, 2);
+    EXPECT_EQ(counter.clockSeen, 0.0f);
 }
 
 TEST(BootSplash, FadesInHoldsAndFadesOutOverSeventyFrames)
