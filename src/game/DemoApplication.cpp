@@ -1,5 +1,6 @@
 #include "game/DemoApplication.h"
 
+#include "platform/debugHooks.h"
 #include "platform/gcn_starter.h"
 #include "platform/vmuser.h"
 #include "render/Observer.h"
@@ -26,6 +27,7 @@ bool eDemoApplication::parseOption(eString option)
 
 bool eDemoApplication::init()
 {
+    pim3_init();
     eApplication::init();
     if (levelName.length())
         loadLevel(*levelName);
@@ -49,10 +51,13 @@ void eDemoApplication::loadLevel(const char* name)
         observer->attachChild(Actor::load("scripts/camera.def"), -1);
     }
     combineTextures(scene, false);
+    pim3_preCreateWSGroup(scene);
     createWSGroups(scene);
     beginScene(scene);
     eWSGroup::postBegin();
+    pim3_postBegin();
     combineTextures(scene, false);
+    reloadTextures(false);
     compileScene(scene);
     // The scene starts afresh: actors enter their scripts' first states.
     restart();

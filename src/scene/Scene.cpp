@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include "core/debugKeys.h"
+#include "platform/debugHooks.h"
 #include "render/DrawContext.h"
 #include "scene/DrawTrace.h"
 #include "scene/sceneActions.h"
@@ -242,8 +243,8 @@ void eScene::draw(eDrawContext* dc, eObserver* observer)
 
 void eScene::draw2Passes(eDrawContext* dc, eObserver*)
 {
-    // The pivot-marker switch would draw through glePivot, which draws
-    // nothing on this console.
+    if (dc->debugSwitches[1])
+        glePivot(1000.0f);
     const bool twoPasses = !eisKeyToggled(34);
     unsigned required = NODE_VISIBLE;
     if (!eisKeyToggled(118))

@@ -5,6 +5,7 @@
 // and as the scene runs the two wake, warn and alarm each other.
 #include "dvd/dvd.h"
 #include "game/DemoApplication.h"
+#include "platform/debugHooks.h"
 #include "platform/vmuser.h"
 #include "scene/Scene.h"
 #include "scene/engineRegistration.h"
@@ -14,8 +15,36 @@
 #include "render/Observer.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+// This program's level hooks, in place of the console's empty ones: they note
+// each call and what the scene looked like at it.
+static std::vector<std::string> hookCalls;
+static eScene* hookScene = nullptr;
+static bool sentryBegunAtPostBegin = false;
+
+void pim3_init()
+{
+    hookCalls.push_back("init");
+}
+void pim3_preCreateWSGroup(eScene* scene)
+{
+    hookCalls.push_back("preCreateWSGroup");
+    hookScene = scene;
+}
+void pim3_postBegin()
+{
+    hookCalls.push_back("postBegin");
+    auto* sentry = dynamic_cast<Actor*>(hookScene ? hookScene->findNode(eString("sentry")) : nullptr);
+    sentryBegunAtPostBegin = sentry && (sentry->flags & ACTOR_SCRIPT_BEGUN);
+}
+void reloadTextures(bool all)
+{
+    hookCalls.push_back(all ? "reloadTextures(true)" : "reloadTextures(false)");
+}
 
 namespace {
 
@@ -30,6 +59,20 @@ void loadDemoLevel(eDemoApplication& app)
 }
 
 } // namespace
+
+TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
+{
+    hookCalls.clear();
+    eDemoApplication app;
+    loadDemoLevel(app);
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"preCreateWSGroup", "postBegin", "reloadTextures(false)"}));
+    EXPECT_EQ(hookScene, app.getScene());
+    EXPECT_TRUE(sentryBegunAtPostBegin);
+    // With no level named, init calls only its own hook.
+    hookCalls.clear();
+    app.init();
+    EXPECT_EQ(hookCalls, std::vector<std::string>{"init"});
+}
 
 TEST(DemoLevel, LoadStartsTheSentrysScript)
 {

@@ -2,6 +2,7 @@
 // toggles that merge the passes, draw disabled nodes or add pass 3; the
 // frustum state a wholly visible group hands down; the draw trace.
 #include "core/debugKeys.h"
+#include "platform/debugHooks.h"
 #include "render/DrawContext.h"
 #include "scene/DrawTrace.h"
 #include "scene/Scene.h"
@@ -11,6 +12,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// This program's pivot marker, in place of the console's empty one: it
+// notes the size of each marker drawn.
+static std::vector<float> pivotMarkers;
+void glePivot(float size)
+{
+    pivotMarkers.push_back(size);
+}
 
 namespace {
 
@@ -186,6 +195,21 @@ TEST_F(DrawPasses, CullFaceIsFrontAfterThePasses)
         dc->setCullFace(0);
         scene->draw(dc, nullptr);
         EXPECT_EQ(dc->cullMode, 1) << toggle;
+    }
+}
+
+// The second debug switch draws one pivot marker a frame, before the passes.
+TEST_F(DrawPasses, PivotMarkerSwitchDrawsOneMarkerAFrame)
+{
+    for (bool on : {false, true}) {
+        pivotMarkers.clear();
+        eRef<eScene> scene(new eScene);
+        eRef<eDrawContext> dc(new eDrawContext);
+        dc->debugSwitches[1] = on;
+        scene->draw(dc, nullptr);
+        scene->draw(dc, nullptr);
+        const std::vector<float> want = on ? std::vector<float>{1000.0f, 1000.0f} : std::vector<float>();
+        EXPECT_EQ(pivotMarkers, want) << on;
     }
 }
 
