@@ -22,7 +22,8 @@ public:
     // Shares the name; the code comes through the cloner.
     When(When& source, eCloner& cloner);
     ~When() override;
-    // The name, then the code. A loaded handler without code is a bad archive.
+    // The name, then the code. A loaded handler without code is kept: it
+    // prints "when without code" when it fires and still takes the message.
     void serialize(eArchive& ar) override;
 
     // "when <sender>.<message>", then the code in braces, each line after
