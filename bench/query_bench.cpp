@@ -85,8 +85,9 @@ public:
     }
 };
 
+// Returns the contacts of every query run.
 template <class Run>
-void runAll(benchmark::State& state, Run run)
+long runAll(benchmark::State& state, Run run)
 {
     const std::vector<Probe>& probes = level().probes;
     size_t i = 0;
@@ -101,6 +102,7 @@ void runAll(benchmark::State& state, Run run)
     state.SetItemsProcessed(state.iterations());
     state.counters["met"] = benchmark::Counter(double(met) / double(state.iterations()));
     state.counters["contacts"] = benchmark::Counter(double(contacts) / double(state.iterations()));
+    return contacts;
 }
 
 // Argument 0: the first contact ends the query; 1: every contact.
@@ -142,19 +144,23 @@ void BM_Ours(benchmark::State& state)
 
 // As the game runs them: the query's broad-phase box is moved to its bound
 // and the colliders it lists (terrain tiles and buildings, each with a static
-// box) are visited.
+// box) are visited. A box joins the current scene, the one built last: the
+// boxed scene is made current at every run, or once the level is built (a
+// first run alone builds it) the query's box would join the level, which has
+// no boxes, and meet nothing.
 template <class Query>
 void BM_OursColliders(benchmark::State& state)
 {
     static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
     level();
+    boxed.root->setAsCurrent();
     eObserver* owner = new eObserver;
     boxed.root->attachChild(owner, -1);
     new eALBox(owner, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
     Counting<Query> q;
     q.continueAfterHit = int(state.range(0));
     q.excludedNode = owner;
-    runAll(state, [&](const Probe& p) {
+    const long contacts = runAll(state, [&](const Probe& p) {
         setShape(q, p);
         q.contacts = 0;
         owner->alBox->set(q.getBox());
@@ -162,6 +168,8 @@ void BM_OursColliders(benchmark::State& state)
         return q.contacts;
     });
     boxed.root->detachChild(owner);
+    if (contacts == 0)
+        state.SkipWithError("no contact: the query's box listed no collider");
 }
 
 template <class BV, bool kCylinder>

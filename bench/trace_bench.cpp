@@ -167,9 +167,10 @@ Embree& embree()
 
 // Every iteration traces a whole set of segments (argument 0 long, 1 short),
 // so the crossings counted are those of the same segments for every tracer.
-// traceOne(segment) gives the crossings (or hits) of one segment.
+// traceOne(segment) gives the crossings (or hits) of one segment; the
+// crossings of the last pass are returned.
 template <class TraceOne>
-void traceAll(benchmark::State& state, TraceOne traceOne)
+long long traceAll(benchmark::State& state, TraceOne traceOne)
 {
     const Level& l = level();
     const std::vector<tracescene::Segment>& set = l.segments[state.range(0)];
@@ -182,6 +183,7 @@ void traceAll(benchmark::State& state, TraceOne traceOne)
     state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
     state.counters["crossings"] = double(crossings);
     state.counters["triangles"] = l.triangles();
+    return crossings;
 }
 
 void bothSets(benchmark::internal::Benchmark* b)
@@ -202,16 +204,20 @@ BENCHMARK(BM_TraceOurs)->Apply(bothSets);
 
 // As the game runs its probes: a probe's broad-phase box is moved to span
 // the segment, and the colliders it then lists (terrain tiles and buildings,
-// each with a static box) are traced.
+// each with a static box) are traced. A box joins the current scene, the
+// one built last: the boxed scene is made current at every run, or once the
+// level is built (a first run alone builds it) the probe would join the
+// level, which has no boxes, and trace nothing.
 void BM_TraceOursColliders(benchmark::State& state)
 {
     static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
+    boxed.root->setAsCurrent();
     eObserver* probe = new eObserver;
     boxed.root->attachChild(probe, -1);
     new eALBox(probe, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
     CountingTracer tracer;
     tracer.excludedNode = probe;
-    traceAll(state, [&](const tracescene::Segment& s) {
+    const long long crossings = traceAll(state, [&](const tracescene::Segment& s) {
         tracer.crossings = 0;
         tracer.start = s.from;
         tracer.end = s.to;
@@ -220,6 +226,8 @@ void BM_TraceOursColliders(benchmark::State& state)
         return tracer.crossings;
     });
     boxed.root->detachChild(probe);
+    if (crossings == 0)
+        state.SkipWithError("no crossing: the probe's box listed no collider");
 }
 BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
 
