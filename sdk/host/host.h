@@ -57,7 +57,8 @@ SDK_NORETURN void hostExit(int status);
 
 // Host text files of lines (pad scripts, key maps): reads FILE and hands its
 // text to parse. A file that cannot be read prints "pim2: cannot read WHAT
-// 'FILE'", a parse error "pim2: WHAT 'FILE' MESSAGE"; both end with status 1.
+// 'FILE'"; one that is not a regular file or is larger than 16 MiB, or a
+// parse error, "pim2: WHAT 'FILE' MESSAGE"; all end with status 1.
 typedef bool (*HostTextParser)(const std::string& text, std::string& message);
 void hostLoadTextFile(const std::string& file, const char* what, HostTextParser parse);
 // Hands the words of each line of such a text to take ('#' starts a comment;

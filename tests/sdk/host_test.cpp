@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "gx/gx.h"
 #include "host/host.h"
+#include "host/window.h"
+#include "pad/pad.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,4 +85,40 @@ TEST(HostFlagsDeathTest, BadFlagsStopWithAMessage)
     for (const Case& c : cases)
         EXPECT_EXIT(take(c.args), testing::ExitedWithCode(1), c.message) << c.args.back();
     EXPECT_EXIT(take({"pim2", "--help"}), testing::ExitedWithCode(0), "");
+}
+
+// Pad scripts and key maps are read whole: anything but a regular file of a
+// sane size is refused at once, never read for ever, waited on or taken for
+// an empty file.
+TEST(HostTextFileDeathTest, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    const std::string dir = testing::TempDir() + "host_text_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string large = dir + "/large.txt", pipe = dir + "/pipe";
+    std::ofstream(large).close();
+    fs::resize_file(large, (16u << 20) + 1); // sparse: nothing is written
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", "is not a regular file"},
+        {dir, "is not a regular file"},
+        {pipe, "is not a regular file"},
+        {large, "is larger than 16 MiB"},
+    };
+    struct Loader {
+        const char* what;
+        HostTextParser parse;
+    } loaders[] = {{"pad script", &PADHostLoadScript}, {"key map", &hostWindowLoadKeymap}};
+    for (const Loader& l : loaders)
+        for (const Case& c : cases) {
+            auto load = [&] {
+                alarm(5); // reading for ever, or waiting for a writer, ends this child
+                hostLoadTextFile(c.file, l.what, l.parse);
+            };
+            EXPECT_EXIT(load(), testing::ExitedWithCode(1), std::string(l.what) + " '" + c.file + "' " + c.message);
+        }
+    fs::remove_all(dir);
 }
