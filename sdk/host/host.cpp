@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -234,8 +235,37 @@ bool hostParseLines(const std::string& text, std::string& message, const HostLin
     return true;
 }
 
+void hostPrepareDumpFolder()
+{
+    static std::string prepared;
+    const std::string& dir = hostConfig().dumpDir;
+    if (dir.empty() || dir == prepared)
+        return;
+    HostErrnoKeeper keepErrno;
+    // A file made and removed again proves the folder takes files whoever
+    // runs this; permission bits alone would not stop the superuser.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int why = ec.value();
+    if (!ec) {
+        std::string probe = dir + "/.pim2_dump_XXXXXX";
+        const int fd = mkstemp(probe.data());
+        why = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+        }
+    }
+    if (why) {
+        std::fprintf(stderr, "pim2: cannot write frames into dump folder '%s': %s\n", dir.c_str(), std::strerror(why));
+        hostExit(1);
+    }
+    prepared = dir;
+}
+
 void hostStart()
 {
+    hostPrepareDumpFolder();
     if (hostConfig().window)
         hostWindowOpen();
 }

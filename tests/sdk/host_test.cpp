@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/window.h"
 #include "pad/pad.h"
+#include "vi/vi.h"
 
 namespace fs = std::filesystem;
 
@@ -121,4 +122,38 @@ TEST(HostTextFileDeathTest, OnlyRegularFilesOfASaneSizeAreRead)
             EXPECT_EXIT(load(), testing::ExitedWithCode(1), std::string(l.what) + " '" + c.file + "' " + c.message);
         }
     fs::remove_all(dir);
+}
+
+// A frame dump that misses frames must not end as a success: a folder that
+// cannot take files stops the run, at start-up or at the first frame, and so
+// does a frame that cannot be written later.
+TEST(HostDumpDeathTest, FramesThatCannotBeWrittenStopTheRun)
+{
+    const std::string base = testing::TempDir() + "host_dump_" + std::to_string(getpid());
+    fs::remove_all(base);
+    fs::create_directories(base + "/frames");
+    // Under a regular file no folder can be made, whoever runs this.
+    std::ofstream(base + "/file") << "x";
+    const std::string blocked = base + "/file/frames";
+    HostConfig saved = hostConfig();
+    const auto showFrame = [] {
+        GXRenderModeObj mode;
+        GXAdjustForOverscan(&GXNtsc480IntDf, &mode, 0, 16);
+        VIConfigure(&mode);
+        VIWaitForRetrace();
+    };
+    hostConfig().dumpDir = blocked;
+    EXPECT_EXIT(hostStart(), testing::ExitedWithCode(1), "cannot write frames into dump folder '" + blocked + "'");
+    EXPECT_EXIT(showFrame(), testing::ExitedWithCode(1), "cannot write frames into dump folder '" + blocked + "'");
+
+    // A folder where the next frame's file would be made.
+    hostConfig().dumpDir = base + "/frames";
+    const u32 next = VIGetRetraceCount() + 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06u.png.tmp", next);
+    fs::create_directories(base + "/frames" + name);
+    EXPECT_EXIT(showFrame(), testing::ExitedWithCode(1),
+                "frame " + std::to_string(next) + " not written into dump folder '" + base + "/frames'");
+    hostConfig() = saved;
+    fs::remove_all(base);
 }
