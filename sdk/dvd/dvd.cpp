@@ -172,11 +172,14 @@ BOOL DVDOpen(const char* fileName, DVDFileInfo* fi)
     std::string c = canon.string();
     if (c.size() <= g_root.size() || c.compare(0, g_root.size(), g_root) != 0 || c[g_root.size()] != '/')
         return FALSE;
-    int fd = open(c.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so a pipe or device in the disc folder is refused
+    // as a folder is rather than waited on for ever; reads then block as usual.
+    int fd = open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return FALSE;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7fffffff) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7fffffff ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return FALSE;
     }

@@ -2,11 +2,15 @@
 #include "host/window.h"
 #include "gx/gx.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +21,10 @@ HostConfig& hostConfig()
 }
 
 namespace {
+
+// Pad scripts and key maps run to a few kilobytes; a bound far above any real
+// one refuses a huge file rather than holding it all in memory.
+constexpr off_t kHostTextFileMax = off_t(16) << 20;
 
 u32 g_frame = 0;
 HostRetraceHook g_retraceHook = nullptr;
@@ -168,18 +176,41 @@ void hostTakeFlags(int& argc, char** argv)
 
 void hostLoadTextFile(const std::string& file, const char* what, HostTextParser parse)
 {
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "pim2: cannot read %s '%s'\n", what, file.c_str());
+    HostErrnoKeeper keepErrno;
+    // Opened without waiting, so a pipe is refused below rather than waited on.
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const std::string named = std::string(what) + " '" + file + "'";
+    const auto stop = [&fd](const std::string& message) {
+        if (fd >= 0)
+            close(fd);
+        std::fprintf(stderr, "pim2: %s\n", message.c_str());
         hostExit(1);
+    };
+    const std::string tooLarge = named + " is larger than " + std::to_string(kHostTextFileMax >> 20) + " MiB";
+    struct stat st;
+    if (fd < 0)
+        stop("cannot read " + named);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        stop(named + " is not a regular file");
+    if (st.st_size > kHostTextFileMax)
+        stop(tooLarge);
+    // Read to the end, which lies past the size just seen if the file grows.
+    std::string text;
+    char chunk[65536];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            stop("cannot read " + named);
+        if ((off_t)(text.size() + n) > kHostTextFileMax)
+            stop(tooLarge);
+        text.append(chunk, (size_t)n);
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    close(fd);
+    fd = -1;
     std::string why;
-    if (!parse(text.str(), why)) {
-        std::fprintf(stderr, "pim2: %s '%s' %s\n", what, file.c_str(), why.c_str());
-        hostExit(1);
-    }
+    if (!parse(text, why))
+        stop(named + " " + why);
 }
 
 bool hostParseLines(const std::string& text, std::string& message, const HostLineTaker& take)
@@ -204,8 +235,37 @@ bool hostParseLines(const std::string& text, std::string& message, const HostLin
     return true;
 }
 
+void hostPrepareDumpFolder()
+{
+    static std::string prepared;
+    const std::string& dir = hostConfig().dumpDir;
+    if (dir.empty() || dir == prepared)
+        return;
+    HostErrnoKeeper keepErrno;
+    // A file made and removed again proves the folder takes files whoever
+    // runs this; permission bits alone would not stop the superuser.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int why = ec.value();
+    if (!ec) {
+        std::string probe = dir + "/.pim2_dump_XXXXXX";
+        const int fd = mkstemp(probe.data());
+        why = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+        }
+    }
+    if (why) {
+        std::fprintf(stderr, "pim2: cannot write frames into dump folder '%s': %s\n", dir.c_str(), std::strerror(why));
+        hostExit(1);
+    }
+    prepared = dir;
+}
+
 void hostStart()
 {
+    hostPrepareDumpFolder();
     if (hostConfig().window)
         hostWindowOpen();
 }

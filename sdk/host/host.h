@@ -26,9 +26,15 @@ HostConfig& hostConfig();
 // print a message and end the program with status 1; --help lists them and ends with 0.
 void hostTakeFlags(int& argc, char** argv);
 
-// Opens the window when the flags ask for one (the start-up code calls it once
-// the flags are taken). A window that cannot open ends the program with status 1.
+// Prepares the dump folder and opens the window when the flags ask for them
+// (the start-up code calls it once the flags are taken). A dump folder or a
+// window that cannot be used ends the program with status 1.
 void hostStart();
+
+// Makes the dump folder (hostConfig().dumpDir) if need be and proves that a
+// file can be written in it, once per folder; a folder that cannot take the
+// frames ends the program with a message and status 1.
+void hostPrepareDumpFolder();
 
 // Number of retraces since start: the stand-in's frame number.
 u32 hostFrameNumber();
@@ -57,7 +63,8 @@ SDK_NORETURN void hostExit(int status);
 
 // Host text files of lines (pad scripts, key maps): reads FILE and hands its
 // text to parse. A file that cannot be read prints "pim2: cannot read WHAT
-// 'FILE'", a parse error "pim2: WHAT 'FILE' MESSAGE"; both end with status 1.
+// 'FILE'"; one that is not a regular file or is larger than 16 MiB, or a
+// parse error, "pim2: WHAT 'FILE' MESSAGE"; all end with status 1.
 typedef bool (*HostTextParser)(const std::string& text, std::string& message);
 void hostLoadTextFile(const std::string& file, const char* what, HostTextParser parse);
 // Hands the words of each line of such a text to take ('#' starts a comment;

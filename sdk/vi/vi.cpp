@@ -1,7 +1,6 @@
 #include "vi/vi.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "dvd/dvd.h"
 #include "host/host.h"
@@ -32,15 +31,14 @@ void dumpFrame(u32 number)
     u32 w, h;
     if (!VIHostCapture(rgb, w, h))
         return;
-    static bool madeDir = false;
-    if (!madeDir) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        madeDir = true;
-    }
+    hostPrepareDumpFolder();
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06u.png", number);
-    hostWritePng(dir + name, w, h, rgb.data());
+    // A dump missing frames would pass for a whole one: stop instead.
+    if (!hostWritePng(dir + name, w, h, rgb.data())) {
+        std::fprintf(stderr, "pim2: frame %u not written into dump folder '%s', stopping\n", number, dir.c_str());
+        hostExit(1);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +155,19 @@ TEST_F(DVDTest, PathsStayInsideTheDisc)
         if (c.opens)
             DVDClose(&fi);
     }
+}
+
+TEST_F(DVDTest, APipeIsRefusedAsAFolderIsWithoutWaitingForAWriter)
+{
+    const fs::path pipe = base / "disc/output/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    auto openPipe = [] {
+        alarm(5); // a wait for a writer ends this child, not the whole run
+        DVDFileInfo fi;
+        std::exit(DVDOpen("output/pipe", &fi) ? 2 : 0);
+    };
+    EXPECT_EXIT(openPipe(), testing::ExitedWithCode(0), "");
+    fs::remove(pipe);
 }
 
 TEST_F(DVDTest, ListsTheDiscRoot)

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "gx/gx.h"
 #include "host/host.h"
+#include "host/window.h"
+#include "pad/pad.h"
+#include "vi/vi.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,4 +86,74 @@ TEST(HostFlagsDeathTest, BadFlagsStopWithAMessage)
     for (const Case& c : cases)
         EXPECT_EXIT(take(c.args), testing::ExitedWithCode(1), c.message) << c.args.back();
     EXPECT_EXIT(take({"pim2", "--help"}), testing::ExitedWithCode(0), "");
+}
+
+// Pad scripts and key maps are read whole: anything but a regular file of a
+// sane size is refused at once, never read for ever, waited on or taken for
+// an empty file.
+TEST(HostTextFileDeathTest, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    const std::string dir = testing::TempDir() + "host_text_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string large = dir + "/large.txt", pipe = dir + "/pipe";
+    std::ofstream(large).close();
+    fs::resize_file(large, (16u << 20) + 1); // sparse: nothing is written
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", "is not a regular file"},
+        {dir, "is not a regular file"},
+        {pipe, "is not a regular file"},
+        {large, "is larger than 16 MiB"},
+    };
+    struct Loader {
+        const char* what;
+        HostTextParser parse;
+    } loaders[] = {{"pad script", &PADHostLoadScript}, {"key map", &hostWindowLoadKeymap}};
+    for (const Loader& l : loaders)
+        for (const Case& c : cases) {
+            auto load = [&] {
+                alarm(5); // reading for ever, or waiting for a writer, ends this child
+                hostLoadTextFile(c.file, l.what, l.parse);
+            };
+            EXPECT_EXIT(load(), testing::ExitedWithCode(1), std::string(l.what) + " '" + c.file + "' " + c.message);
+        }
+    fs::remove_all(dir);
+}
+
+// A frame dump that misses frames must not end as a success: a folder that
+// cannot take files stops the run, at start-up or at the first frame, and so
+// does a frame that cannot be written later.
+TEST(HostDumpDeathTest, FramesThatCannotBeWrittenStopTheRun)
+{
+    const std::string base = testing::TempDir() + "host_dump_" + std::to_string(getpid());
+    fs::remove_all(base);
+    fs::create_directories(base + "/frames");
+    // Under a regular file no folder can be made, whoever runs this.
+    std::ofstream(base + "/file") << "x";
+    const std::string blocked = base + "/file/frames";
+    HostConfig saved = hostConfig();
+    const auto showFrame = [] {
+        GXRenderModeObj mode;
+        GXAdjustForOverscan(&GXNtsc480IntDf, &mode, 0, 16);
+        VIConfigure(&mode);
+        VIWaitForRetrace();
+    };
+    hostConfig().dumpDir = blocked;
+    EXPECT_EXIT(hostStart(), testing::ExitedWithCode(1), "cannot write frames into dump folder '" + blocked + "'");
+    EXPECT_EXIT(showFrame(), testing::ExitedWithCode(1), "cannot write frames into dump folder '" + blocked + "'");
+
+    // A folder where the next frame's file would be made.
+    hostConfig().dumpDir = base + "/frames";
+    const u32 next = VIGetRetraceCount() + 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06u.png.tmp", next);
+    fs::create_directories(base + "/frames" + name);
+    EXPECT_EXIT(showFrame(), testing::ExitedWithCode(1),
+                "frame " + std::to_string(next) + " not written into dump folder '" + base + "/frames'");
+    hostConfig() = saved;
+    fs::remove_all(base);
 }
