@@ -8,8 +8,11 @@ E_REGISTER_CLASS(EventEar, 0x7e5a0001, Gadget, &EventEar::handler)
 
 int EventEar::handler(eObject* self, eMsg* msg)
 {
-    if (auto* ear = dynamic_cast<EventEar*>(self); ear && !(msg->name == "enum"))
+    if (auto* ear = dynamic_cast<EventEar*>(self); ear && !(msg->name == "enum")) {
         ear->heard.push_back(*msg->name);
+        if (ear->onHear)
+            ear->onHear(*msg->name);
+    }
     return Gadget::_TypeInfo.handler(self, msg);
 }
 

@@ -10,18 +10,21 @@
 #include "script/Property.h"
 #include "script/State.h"
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace herotest {
 
-// Notes every message it hears and answers none.
+// Notes every message it hears and answers none; a test may act on what it
+// hears (as the hero's modes would).
 class EventEar : public Gadget {
     E_TYPE(EventEar)
     E_HANDLER()
 public:
     std::vector<std::string> heard;
+    std::function<void(const std::string&)> onHear;
 };
 
 // A class's "enum" answer as "kind name [type] [default]" entries joined
