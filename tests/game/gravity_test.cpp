@@ -1,5 +1,7 @@
 // Gravity: the position law with its capped velocity term, step by step;
 // freezing; the enter rules; the script's statuses and messages.
+#include "core/Application.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "game/hero/behaviour.h"
 #include "game/hero/history.h"
@@ -133,6 +135,23 @@ TEST(Gravity, EnterRules)
         EXPECT_EQ(g.time == 0.0f, row.restarts);
         EXPECT_EQ(g.gravityAtEnter, row.gravity);
     }
+}
+
+TEST(Gravity, DeveloperPlot)
+{
+    // With the toggle count of '\' at 2 modulo 13 each update plots the
+    // step's speed; at other counts the curve is left alone.
+    eGravity g;
+    g.setParams(0, 10, 100);
+    userYName = nullptr;
+    esetKeyToggleCount('\\', 3);
+    g.update(2.0f);
+    EXPECT_EQ(userYName, nullptr);
+    esetKeyToggleCount('\\', 15);
+    g.update(2.0f);
+    EXPECT_STREQ(userYName, "_actDelta/deltaTime");
+    EXPECT_EQ(userYData, -120.0f / 2.0f) << "P(4) - P(2) = -160 + 40";
+    esetKeyToggleCount('\\', 0);
 }
 
 TEST(Gravity, PublishedVocabulary)
