@@ -2,6 +2,8 @@
 
 #include "core/Logf.h"
 #include "scene/Group.h"
+#include "sound/Sample.h"
+#include "sound/SoundDevice.h"
 
 E_REGISTER_ABSTRACT(eSndEmiter, 0x12345567, eTransform, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
@@ -9,4 +11,28 @@ E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
 void eSndEmiter::serialize(eArchive&)
 {
     errorf("'%s': sound emitter records are not supported yet.", *name);
+}
+
+eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
+{
+    eSoundCall call;
+    call.kind = eSoundCall::PLAY;
+    call.sample = sample ? sample->getName() : eString();
+    call.emitter = this;
+    call.volume = volume;
+    call.pitch = pitch;
+    call.pan = pan;
+    call.material = materialType;
+    soundCalls.push_back(call);
+    return nullptr;
+}
+
+void eSndEmiter::setMaterialType(int type)
+{
+    materialType = type;
+    eSoundCall call;
+    call.kind = eSoundCall::SET_MATERIAL_TYPE;
+    call.emitter = this;
+    call.material = type;
+    soundCalls.push_back(call);
 }

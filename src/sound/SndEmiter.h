@@ -1,17 +1,32 @@
 // Sound emitters: scene nodes from which sounds are heard. Only what the
-// scene passes and the proxy loader use is here (the classes, so that
-// emitters are recognised, and the ambient emitter the scene keeps); the
-// sound keys, the playing sounds and the archive record come with the sound
-// system.
+// scene passes, the proxy loader and the hero's history use is here (the
+// classes, so that emitters are recognised, the ambient emitter the scene
+// keeps, and the surface material and one-shot plays, written down with the
+// other sound calls); the sound keys, the playing sounds and the archive
+// record come with the sound system.
 #pragma once
 
 #include "scene/Transform.h"
+
+class eSample;
+class eSound;
 
 class eSndEmiter : public eTransform {
     E_TYPE(eSndEmiter)
 public:
     // Fatal: the emitter's record comes with the sound system.
     void serialize(eArchive& ar) override;
+
+    // Starts the sample with that volume, pitch and pan; answers the sound
+    // for a looped sample, null for a one-shot. For now the call is only
+    // written down (soundCalls) and nothing plays.
+    virtual eSound* play(eSample* sample, float volume, float pitch, float pan);
+    // The surface material that later plays use; the call is written down.
+    virtual void setMaterialType(int type);
+    int getMaterialType() const { return materialType; }
+
+private:
+    int materialType = 0;
 };
 
 // Heard everywhere at full volume: the scene's ambience.

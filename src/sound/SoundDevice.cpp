@@ -1,9 +1,40 @@
 #include "sound/SoundDevice.h"
 
-// No voice plays until the mixer exists: there is nothing to start, release,
-// mark or refresh yet.
+#include "sound/Sample.h"
+
+#include <strings.h>
+
+eArray<eSample*> eSoundDevice::samples;
+std::vector<eSoundCall> soundCalls;
+
+// No voice plays until the mixer exists: there is nothing to start, mark or
+// refresh yet.
 void eSoundDevice::initialize(void*) {}
-void eSoundDevice::removeSmpls() {}
 void eSoundDevice::terminate() {}
 void setDirtFlagForSounds() {}
 void updateSoundsFromPausedEmiters(float, float) {}
+
+void eSoundDevice::removeSmpls()
+{
+    for (eSample* s : samples)
+        s->unRef();
+    samples.empty();
+}
+
+eSample* createSmpl(const eString& name, bool speech, bool noUpload)
+{
+    eString key = name;
+    key.replace('/', '\\');
+    eSoundCall call;
+    call.sample = key;
+    call.speech = speech;
+    call.noUpload = noUpload;
+    soundCalls.push_back(call);
+    for (eSample* s : eSoundDevice::samples)
+        if (strcasecmp(*s->getName(), *key) == 0)
+            return s;
+    auto* s = new eSample(key);
+    s->mkRef();
+    eSoundDevice::samples.add(s);
+    return s;
+}

@@ -4,11 +4,22 @@
 // the mixer and the samples come with the sound system.
 #pragma once
 
+#include "core/Array.h"
+#include "core/String.h"
+
+#include <vector>
+
+class eSample;
+class eSndEmiter;
+
 class eSoundDevice {
 public:
+    // The sample cache, in creation order; each entry holds one reference.
+    static eArray<eSample*> samples;
+
     // Starts the sound system; the window handle is null on this console.
     static void initialize(void* windowHandle);
-    // Releases every cached sample.
+    // Releases the cache's reference on every cached sample and empties it.
     static void removeSmpls();
     // Nothing to stop on this console.
     static void terminate();
@@ -19,3 +30,25 @@ void setDirtFlagForSounds();
 // After the frame's updates: refreshes the playing voices that no emitter
 // refreshed, with the scene's two animation time values.
 void updateSoundsFromPausedEmiters(float time, float rate);
+
+// The cached sample of that name, compared ignoring case after '/' became
+// '\', or a new one cached under it (the two flags, speech and no upload,
+// then matter only to the sample data). Never null.
+eSample* createSmpl(const eString& name, bool speech, bool noUpload);
+
+// What the sound calls were asked, in order: until samples are loaded and
+// voices mixed, the sample cache and the emitters write their calls down
+// here, so that tests and tools can see what would be heard.
+struct eSoundCall {
+    enum Kind { CREATE_SMPL, PLAY, SET_MATERIAL_TYPE };
+    Kind kind = CREATE_SMPL;
+    // The sample's cache name (CREATE_SMPL, PLAY).
+    eString sample;
+    // The emitter asked (PLAY, SET_MATERIAL_TYPE); only compared, never
+    // followed.
+    const eSndEmiter* emitter = nullptr;
+    bool speech = false, noUpload = false;
+    float volume = 0.0f, pitch = 0.0f, pan = 0.0f;
+    int material = 0;
+};
+extern std::vector<eSoundCall> soundCalls;
