@@ -202,6 +202,11 @@ int eIsectAction::isectMeshChecker(eCollisionMesh* shape)
 
 bool eIsectAction::iterateColliders(eALBox* box)
 {
+    return visitColliders(box, nullptr);
+}
+
+bool eIsectAction::visitColliders(eALBox* box, ColliderFilter admit)
+{
     ++eIsectAction_iterateColliders;
     resultFlag = false;
     currentCollider = nullptr;
@@ -214,6 +219,8 @@ bool eIsectAction::iterateColliders(eALBox* box)
     for (int i = 0; i < box->colliders.count; ++i) {
         ePrimitive* p = box->colliders[i];
         if (!p || !p->instanceOf(&eNode::_TypeInfo))
+            continue;
+        if (admit && !admit(*this, static_cast<eNode*>(p)))
             continue;
         hitFlag = false;
         const int r = static_cast<eNode*>(p)->isect(*this);

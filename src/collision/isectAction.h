@@ -128,6 +128,12 @@ public:
     void notify(eNode* node);
 
 protected:
+    // The collider loop of iterateColliders. admit, when given, is asked
+    // first for every listed collider: a collider it refuses is not visited
+    // (the segment probes prune by height this way).
+    using ColliderFilter = bool (*)(eIsectAction& query, eNode* collider);
+    bool visitColliders(eALBox* box, ColliderFilter admit);
+
     // The object transform becomes the world placement of the node's nearest
     // ancestor transform (identity outside any).
     void loadParentTransform(eNode* node);

@@ -1,0 +1,131 @@
+#include "game/hero/checkers.h"
+
+#include "collision/ABTree.h"
+#include "collision/ALBox.h"
+#include "render/Geometry.h"
+#include "render/TriMesh.h"
+#include "scene/Transform.h"
+
+const ePhysicProp* physicPropOf(const eGeometry* geometry)
+{
+    const eMaterial* material = geometry ? geometry->getMaterial() : nullptr;
+    return material ? &material->physicProp : nullptr;
+}
+
+ePoint3 worldPointOf(const eSRP& placement, const ePoint3& p)
+{
+    eMatrix4 m;
+    placement.toMatrix4(m);
+    ePoint3 w;
+    m.xform43(w, p);
+    return w;
+}
+
+// ---- eFreeDirTrace
+
+void eFreeDirTrace::reset()
+{
+    ceilingType = groundType = -1;
+    ceilingTriangle = groundTriangle = -1;
+    ceilingGeometry = groundGeometry = nullptr;
+    groundSoundMaterial = 0;
+}
+
+int eFreeDirTrace::hit(const ePoint3& point, eGeometry* geometry, int triangle, ePlane& plane)
+{
+    const ePoint3 w = worldPointOf(objectTransform, point);
+    const ePhysicProp* prop = physicPropOf(geometry);
+    const uint32_t type = prop ? prop->surfaceType : 0;
+    auto keep = [&](ePoint3& at, ePoint3& normal, eGeometry*& geo, int& tri, int& kind) {
+        at = w;
+        normal = objectTransform.rotation * plane.n;
+        geo = geometry;
+        tri = triangle;
+        kind = int(type);
+    };
+    if (w.z > ceilingThreshold) {
+        // The lowest ceiling; of equal heights the first stays.
+        if (ceilingType != -1 && w.z >= ceilingPoint.z)
+            return 0;
+        keep(ceilingPoint, ceilingNormal, ceilingGeometry, ceilingTriangle, ceilingType);
+    } else if (w.z < groundThreshold) {
+        // The highest ground; of equal heights the first stays.
+        if (groundType != -1 && w.z <= groundPoint.z)
+            return 0;
+        // A skipped surface does not hide what lies under it.
+        if ((skipWater && (type & SURFACE_WATER)) || (skipHurting && (type & SURFACE_HURTING)))
+            return 0;
+        keep(groundPoint, groundNormal, groundGeometry, groundTriangle, groundType);
+        groundSoundMaterial = prop ? prop->soundMaterial : 0;
+    }
+    return 0;
+}
+
+bool eFreeDirTrace::mayHoldRecord(eIsectAction& query, eNode* collider)
+{
+    const auto& t = static_cast<const eFreeDirTrace&>(query);
+    const eALBox* box = collider->getALBox();
+    // Nothing to prune by.
+    if (!box)
+        return true;
+    const float zmin = box->edges[2].min.coord, zmax = box->edges[2].max.coord;
+    const bool ground = zmin < t.groundThreshold || (t.groundType != -1 && zmax > t.groundPoint.z);
+    const bool ceiling = zmax > t.ceilingThreshold || (t.ceilingType != -1 && zmin < t.ceilingPoint.z);
+    return ground || ceiling;
+}
+
+bool eFreeDirTrace::iterateColliders(eALBox* box)
+{
+    return visitColliders(box, &mayHoldRecord);
+}
+
+// ---- eVerticalTrace
+
+const eSRP eVerticalTrace::identityPlacement{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
+
+int eVerticalTrace::isectABNodesOfMesh(eTriMesh* mesh)
+{
+    // Outside any transform a mesh is in world space too.
+    const eTransform* t = mesh->getParentTransform();
+    identity = !t || t->getWorldSRP() == identityPlacement;
+    return eFreeDirTrace::isectABNodesOfMesh(mesh);
+}
+
+bool eVerticalTrace::isectABBox(eABB& box)
+{
+    if (!identity)
+        return eFreeDirTrace::isectABBox(box);
+    // The vertical line through the start, from start.z to end.z; a touched
+    // face counts as crossed.
+    const float sx = start.x, sy = start.y, sz = start.z, ez = end.z;
+    if (sx < box.min.x || sy < box.min.y || box.max.x < sx || box.max.y < sy)
+        return false;
+    if (sz < box.min.z && ez < box.min.z)
+        return false;
+    if (sz > box.max.z && ez > box.max.z)
+        return false;
+    return true;
+}
+
+// ---- eHeroVerticalTrace
+
+int eHeroVerticalTrace::isectMeshChecker(eCollisionMesh* shape)
+{
+    return eIsectAction::isectMeshChecker(shape);
+}
+
+// ---- eCheckGround
+
+int eCheckGround::hit(const ePoint3& p, eGeometry* geometry, int, ePlane& plane)
+{
+    const ePhysicProp* prop = physicPropOf(geometry);
+    if (prop && (prop->surfaceType & SURFACE_WATER))
+        return 0;
+    const ePoint3 w = worldPointOf(objectTransform, p);
+    if (found && !(w.z > point.z))
+        return 0;
+    point = w;
+    normal = objectTransform.rotation * plane.n;
+    found = true;
+    return 0;
+}
