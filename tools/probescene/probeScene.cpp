@@ -144,7 +144,9 @@ void shapes(eScene* scene)
     scene->attachChild(crate, -1);
     crate->local = crate->world = eSRP(kIdentity, kCrate, 1.0f);
     crate->setNamespace(crateScript());
-    mesh("crateBody", place("crateBodyPlace", crate, ePoint3(0, 0, 20)), meshbuild::cube(20),
+    // Four sides and a lid facing up.
+    mesh("crateSides", crate, meshbuild::column(20, 40, 1), surface("levels/demo/sign.bmp", 0, 0x1000));
+    mesh("crateLid", place("crateLidPlace", crate, ePoint3(0, 0, 40)), meshbuild::floor(40, 40, 1),
          surface("levels/demo/sign.bmp", 0, 0x1000));
 }
 

@@ -37,7 +37,7 @@ inline const ePoint3 kTilted(0, 400, 100);
 inline const ePoint3 kCylinder(150, 400, 10);
 // A sphere, radius 25, centred on kSphere.
 inline const ePoint3 kSphere(300, 400, 100);
-// A crate actor on the ground: a cube of side 40 whose top is at 40.
+// A crate actor on the ground: a box of side 40 whose lid is at 40.
 inline const ePoint3 kCrate(450, 400, 0);
 
 // Walls 200 wide and 120 high in the x-z plane: the plain one at y = 600,
