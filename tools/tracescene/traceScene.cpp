@@ -231,11 +231,9 @@ Scene build(int triangles, bool withBoxes, uint32_t seed, bool withShapes)
                           ePoint3(rng.uniform(-half, half), rng.uniform(-half, half), rng.uniform(-20, 5)),
                           rng.uniform(0.8f, 1.5f));
         eTransform* tree = transformUnder(scene.root, treeAt, "tree");
-        eCylNode* trunk = shapeUnder<eCylNode>(tree, 1.2f);
-        trunk->height = 10;
-        trunk->recomputeBoxBound();
+        eCylNode* trunk = cylinderUnder(tree, 1.2f, 10);
         eTransform* top = transformUnder(tree, placement(0, ePoint3(0, 0, 10), 1.0f), "crown");
-        eSphNode* crown = shapeUnder<eSphNode>(top, 4);
+        eSphNode* crown = sphereUnder(top, 4);
         scene.parts.insert(scene.parts.end(), {trunk, crown});
         scene.objects.push_back({tree, {trunk, crown}});
     }
@@ -256,6 +254,19 @@ Scene build(int triangles, bool withBoxes, uint32_t seed, bool withShapes)
         first = false;
     }
     return scene;
+}
+
+eSphNode* sphereUnder(eTransform* parent, float radius)
+{
+    return shapeUnder<eSphNode>(parent, radius);
+}
+
+eCylNode* cylinderUnder(eTransform* parent, float radius, float height)
+{
+    eCylNode* c = shapeUnder<eCylNode>(parent, radius);
+    c->height = height;
+    c->recomputeBoxBound();
+    return c;
 }
 
 std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed, float reach)

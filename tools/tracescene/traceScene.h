@@ -17,6 +17,9 @@
 class eGeoSet;
 class eGeometry;
 class eTriMesh;
+class eSphNode;
+class eCylNode;
+class eTransform;
 
 namespace tracescene {
 
@@ -75,6 +78,11 @@ std::vector<Segment> segments(const Scene& scene, int count, uint32_t seed, floa
 // indices and strip lengths, with its tree.
 eGeoSet* geoSet(const std::vector<ePoint3>& positions, const std::vector<unsigned short>& indices = {},
                 const std::vector<unsigned short>& strips = {});
+
+// Collision shape nodes under parent, colliding with every query, their
+// boxes computed.
+eSphNode* sphereUnder(eTransform* parent, float radius);
+eCylNode* cylinderUnder(eTransform* parent, float radius, float height);
 
 // The world placement of the frame a mesh's vertices (or a shape node) are in.
 const eSRP& frameOf(eNode* node);
