@@ -4,19 +4,26 @@
 // OUT or the standard output: for a table of segments the ceiling and
 // ground records of the vertical and free-direction traces (surface type
 // names, geometry, triangle, world point and normal) beside the highest
-// crossing eCheckGround keeps. Each probe runs over the colliders the broad
-// phase lists for a box around its segment, as the hero's box lists them.
+// crossing eCheckGround keeps; floor heights of ground test nodes; the
+// ledges the ledge finder takes for heroes placed about the edge lists; and
+// the walls the climb-wall checker keeps, with the rotation facing them.
+// Each probe runs over the colliders the broad phase lists for a box around
+// its segment or hero, as the hero's box lists them.
 #include "levelLoad.h"
 #include "probescene/probeScene.h"
 
 #include "collision/ALBox.h"
+#include "game/hero/GroundTest.h"
 #include "game/hero/checkers.h"
+#include "game/hero/edge.h"
+#include "render/GeoEdge.h"
 #include "render/Geometry.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -206,6 +213,8 @@ void freeDirTraces(ProbeBox& box)
          false},
         {"level through both walls", ePoint3(0, kPlainWallY - 40, wallZ), ePoint3(0, kClimbWallY + 40, wallZ), 1000,
          1000, false, false},
+        {"level through the turned wall", ePoint3(kTurnedWall.x, kTurnedWall.y - 60, wallZ),
+         ePoint3(kTurnedWall.x, kTurnedWall.y + 60, wallZ), 1000, 1000, false, false},
         {"level through the cylinder", ePoint3(kCylinder.x - 50, kCylinder.y, 40),
          ePoint3(kCylinder.x + 50, kCylinder.y, 40), 1000, 1000, false, false},
     };
@@ -227,6 +236,147 @@ void heroTraces(ProbeBox& box)
         const Trace row{what.c_str(), at + ePoint3(0, 0, 600), at - ePoint3(0, 0, 2500), at.z + 120, at.z + 120,
                         true, false};
         traceRow<eHeroVerticalTrace>(box, row);
+    }
+}
+
+// eGroundTest::floor under spots of the scene: a test hung under the scene,
+// and one under the crate actor, which never finds the crate.
+void floors(eScene* scene)
+{
+    auto* test = new eGroundTest("groundTest", 10, 10);
+    scene->attachChild(test, -1);
+    test->init();
+    auto* crateTest = new eGroundTest("crateGroundTest", 10, 10);
+    eNode* crate = scene->findNode(eString("crate"));
+    if (!crate || !crate->instanceOf(&eGroup::_TypeInfo)) {
+        std::fprintf(stderr, "probedemo: the probe scene has no crate actor\n");
+        std::exit(1);
+    }
+    static_cast<eGroup*>(crate)->attachChild(crateTest, -1);
+    crateTest->init();
+    const float wetY = -kFloorHalf / 2;
+    const struct {
+        const char* what;
+        eGroundTest* test;
+        ePoint3 at;
+    } rows[] = {
+        {"stack, dry half", test, ePoint3(0, kFloorHalf / 2, 200)},
+        {"stack, over the water", test, ePoint3(0, wetY, 200)},
+        {"stack, under the water", test, ePoint3(0, wetY, kWaterZ - 15)},
+        {"tile HURT_LAVA", test, ePoint3(kTileX0 + kTileStep * 13, 0, 100)},
+        {"tile GIRAFFE_WATER", test, ePoint3(kTileX0 + kTileStep * 10, 0, 100)},
+        {"cylinder", test, ePoint3(kCylinder.x, kCylinder.y, 200)},
+        {"sphere", test, ePoint3(kSphere.x, kSphere.y, 200)},
+        {"crate, the scene's test", test, ePoint3(kCrate.x, kCrate.y, 200)},
+        {"crate, the crate's own test", crateTest, ePoint3(kCrate.x, kCrate.y, 200)},
+        {"ground 99,999 below", test, ePoint3(-250, 0, 99999)},
+        {"ground 100,001 below", test, ePoint3(-250, 0, 100001)},
+        {"outside the ground", test, ePoint3(-1000, 0, 200)},
+    };
+    std::fprintf(out, "\nfloor heights (eGroundTest::floor, radius 10, height 10)\n");
+    for (const auto& row : rows) {
+        row.test->setPos(row.at);
+        float z = 0;
+        if (row.test->floor(z))
+            std::fprintf(out, "%s, %s from %s: floor %.3f\n", row.what, *row.test->getName(), point(row.at).c_str(),
+                         shown(z));
+        else
+            std::fprintf(out, "%s, %s from %s: no floor\n", row.what, *row.test->getName(), point(row.at).c_str());
+    }
+}
+
+// A yaw of u 16-bit angle units about z.
+eQuat yaw(int u)
+{
+    return eQuat(ePoint3(0, 0, 1), u, true);
+}
+
+std::string quat(const eQuat& q)
+{
+    char s[96];
+    std::snprintf(s, sizeof s, "(%.3f %.3f %.3f %.3f)", shown(q.x), shown(q.y), shown(q.z), shown(q.w));
+    return s;
+}
+
+// eEdgeIsectAction over the colliders of a box around the hero, the
+// detector 20 ahead and 40 up (the airborne mode's (0, -edgeDetectorY,
+// edgeDetectorZ)).
+void ledges(ProbeBox& box)
+{
+    const ePoint3 detector(0, -20, 40);
+    const float heroZ = kLedgeZ - 40;
+    const struct {
+        const char* what;
+        ePoint3 at;
+        int yaw;
+        float radius;
+    } rows[] = {
+        {"facing the ledge", ePoint3(0, kLedgeY + 30, heroZ), 0, 30},
+        {"facing the ledge, radius 5", ePoint3(0, kLedgeY + 30, heroZ), 0, 5},
+        {"facing the ledge from behind", ePoint3(0, kLedgeY - 30, heroZ), 32768, 30},
+        {"turned along the ledge", ePoint3(0, kLedgeY + 30, heroZ), 16384, 30},
+        {"before the short edge", ePoint3(87.5f, kLedgeY + 30, heroZ), 0, 30},
+        {"facing the turned ledge", ePoint3(kTurnedLedge.x + 30, kTurnedLedge.y, heroZ), 16384, 30},
+        {"facing the turned ledge", ePoint3(kTurnedLedge.x + 30, kTurnedLedge.y, heroZ), 49152, 30},
+        {"far from every ledge", ePoint3(0, kLedgeY + 200, heroZ), 0, 30},
+    };
+    std::fprintf(out, "\nledges (eEdgeIsectAction, detector at (0 -20 40) in the hero's frame)\n");
+    for (const auto& row : rows) {
+        eEdgeIsectAction e;
+        e.detectorRadius = row.radius;
+        e.heroPosition = row.at;
+        e.detectorOffset = detector;
+        e.heroRotation = yaw(row.yaw);
+        e.excludedNode = box.owner();
+        e.iterateColliders(box.around(row.at - ePoint3(60, 60, 60), row.at + ePoint3(60, 60, 60)));
+        std::fprintf(out, "%s: hero at %s facing %s, radius %g\n", row.what, point(row.at).c_str(),
+                     point(e.heroRotation * ePoint3(0, -1, 0)).c_str(), double(row.radius));
+        if (!e.found) {
+            std::fprintf(out, "  no edge\n");
+            continue;
+        }
+        std::fprintf(out, "  %s: grab %s, ends %s %s, outward %s\n", nameOf(e.edgeNode).c_str(),
+                     point(e.grabPoint).c_str(), point(e.edgeStart).c_str(), point(e.edgeEnd).c_str(),
+                     point(e.outwardNormal).c_str());
+    }
+}
+
+// eClimbWallChecker traced against each collider of a box around its
+// segment, as the airborne mode traces it.
+void climbWalls(ProbeBox& box)
+{
+    const float z = 60;
+    const struct {
+        const char* what;
+        ePoint3 from, to;
+        bool climbableOnly;
+    } rows[] = {
+        {"towards both walls, climbable only", ePoint3(0, kPlainWallY - 40, z), ePoint3(0, kClimbWallY + 40, z),
+         true},
+        {"towards both walls, any surface", ePoint3(0, kPlainWallY - 40, z), ePoint3(0, kClimbWallY + 40, z), false},
+        {"back through both walls, climbable only", ePoint3(0, kClimbWallY + 40, z), ePoint3(0, kPlainWallY - 40, z),
+         true},
+        {"towards the turned wall, climbable only", ePoint3(kTurnedWall.x, kTurnedWall.y - 60, z),
+         ePoint3(kTurnedWall.x, kTurnedWall.y + 60, z), true},
+        {"down onto the CLIMB tile, climbable only", ePoint3(kTileX0 + kTileStep * 2, 0, 100),
+         ePoint3(kTileX0 + kTileStep * 2, 0, -100), true},
+        {"down onto the NORMAL tile, climbable only", ePoint3(kTileX0, 0, 100), ePoint3(kTileX0, 0, -100), true},
+    };
+    std::fprintf(out, "\nclimb walls (eClimbWallChecker)\n");
+    for (const auto& row : rows) {
+        eClimbWallChecker c;
+        c.climbableOnly = row.climbableOnly;
+        c.excludedNode = box.owner();
+        const eALBox* listed = box.around(row.from, row.to);
+        for (int i = 0; i < listed->colliders.count; ++i)
+            if (ePrimitive* p = listed->colliders[i]; p && p->instanceOf(&eNode::_TypeInfo))
+                c.trace(static_cast<eNode*>(p), row.from, row.to);
+        std::fprintf(out, "%s: %s -> %s\n", row.what, point(row.from).c_str(), point(row.to).c_str());
+        if (c.found)
+            std::fprintf(out, "  wall at %s, rotation %s facing %s\n", point(c.point).c_str(),
+                         quat(c.rotation).c_str(), point(c.rotation * ePoint3(0, -1, 0)).c_str());
+        else
+            std::fprintf(out, "  no wall\n");
     }
 }
 
@@ -269,6 +419,9 @@ int main(int argc, char** argv)
     tileTraces(box);
     freeDirTraces(box);
     heroTraces(box);
+    floors(scene);
+    ledges(box);
+    climbWalls(box);
     if (std::fflush(out) != 0 || (out != stdout && std::fclose(out) != 0)) {
         std::fprintf(stderr, "probedemo: writing failed\n");
         return 1;
