@@ -1,4 +1,4 @@
-// mkscene DISC: builds the sample disc's scene archive, output/levels/demo/demo.ar,
+// mkscene DISC: builds the sample disc's scene archives, output/levels/demo/demo.ar,
 // through the engine's own save path. The scene holds a ground transform and a
 // pivot "hero" with two tracks, "idle" (a loop of 30 frames: the body bobs and
 // sways) and "walk" (a loop of 30 frames: the body strides forward, taken as
@@ -26,7 +26,10 @@
 // A door in a brick frame is an actor that names its script
 // (scripts/door.def, compiled as the level loads); a zone on the free
 // camera's flight tells it to open.
+// After it, the probe scene of probescene/probeScene.h,
+// output/levels/probe/probe.ar.
 #include "meshbuild/meshBuild.h"
+#include "probescene/probeScene.h"
 #include "stateTree.h"
 
 #include "core/Application.h"
@@ -419,16 +422,6 @@ void placeWindmills(eScene* scene)
         at->attachChild(eXRefManager::factoryXRefScene(eFS::getBuildPath() + kWindmillFile), -1);
 }
 
-// What every root script declares first: the animation gadget, the timer and
-// the collision set, at gadget indices 0, 1 and 2.
-void declareRootGadgets(Namespace* ns)
-{
-    ns->addGadget(GadgetDesc(&Anim::_TypeInfo, 0, "anim"));
-    ns->addGadget(GadgetDesc(&Timer::_TypeInfo, 1, "timer"));
-    ns->addGadget(GadgetDesc(&eActorCollision::_TypeInfo, 2, "eActorCollision"));
-    ns->setNumGadgets(3);
-}
-
 // The sentry's script: Sentry { default Watch { default Scan, Alarm }, Rest },
 // with its collision sphere and its watch range in string properties, and a
 // node reference "#1" to the beacon. Scanning wakes the beacon ten frames
@@ -718,5 +711,8 @@ int main(int argc, char** argv)
     sentry(world);
     door(scene, world);
 
-    return save("levels/demo/demo.ar", scene) ? 0 : 1;
+    if (!save("levels/demo/demo.ar", scene))
+        return 1;
+    // Built after the sample level, which it leaves as it was saved.
+    return probescene::save() ? 0 : 1;
 }

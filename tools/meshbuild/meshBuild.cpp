@@ -217,6 +217,29 @@ SavableGeoSet* column(float half, float height, int rows)
     return s;
 }
 
+SavableGeoSet* floor(float width, float depth, int cells)
+{
+    const int side = cells + 1;
+    SavableGeoSet* s = newSet(side * side);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float u = float(i) / float(cells), v = float(j) / float(cells);
+            vertex(s, j * side + i, ePoint3((u - 0.5f) * width, (v - 0.5f) * depth, 0), ePoint3(0, 0, 1),
+                   ePoint2(u * cells, v * cells), {255, 255, 255, 255});
+        }
+    // Counter-clockwise seen from above, so the triangles' planes face up.
+    std::vector<unsigned short> idx;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const auto at = [side](int a, int b) { return (unsigned short)(b * side + a); };
+            for (unsigned short k :
+                 {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                idx.push_back(k);
+        }
+    s->indices = ushorts(idx);
+    return s;
+}
+
 SavableGeoSet* disc(int n, float radius)
 {
     if (n < 4)

@@ -47,6 +47,9 @@ SavableGeoSet* wall(float width, float height, int columns, bool facingPlusY = f
 // cut into `rows` rings: four faces of their own vertices (flat normals),
 // one strip each going up.
 SavableGeoSet* column(float half, float height, int rows);
+// A floor in the x-y plane facing +z, width (x) × depth (y) about the
+// origin, cells × cells squares, as an indexed triangle list.
+SavableGeoSet* floor(float width, float depth, int cells);
 // A fan-shaped disc of n - 1 rim vertices and a centre: n vertices, for
 // the index width at 255 and 256.
 SavableGeoSet* disc(int n, float radius);
