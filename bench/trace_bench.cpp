@@ -11,10 +11,10 @@
 #include "collision/Tracer.h"
 #include "render/Observer.h"
 #include "render/TriMesh.h"
+#include "embreeTrace.h"
 #include "tracescene/traceScene.h"
 
 #include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
 
 #include <cmath>
 #include <cstdio>
@@ -61,107 +61,23 @@ Level& level()
     return l;
 }
 
-void fail(const char* what)
-{
-    std::fprintf(stderr, "trace_bench: %s\n", what);
-    std::exit(1);
-}
-
-RTCDevice checked(RTCDevice device)
-{
-    if (!device)
-        fail("Embree has no device");
-    return device;
-}
+using embreetrace::checked;
 
 // Embree's scene over the level's triangles, static (no scene flags but the
 // context filter where one is used) at the given build quality.
 RTCScene embreeScene(RTCDevice device, RTCBuildQuality quality, RTCSceneFlags flags = RTC_SCENE_FLAG_NONE)
 {
-    const Level& l = level();
-    RTCScene scene = rtcNewScene(device);
-    rtcSetSceneFlags(scene, flags);
-    rtcSetSceneBuildQuality(scene, quality);
-    RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetGeometryBuildQuality(geom, quality);
-    const unsigned n = unsigned(l.triangles());
-    auto* vertices = static_cast<float*>(
-        rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * n));
-    auto* indices = static_cast<unsigned*>(
-        rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n));
-    if (!vertices || !indices)
-        fail("Embree refused the buffers");
-    std::copy(l.corners.begin(), l.corners.end(), vertices);
-    for (unsigned i = 0; i < 3 * n; ++i)
-        indices[i] = i;
-    rtcCommitGeometry(geom);
-    rtcAttachGeometry(scene, geom);
-    rtcReleaseGeometry(geom);
-    rtcCommitScene(scene);
-    return scene;
+    return embreetrace::triangleScene(device, level().corners, quality, flags);
 }
 
 RTCRayHit rayOf(const tracescene::Segment& s)
 {
-    RTCRayHit rh{};
-    const ePoint3 d = s.to - s.from;
-    const float len = d.length();
-    const ePoint3 dir = len > 0.0f ? d * (1.0f / len) : ePoint3(0, 0, 1);
-    rh.ray.org_x = s.from.x;
-    rh.ray.org_y = s.from.y;
-    rh.ray.org_z = s.from.z;
-    rh.ray.dir_x = dir.x;
-    rh.ray.dir_y = dir.y;
-    rh.ray.dir_z = dir.z;
-    rh.ray.tnear = 0.0f;
-    rh.ray.tfar = len;
-    rh.ray.mask = 0xFFFFFFFFu;
-    rh.ray.flags = 0;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    return rh;
+    return embreetrace::rayOf(s.from, s.to);
 }
 
-// Every crossing: each hit recorded once (a triangle split over several
-// leaves can be met again) and rejected, so the traversal goes on.
-struct AllHitsContext {
-    RTCIntersectContext base;
-    unsigned prims[256];
-    int count;
-    int crossings;
-};
-
-void recordAndReject(const RTCFilterFunctionNArguments* args)
+embreetrace::Scenes& embree()
 {
-    auto* ctx = reinterpret_cast<AllHitsContext*>(args->context);
-    const unsigned prim = RTCHitN_primID(args->hit, args->N, 0);
-    args->valid[0] = 0;
-    for (int i = 0; i < ctx->count; ++i)
-        if (ctx->prims[i] == prim)
-            return;
-    if (ctx->count < 256)
-        ctx->prims[ctx->count++] = prim;
-    ++ctx->crossings;
-}
-
-// The default device; the high build quality Embree recommends for static
-// geometry. The all-hits scene runs a context filter, which its scene flag
-// enables; the other queries use a scene without it.
-struct Embree {
-    RTCDevice device = checked(rtcNewDevice(nullptr));
-    RTCScene scene = embreeScene(device, RTC_BUILD_QUALITY_HIGH);
-    RTCScene filtered = embreeScene(device, RTC_BUILD_QUALITY_HIGH, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
-    ~Embree()
-    {
-        rtcReleaseScene(scene);
-        rtcReleaseScene(filtered);
-        rtcReleaseDevice(device);
-    }
-};
-
-Embree& embree()
-{
-    static Embree e;
+    static embreetrace::Scenes e(level().corners);
     return e;
 }
 
@@ -234,9 +150,9 @@ BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
 void BM_TraceEmbreeAllHits(benchmark::State& state)
 {
     RTCScene scene = embree().filtered;
-    AllHitsContext ctx;
+    embreetrace::AllHitsContext ctx;
     rtcInitIntersectContext(&ctx.base);
-    ctx.base.filter = recordAndReject;
+    ctx.base.filter = embreetrace::recordAndReject;
     traceAll(state, [&](const tracescene::Segment& s) {
         RTCRayHit rh = rayOf(s);
         ctx.count = 0;

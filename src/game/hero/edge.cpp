@@ -50,6 +50,8 @@ int eEdgeIsectAction::isectGeoEdges(eGeoEdge* node)
 
 bool eEdgeIsectAction::processEdge(eGeoEdge* node, int i)
 {
+    if (!node->edges || i < 0 || i + 1 >= node->edges->count)
+        return false;
     const eMatrix4 m = parentMatrixOf(node);
     ePoint3 e0 = xyz(node->edges->data[i]), e1 = xyz(node->edges->data[i + 1]);
     const ePoint3 w0 = apply(m, e0), w1 = apply(m, e1);
