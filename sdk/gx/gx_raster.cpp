@@ -768,7 +768,7 @@ inline v4i floorv(v4f v)
 // Coordinates far outside any texture (or not numbers) read as 0.
 inline v4f safeCoord(v4f v)
 {
-    return (v > -1e6f) & (v < 1e6f) ? v : 0.0f;
+    return ((v > -1e6f) & (v < 1e6f)) ? v : 0.0f;
 }
 
 // Two pixels' bilinear blends: each pair of texels weighed with 0..255 for
@@ -1818,7 +1818,10 @@ inline u32 maskBits(v4i ok)
 }
 
 #ifdef __x86_64__
-GX_AVX2 inline u32 maskBits(v8i ok)
+// By reference: the portable depth run calls it (once inlined into 256-bit
+// code, where this is inlined too), and a 256-bit vector passed by value to
+// code built with AVX from code built without would be passed wrongly.
+GX_AVX2 inline u32 maskBits(const v8i& ok)
 {
     return (u32)_mm256_movemask_ps((__m256)ok);
 }
