@@ -445,6 +445,7 @@ std::atomic<u32> g_coreQueries{0};
 TEST(GXThreads, TheMachinesCoreCountIsAskedOnce)
 {
     GXHostSetThreads(0);
+    g_coreQueries = 0;
     gxTilesSetCoreCount([]() -> u32 {
         g_coreQueries.fetch_add(1, std::memory_order_relaxed);
         return 3;
