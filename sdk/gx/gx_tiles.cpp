@@ -31,8 +31,17 @@ inline void spinPause()
 #endif
 }
 
+u32 askHost()
+{
+    return std::thread::hardware_concurrency();
+}
+
 struct Pool {
     u32 wanted = 0; // 0: the machine's count
+    // The machine's count, asked once (the C library reads a system file
+    // each time, and the count is needed for every job): 0 until asked.
+    GXCoreCountFn askCores = askHost;
+    u32 cores = 0;
     std::vector<std::thread>* workers = nullptr;
     std::atomic<u32> generation{0}; // the current job's number
     // The job's number << 32 | its slices << 16 | slices claimed.
@@ -79,10 +88,11 @@ void afterForkInChild()
     }
 }
 
-u32 effectiveThreads(u32 wanted)
+u32 effectiveThreads(Pool& p, u32 wanted)
 {
-    u32 n = wanted ? wanted : std::thread::hardware_concurrency();
-    return std::clamp<u32>(n, 1, kMaxThreads);
+    if (!wanted && !p.cores)
+        p.cores = std::max<u32>(p.askCores(), 1);
+    return std::clamp<u32>(wanted ? wanted : p.cores, 1, kMaxThreads);
 }
 
 // Claims and runs slices of job number job until none is left.
@@ -153,13 +163,22 @@ void gxTilesSetThreads(u32 n)
     Pool& p = pool();
     waitForJob();
     p.wanted = n;
-    if (p.workers && p.workers->size() + 1 != effectiveThreads(n))
+    if (p.workers && p.workers->size() + 1 != effectiveThreads(p, n))
         stopWorkers(p);
+}
+
+void gxTilesSetCoreCount(GXCoreCountFn ask)
+{
+    Pool& p = pool();
+    p.askCores = ask ? ask : askHost;
+    p.cores = 0;
+    gxTilesSetThreads(p.wanted);
 }
 
 u32 gxTilesThreads()
 {
-    return effectiveThreads(pool().wanted);
+    Pool& p = pool();
+    return effectiveThreads(p, p.wanted);
 }
 
 void gxTilesStart(GXTileFn fn, void* arg, u32 slices)

@@ -8,6 +8,10 @@
 // Sets the number of drawing threads (0: the machine's); takes effect at the next run.
 void gxTilesSetThreads(u32 n);
 u32 gxTilesThreads();
+// How the machine's count is asked (null: the standard library's way), for
+// tests; it is asked once, at the next use.
+typedef u32 (*GXCoreCountFn)();
+void gxTilesSetCoreCount(GXCoreCountFn ask);
 // Runs fn(arg, slice, slices, thread) for every slice < slices (at most 65535),
 // each on whichever thread claims it first; thread (below gxTilesThreads(),
 // 0 the caller's) says which. Returns once every slice is done.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gx/gx_record.h"
+#include "gx/gx_tiles.h"
 #include "gx_util.h"
 #include "os/os.h"
 
@@ -434,4 +435,32 @@ TEST(GXThreads, WhatReadsTheFrameSeesEveryPrimitiveSentBefore)
         }
     GXHostSetParallelArea(-1);
     GXHostSetThreads(0);
+}
+
+// With no thread count set, the machine's count of cores is asked once, not
+// for every job and primitive (the C library reads a system file each time),
+// and it is the count the drawing uses.
+std::atomic<u32> g_coreQueries{0};
+
+TEST(GXThreads, TheMachinesCoreCountIsAskedOnce)
+{
+    GXHostSetThreads(0);
+    g_coreQueries = 0;
+    gxTilesSetCoreCount([]() -> u32 {
+        g_coreQueries.fetch_add(1, std::memory_order_relaxed);
+        return 3;
+    });
+    const std::vector<u8> texels = testTexels();
+    for (f32 area : {0.0f, -1.0f})
+        for (u32 frame = 1; frame <= 3; ++frame) {
+            GXHostSetParallelArea(area);
+            randomScene(frame, texels);
+            Random r{frame};
+            manyStrips(r, 200);
+            GXDrawDone();
+        }
+    EXPECT_EQ(gxTilesThreads(), 3u);
+    EXPECT_EQ(g_coreQueries.load(), 1u);
+    GXHostSetParallelArea(-1);
+    gxTilesSetCoreCount(nullptr);
 }

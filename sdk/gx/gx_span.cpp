@@ -1,0 +1,585 @@
+// A gathered span through the pipeline: samples, the texture environment's
+// stages, then the pixel stage (alpha compare, depth, fog, blending, the
+// write), each step over the whole span.
+#include "gx/gx_raster_internal.h"
+
+namespace gxr {
+
+namespace {
+
+inline bool compareFn(GXCompare f, int a, int b)
+{
+    switch (f) {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < b;
+    case GX_EQUAL: return a == b;
+    case GX_LEQUAL: return a <= b;
+    case GX_GREATER: return a > b;
+    case GX_NEQUAL: return a != b;
+    case GX_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+int blendFactor(GXBlendFactor f, bool isSrc, int k, const int* src, const int* dst)
+{
+    switch (f) {
+    case GX_BL_ZERO: return 0;
+    case GX_BL_ONE: return 255;
+    case GX_BL_SRCCLR: return isSrc ? dst[k] : src[k]; // a source factor reads the destination colour
+    case GX_BL_INVSRCCLR: return 255 - (isSrc ? dst[k] : src[k]);
+    case GX_BL_SRCALPHA: return src[3];
+    case GX_BL_INVSRCALPHA: return 255 - src[3];
+    case GX_BL_DSTALPHA: return dst[3];
+    default: return 255 - dst[3];
+    }
+}
+
+int logicOp(GXLogicOp op, int s, int d)
+{
+    switch (op) {
+    case GX_LO_CLEAR: return 0;
+    case GX_LO_AND: return s & d;
+    case GX_LO_REVAND: return s & ~d;
+    case GX_LO_COPY: return s;
+    case GX_LO_INVAND: return ~s & d;
+    case GX_LO_NOOP: return d;
+    case GX_LO_XOR: return s ^ d;
+    case GX_LO_OR: return s | d;
+    case GX_LO_NOR: return ~(s | d);
+    case GX_LO_EQUIV: return ~(s ^ d);
+    case GX_LO_INV: return ~d;
+    case GX_LO_REVOR: return s | ~d;
+    case GX_LO_INVCOPY: return ~s;
+    case GX_LO_INVOR: return ~s | d;
+    case GX_LO_NAND: return ~(s & d);
+    default: return 255;
+    }
+}
+
+// Rasterised colour 0..255 per channel, rounded; not-a-number as 0.
+inline v4i rasColor(v4f c)
+{
+    v4f x = c < 255.0f ? c : 255.0f; // 255 itself for not-a-number, masked below
+    return __builtin_convertvector(x + 0.5f, v4i) & (c > 0.0f);
+}
+
+// Two pixels' colours as lanes (the low halves of the 32-bit values).
+inline v8s rasPair(v4f c0, v4f c1)
+{
+#ifdef __SSE2__
+    return (v8s)_mm_packs_epi32((__m128i)rasColor(c0), (__m128i)rasColor(c1)); // 0..255: no saturation
+#else
+    return __builtin_shufflevector((v8s)rasColor(c0), (v8s)rasColor(c1), 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
+}
+
+// ---- The pixel stage ----
+
+Mask alphaTest(const Pipe& p, const v8s* src, Mask live)
+{
+    for (Mask m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        int a = src[j >> 1][(j & 1) * 4 + 3];
+        bool c0 = compareFn(p.aComp[0], a, p.aRef[0]);
+        bool c1 = compareFn(p.aComp[1], a, p.aRef[1]);
+        bool pass;
+        switch (p.aOp) {
+        case GX_AOP_AND: pass = c0 && c1; break;
+        case GX_AOP_OR: pass = c0 || c1; break;
+        case GX_AOP_XOR: pass = c0 != c1; break;
+        default: pass = c0 == c1; break;
+        }
+        if (!pass)
+            live &= ~((Mask)1 << j);
+    }
+    return live;
+}
+
+#ifdef __x86_64__
+// Linear fog over every pixel of a span of n (those not written are computed
+// on but never written out), eight weights then four pixels at a time: the
+// scalar code's float operations lane by lane, and its blend, which stays
+// below 65536 in unsigned 16-bit lanes (the weights add up to 256).
+GX_AVX2 void applyLinearFogWide(const Pipe& p, const SpanIn& in, v8s* src, int n)
+{
+    alignas(32) s32 weight[kSpan];
+    for (int j = 0; j < n; j += 8) {
+        v8f ze;
+        if (p.fog >= GX_FOG_ORTHO_LIN) {
+            v8f d;
+            std::memcpy(&d, in.depth + j, sizeof d);
+            const v8f zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+            ze = p.fogNear + zd * (p.fogFar - p.fogNear);
+        } else {
+            std::memcpy(&ze, in.eye + j, sizeof ze);
+        }
+        v8f t = (ze - p.fogB) * p.fogA;
+        t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+        const v8i w = __builtin_convertvector(t * 256.0f, v8i);
+        std::memcpy(weight + j, &w, sizeof w);
+    }
+    const v16u color = {(u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0,
+                        (u16)p.fogColor[0], (u16)p.fogColor[1], (u16)p.fogColor[2], 0};
+    const v16u alpha = (v16u)widen(kAlphaLanes);
+    for (int k = 0; 2 * k < n; k += 2) {
+        const u16 w0 = (u16)weight[2 * k], w1 = (u16)weight[2 * k + 1], w2 = (u16)weight[2 * k + 2],
+                  w3 = (u16)weight[2 * k + 3];
+        const v16u w = {w0, w0, w0, w0, w1, w1, w1, w1, w2, w2, w2, w2, w3, w3, w3, w3};
+        v16u v;
+        std::memcpy(&v, src + k, sizeof v);
+        const v16u fogged = (v * (256 - w) + color * w + 128) >> 8;
+        v = (fogged & ~alpha) | (v & alpha);
+        std::memcpy(src + k, &v, sizeof v);
+    }
+}
+#endif
+
+void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
+{
+    for (Mask m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        f32 zd = in.depth[j] > 0 ? (in.depth[j] < 1 ? in.depth[j] : 1) : 0;
+        f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : in.eye[j];
+        f32 t = (ze - p.fogB) * p.fogA;
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        switch (p.fog & 7) {
+        case 4: t = 1.0f - std::exp2(-8.0f * t); break;
+        case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
+        case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
+        case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
+        default: break;
+        }
+        int w = (int)(t * 256.0f);
+        v8s& v = src[j >> 1];
+        int b = (j & 1) * 4;
+        for (int k = 0; k < 3; ++k)
+            v[b + k] = (s16)((v[b + k] * (256 - w) + p.fogColor[k] * w + 128) >> 8);
+    }
+}
+
+inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int* dst, int* out)
+{
+    switch (f) {
+    case GX_BL_ZERO: out[0] = out[1] = out[2] = out[3] = 0; return;
+    case GX_BL_ONE: out[0] = out[1] = out[2] = out[3] = 255; return;
+    case GX_BL_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; return;
+    case GX_BL_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 255 - src[3]; return;
+    case GX_BL_DSTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
+    case GX_BL_INVDSTALPHA: out[0] = out[1] = out[2] = out[3] = 255 - dst[3]; return;
+    default:
+        for (int k = 0; k < 4; ++k)
+            out[k] = blendFactor(f, isSrc, k, src, dst);
+    }
+}
+
+// Blending, subtraction or a logic operation with the buffer's colour, in place.
+void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, Mask live)
+{
+    for (Mask m = live; m; m &= m - 1) {
+        int j = std::countr_zero(m);
+        v8s& v = src[j >> 1];
+        int b = (j & 1) * 4;
+        u32 old = efb[at[j]];
+        int s[4] = {v[b], v[b + 1], v[b + 2], v[b + 3]};
+        int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
+        int out[4];
+        switch (p.blend) {
+        case GX_BM_BLEND: {
+            int sf[4], df[4];
+            blendFactors(p.bSrc, true, s, dst, sf);
+            blendFactors(p.bDst, false, s, dst, df);
+            for (int k = 0; k < 4; ++k) {
+                int x = s[k] * sf[k] + dst[k] * df[k];
+                x = (x + (x >> 8) + 128) >> 8;
+                out[k] = x > 255 ? 255 : x;
+            }
+            break;
+        }
+        case GX_BM_SUBTRACT:
+            for (int k = 0; k < 4; ++k)
+                out[k] = clamp255(dst[k] - s[k]);
+            break;
+        default:
+            for (int k = 0; k < 4; ++k)
+                out[k] = logicOp(p.logic, s[k], dst[k]) & 255;
+        }
+        for (int k = 0; k < 4; ++k)
+            v[b + k] = (s16)out[k];
+    }
+}
+
+// Every pixel of a span of n.
+inline Mask allLive(int n)
+{
+    return n == kSpan ? ~(Mask)0 : ((Mask)1 << n) - 1;
+}
+
+// Keeps what the pixel format keeps of each channel, expanded back to 8 bits.
+inline v8u quantizeLanes(const Pipe& p, v8u v)
+{
+    return (v & p.qKeep) | ((v * p.qMul) >> 8) | p.qForce;
+}
+
+#ifdef __x86_64__
+// writeSpan four pixels at a time: the same lane arithmetic, packed to bytes
+// (lanes are 0..255: no saturation). Over a run (at[0] on) a group with
+// pixels not written puts the buffer's words back there (the run's words are
+// this thread's alone); elsewhere the buffer's words are gathered where they
+// are read and the written pixels stored one by one. Returns the pairs done:
+// the rest go pair by pair.
+template <bool ReadsOld, bool Run>
+GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
+{
+    const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
+    const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
+    const v4i pixelBit = {1, 2, 4, 8};
+    u32* run = efb + at[0];
+    int k = 0;
+    for (; 2 * k + 4 <= n; k += 2) {
+        const s32 bits = (s32)(live >> (2 * k) & 15);
+        if (!bits)
+            continue;
+        const v4i on = ((v4i{} + bits) & pixelBit) != 0;
+        __m128i old = {};
+        if (Run && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
+            old = _mm_loadu_si128((const __m128i*)(run + 2 * k));
+        else if (ReadsOld)
+            old = _mm_mask_i32gather_epi32(old, (const int*)efb, _mm_loadu_si128((const __m128i*)(at + 2 * k)),
+                                           (__m128i)on, 4);
+        v16u v;
+        std::memcpy(&v, src + k, sizeof v);
+        const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
+        if (ReadsOld)
+            v = (v & taken) | (o & ~taken);
+        v = (v & keep) | ((v * mul) >> 8) | force;
+        if (ReadsOld && p.keepOldAlpha)
+            v = (v & ~alpha) | (o & alpha);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
+        __m128i px = _mm256_castsi256_si128(bytes);
+        if (Run) {
+            if (bits != 15)
+                px = _mm_blendv_epi8(old, px, (__m128i)on);
+            _mm_storeu_si128((__m128i*)(run + 2 * k), px);
+        } else {
+            alignas(16) u32 word[4];
+            _mm_store_si128((__m128i*)word, px);
+            for (u32 b = (u32)bits; b; b &= b - 1) {
+                const int i = std::countr_zero(b);
+                efb[at[2 * k + i]] = word[i];
+            }
+        }
+    }
+    return k;
+}
+#endif
+
+template <bool ReadsOld>
+void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
+{
+    int k = 0;
+#ifdef __x86_64__
+    if (p.wide)
+        k = run ? writeWide<ReadsOld, true>(p, efb, at, src, n, live) : writeWide<ReadsOld, false>(p, efb, at, src, n, live);
+    else
+#endif
+    // Every pixel written, to consecutive words: stored pair by pair.
+    if (!ReadsOld && run && live == allLive(n)) {
+        u32* out = efb + at[0];
+        for (; 2 * k < n; ++k) {
+            const v2u px = pack2(quantizeLanes(p, (v8u)src[k]));
+            std::memcpy(out + 2 * k, &px, 2 * k + 1 < n ? sizeof px : sizeof(u32));
+        }
+        return;
+    }
+    for (; 2 * k < n; ++k) {
+        u32 both = (u32)(live >> (2 * k) & 3);
+        if (!both)
+            continue;
+        v8u mixed = (v8u)src[k];
+        u32 old0 = 0, old1 = 0;
+        if (ReadsOld) {
+            old0 = efb[at[2 * k]];
+            old1 = 2 * k + 1 < n ? efb[at[2 * k + 1]] : 0;
+            v8s dst = (v8s)unpack2(old0, old1);
+            mixed = (v8u)((src[k] & p.writeLanes) | (dst & ~p.writeLanes));
+        }
+        v2u px = pack2(quantizeLanes(p, mixed));
+        if (ReadsOld && p.keepOldAlpha) {
+            px[0] = (px[0] & 0x00ffffffu) | (old0 & 0xff000000u);
+            px[1] = (px[1] & 0x00ffffffu) | (old1 & 0xff000000u);
+        }
+        if (both & 1)
+            efb[at[2 * k]] = px[0];
+        if (both & 2)
+            efb[at[2 * k + 1]] = px[1];
+    }
+}
+
+// Moves the live pixels of the span to its front (hidden ones need no
+// texturing); returns how many there are.
+int compactSpan(SpanCtx& ctx, Mask live, bool fog)
+{
+    SpanIn& in = ctx.in;
+    int m = 0;
+    for (Mask b = live; b; b &= b - 1, ++m) {
+        int j = std::countr_zero(b);
+        if (j == m)
+            continue;
+        ctx.at[m] = ctx.at[j];
+        ctx.z[m] = ctx.z[j];
+        if (fog) // the float depth is kept for fog alone
+            in.depth[m] = in.depth[j];
+        in.eye[m] = in.eye[j];
+        for (u32 g = 0; g < g_nGroups; ++g)
+            in.attr[m][g] = in.attr[j][g];
+    }
+    return m;
+}
+
+#ifdef __x86_64__
+
+// rasPair for two pairs at a time (one 256-bit store each, as the stages read them).
+GX_AVX2 void rasSpanWide(const SpanIn& in, int group, v8s* out, int pairs)
+{
+    int k = 0;
+    for (; k + 2 <= pairs; k += 2) {
+        const v4f* px[4] = {&in.attr[2 * k][group], &in.attr[2 * k + 1][group], &in.attr[2 * k + 2][group],
+                            &in.attr[2 * k + 3][group]};
+        // Lanes px0 | px2 and px1 | px3: the pack interleaves them back per 128 bits.
+        const v8f c0 = (v8f)_mm256_set_m128((__m128)*px[2], (__m128)*px[0]);
+        const v8f c1 = (v8f)_mm256_set_m128((__m128)*px[3], (__m128)*px[1]);
+        const v8f x0 = c0 < 255.0f ? c0 : 255.0f, x1 = c1 < 255.0f ? c1 : 255.0f;
+        const v8i i0 = __builtin_convertvector(x0 + 0.5f, v8i) & (c0 > 0.0f);
+        const v8i i1 = __builtin_convertvector(x1 + 0.5f, v8i) & (c1 > 0.0f);
+        const __m256i both = _mm256_packs_epi32((__m256i)i0, (__m256i)i1);
+        std::memcpy(out + k, &both, sizeof both);
+    }
+    for (; k < pairs; ++k)
+        out[k] = rasPair(in.attr[2 * k][group], in.attr[2 * k + 1][group]);
+}
+
+#endif
+
+// ---- Depth ----
+
+// Whether depth a passes against the buffer's b under compare function F,
+// lane by lane (depth values are 24 bits: signed lanes compare them too).
+template <int F, typename V>
+__attribute__((always_inline)) inline auto depthPasses(V a, V b)
+{
+    if constexpr (F == GX_LESS)
+        return a < b;
+    else if constexpr (F == GX_EQUAL)
+        return a == b;
+    else if constexpr (F == GX_LEQUAL)
+        return a <= b;
+    else if constexpr (F == GX_GREATER)
+        return a > b;
+    else if constexpr (F == GX_NEQUAL)
+        return a != b;
+    else if constexpr (F == GX_GEQUAL)
+        return a >= b;
+    else
+        return V{} == V{};
+}
+
+// Calls run with the compare function as a constant (never: nothing passes).
+template <typename Run>
+Mask byCompare(GXCompare f, Run run)
+{
+    switch (f) {
+    case GX_NEVER: return 0;
+    case GX_LESS: return run(std::integral_constant<int, GX_LESS>());
+    case GX_EQUAL: return run(std::integral_constant<int, GX_EQUAL>());
+    case GX_LEQUAL: return run(std::integral_constant<int, GX_LEQUAL>());
+    case GX_GREATER: return run(std::integral_constant<int, GX_GREATER>());
+    case GX_NEQUAL: return run(std::integral_constant<int, GX_NEQUAL>());
+    case GX_GEQUAL: return run(std::integral_constant<int, GX_GEQUAL>());
+    default: return run(std::integral_constant<int, GX_ALWAYS>());
+    }
+}
+
+// The lanes of a comparison's result as bits.
+inline u32 maskBits(v4i ok)
+{
+#ifdef __SSE2__
+    return (u32)_mm_movemask_ps((__m128)ok);
+#else
+    return (ok[0] & 1) | (ok[1] & 2) | (ok[2] & 4) | (ok[3] & 8);
+#endif
+}
+
+#ifdef __x86_64__
+// By reference: the portable depth run calls it (once inlined into 256-bit
+// code, where this is inlined too), and a 256-bit vector passed by value to
+// code built with AVX from code built without would be passed wrongly.
+GX_AVX2 inline u32 maskBits(const v8i& ok)
+{
+    return (u32)_mm256_movemask_ps((__m256)ok);
+}
+#endif
+
+// Depth test of the live pixels against the buffer; returns the pixels that pass.
+Mask depthTest(GXCompare f, bool update, u32* zbuf, const u32* at, const u32* z, Mask live)
+{
+    return byCompare(f, [&](auto F) {
+        Mask out = 0;
+        for (Mask m = live; m; m &= m - 1) {
+            int j = std::countr_zero(m);
+            u32& zb = zbuf[at[j]];
+            if (depthPasses<F()>(z[j], zb)) {
+                out |= (Mask)1 << j;
+                if (update)
+                    zb = z[j];
+            }
+        }
+        return out;
+    });
+}
+
+// The depth test of a span whose pixels are n consecutive buffer words from
+// zb on: as many at a time as V holds (the rest four at a time, then one by
+// one), each group's passes written back together (lanes outside the span
+// or failing keep the buffer's value; only words of the span are touched).
+template <int F, typename V>
+__attribute__((always_inline)) inline Mask depthRun(bool update, u32* zb, const u32* z, Mask live, int n)
+{
+    constexpr int N = sizeof(V) / sizeof(s32);
+    V bit;
+    for (int k = 0; k < N; ++k)
+        bit[k] = 1 << k;
+    Mask out = 0;
+    int j = 0;
+    for (; j + N <= n; j += N) {
+        V old, zz;
+        std::memcpy(&old, zb + j, sizeof old);
+        std::memcpy(&zz, z + j, sizeof zz);
+        const V ok = depthPasses<F>(zz, old) & (((V{} + (s32)(u32)(live >> j)) & bit) != 0);
+        const u32 m = maskBits(ok);
+        out |= (Mask)m << j;
+        if (update && m) {
+            const V nz = (zz & ok) | (old & ~ok);
+            std::memcpy(zb + j, &nz, sizeof nz);
+        }
+    }
+    if constexpr (N > 4) {
+        if (j < n)
+            out |= depthRun<F, v4i>(update, zb + j, z + j, live >> j, n - j) << j;
+    } else {
+        for (; j < n; ++j)
+            if ((live >> j & 1) && depthPasses<F>(z[j], zb[j])) {
+                out |= (Mask)1 << j;
+                if (update)
+                    zb[j] = z[j];
+            }
+    }
+    return out;
+}
+
+#ifdef __x86_64__
+template <int F>
+GX_AVX2 Mask depthRun8(bool update, u32* zb, const u32* z, Mask live, int n)
+{
+    return depthRun<F, v8i>(update, zb, z, live, n);
+}
+#endif
+
+// depthTest for a span of consecutive pixels, on the widest vectors allowed.
+Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Mask live, int n)
+{
+    return byCompare(f, [&](auto F) {
+#ifdef __x86_64__
+        if (wide)
+            return depthRun8<F()>(update, zb, z, live, n);
+#endif
+        (void)wide;
+        return depthRun<F(), v4i>(update, zb, z, live, n);
+    });
+}
+
+} // namespace
+
+// The gathered span, its inputs in ctx.in.
+template <bool Clamp>
+void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
+{
+    int n = ctx.n;
+    Mask live = allLive(n);
+    const bool run = ctx.run;
+    auto testRun = [&](Mask mask, int count) {
+        return depthTestRun(p.zFunc, p.wide, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, mask, count);
+    };
+    // Depth before texturing when the compare location says so.
+    if (p.zEarly && p.zCompare) {
+        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        if (!live)
+            return;
+        if (live != allLive(n)) {
+            n = compactSpan(ctx, live, p.fog != GX_FOG_NONE);
+            live = allLive(n);
+        }
+    }
+    for (u32 i = 0; i < p.nSamplers; ++i)
+        p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
+    int pairs = (n + 1) / 2;
+    for (int c = 0; c < 2; ++c) {
+        if (p.colorAt[c] < 0)
+            continue;
+        const bool uniform = ctx.uniform >> p.colorAt[c] & 1;
+        ctx.rasUniform = (ctx.rasUniform & ~(1u << c)) | (u32)uniform << c;
+        if (uniform) {
+            const v4f u = ctx.uniformValue[p.colorAt[c]];
+            ctx.ras[c][0] = rasPair(u, u);
+            continue;
+        }
+#ifdef __x86_64__
+        if (p.wide) {
+            rasSpanWide(ctx.in, p.colorAt[c], ctx.ras[c], pairs);
+            continue;
+        }
+#endif
+        for (int k = 0; k < pairs; ++k)
+            ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
+    }
+    for (int r = 0; r < 4; ++r)
+        if (p.regRead[r])
+            for (int k = 0; k < pairs; ++k)
+                ctx.regs[r][k] = p.regInit[r];
+    runStages<Clamp>(p, ctx, pairs);
+    // Alpha compare, late depth, fog, blending, the write.
+    v8s* src = ctx.out;
+    if (!p.outClamped)
+        for (int k = 0; k < pairs; ++k)
+            src[k] = clampByte(src[k]);
+    if (p.alphaTest)
+        live = alphaTest(p, src, live);
+    if (!p.zEarly && p.zCompare)
+        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+    if (!live)
+        return;
+    if (p.fog != GX_FOG_NONE) {
+#ifdef __x86_64__
+        if (p.wide && (p.fog & 7) < 4)
+            applyLinearFogWide(p, ctx.in, src, n);
+        else
+#endif
+            applyFog(p, ctx.in, src, live);
+    }
+    if (p.blend == GX_BM_BLEND || p.blend == GX_BM_SUBTRACT || p.blend == GX_BM_LOGIC)
+        blendSpan(p, ctx.efb, ctx.at, src, live);
+    // An alpha lane whose update is off never decides the write: the format
+    // either drops it or the old bits are put back.
+    if (!p.colorWrite || p.keepOldAlpha)
+        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
+    else
+        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
+    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
+}
+
+template void shadeSpan<false>(const Pipe& p, SpanCtx& ctx, Counters& count);
+template void shadeSpan<true>(const Pipe& p, SpanCtx& ctx, Counters& count);
+
+} // namespace gxr

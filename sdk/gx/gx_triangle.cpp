@@ -1,0 +1,438 @@
+// Triangle set-up and traversal: vertices to window space, integer edge
+// functions, and each row's pixels gathered into spans with their depth and
+// perspective-correct attributes.
+#include "gx/gx_raster_internal.h"
+
+namespace gxr {
+
+u32 g_nGroups = 0; // attribute groups interpolated
+
+namespace {
+
+u8 g_groupSrc[kMaxGroups];    // first float of each in GXVertexOut
+u8 g_groupLen[kMaxGroups];    // floats it takes (the rest of the group is 0)
+
+} // namespace
+
+void buildVarying(Pipe& p)
+{
+    g_nGroups = 0;
+    p.colorGroups = 0;
+    for (int c = 0; c < 2; ++c) {
+        p.colorAt[c] = p.useColor[c] ? (int)g_nGroups : -1;
+        p.colorGroups += p.useColor[c];
+        if (p.useColor[c]) {
+            g_groupSrc[g_nGroups] = (u8)(offsetof(GXVertexOut, color) / sizeof(f32) + 4 * c);
+            g_groupLen[g_nGroups++] = 4;
+        }
+    }
+    for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
+        p.coordAt[t] = p.useCoord[t] ? (int)g_nGroups : 0;
+        if (p.useCoord[t]) {
+            g_groupSrc[g_nGroups] = (u8)(offsetof(GXVertexOut, tex) / sizeof(f32) + 3 * t);
+            g_groupLen[g_nGroups++] = 3;
+        }
+    }
+    for (u32 i = 0; i < p.nSamplers; ++i)
+        p.samplers[i].group = p.coordAt[p.samplers[i].coord];
+}
+
+void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w)
+{
+    f32 iw = 1.0f / v.clip[3];
+    w.invW = iw;
+    w.x = p.vpX + p.vpW * 0.5f * (1.0f + v.clip[0] * iw);
+    w.y = p.vpY + p.vpH * 0.5f * (1.0f - v.clip[1] * iw);
+    w.z = p.vpN + (p.vpF - p.vpN) * (1.0f + v.clip[2] * iw);
+    const f32* f = reinterpret_cast<const f32*>(&v);
+    for (u32 g = 0; g < g_nGroups; ++g) {
+        const f32* s = f + g_groupSrc[g];
+        v4f a = {s[0], s[1], s[2], g_groupLen[g] == 4 ? s[3] : 0.0f};
+        w.a[g] = a * iw;
+    }
+    snap(w);
+}
+
+namespace {
+
+inline s64 floorDiv(s64 a, s64 b)
+{
+    s64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// floor(K / D) for D > 0 as K grows by a fixed step each row: quotient and
+// remainder carried along, two divisions per edge (the step's only once a
+// second row needs it) instead of one per row.
+struct EdgeStep {
+    s64 q, r, d;   // K = q d + r, 0 <= r < d
+    s64 step;      // K's step
+    s64 dq, dr;    // the step as quotient and remainder
+    bool split = false;
+    void init(s64 k, s64 den, s64 stepK)
+    {
+        d = den;
+        q = floorDiv(k, d);
+        r = k - q * d;
+        step = stepK;
+        split = false;
+    }
+    void next()
+    {
+        if (!split) {
+            dq = floorDiv(step, d);
+            dr = step - dq * d;
+            split = true;
+        }
+        q += dq;
+        r += dr;
+        s64 carry = r >= d;
+        q += carry;
+        r -= d & -carry;
+    }
+};
+
+// Whether any of the m marks from mark on is the current span's.
+inline bool anyMarked(const u16* mark, int m, u16 current)
+{
+    const v8u cur = {current, current, current, current, current, current, current, current};
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        v8u v;
+        std::memcpy(&v, mark + i, sizeof v);
+        v8s eq = (v8s)(v == cur);
+        u64 half[2];
+        std::memcpy(half, &eq, sizeof half);
+        if (half[0] | half[1])
+            return true;
+    }
+    for (; i < m; ++i)
+        if (mark[i] == current)
+            return true;
+    return false;
+}
+
+// Window depth to 24 bits (the top 16 kept in 16-bit formats).
+template <typename VF, typename VI>
+__attribute__((always_inline)) inline VI windowDepth(VF d, s32 zMask)
+{
+    const VF zd = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+    return __builtin_convertvector(zd * 16777215.0f + 0.5f, VI) & zMask;
+}
+
+// The buffer indices and window depth of a row piece of m pixels from x on,
+// gathered from span index n on: no running sum, so as many lanes at a time
+// as V holds, each lane the scalar's operations (the arrays have room for
+// the last group's spare lanes). Fog alone reads the depth as it was.
+template <typename VF, typename VI>
+__attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow,
+                                                           f32 zdx, f32 fx0, s32 zMask, bool fog)
+{
+    constexpr int N = sizeof(VI) / sizeof(s32);
+    VI lanes;
+    for (int k = 0; k < N; ++k)
+        lanes[k] = k;
+    // A plane facing the screen has one depth along the row (zrow + 0 x).
+    const bool level = zdx == 0.0f;
+    const VF dLevel = VF{} + (zrow + 0.0f);
+    const VI zLevel = windowDepth<VF, VI>(dLevel, zMask);
+    for (int i = 0; i < m; i += N) {
+        const VI a = lanes + (s32)(at0 + (u32)i);
+        VF d = dLevel;
+        VI z = zLevel;
+        if (!level) {
+            const VI xi = lanes + (x + i);
+            d = zrow + zdx * (__builtin_convertvector(xi, VF) + 0.5f - fx0);
+            z = windowDepth<VF, VI>(d, zMask);
+        }
+        if (fog)
+            std::memcpy(&ctx.in.depth[n + i], &d, sizeof d);
+        std::memcpy(&ctx.z[n + i], &z, sizeof z);
+        std::memcpy(&ctx.at[n + i], &a, sizeof a);
+    }
+}
+
+void pieceDepth(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask, bool fog)
+{
+    pieceDepthLanes<v4f, v4i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
+}
+
+#ifdef __x86_64__
+GX_AVX2 void pieceDepthWide(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask,
+                            bool fog)
+{
+    pieceDepthLanes<v8f, v8i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
+}
+#endif
+
+// A triangle ready for traversal: its rows, edges and attribute planes.
+struct TriSetup {
+    int x0, x1, y0, y1;    // bounds within the scissor
+    s64 A[3], B[3], C[3];  // edge functions
+    f32 fx0, fy0;          // first vertex, where the planes start
+    f32 w0, wdx, wdy;      // 1 / w
+    bool affine;           // 1 / w the same at every pixel
+    f32 z0, zdx, zdy;      // window depth
+    const v4f* a0;         // attribute groups over w at the first vertex
+    v4f gdx[kMaxGroups], gdy[kMaxGroups];
+};
+
+// Walks the rows of a triangle, adding each covered pixel to the span
+// (shading it whenever it fills, or before a pixel it already holds);
+// perspective-correct at every pixel: the attributes over w, divided by
+// 1 / w. NG is the number of attribute groups, or -1 for any.
+template <int NG>
+void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+    SpanCtx& ctx = w.span;
+    SpanIn& in = ctx.in;
+    const u32 count = NG >= 0 ? (u32)NG : ng;
+    v4f gdx[kMaxGroups], gdy[kMaxGroups], a0[kMaxGroups];
+    for (u32 g = 0; g < count; ++g) {
+        gdx[g] = t.gdx[g];
+        gdy[g] = t.gdy[g];
+        a0[g] = t.a0[g];
+    }
+    // Per row, the pixels x with E(16 x + 8, py) >= 0 for every edge: for
+    // K = B py + C + 8 A, x >= ceil(-K / 16 A) where A > 0, x <= floor(K / -16 A)
+    // where A < 0, and no pixel where A = 0 and K < 0.
+    // The per-row choices are selects rather than branches: the edges' signs
+    // change from triangle to triangle.
+    const s32 zMask = p.z16 ? 0xffff00 : 0xffffff;
+    const bool fog = p.fog != GX_FOG_NONE;
+    EdgeStep step[3];
+    s64 K[3];
+    bool left[3], right[3], flat[3];
+    for (int i = 0; i < 3; ++i) {
+        left[i] = t.A[i] > 0;
+        right[i] = t.A[i] < 0;
+        flat[i] = t.A[i] == 0;
+        if (flat[i])
+            step[i].init(0, 1, 0); // never read
+    }
+    // The edges at row y, found directly (exactly what stepping gives).
+    auto start = [&](int y) {
+        for (int i = 0; i < 3; ++i) {
+            K[i] = t.B[i] * ((s64)y * 16 + 8) + t.C[i] + 8 * t.A[i];
+            if (!flat[i])
+                step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
+        }
+    };
+    // The rows in one run on a single slice; else the bands this slice owns,
+    // the others passed over without stepping through them.
+    for (int yb = t.y0; yb <= t.y1;) {
+        const int ye = w.slices == 1 ? t.y1 : std::min(t.y1, yb | ((1 << kBandShift) - 1));
+        if (!w.ownsRow(yb)) {
+            yb = ye + 1;
+            continue;
+        }
+        start(yb);
+        for (int y = yb; y <= ye; ++y) {
+            s64 lo = t.x0, hi = t.x1;
+            bool empty = false;
+            for (int i = 0; i < 3; ++i) {
+                s64 q = step[i].q;
+                lo = left[i] && -q > lo ? -q : lo; // ceil(-K / D) = -floor(K / D)
+                hi = right[i] && q < hi ? q : hi;
+                empty |= flat[i] && K[i] < 0;
+            }
+            if (y < ye)
+                for (int i = 0; i < 3; ++i) {
+                    step[i].next();
+                    K[i] += 16 * t.B[i];
+                }
+            if (empty || lo > hi)
+                continue;
+            f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
+            f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
+            v4f vary[kMaxGroups];
+            for (u32 g = 0; g < count; ++g)
+                vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
+            const f32 zrow = t.z0 + t.zdy * cy;
+            const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
+            const f32 wConst = 1.0f / vw;
+            // The row in pieces that fit the span; a piece holding a pixel the
+            // span already has is shaded after what is gathered.
+            // A group whose step leaves it unchanged (a constant colour, say)
+            // is the same at every pixel of the row: no running sum.
+            u32 fixedGroups = 0;
+            for (u32 g = 0; g < count; ++g) {
+                const v4f next = vary[g] + gdx[g];
+                fixedGroups |= (u32)!std::memcmp(&next, &vary[g], sizeof next) << g;
+            }
+            int n = ctx.n;
+            // A row long enough to fill a span starts one of its own rather
+            // than break the run gathered so far: runs take the fast paths.
+            if (n > 0 && ctx.run && row + (u32)lo != ctx.runEnd && hi - lo + 1 >= kSpan) {
+                ctx.n = n;
+                flushSpan(p, w);
+                n = 0;
+            }
+            for (s64 x = lo; x <= hi;) {
+                const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
+                const u32 at0 = row + (u32)x;
+                // A piece that fills a span alone is shaded before any other
+                // pixel joins it: its pixels need no marks.
+                if (m < kSpan) {
+                    u16* mark = ctx.marks.data() + at0;
+                    if (n > 0 && anyMarked(mark, m, ctx.current)) {
+                        ctx.n = n;
+                        flushSpan(p, w);
+                        n = 0;
+                    }
+                    std::fill_n(mark, m, ctx.current);
+                }
+                ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
+                ctx.runEnd = at0 + (u32)m;
+#ifdef __x86_64__
+                if (p.wide)
+                    pieceDepthWide(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
+                else
+#endif
+                    pieceDepth(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
+                // 1 / w and the attributes are running sums, added in the
+                // same order as pixel by pixel.
+                f32* eye = in.eye + n;
+                if (t.affine) {
+                    std::fill_n(eye, m, wConst);
+                } else {
+                    for (int i = 0; i < m; ++i) {
+                        eye[i] = 1.0f / vw;
+                        vw += t.wdx;
+                    }
+                }
+                if (n == 0)
+                    ctx.uniform = 0;
+                for (u32 g = 0; g < count; ++g) {
+                    const bool same = t.affine && (fixedGroups >> g & 1);
+                    const v4f u = vary[g] * wConst; // every pixel's value when same
+                    if (g < p.colorGroups) {
+                        if (same && n == 0) {
+                            ctx.uniform |= 1u << g;
+                            ctx.uniformValue[g] = u;
+                            continue;
+                        }
+                        if (ctx.uniform >> g & 1) {
+                            if (same && !std::memcmp(&u, &ctx.uniformValue[g], sizeof u))
+                                continue;
+                            // The span's pixels so far take the value they were spared.
+                            for (int i = 0; i < n; ++i)
+                                in.attr[i][g] = ctx.uniformValue[g];
+                            ctx.uniform &= ~(1u << g);
+                        }
+                    }
+                    if (same)
+                        for (int i = 0; i < m; ++i)
+                            in.attr[n + i][g] = u;
+                    else if (fixedGroups >> g & 1)
+                        for (int i = 0; i < m; ++i)
+                            in.attr[n + i][g] = vary[g] * eye[i];
+                }
+                if (fixedGroups != (1u << count) - 1)
+                    for (int i = 0; i < m; ++i)
+                        for (u32 g = 0; g < count; ++g)
+                            if (!(fixedGroups >> g & 1)) {
+                                in.attr[n + i][g] = vary[g] * eye[i];
+                                vary[g] += gdx[g];
+                            }
+                n += m;
+                x += m;
+                if (n == kSpan) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                }
+            }
+            ctx.n = n;
+        }
+        yb = ye + 1;
+    }
+}
+
+} // namespace
+
+void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
+{
+    // Positions snapped to 1/16 pixel.
+    s64 X[3], Y[3];
+    const WinVtx* v[3] = {v0, v1, v2};
+    for (int i = 0; i < 3; ++i) {
+        X[i] = v[i]->sx;
+        Y[i] = v[i]->sy;
+    }
+    s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    // Edge i runs from vertex i to vertex i+1: E = A x + B y + C, positive inside.
+    s64 A[3], B[3], C[3];
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        A[i] = -(Y[j] - Y[i]);
+        B[i] = X[j] - X[i];
+        C[i] = -(A[i] * X[i] + B[i] * Y[i]);
+        bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
+        C[i] -= !topLeft;
+    }
+    s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int x0 = (int)std::max<s64>(p.sx0, (minX - 8 + 15) >> 4);
+    int x1 = (int)std::min<s64>(p.sx1 - 1, (maxX - 8) >> 4);
+    int y0 = (int)std::max<s64>(p.sy0, (minY - 8 + 15) >> 4);
+    int y1 = (int)std::min<s64>(p.sy1 - 1, (maxY - 8) >> 4);
+    if (x0 > x1 || y0 > y1 || !w.ownsAny(y0, y1))
+        return;
+    // Attribute planes over snapped positions: value = a0 + dx * (x - x0) + dy * (y - y0).
+    const f32 fx[3] = {v[0]->fsx, v[1]->fsx, v[2]->fsx}, fy[3] = {v[0]->fsy, v[1]->fsy, v[2]->fsy};
+    f32 ex1 = fx[1] - fx[0], ey1 = fy[1] - fy[0], ex2 = fx[2] - fx[0], ey2 = fy[2] - fy[0];
+    f32 inv = 1.0f / (ex1 * ey2 - ex2 * ey1);
+    auto plane = [&](auto a0, auto a1, auto a2, auto& dx, auto& dy) {
+        auto d1 = a1 - a0, d2 = a2 - a0;
+        dx = (d1 * ey2 - d2 * ey1) * inv;
+        dy = (d2 * ex1 - d1 * ex2) * inv;
+    };
+    const u32 ng = g_nGroups;
+    f32 wdx, wdy, zdx, zdy;
+    plane(v[0]->invW, v[1]->invW, v[2]->invW, wdx, wdy);
+    plane(v[0]->z, v[1]->z, v[2]->z, zdx, zdy);
+    TriSetup t;
+    for (u32 g = 0; g < ng; ++g)
+        plane(v[0]->a[g], v[1]->a[g], v[2]->a[g], t.gdx[g], t.gdy[g]);
+    // Without perspective (w the same at every corner) 1 / w is one value.
+    const bool affine = wdx == 0 && wdy == 0;
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
+    for (int i = 0; i < 3; ++i) {
+        t.A[i] = A[i];
+        t.B[i] = B[i];
+        t.C[i] = C[i];
+    }
+    t.fx0 = fx[0];
+    t.fy0 = fy[0];
+    t.w0 = v[0]->invW;
+    t.wdx = wdx;
+    t.wdy = wdy;
+    t.affine = affine;
+    t.z0 = v[0]->z;
+    t.zdx = zdx;
+    t.zdy = zdy;
+    t.a0 = v[0]->a;
+    switch (ng) {
+    case 0: traverse<0>(p, w, t, ng); break;
+    case 1: traverse<1>(p, w, t, ng); break;
+    case 2: traverse<2>(p, w, t, ng); break;
+    case 3: traverse<3>(p, w, t, ng); break;
+    default: traverse<-1>(p, w, t, ng); break;
+    }
+}
+
+} // namespace gxr
