@@ -331,6 +331,7 @@ void eLevelList::newGame()
         persistentFloats[i] = defaultFloats[i];
     currentLevel = lastLevel = 0;
     playTime = 0;
+    cheatCode.disableAll();
 }
 
 void eLevelList::abandonGame()

@@ -215,6 +215,9 @@ TEST(LevelList, ConstructionAndNewGame)
         theGame.setDefaultFloat(4, 0.25f);
         theGame.setPersistentFloat(4, 9.0f);
         theGame.playTime = 100;
+        testing::internal::CaptureStdout(); // the cheat's name
+        theGame.cheatCode.enableCheat(eCheatCode::STARS_50);
+        testing::internal::GetCapturedStdout();
         theGame.newGame();
         std::string got;
         for (const eRef<eLevelDesc>& l : theGame.levels)
@@ -230,6 +233,7 @@ TEST(LevelList, ConstructionAndNewGame)
         EXPECT_EQ(theGame.playTime, 0.0f);
         EXPECT_EQ(theGame.currentLevel, 0);
         EXPECT_EQ(theGame.lastLevel, 0);
+        EXPECT_FALSE(theGame.cheatCode.flags[eCheatCode::STARS_50]);
     }
 }
 
