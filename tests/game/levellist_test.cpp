@@ -296,3 +296,14 @@ TEST(LevelListDeathTest, PersistentFloatIdsChecked)
     EXPECT_EXIT(theGame.setPersistentFloat(-1, 0), ExitedWithCode(1), "pfID\\(-1\\) out of range");
     EXPECT_EXIT(theGame.setDefaultFloat(32, 0), ExitedWithCode(1), "pfID\\(32\\) out of range");
 }
+
+TEST(LevelList, SampleDiscLists)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    resetGame({});
+    theGame.initialize();
+    EXPECT_EQ(describe(theGame), "demo[sample,start]{1,0,1} hub[square]{0,0,0} probe[probes,ledges]{0,0,0} ");
+    EXPECT_EQ(theGame.find("Start"), 0);
+    theGame.newGame();
+    EXPECT_EQ(theGame.getNumAccessibleLevels(), 2);
+}
