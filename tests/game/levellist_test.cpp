@@ -81,7 +81,7 @@ TEST(LevelList, GrammarTable)
     const struct {
         const char* line;
         int type, value;
-    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}};
+    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}, {"-$=99999999999", 0, 2147483647}, {"-s=-99999999999", 2, -2147483647 - 1}};
     const Case cases[] = {
         {"+level:\"a;b;c;d\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[c,d]{0,0,0} ", "---", "", ""},
         {"+level:\"a;b\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[]{0,0,0} ", "---", "", ""},
@@ -275,6 +275,15 @@ TEST(LevelList, ItemListingColumns)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(theGame.getMaxItems(0), 12);
     EXPECT_EQ(theGame.getMaxItems(2), 1000);
+}
+
+TEST(LevelList, MaxItemsSumStaysAtTheLargest)
+{
+    resetGame({});
+    for (const char* line : {"+level:\"a;x\"", "+level:\"b;x\"", "+items:\"a: 2147483647, 1\"", "+items:\"b: 1, 2\""})
+        theGame.parseOption(line);
+    EXPECT_EQ(theGame.getMaxItems(0), 2147483647);
+    EXPECT_EQ(theGame.getMaxItems(1), 3);
 }
 
 TEST(LevelList, LocalizeNamesFromLanguageTags)
