@@ -274,3 +274,17 @@ TEST_F(LevelSession, MoreThanMaxActorsFatalAtTheEnd)
     EXPECT_EXIT(theGame.syncSession(), ExitedWithCode(1),
                 "beta: too many actors: 513 \\(increase E_MAX_ACTORS_PER_LEVEL = 512\\)");
 }
+
+TEST_F(LevelSession, AbandonDropsTheSessionUnsynced)
+{
+    add("lever", true, NOT_ITEM)->makeTerminal();
+    theGame.beginSession(scene, 2);
+    theGame.abandonGame();
+    EXPECT_EQ(theGame.trackedActors.count, 0);
+    EXPECT_EQ(theGame.itemActors.count, 0);
+    EXPECT_EQ(level(2).trackedCount, 0);
+    EXPECT_EQ(level(2).goneSet[0], 0u);
+    EXPECT_FALSE(level(2).accessible);
+    // What a new game leaves: level 0 current, no session synced later.
+    EXPECT_EQ(theGame.currentLevel, 0);
+}
