@@ -29,7 +29,8 @@ constexpr int E_MAX_PERSISTENT_FLOATS = 32;
 constexpr int E_GONE_SET_WORDS = E_MAX_ACTORS_PER_LEVEL / 32;
 
 // Actors are held weakly: one destroyed during a session reads null and is
-// skipped instead of dangling.
+// skipped instead of dangling. Emptied with create(0, 0), which unlinks the
+// handles; empty() would leave them linked into freed storage.
 using eActorList = eArray<eWeakRef<Actor>>;
 
 // What an actor declares of itself as a collectable item.
