@@ -1,8 +1,7 @@
 // The developer options file: its lines become option words placed before
 // the real command line, within the fixed word area and vector.
-#include "core/discFolder.h"
+#include "core/scrambledDisc.h"
 #include "core/parseConfigFile.h"
-#include "script/scrambleKey.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +21,6 @@ std::vector<std::string> run(const char* file, std::vector<const char*> old)
     char** av = argv.data();
     parseConfigFile(&argc, &av, file);
     return std::vector<std::string>(av, av + argc);
-}
-
-void writeScrambled(const DiscFolder& disc, const std::string& name, const std::string& text)
-{
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    scrambleBuffer(bytes.data(), unsigned(bytes.size()));
-    disc.write(name, bytes);
 }
 
 std::string words(int n, int length)
