@@ -2,7 +2,7 @@
 // options, reading the files through the tokenizer, find, new game and
 // construction, the sessions that record gone actors and collected items,
 // the play time in minutes and the item listing.
-#include "core/discFolder.h"
+#include "core/scrambledDisc.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -81,7 +81,7 @@ TEST(LevelList, GrammarTable)
     const struct {
         const char* line;
         int type, value;
-    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}};
+    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}, {"-$=99999999999", 0, 2147483647}, {"-s=-99999999999", 2, -2147483647 - 1}};
     const Case cases[] = {
         {"+level:\"a;b;c;d\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[c,d]{0,0,0} ", "---", "", ""},
         {"+level:\"a;b\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[]{0,0,0} ", "---", "", ""},
@@ -157,13 +157,13 @@ TEST(LevelList, InitializeRebuildsLinesFromTokens)
     DiscFolder disc("levellist_init");
     // Blanks between tokens vanish, quotes come back, ';' outside quotes is a
     // comment and a define is expanded.
-    disc.writeScrambled("levels.ini", "#define LVL \"two;x;deux;zwei\"\n"
-                                    "; a comment line\n"
-                                    "+level: \"one ; skipped\"\n"
-                                    "+ level : LVL ; trailing comment\n"
-                                    "+level:\"three\"\r\n"
-                                    "-ci");
-    disc.writeScrambled("items.ini", "+items: \"total: 9\"\n+items:\"two: 1,2,3\"\n+items:\"one:5\"\nunknown line\n");
+    writeScrambled(disc, "levels.ini", "#define LVL \"two;x;deux;zwei\"\n"
+                                       "; a comment line\n"
+                                       "+level: \"one ; skipped\"\n"
+                                       "+ level : LVL ; trailing comment\n"
+                                       "+level:\"three\"\r\n"
+                                       "-ci");
+    writeScrambled(disc, "items.ini", "+items: \"total: 9\"\n+items:\"two: 1,2,3\"\n+items:\"one:5\"\nunknown line\n");
     resetGame({});
     theGame.initialize();
     EXPECT_EQ(describe(theGame), "one[]{5,0,0} two[deux,zwei]{1,2,3} three[]{0,0,0} ");
@@ -275,6 +275,15 @@ TEST(LevelList, ItemListingColumns)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(theGame.getMaxItems(0), 12);
     EXPECT_EQ(theGame.getMaxItems(2), 1000);
+}
+
+TEST(LevelList, MaxItemsSumStaysAtTheLargest)
+{
+    resetGame({});
+    for (const char* line : {"+level:\"a;x\"", "+level:\"b;x\"", "+items:\"a: 2147483647, 1\"", "+items:\"b: 1, 2\""})
+        theGame.parseOption(line);
+    EXPECT_EQ(theGame.getMaxItems(0), 2147483647);
+    EXPECT_EQ(theGame.getMaxItems(1), 3);
 }
 
 TEST(LevelList, LocalizeNamesFromLanguageTags)
