@@ -54,7 +54,6 @@ public:
     void disableAll();
 
     void setSoundServer(SoundServer* server) { soundServer = server; }
-    SoundServer* getSoundServer() const { return soundServer; }
 
     // The letters typed so far.
     eString typed;

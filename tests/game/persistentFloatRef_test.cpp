@@ -187,7 +187,7 @@ TEST_F(PersistentFloat, SetpfOption)
     }
 }
 
-TEST_F(PersistentFloat, SetpfThroughTheOptionBroadcast)
+TEST_F(PersistentFloat, SetpfThroughTheOptionBroadcastIntoANewGame)
 {
     eApplication app;
     char name[] = "pim2", option[] = "-setpf9=0.25";
@@ -196,4 +196,8 @@ TEST_F(PersistentFloat, SetpfThroughTheOptionBroadcast)
     app.parseOptions(2, argv);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "setpf #9 = 0.25\n");
     EXPECT_EQ(theGame.defaultFloats[9], 0.25f);
+    // A new game starts from it; a gadget reads it from then on.
+    theGame.newGame();
+    Hero hero({9});
+    EXPECT_TRUE(status(hero.pf(0), "eq", 0.25f));
 }
