@@ -2,7 +2,6 @@
 // the real command line, within the fixed word area and vector.
 #include "core/discFolder.h"
 #include "core/parseConfigFile.h"
-#include "script/scrambleKey.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +23,6 @@ std::vector<std::string> run(const char* file, std::vector<const char*> old)
     return std::vector<std::string>(av, av + argc);
 }
 
-void writeScrambled(const DiscFolder& disc, const std::string& name, const std::string& text)
-{
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    scrambleBuffer(bytes.data(), unsigned(bytes.size()));
-    disc.write(name, bytes);
-}
-
 std::string words(int n, int length)
 {
     std::string text;
@@ -49,7 +41,7 @@ const char* const kPtrsOverrun = "^parseConfigFile\\.cpp\\([0-9]+\\): buffer ove
 TEST(ConfigFile, LinesBecomeWordsBeforeTheCommandLine)
 {
     DiscFolder disc("config");
-    writeScrambled(disc, "corvette2.ini",
+    disc.writeScrambled("corvette2.ini",
                    "; developer options\n"
                    "#define LANG de\n"
                    "-lang = LANG\n"

@@ -3,7 +3,6 @@
 // configuration files stored scrambled.
 #include "core/discFolder.h"
 #include "script/FileTokenizer.h"
-#include "script/scrambleKey.h"
 #include "script/textTest.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +19,6 @@ std::string lexInline(const std::string& text, bool skipEol)
 {
     FileTokenizer t(("?" + text).c_str());
     return readAll(t, skipEol);
-}
-
-std::vector<unsigned char> scrambled(const std::string& text)
-{
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    scrambleBuffer(bytes.data(), unsigned(bytes.size()));
-    return bytes;
 }
 
 } // namespace
@@ -175,7 +167,7 @@ TEST(FileTokenizer, UnscramblesOnlyTheFourNamesFromTheDisc)
 
     DiscFolder disc("tok_scramble");
     const std::string text = "-lang = de\n";
-    disc.write("corvette2.ini", scrambled(text));
+    disc.writeScrambled("corvette2.ini", text);
     disc.write("plain.ini", text);
     const char* const expected = "sym:-@1 id:lang@1 sym:=@1 id:de@1 eol@1 eof@2";
     FileTokenizer c2("corvette2.ini");
