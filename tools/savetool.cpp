@@ -192,15 +192,16 @@ void apply(const std::string& s)
         theGame.numItems[keyIndex("total", 3)] = intArg(s, value);
     } else if (key.rfind("level", 0) == 0) {
         eLevelDesc& level = levelArg(s, key.substr(5));
-        int v[5];
-        size_t at = 0;
-        for (int& x : v) {
+        std::vector<int> v;
+        for (size_t at = 0;;) {
             const size_t comma = value.find(',', at);
-            x = intArg(s, value.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-            if (comma == std::string::npos && &x != &v[4])
-                fail("setting %s needs five values", s.c_str());
+            v.push_back(intArg(s, value.substr(at, comma == std::string::npos ? comma : comma - at)));
+            if (comma == std::string::npos)
+                break;
             at = comma + 1;
         }
+        if (v.size() != 5)
+            fail("setting %s needs five values", s.c_str());
         level.accessible = v[0] != 0;
         level.trackedCount = v[1];
         for (int t = 0; t < 3; ++t)
