@@ -9,7 +9,7 @@
 #include "script/Namespace.h"
 #include "script/PPTokenizer.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -286,7 +286,8 @@ bool eLevelList::parseOption(eString line)
     static const char* const defaults[E_MAX_ITEMS_TO_COLLECT] = {"-$=", "-c=", "-s="};
     for (int t = 0; t < E_MAX_ITEMS_TO_COLLECT; ++t) {
         if (line.startsWith(defaults[t])) {
-            _DefaultNumItems[t] = std::atoi(*line + 3);
+            // As atoi, but a number beyond 32 bits stays at the nearest end.
+            _DefaultNumItems[t] = int(std::clamp(std::strtoll(*line + 3, nullptr, 10), -0x80000000LL, 0x7fffffffLL));
             std::printf("%s%i\n", defaults[t], _DefaultNumItems[t]);
             return true;
         }
@@ -331,6 +332,7 @@ void eLevelList::newGame()
         persistentFloats[i] = defaultFloats[i];
     currentLevel = lastLevel = 0;
     playTime = 0;
+    cheatCode.disableAll();
 }
 
 void eLevelList::abandonGame()
@@ -411,10 +413,12 @@ void eLevelList::setDefaultFloat(int id, float value)
 
 int eLevelList::getMaxItems(int type) const
 {
-    int sum = 0;
+    // Each count fits 32 bits, their sum over a long list need not: it stays
+    // at the largest.
+    long long sum = 0;
     for (const eRef<eLevelDesc>& level : levels)
         sum += level->maxItems[type];
-    return sum;
+    return int(std::min(sum, 0x7fffffffLL));
 }
 
 int eLevelList::getNumAccessibleLevels() const

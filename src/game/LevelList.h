@@ -4,7 +4,7 @@
 // three types per level, 32 persistent floats that scripts keep across levels
 // and saves, the item totals and the play time. One instance, theGame, lives
 // for the whole run; the application starts a session after every level load
-// and ends it when the level is freed.
+// and ends it when the level is freed. It also carries the cheat-code input.
 //
 // Items: an actor is asked with an eIntMsg "getItemToCollectTypeTo" holding -1;
 // an item answers with a packed value: bits 0-7 its type (0-2), bits 8-15 a
@@ -17,6 +17,7 @@
 #include "core/String.h"
 #include "core/StringW.h"
 #include "core/lang.h"
+#include "game/cheatCode.h"
 
 class Actor;
 class eScene;
@@ -82,6 +83,7 @@ public:
     float playTime;                       // seconds
     bool countMaxItemsMode;
     int hubLevel;
+    eCheatCode cheatCode; // held here so that a new game switches every cheat off
 
     // The totals a new game starts with ("-$=", "-c=", "-s=").
     static int _DefaultNumItems[E_MAX_ITEMS_TO_COLLECT];

@@ -81,7 +81,7 @@ TEST(LevelList, GrammarTable)
     const struct {
         const char* line;
         int type, value;
-    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}};
+    } totals[] = {{"-$=12", 0, 12}, {"-c=x", 1, 0}, {"-s=7", 2, 7}, {"-$=99999999999", 0, 2147483647}, {"-s=-99999999999", 2, -2147483647 - 1}};
     const Case cases[] = {
         {"+level:\"a;b;c;d\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[c,d]{0,0,0} ", "---", "", ""},
         {"+level:\"a;b\"", true, "lvl[]{0,0,0} other[]{0,0,0} a[]{0,0,0} ", "---", "", ""},
@@ -215,6 +215,9 @@ TEST(LevelList, ConstructionAndNewGame)
         theGame.setDefaultFloat(4, 0.25f);
         theGame.setPersistentFloat(4, 9.0f);
         theGame.playTime = 100;
+        testing::internal::CaptureStdout(); // the cheat's name
+        theGame.cheatCode.enableCheat(eCheatCode::STARS_50);
+        testing::internal::GetCapturedStdout();
         theGame.newGame();
         std::string got;
         for (const eRef<eLevelDesc>& l : theGame.levels)
@@ -230,6 +233,7 @@ TEST(LevelList, ConstructionAndNewGame)
         EXPECT_EQ(theGame.playTime, 0.0f);
         EXPECT_EQ(theGame.currentLevel, 0);
         EXPECT_EQ(theGame.lastLevel, 0);
+        EXPECT_FALSE(theGame.cheatCode.flags[eCheatCode::STARS_50]);
     }
 }
 
@@ -273,6 +277,15 @@ TEST(LevelList, ItemListingColumns)
     EXPECT_EQ(theGame.getMaxItems(2), 1000);
 }
 
+TEST(LevelList, MaxItemsSumStaysAtTheLargest)
+{
+    resetGame({});
+    for (const char* line : {"+level:\"a;x\"", "+level:\"b;x\"", "+items:\"a: 2147483647, 1\"", "+items:\"b: 1, 2\""})
+        theGame.parseOption(line);
+    EXPECT_EQ(theGame.getMaxItems(0), 2147483647);
+    EXPECT_EQ(theGame.getMaxItems(1), 3);
+}
+
 TEST(LevelList, LocalizeNamesFromLanguageTags)
 {
     resetGame({"a", "b"});
@@ -291,4 +304,15 @@ TEST(LevelListDeathTest, PersistentFloatIdsChecked)
     EXPECT_EXIT(theGame.getPersistentFloat(32), ExitedWithCode(1), "pfID\\(32\\) out of range");
     EXPECT_EXIT(theGame.setPersistentFloat(-1, 0), ExitedWithCode(1), "pfID\\(-1\\) out of range");
     EXPECT_EXIT(theGame.setDefaultFloat(32, 0), ExitedWithCode(1), "pfID\\(32\\) out of range");
+}
+
+TEST(LevelList, SampleDiscLists)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    resetGame({});
+    theGame.initialize();
+    EXPECT_EQ(describe(theGame), "demo[sample,start]{1,0,1} hub[square]{0,0,0} probe[probes,ledges]{0,0,0} ");
+    EXPECT_EQ(theGame.find("Start"), 0);
+    theGame.newGame();
+    EXPECT_EQ(theGame.getNumAccessibleLevels(), 2);
 }
