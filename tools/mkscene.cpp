@@ -25,7 +25,8 @@
 // and bobs on tracks its script's animation gadget plays.
 // A door in a brick frame is an actor that names its script
 // (scripts/door.def, compiled as the level loads); a zone on the free
-// camera's flight tells it to open.
+// camera's flight tells it to open. A shrine is a persistent actor, which
+// the level list tracks from visit to visit.
 // After it, the probe scene of probescene/probeScene.h,
 // output/levels/probe/probe.ar.
 #include "meshbuild/meshBuild.h"
@@ -527,6 +528,30 @@ void sentry(eGroup* world)
     beaconTracks(scriptedPost(world, "beacon", beaconAt, beaconScript(), 24), beaconAt);
 }
 
+// The shrine, a persistent actor: Shrine { default Lit, Spent }, its
+// script declared persistent, so the level list tracks it. Told "use" by
+// anyone, it turns to Spent, a terminal state: the level list records it as
+// gone when the level ends, and at the next visit its "finalize" turns it
+// to Spent at once. It has no body of its own.
+void shrine(eGroup* world)
+{
+    eRef<Namespace> ns(new Namespace);
+    ns->setName("Shrine");
+    ns->setDepth(0);
+    ns->setPersistent(true);
+    declareRootGadgets(ns);
+    addState(ns, "Lit", true);
+    State* spent = addState(ns, "Spent", false);
+    spent->setTerminal(true);
+    ns->addWhen(new WorldWhen("use", new ShiftInstruction(spent, ns)));
+    ns->addWhen(new WorldWhen("finalize", new ShiftInstruction(spent, ns)));
+    auto* actor = new Actor("shrine");
+    world->attachChild(actor, -1);
+    actor->local = actor->world = eSRP(kIdentity, ePoint3(-70, -20, -30), 1.0f);
+    actor->setNamespace(ns);
+    actor->resume();
+}
+
 // The door's four tracks, which its script's states name: the actor is the
 // hinge, in place, turning about z. "shut" holds it shut (frames 0 to 10),
 // "open" swings it a quarter turn clockwise, away from the camera's flight
@@ -710,6 +735,7 @@ int main(int argc, char** argv)
     placeWindmills(scene);
     sentry(world);
     door(scene, world);
+    shrine(world);
 
     if (!save("levels/demo/demo.ar", scene))
         return 1;

@@ -1,6 +1,6 @@
 // The developer options file: its lines become option words placed before
 // the real command line, within the fixed word area and vector.
-#include "core/discFolder.h"
+#include "core/scrambledDisc.h"
 #include "core/parseConfigFile.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ const char* const kPtrsOverrun = "^parseConfigFile\\.cpp\\([0-9]+\\): buffer ove
 TEST(ConfigFile, LinesBecomeWordsBeforeTheCommandLine)
 {
     DiscFolder disc("config");
-    disc.writeScrambled("corvette2.ini",
+    writeScrambled(disc, "corvette2.ini",
                    "; developer options\n"
                    "#define LANG de\n"
                    "-lang = LANG\n"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dvd/dvd.h"
-#include "script/scrambleKey.h"
 
 class DiscFolder {
 public:
@@ -35,13 +34,6 @@ public:
     void write(const std::string& path, const std::string& text) const
     {
         write(path, std::vector<unsigned char>(text.begin(), text.end()));
-    }
-    // A configuration file the game reads scrambled, as the disc holds it.
-    void writeScrambled(const std::string& path, const std::string& text) const
-    {
-        std::vector<unsigned char> bytes(text.begin(), text.end());
-        scrambleBuffer(bytes.data(), unsigned(bytes.size()));
-        write(path, bytes);
     }
     std::vector<unsigned char> read(const std::string& path) const
     {

@@ -2,9 +2,12 @@
 // whose scripts are saved inside the level, have begun and entered their
 // default states, the sentry reads its settings along the states that
 // enclose the innermost one and has its node reference bound to the beacon,
-// and as the scene runs the two wake, warn and alarm each other.
+// and as the scene runs the two wake, warn and alarm each other. The level
+// list tracks the persistent shrine from one visit to the next.
+#include "core/messages.h"
 #include "dvd/dvd.h"
 #include "game/DemoApplication.h"
+#include "game/LevelList.h"
 #include "platform/debugHooks.h"
 #include "platform/vmuser.h"
 #include "scene/Scene.h"
@@ -201,4 +204,41 @@ TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
         }
         EXPECT_EQ(openings->getValue(), step.count);
     }
+}
+
+TEST(DemoLevel, TheLevelListRemembersTheSpentShrine)
+{
+    const int demo = 0;
+    {
+        eDemoApplication app;
+        loadDemoLevel(app);
+        theGame.levels.create(0, 0);
+        theGame.initialize();
+        theGame.newGame();
+        theGame.enable();
+        ASSERT_EQ(theGame.find("demo"), demo);
+        theGame.beginSession(app.getScene(), demo);
+        ASSERT_EQ(theGame.trackedActors.count, 1);
+        Actor* shrine = theGame.trackedActors[0].get();
+        EXPECT_EQ(shrine->name, "shrine");
+        EXPECT_TRUE(shrine->isInState("Lit"));
+        eMsg use("use");
+        shrine->vhandler(&use);
+        EXPECT_TRUE(shrine->isInState("Spent"));
+        theGame.endSession();
+        EXPECT_EQ(theGame.levels[demo]->trackedCount, 1);
+        EXPECT_EQ(theGame.levels[demo]->goneSet[0], 1u);
+    }
+    // The next visit finds it gone and finalises it at once: its script
+    // takes "finalize" to Spent.
+    eDemoApplication app;
+    loadDemoLevel(app);
+    auto* shrine = dynamic_cast<Actor*>(app.getScene()->findNode(eString("shrine")));
+    ASSERT_NE(shrine, nullptr);
+    EXPECT_TRUE(shrine->isInState("Lit"));
+    theGame.beginSession(app.getScene(), demo);
+    EXPECT_TRUE(shrine->isInState("Spent"));
+    theGame.endSession();
+    theGame.levels.create(0, 0);
+    theGame.abandonGame();
 }

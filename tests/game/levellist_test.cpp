@@ -2,7 +2,7 @@
 // options, reading the files through the tokenizer, find, new game and
 // construction, the sessions that record gone actors and collected items,
 // the play time in minutes and the item listing.
-#include "core/discFolder.h"
+#include "core/scrambledDisc.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -157,13 +157,13 @@ TEST(LevelList, InitializeRebuildsLinesFromTokens)
     DiscFolder disc("levellist_init");
     // Blanks between tokens vanish, quotes come back, ';' outside quotes is a
     // comment and a define is expanded.
-    disc.writeScrambled("levels.ini", "#define LVL \"two;x;deux;zwei\"\n"
-                                    "; a comment line\n"
-                                    "+level: \"one ; skipped\"\n"
-                                    "+ level : LVL ; trailing comment\n"
-                                    "+level:\"three\"\r\n"
-                                    "-ci");
-    disc.writeScrambled("items.ini", "+items: \"total: 9\"\n+items:\"two: 1,2,3\"\n+items:\"one:5\"\nunknown line\n");
+    writeScrambled(disc, "levels.ini", "#define LVL \"two;x;deux;zwei\"\n"
+                                       "; a comment line\n"
+                                       "+level: \"one ; skipped\"\n"
+                                       "+ level : LVL ; trailing comment\n"
+                                       "+level:\"three\"\r\n"
+                                       "-ci");
+    writeScrambled(disc, "items.ini", "+items: \"total: 9\"\n+items:\"two: 1,2,3\"\n+items:\"one:5\"\nunknown line\n");
     resetGame({});
     theGame.initialize();
     EXPECT_EQ(describe(theGame), "one[]{5,0,0} two[deux,zwei]{1,2,3} three[]{0,0,0} ");

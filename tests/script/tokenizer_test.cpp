@@ -1,7 +1,7 @@
 // The file tokenizer: lexical rules, the one-character look-ahead and line
 // numbers, push-back, restart, its fatal errors, and the unscrambling of the
 // configuration files stored scrambled.
-#include "core/discFolder.h"
+#include "core/scrambledDisc.h"
 #include "script/FileTokenizer.h"
 #include "script/textTest.h"
 
@@ -167,7 +167,7 @@ TEST(FileTokenizer, UnscramblesOnlyTheFourNamesFromTheDisc)
 
     DiscFolder disc("tok_scramble");
     const std::string text = "-lang = de\n";
-    disc.writeScrambled("corvette2.ini", text);
+    writeScrambled(disc, "corvette2.ini", text);
     disc.write("plain.ini", text);
     const char* const expected = "sym:-@1 id:lang@1 sym:=@1 id:de@1 eol@1 eof@2";
     FileTokenizer c2("corvette2.ini");
