@@ -220,7 +220,8 @@ public:
     NodeRef* findUpwordsNodeRefByName(eString name, State* state);
 
 private:
-    // The next token with line ends skipped; null once the tokens run out.
+    // The next token with line ends skipped while the tokenizer says more
+    // remain (an end of file included); null once it says none do.
     eRef<Token> nextToken();
     BaseState* findBaseState(State* s);
     // The root of a script that extends none, with its built-in gadgets and "me".
