@@ -37,6 +37,8 @@
 #include "core/Archive.h"
 #include "core/fileio.h"
 #include "dvd/dvd.h"
+#include "gadgets/eDzwig.h"
+#include "game/combat/PowerUp.h"
 #include "render/Billboard.h"
 #include "render/Environment.h"
 #include "render/Light.h"
@@ -552,6 +554,35 @@ void shrine(eGroup* world)
     actor->resume();
 }
 
+// The level's two items to collect, actors the level list asks what they
+// count as: a star (Star { ePowerUp, powerUp.type "power_star" }) and the
+// crane game's prize (Crane { eDzwig }), a thousand medals tied to
+// persistent float 6. Neither has a body of its own yet.
+void item(eGroup* world, const char* name, const char* script, const eTypeInfo* gadget, const ePoint3& at,
+          const char* powerUpType)
+{
+    eRef<Namespace> ns(new Namespace);
+    ns->setName(script);
+    ns->setDepth(0);
+    declareRootGadgets(ns);
+    ns->addGadget(GadgetDesc(gadget, 3, gadget->getName()));
+    ns->setNumGadgets(4);
+    if (powerUpType)
+        ns->addStringProp("powerUp", new StringProperty("type", powerUpType));
+    addState(ns, "Idle", true);
+    auto* actor = new Actor(name);
+    world->attachChild(actor, -1);
+    actor->local = actor->world = eSRP(kIdentity, at, 1.0f);
+    actor->setNamespace(ns);
+    actor->resume();
+}
+
+void items(eGroup* world)
+{
+    item(world, "star", "Star", &ePowerUp::_TypeInfo, ePoint3(-55, -40, -30), "power_star");
+    item(world, "crane", "Crane", &eDzwig::_TypeInfo, ePoint3(-85, -40, -30), nullptr);
+}
+
 // The door's four tracks, which its script's states name: the actor is the
 // hinge, in place, turning about z. "shut" holds it shut (frames 0 to 10),
 // "open" swings it a quarter turn clockwise, away from the camera's flight
@@ -736,6 +767,7 @@ int main(int argc, char** argv)
     sentry(world);
     door(scene, world);
     shrine(world);
+    items(world);
 
     if (!save("levels/demo/demo.ar", scene))
         return 1;

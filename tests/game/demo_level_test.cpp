@@ -206,7 +206,7 @@ TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
     }
 }
 
-TEST(DemoLevel, TheLevelListRemembersTheSpentShrine)
+TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 {
     const int demo = 0;
     {
@@ -222,12 +222,20 @@ TEST(DemoLevel, TheLevelListRemembersTheSpentShrine)
         Actor* shrine = theGame.trackedActors[0].get();
         EXPECT_EQ(shrine->name, "shrine");
         EXPECT_TRUE(shrine->isInState("Lit"));
+        // The two items: the star, and the crane's prize of a thousand
+        // medals, collected once persistent float 6 is above 0.
+        ASSERT_EQ(theGame.itemActors.count, 2);
+        EXPECT_EQ(theGame.itemActors[0]->name, "crane");
+        EXPECT_EQ(theGame.itemActors[1]->name, "star");
         eMsg use("use");
         shrine->vhandler(&use);
         EXPECT_TRUE(shrine->isInState("Spent"));
+        theGame.setPersistentFloat(6, 1.0f);
         theGame.endSession();
         EXPECT_EQ(theGame.levels[demo]->trackedCount, 1);
         EXPECT_EQ(theGame.levels[demo]->goneSet[0], 1u);
+        EXPECT_EQ(theGame.levels[demo]->collectedItems[0], 1000);
+        EXPECT_EQ(theGame.levels[demo]->collectedItems[2], 0);
     }
     // The next visit finds it gone and finalises it at once: its script
     // takes "finalize" to Spent.

@@ -1,0 +1,63 @@
+#include "game/combat/PowerUp.h"
+
+#include "core/messages.h"
+#include "script/Actor.h"
+#include "script/State.h"
+
+#include <cstring>
+
+E_REGISTER_CLASS(ePowerUp, 0x2f550, Gadget, &ePowerUp::handler)
+
+ePowerUp::ePowerUp()
+{
+    setName("ePowerUp");
+}
+
+int ePowerUp::typeOf(const char* text)
+{
+    // Compared in this order; no text gives 3.
+    static const struct {
+        const char* text;
+        int type;
+    } table[] = {
+        {"silver_medal", 0}, {"bonus_cristal", 1}, {"speed_up", 4},         {"power_glove", 5},
+        {"boomerang", 6},    {"big_heart", 8},     {"small_heart", 7},      {"eagle_flying_egg", 9},
+        {"checkpoint", 10},  {"flying_helmet", 11}, {"power_star", 2},
+    };
+    for (const auto& t : table)
+        if (!std::strcmp(text, t.text))
+            return t.type;
+    return -1;
+}
+
+void ePowerUp::begin(Actor* actor, State* state)
+{
+    Gadget::begin(actor, state);
+    const char* text = state ? state->getStringProp("powerUp", "type", "") : "";
+    type = typeOf(text);
+    if (type < 0)
+        errorf("%s: unknown powerUp type : %s", actor ? *actor->getName() : "", text);
+}
+
+int ePowerUp::handler(eObject* self, eMsg* msg)
+{
+    if (msg->name == "enum") {
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumName("powerUp");
+            e->enumProperty("powerUp.type", nullptr, false);
+            e->enumEvent("eaten", nullptr);
+            e->enumMsg("setInvisible", nullptr);
+            e->enumMsg("forceEat", nullptr);
+        }
+        return Gadget::_TypeInfo.handler(self, msg);
+    }
+    auto* p = static_cast<ePowerUp*>(self);
+    // Only medals, crystals and stars are items to collect.
+    if (p && msg->name == "getItemToCollectTypeTo" && p->type >= 0 && p->type < 3) {
+        if (auto* query = dynamic_cast<eIntMsg*>(msg)) {
+            query->param = p->type;
+            return 1;
+        }
+    }
+    return Gadget::_TypeInfo.handler(self, msg);
+}

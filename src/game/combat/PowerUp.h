@@ -1,0 +1,25 @@
+// ePowerUp: the gadget of every collectable (medals, crystals, stars,
+// hearts, speed-ups, gloves, boomerangs, helmets, eagle eggs, checkpoints).
+// For now it knows its type, read from "powerUp.type" as it begins, and
+// tells the level list which item it counts as; being eaten comes with the
+// hero's power-up manager.
+#pragma once
+
+#include "script/Gadget.h"
+
+class ePowerUp : public Gadget {
+    E_TYPE(ePowerUp)
+    E_HANDLER()
+public:
+    ePowerUp();
+    // Reads "powerUp.type"; a text outside the table is fatal.
+    void begin(Actor* actor, State* state) override;
+
+    // The power-up's number, from the table of type texts; -1 before begin.
+    int type = -1;
+
+    // The number of a type text, -1 for a text outside the table.
+    static int typeOf(const char* text);
+};
+
+extern unsigned ePowerUp_ClassID;
