@@ -8,18 +8,15 @@
 #include "script/Actor.h"
 #include "script/Parser.h"
 
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path& root = fuzzDisc("def");
-    const uint8_t* cut = static_cast<const uint8_t*>(std::memchr(data, 0xFF, size));
-    const size_t mainSize = cut ? size_t(cut - data) : size;
-    const size_t baseSize = cut ? size - mainSize - 1 : 0;
-    fuzzWrite(root, "base.def", data + size - baseSize, baseSize);
+    const FuzzTwoFiles in = fuzzSplit(data, size);
+    fuzzWrite(root, "base.def", in.second, in.secondSize);
     // The inline text ends at its first 0 byte, as a C string does.
-    const std::string text = "?" + std::string(reinterpret_cast<const char*>(data), mainSize);
+    const std::string text = "?" + std::string(reinterpret_cast<const char*>(in.first), in.firstSize);
     try {
         eRef<Namespace> ns = emox_parser::parseActor(text.c_str());
         eRef<Actor> actor(new Actor("fuzz"));

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,4 +43,21 @@ inline void fuzzWrite(const std::filesystem::path& root, const std::string& name
     const std::filesystem::path p = root / "output" / name;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(n));
+}
+
+// An input holding two files: cut at its first 0xFF byte, which belongs to
+// neither; without one the second file is empty.
+struct FuzzTwoFiles {
+    const uint8_t* first;
+    size_t firstSize;
+    const uint8_t* second;
+    size_t secondSize;
+};
+
+inline FuzzTwoFiles fuzzSplit(const uint8_t* data, size_t size)
+{
+    const uint8_t* cut = static_cast<const uint8_t*>(std::memchr(data, 0xFF, size));
+    const size_t firstSize = cut ? size_t(cut - data) : size;
+    const size_t secondSize = cut ? size - firstSize - 1 : 0;
+    return {data, firstSize, data + size - secondSize, secondSize};
 }

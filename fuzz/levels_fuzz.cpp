@@ -7,7 +7,6 @@
 #include "game/LevelList.h"
 #include "script/scrambleKey.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,11 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path& root = fuzzDisc("levels");
-    const uint8_t* cut = static_cast<const uint8_t*>(std::memchr(data, 0xFF, size));
-    const size_t levelsSize = cut ? size_t(cut - data) : size;
-    const size_t itemsSize = cut ? size - levelsSize - 1 : 0;
-    writeScrambled(root, "levels.ini", data, levelsSize);
-    writeScrambled(root, "items.ini", data + size - itemsSize, itemsSize);
+    const FuzzTwoFiles in = fuzzSplit(data, size);
+    writeScrambled(root, "levels.ini", in.first, in.firstSize);
+    writeScrambled(root, "items.ini", in.second, in.secondSize);
     theGame.levels.create(0, 0);
     theGame.listingOff = false;
     try {

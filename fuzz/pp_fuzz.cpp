@@ -6,18 +6,15 @@
 #include "fuzz/fuzzDisc.h"
 #include "script/PPTokenizer.h"
 
-#include <cstring>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path& root = fuzzDisc("pp");
-    const uint8_t* cut = static_cast<const uint8_t*>(std::memchr(data, 0xFF, size));
-    const size_t mainSize = cut ? size_t(cut - data) : size;
-    const size_t incSize = cut ? size - mainSize - 1 : 0;
-    fuzzWrite(root, "main.def", data, mainSize);
-    fuzzWrite(root, "inc.def", data + size - incSize, incSize);
-    fuzzWrite(root, "sub/inc.def", data + size - incSize, incSize);
+    const FuzzTwoFiles in = fuzzSplit(data, size);
+    fuzzWrite(root, "main.def", in.first, in.firstSize);
+    fuzzWrite(root, "inc.def", in.second, in.secondSize);
+    fuzzWrite(root, "sub/inc.def", in.second, in.secondSize);
     try {
         PPTokenizer t("main.def");
         for (int pass = 0; pass < 2; ++pass) {

@@ -4,11 +4,6 @@
 
 E_REGISTER_CLASS(eDzwig, 0x3bb66553, Gadget, &eDzwig::handler)
 
-eDzwig::eDzwig()
-{
-    setName("eDzwig");
-}
-
 int eDzwig::handler(eObject* self, eMsg* msg)
 {
     if (self && msg->name == "getItemToCollectTypeTo") {

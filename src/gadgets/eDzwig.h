@@ -9,8 +9,6 @@ class eDzwig : public Gadget {
     E_TYPE(eDzwig)
     E_HANDLER()
 public:
-    eDzwig();
-
     // The level list's packed answer: type 0 (medals), persistent float 6,
     // worth 1000.
     static constexpr int ITEM_TO_COLLECT = 0x03E80600;

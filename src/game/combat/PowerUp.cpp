@@ -8,11 +8,6 @@
 
 E_REGISTER_CLASS(ePowerUp, 0x2f550, Gadget, &ePowerUp::handler)
 
-ePowerUp::ePowerUp()
-{
-    setName("ePowerUp");
-}
-
 int ePowerUp::typeOf(const char* text)
 {
     // Compared in this order; no text gives 3.

@@ -11,7 +11,6 @@ class ePowerUp : public Gadget {
     E_TYPE(ePowerUp)
     E_HANDLER()
 public:
-    ePowerUp();
     // Reads "powerUp.type"; a text outside the table is fatal.
     void begin(Actor* actor, State* state) override;
 
