@@ -121,18 +121,6 @@ bool makeFolders(const std::vector<std::string>& parts, fs::path& folder)
     return true;
 }
 
-bool writeAll(int fd, const u8* data, u32 size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= u32(n);
-    }
-    return true;
-}
-
 } // namespace
 
 void DVDHostSetRoot(const std::string& folder)
@@ -307,18 +295,7 @@ BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size)
     fs::path folder;
     if (!makeFolders(parts, folder))
         return FALSE;
-    const fs::path target = folder / leaf;
-    const fs::path temp = folder / (leaf + ".tmp" + std::to_string(getpid()));
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return FALSE;
-    bool ok = writeAll(fd, static_cast<const u8*>(data), size);
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0)
-        return TRUE;
-    unlink(temp.c_str());
-    return FALSE;
+    return hostWriteAtomic((folder / leaf).string(), data, size) ? TRUE : FALSE;
 }
 
 std::vector<std::string> DVDHostListRoot(void)

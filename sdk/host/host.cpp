@@ -84,6 +84,8 @@ void printHelp()
         "  --frames N      stop after N displayed frames (default 0: no limit)\n"
         "  --dump DIR      write every displayed frame to DIR as frame_NNNNNN.png\n"
         "  --pad FILE      scripted controller input (format in README.md)\n"
+        "  --card FILE     the memory card in slot A, one host file (format in README.md);\n"
+        "                  made as an empty card on the first save when missing (default: no card)\n"
         "  --tv FORMAT     television format: ntsc, pal, mpal, eurgb60 or a number (default ntsc)\n"
         "  --lang CODE     console language: en, de, fr, es, it, nl or a number 0-255 (default en)\n"
         "  --window        show the frames in a window, paced at the television's rate, with\n"
@@ -132,7 +134,7 @@ void hostTakeFlags(int& argc, char** argv)
             }
             continue;
         }
-        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--tv", "--lang", "--keymap", "--gx-threads"};
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--card", "--tv", "--lang", "--keymap", "--gx-threads"};
         bool known = false;
         for (const char* k : kWithValue)
             known |= name == k;
@@ -150,6 +152,8 @@ void hostTakeFlags(int& argc, char** argv)
             c.dumpDir = value;
         else if (name == "--pad")
             c.padFile = value;
+        else if (name == "--card")
+            c.cardFile = value;
         else if (name == "--keymap")
             c.keymapFile = value;
         else if (name == "--frames") {
@@ -268,6 +272,32 @@ void hostStart()
     hostPrepareDumpFolder();
     if (hostConfig().window)
         hostWindowOpen();
+}
+
+bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep)
+{
+    HostErrnoKeeper keepErrno;
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    int fd = failStep == 0 ? -1 : open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = failStep != 1;
+    for (const char* p = static_cast<const char*>(data); ok && size > 0;) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            p += n;
+            size -= size_t(n);
+        }
+    }
+    ok = ok && failStep != 2 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && failStep != 3 && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    unlink(temp.c_str());
+    return false;
 }
 
 HostErrnoKeeper::HostErrnoKeeper() : saved(errno) {}

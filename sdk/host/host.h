@@ -11,6 +11,7 @@ struct HostConfig {
     u64 frames = 0;           // stop after this many displayed frames; 0: no limit
     std::string dumpDir;      // write every displayed frame as PNG here
     std::string padFile;      // scripted controller input
+    std::string cardFile;     // the memory card in slot A; empty: no card
     u32 tvFormat = 0;         // VIGetTvFormat's answer (any value, to reach bad-format paths)
     u32 language = 0;         // OSGetLanguage's answer
     bool window = false;      // show the frames in a window and take live input
@@ -72,6 +73,13 @@ void hostLoadTextFile(const std::string& file, const char* what, HostTextParser 
 // message becomes "line N: why" and the result is false.
 typedef std::function<bool(const std::vector<std::string>& words, int line, std::string& why)> HostLineTaker;
 bool hostParseLines(const std::string& text, std::string& message, const HostLineTaker& take);
+
+// Writes a whole host file atomically: into a temporary file beside it, which
+// is flushed to the disk and then renamed over path, so path holds wholly the
+// old contents or wholly the new ones. failStep (0 open, 1 write, 2 flush,
+// 3 rename; -1 none) makes that step fail, for tests of the callers. The
+// temporary file never outlives a failure. True on success.
+bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep = -1);
 
 // Writes an 8-bit RGB image as PNG. Returns false (after printing why) on failure.
 bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb);

@@ -35,7 +35,7 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
 {
     HostConfig saved = hostConfig();
     auto rest = take({"pim2", "-level=hub", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
-                      "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3"});
+                      "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3", "--card", "a.card"});
     EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-level=hub", "-novs"}));
     EXPECT_EQ(hostConfig().disc, "d");
     EXPECT_EQ(hostConfig().frames, 12u);
@@ -44,6 +44,7 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
     EXPECT_EQ(hostConfig().dumpDir, "out");
     EXPECT_EQ(hostConfig().padFile, "p.txt");
     EXPECT_EQ(hostConfig().gxThreads, 3u);
+    EXPECT_EQ(hostConfig().cardFile, "a.card");
 
     // Any television format number gets through, so a bad one can be tested.
     take({"pim2", "--tv", "9", "--lang", "fr"});
