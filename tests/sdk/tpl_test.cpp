@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "dvd/dvd.h"
 #include "gx/gx.h"
+#include "image/image.h"
 #include "tpl/tpl.h"
 #include "tpl/tplFile.h"
 #include "tpl/tplWrite.h"
@@ -229,4 +232,51 @@ TEST_F(TplTest, AFileTheDiscCannotGiveIsRefused)
     std::string printed;
     EXPECT_EQ(load("good.tpl", &printed), nullptr);
     EXPECT_EQ(printed, "WARNING: TEXGetPalette: 'output/good.tpl': the file could not be read\n");
+}
+
+// The sample disc's card pictures, made by tpltool from cardart's drawings,
+// read back through the palette calls and the graphics processor: every
+// channel within RGB5A3's rounding of the drawing (4 for 5 bits, 8 for 4
+// bits, 18 for the 3-bit alpha).
+TEST_F(TplTest, TheDiscsCardPalettesHoldTheirDrawings)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    const struct {
+        const char* path;
+        std::vector<std::string> pictures;
+        u16 width, height;
+    } palettes[] = {
+        {"output/misc/gc/bannerek.tpl", {"banner"}, 96, 32},
+        {"output/misc/gc/vorn.tpl", {"icon_0", "icon_1", "icon_2", "icon_3", "icon_4", "icon_5", "icon_6", "icon_7"}, 32,
+         32},
+    };
+    for (const auto& p : palettes) {
+        TEXPalette* pal = nullptr;
+        TEXGetPalette(&pal, p.path);
+        ASSERT_NE(pal, nullptr) << p.path;
+        ASSERT_EQ(pal->numDescriptors, p.pictures.size());
+        for (size_t i = 0; i < p.pictures.size(); ++i) {
+            const TEXImage& im = *TEXGet(pal, u32(i))->image;
+            ASSERT_EQ(im.width, p.width);
+            ASSERT_EQ(im.height, p.height);
+            ASSERT_EQ(im.format, u32(GX_TF_RGB5A3));
+            ASSERT_EQ(im.size, u32(p.width) * p.height * 2);
+            Image drawn;
+            std::string error;
+            ASSERT_TRUE(readImage(PIM2_BINARY_DIR "/card_art/" + p.pictures[i] + ".png", drawn, error)) << error;
+            const std::vector<uint8_t> got = decode(im);
+            ASSERT_EQ(got.size(), drawn.rgba.size());
+            int worst[4] = {};
+            for (size_t k = 0; k < got.size(); ++k) {
+                const uint8_t* px = &drawn.rgba[k & ~size_t(3)];
+                const bool opaque = (px[3] * 7 + 127) / 255 == 7;
+                const int limit = k % 4 == 3 ? 18 : opaque ? 4 : 8;
+                const int d = std::abs(int(got[k]) - int(drawn.rgba[k]));
+                worst[k % 4] = std::max(worst[k % 4], d - limit);
+            }
+            for (int c = 0; c < 4; ++c)
+                EXPECT_LE(worst[c], 0) << p.pictures[i] << " channel " << c;
+        }
+        TEXReleasePalette(&pal);
+    }
 }
