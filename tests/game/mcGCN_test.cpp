@@ -7,6 +7,8 @@
 #include "game/mcGCN.h"
 
 #include "card/card.h"
+#include "dvd/dvd.h"
+#include "tpl/tpl.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -524,4 +526,39 @@ TEST_F(MemoryCard, ASaveLoadsBackThroughTheCard)
     played->dumpItems("loaded from the card");
     EXPECT_EQ(dump, GetCapturedStdout());
     EXPECT_EQ(loaded->persistentFloats[6], 1000.0f);
+}
+
+TEST_F(MemoryCard, TheHeaderCarriesTheDiscsBannerAndIcons)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    CaptureStdout();
+    mc->init();
+    const std::string printed = GetCapturedStdout();
+    EXPECT_EQ(printed.find("WARNING"), std::string::npos) << printed;
+    struct {
+        const char* path;
+        uint32_t images;
+        int offset, bytes;
+    } palettes[] = {
+        {"output/misc/gc/vorn.tpl", 8, eMemoryCard::iconOffset, eMemoryCard::iconFrameBytes},
+        {"output/misc/gc/bannerek.tpl", 1, eMemoryCard::bannerOffset, eMemoryCard::bannerBytes},
+    };
+    for (const auto& p : palettes) {
+        TEXPalette* pal = nullptr;
+        TEXGetPalette(&pal, p.path);
+        ASSERT_NE(pal, nullptr) << p.path;
+        for (uint32_t i = 0; i < p.images; ++i)
+            EXPECT_EQ(std::memcmp(HeaderRGB5A3 + p.offset + p.bytes * int(i), TEXGet(pal, i)->image->data, size_t(p.bytes)), 0)
+                << p.path << " image " << i;
+        TEXReleasePalette(&pal);
+    }
+    ready();
+    eSaveGame record;
+    fillRecord(record, 5);
+    CaptureStdout();
+    ASSERT_EQ(mc->saveFile("0", nullptr, record, false), 0);
+    GetCapturedStdout();
+    EXPECT_EQ(saveFileBytes().substr(0, eMemoryCard::headerSize),
+              Bytes(reinterpret_cast<const char*>(HeaderRGB5A3), eMemoryCard::headerSize));
+    EXPECT_NE(Bytes(reinterpret_cast<const char*>(HeaderRGB5A3) + 64, 6144), Bytes(6144, '\0'));
 }
