@@ -354,3 +354,28 @@ TEST_F(CardTest, AHostFileThatIsNoCardReadsAsBroken)
         EXPECT_EQ(mount(), state ? CARD_RESULT_ENCODING : CARD_RESULT_BROKEN);
     }
 }
+
+TEST_F(CardTest, AFullDirectoryRefusesAnotherFile)
+{
+    CARDHostImage image;
+    image.memSize = 16;
+    for (int i = 0; i < CARD_MAX_FILE; ++i) {
+        CARDHostFile f;
+        f.name = "f" + std::to_string(i);
+        std::memset(&f.stat, 0, sizeof f.stat);
+        f.data = "x";
+        image.files.push_back(f);
+    }
+    std::ofstream(path, std::ios::binary) << CARDHostEncode(image);
+    CARDHostSetFile(path.string());
+    ASSERT_EQ(mount(), CARD_RESULT_READY);
+    s32 bytes = 0, entries = -1;
+    EXPECT_EQ(CARDFreeBlocks(0, &bytes, &entries), CARD_RESULT_READY);
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(bytes, (251 - 127) * 8192);
+    CARDFileInfo fi;
+    EXPECT_EQ(CARDCreate(0, "one more", 8192, &fi), CARD_RESULT_NOENT);
+    ASSERT_EQ(CARDOpen(0, "f126", &fi), CARD_RESULT_READY);
+    char buf[512];
+    EXPECT_EQ(CARDRead(&fi, buf, 512, 0), CARD_RESULT_LIMIT);
+}
