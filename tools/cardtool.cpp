@@ -103,7 +103,8 @@ int list(const std::string& path)
     std::printf("card: %u megabits, %s, %zu files, %u of %u sectors free\n", image.memSize, states[image.formatted],
                 image.files.size(), CARDHostUserSectors(image.memSize) - used, CARDHostUserSectors(image.memSize));
     for (const CARDHostFile& f : image.files)
-        std::printf("file \"%s\": %zu bytes, comment address %u, icon address %u, banner format %u, icon animation %s\n",
+        std::printf("file \"%s\": %zu bytes, comment address %u, icon address %u, banner format %u, "
+                    "icon animation %s\n",
                     f.name.c_str(), f.data.size(), f.stat.commentAddr, f.stat.iconAddr, CARDGetBannerFormat(&f.stat),
                     CARDGetIconAnim(&f.stat) ? "bounce" : "loop");
     const CARDHostFile* save = saveFileOf(image);

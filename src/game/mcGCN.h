@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+struct CARDFileInfo;
+struct CARDStat;
+
 namespace emc {
 // The next card check that finds a started operation finished starts over
 // from the probe.
@@ -95,10 +98,10 @@ public:
     static void tableFromCard(const uint8_t* in, FileStruct& table);
 
 private:
-    int openFile(struct CARDFileInfo& info);
+    int openFile(CARDFileInfo& info);
     // Reads the status and checks that the file is the game's; prints what
     // the screens' developers rely on.
-    bool readStatus(struct CARDFileInfo& info, struct CARDStat& stat);
+    bool readStatus(CARDFileInfo& info, CARDStat& stat);
 };
 
 extern eMemoryCard theMC;

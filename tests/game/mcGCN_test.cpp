@@ -237,7 +237,8 @@ TEST_F(MemoryCard, TheCardCheckAsATable)
         {"check no card", [] { CARDHostInject(CARD_HOST_CHECK, CARD_RESULT_NOCARD); }, "11111114", 0, false},
         {"broken card", [] { CARDHostInject(CARD_HOST_CHECK, CARD_RESULT_BROKEN); }, "1111111222", 3, false},
         {"encoding", [] { CARDHostInject(CARD_HOST_CHECK, CARD_RESULT_ENCODING); }, "1111111222", 3, false},
-        {"free blocks fail", [] { CARDHostInject(CARD_HOST_FREEBLOCKS, CARD_RESULT_FATAL_ERROR); }, "111111115", 0, true},
+        {"free blocks fail", [] { CARDHostInject(CARD_HOST_FREEBLOCKS, CARD_RESULT_FATAL_ERROR); }, "111111115", 0,
+         true},
     };
     for (const Case& c : cases) {
         CARDHostSetFile(path.string());
@@ -298,7 +299,13 @@ TEST_F(MemoryCard, AFailedWriteStepAnswersAndLeavesTheCardFile)
         {"flush", [] { CARDHostFailWrite(CARD_HOST_WRITE_FLUSH); }, 1},
         {"rename", [] { CARDHostFailWrite(CARD_HOST_WRITE_RENAME); }, 1},
         {"CARDWrite broken", [] { CARDHostInject(CARD_HOST_WRITE, CARD_RESULT_BROKEN); }, 2},
-        {"CARDOpen I/O error", [] { CARDHostInject(CARD_HOST_OPEN, CARD_RESULT_IOERROR); CARDHostInject(CARD_HOST_CREATE, CARD_RESULT_EXIST); }, 2},
+        // An open that fails makes the game create the file, which exists.
+        {"CARDOpen I/O error",
+         [] {
+             CARDHostInject(CARD_HOST_OPEN, CARD_RESULT_IOERROR);
+             CARDHostInject(CARD_HOST_CREATE, CARD_RESULT_EXIST);
+         },
+         2},
         {"CARDRead I/O error", [] { CARDHostInject(CARD_HOST_READ, CARD_RESULT_IOERROR); }, 1},
         {"CARDGetStatus fatal", [] { CARDHostInject(CARD_HOST_GETSTATUS, CARD_RESULT_FATAL_ERROR); }, 2},
         {"CARDClose I/O error", [] { CARDHostInject(CARD_HOST_CLOSE, CARD_RESULT_IOERROR); }, 1},
@@ -548,7 +555,9 @@ TEST_F(MemoryCard, TheHeaderCarriesTheDiscsBannerAndIcons)
         TEXGetPalette(&pal, p.path);
         ASSERT_NE(pal, nullptr) << p.path;
         for (uint32_t i = 0; i < p.images; ++i)
-            EXPECT_EQ(std::memcmp(HeaderRGB5A3 + p.offset + p.bytes * int(i), TEXGet(pal, i)->image->data, size_t(p.bytes)), 0)
+            EXPECT_EQ(std::memcmp(HeaderRGB5A3 + p.offset + p.bytes * int(i), TEXGet(pal, i)->image->data,
+                                  size_t(p.bytes)),
+                      0)
                 << p.path << " image " << i;
         TEXReleasePalette(&pal);
     }
