@@ -687,8 +687,9 @@ bool saveHero()
 // terrain: straight ahead (+y) an upright collision cylinder, to the left a
 // tilted one leaning towards the start, to the right a drum the hero can
 // stand on (an actor's cylinder shape, its top 20 above the terrain), and
-// behind the start a turntable, a platform actor turning once every 120
-// frames. The cylinders are collision-only and draw nothing.
+// behind the start to the right a turntable, a platform actor turning once
+// every 120 frames. The deck keeps clear of the origin, where the queries
+// meet the rock field's instanced cube untransformed. The cylinders are collision-only and draw nothing.
 void heroCourse(eScene* scene, eGroup* world)
 {
     place("heroStart", scene, ePoint3(0, 100, 0));
@@ -698,8 +699,9 @@ void heroCourse(eScene* scene, eGroup* world)
         float radius, height;
     } cylinders[] = {
         {"uprightCylinder", eSRP(kIdentity, ePoint3(0, 180, -40), 1.0f), 15, 100},
-        // A twelfth of a turn about y: the top leans towards +x.
-        {"tiltedCylinder", eSRP(eQuat(ePoint3(0, 1, 0), 5461, true), ePoint3(-110, 100, -40), 1.0f), 12, 120},
+        // A twelfth of a turn about y (turned as eQuat turns, the transposed
+        // way): the top leans towards +x, its end 50 from the start.
+        {"tiltedCylinder", eSRP(eQuat(ePoint3(0, 1, 0), -5461, true), ePoint3(-110, 100, -40), 1.0f), 12, 120},
     };
     for (const auto& c : cylinders) {
         auto* t = new eTransform((std::string(c.name) + "Place").c_str(), world);
@@ -721,7 +723,7 @@ void heroCourse(eScene* scene, eGroup* world)
     // paused.
     drum->resume();
 
-    const ePoint3 turntableAt(0, 10, -8);
+    const ePoint3 turntableAt(55, 35, -8);
     auto* turntable = new Actor("turntable");
     world->attachChild(turntable, -1);
     turntable->local = turntable->world = eSRP(kIdentity, turntableAt, 1.0f);
@@ -742,9 +744,9 @@ void heroCourse(eScene* scene, eGroup* world)
     turntable->flags &= ~PIVOT_CTRL_MOTION;
     // The deck is the platform's own mesh, so that what stands on it has the
     // turning actor as its parent transform; a skirt hangs below it.
-    mesh("turntableDeck", turntable, meshbuild::floor(140, 140, 2), "levels/demo/brick.tga");
+    mesh("turntableDeck", turntable, meshbuild::floor(70, 70, 2), "levels/demo/brick.tga");
     mesh("turntableSkirt", place("turntableSkirtPlace", turntable, ePoint3(0, 0, -40)),
-         meshbuild::column(70, 40, 1), "levels/demo/sign.bmp");
+         meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
 }
 
 } // namespace
