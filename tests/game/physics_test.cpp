@@ -7,6 +7,7 @@
 #include "core/debugKeys.h"
 #include "gadgets/LookAtCtrl.h"
 #include "game/hero/nodes.h"
+#include "platform/pad_gcn.h"
 #include "physicsRig.h"
 #include "probeScene.h"
 #include "render/Observer.h"
@@ -292,6 +293,10 @@ TEST(Physics, SetAnimRate)
     r.scripted();
     r.update();
     EXPECT_EQ(r.h.actor->computeRate(), 0.5f);
+    // The animation's next step is halved, and so the physics' frame step.
+    r.h.actor->getAnimate()->update(2.0f, 0.0f, nullptr);
+    r.physics()->update(r.h.actor->getAnimate());
+    EXPECT_EQ(r.physics()->frameStep, 1.0f);
     EXPECT_EQ(r.h.send("noSuchMessage"), -1);
 }
 
@@ -365,6 +370,44 @@ TEST(Physics, PadGetOrientationIsCameraRelative)
         const float a = row.yaw * 3.14159265f / 180.0f;
         expectNear(forward(q), P(-std::sin(a), -std::cos(a), 0), 2e-4f);
     }
+}
+
+TEST(Physics, PadReadsTheActivePadsSticks)
+{
+    // Raw readings are the main stick / 56 and the C-stick / 44; the dead
+    // zone of 0.1 is passed twice by the left stick, which saturates above
+    // 0.85.
+    const struct {
+        signed char x, y, subX, subY;
+        ePoint3 left;
+        float length;
+        ePoint3 right;
+    } rows[] = {
+        {56, 0, 0, 0, P(1, 0, 0), 1, P(0, 0, 0)},
+        {0, -56, 44, 0, P(0, 1, 0), 1, P(1, 0, 0)},
+        {28, 0, 0, 22, P(0.4444444f / 0.85f, 0, 0), 0.4444444f / 0.85f, P(0, 0.4444444f, 0)},
+        {-50, 0, 0, 0, P(-1, 0, 0), 1, P(0, 0, 0)},
+        {8, 0, 4, 0, P(0, 0, 0), 0, P(0, 0, 0)},
+        {9, 0, 0, 0, P(0, 0, 0), 0, P(0, 0, 0)},
+        {10, 0, 0, 0, P(0.1027078f, 0, 0), 0.1027078f, P(0, 0, 0)},
+    };
+    const int savedActive = eInputManager::_activePad;
+    eInputManager::_activePad = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.x));
+        eInputManager::Pad[0].stickX = row.x;
+        eInputManager::Pad[0].stickY = row.y;
+        eInputManager::Pad[0].substickX = row.subX;
+        eInputManager::Pad[0].substickY = row.subY;
+        ePadGadget pad;
+        pad.update(nullptr);
+        expectNear(pad.getLeftStick(), row.left);
+        EXPECT_NEAR(pad.getLeftLength(), row.length, 1e-5);
+        EXPECT_EQ(pad.isOutSideDeadZone(), row.length > 0.1f);
+        expectNear(pad.getRightStick(), row.right);
+    }
+    eInputManager::Pad[0] = PADStatus{};
+    eInputManager::_activePad = savedActive;
 }
 
 // ---- the platform link
