@@ -26,13 +26,18 @@
 // A door in a brick frame is an actor that names its script
 // (scripts/door.def, compiled as the level loads); a zone on the free
 // camera's flight tells it to open. A shrine is a persistent actor, which
-// the level list tracks from visit to visit.
+// the level list tracks from visit to visit. Around "heroStart" lies the
+// hero's course: collision cylinders upright and tilted, a drum the hero can
+// stand on and a turntable; the hero's own archive,
+// build/gcn/characters/pim/pim.ea, is saved before the level.
 // After it, the probe scene of probescene/probeScene.h,
 // output/levels/probe/probe.ar.
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
+#include "collision/ALBox.h"
+#include "collision/ShapeNodes.h"
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "core/fileio.h"
@@ -652,6 +657,99 @@ void door(eScene* scene, eGroup* world)
     zone->addEnterAction(open);
 }
 
+// The sample disc's hero, build/gcn/characters/pim/pim.ea, which its script
+// (characters/pim/scripts/murok.def) names: an actor with two tracks, "idle"
+// (frames 0 to 30, standing) and "walk" (30 to 60: 90 units along the hero's
+// forward axis, local -y, per loop, repeated on from where each loop ends).
+// The walk is root motion: the physics takes the controller's delta each
+// update and moves the hero by it.
+bool saveHero()
+{
+    eRef<Actor> hero(new Actor("pim"));
+    hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
+    hero->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
+    auto* stand = new ePoint3LeafCtrl;
+    stand->addKey(pointKey(0, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    stand->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    auto* stride = new ePoint3LeafCtrl;
+    stride->afterType = OORT_RELATIVE_REPEAT;
+    stride->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, -90, 0)));
+    stride->addKey(pointKey(60, ePoint3(0, -90, 0), ePoint3(0, -90, 0)));
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(new eSRPCombineCtrl(stand, nullptr, nullptr));
+    curves->addTrack(new eSRPCombineCtrl(stride, nullptr, nullptr));
+    hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    new eNode("body", hero);
+    return save("build/gcn/characters/pim/pim.ea", hero);
+}
+
+// The hero's course, around the start point "heroStart" (0, 100) on the
+// terrain: straight ahead (+y) an upright collision cylinder, to the left a
+// tilted one leaning towards the start, to the right a drum the hero can
+// stand on (an actor's cylinder shape, its top 20 above the terrain), and
+// behind the start to the right a turntable, a platform actor turning once
+// every 120 frames. The deck keeps clear of the origin, where the queries
+// meet the rock field's instanced cube untransformed. The cylinders are
+// collision-only and draw nothing.
+void heroCourse(eScene* scene, eGroup* world)
+{
+    place("heroStart", scene, ePoint3(0, 100, 0));
+    const struct {
+        const char* name;
+        eSRP at;
+        float radius, height;
+    } cylinders[] = {
+        {"uprightCylinder", eSRP(kIdentity, ePoint3(0, 180, -40), 1.0f), 15, 100},
+        // A twelfth of a turn about y (turned as eQuat turns, the transposed
+        // way): the top leans towards +x, its end 50 from the start.
+        {"tiltedCylinder", eSRP(eQuat(ePoint3(0, 1, 0), -5461, true), ePoint3(-110, 100, -40), 1.0f), 12, 120},
+    };
+    for (const auto& c : cylinders) {
+        auto* t = new eTransform((std::string(c.name) + "Place").c_str(), world);
+        t->local = t->world = c.at;
+        auto* node = new eCylNode;
+        node->setName(c.name);
+        node->setNoCollisionFlags(0);
+        t->attachChild(node, -1);
+        node->setRadius(c.radius);
+        node->setHeight(c.height);
+        new eALBox(node, node->freshBoxBound());
+    }
+
+    auto* drum = new Actor("drum");
+    world->attachChild(drum, -1);
+    drum->local = drum->world = eSRP(kIdentity, ePoint3(110, 100, -30), 1.0f);
+    drum->setScriptName("scripts/drum.def");
+    // Without tracks of its own the drum's script runs only while it is not
+    // paused.
+    drum->resume();
+
+    const ePoint3 turntableAt(55, 35, -8);
+    auto* turntable = new Actor("turntable");
+    world->attachChild(turntable, -1);
+    turntable->local = turntable->world = eSRP(kIdentity, turntableAt, 1.0f);
+    turntable->setInitialSRP(turntable->local);
+    turntable->setScriptName("scripts/turntable.def");
+    turntable->addTrack(new eTrack("turn", 0, 120, LOOP_REPEAT));
+    auto* still = new ePoint3LeafCtrl;
+    still->addKey(pointKey(0, turntableAt, ePoint3(0, 0, 0)));
+    still->addKey(pointKey(120, turntableAt, ePoint3(0, 0, 0)));
+    auto* spin = new eRotationLeafCtrl;
+    spin->afterType = OORT_CYCLE;
+    for (int k = 0; k <= 4; ++k)
+        spin->addKey(turnKey(30.0f * float(k), k == 4 ? 65535 : k * 16384));
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(new eSRPCombineCtrl(still, spin, nullptr));
+    turntable->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    // The curves give the platform's place itself, not a motion to add to it.
+    turntable->flags &= ~PIVOT_CTRL_MOTION;
+    // The deck is the platform's own mesh, so that what stands on it has the
+    // turning actor as its parent transform; a skirt hangs below it.
+    mesh("turntableDeck", turntable, meshbuild::floor(70, 70, 2), "levels/demo/brick.tga");
+    mesh("turntableSkirt", place("turntableSkirtPlace", turntable, ePoint3(0, 0, -40)),
+         meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -663,7 +761,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !saveWindmillFile())
+    if (!saveProxyFiles() || !saveWindmillFile() || !saveHero())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
@@ -768,6 +866,7 @@ int main(int argc, char** argv)
     door(scene, world);
     shrine(world);
     items(world);
+    heroCourse(scene, world);
 
     if (!save("levels/demo/demo.ar", scene))
         return 1;

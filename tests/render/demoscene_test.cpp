@@ -1,6 +1,6 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
 // and crate meshes, billboards, a skinned puppet, a scripted sentry's post
-// and a scripted door with compiled textures, lit and fogged by their
+// and a scripted door with compiled textures, a turning platform, lit and fogged by their
 // environment, static pillars and stones, an instanced field of rocks and
 // two windmills sharing one external scene, against the reviewed picture.
 #include "demoframe/demoScene.h"
@@ -33,11 +33,12 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     };
     // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
     // and the scripted sentry's and beacon's posts, the door's two posts and
-    // its leaf, lit by the environment's sun, sky and lamp and fogged; four
-    // pillars, a glow and five stones outside it) drew
+    // its leaf, the turntable's deck and skirt, lit by the environment's sun,
+    // sky and lamp and fogged; four pillars, a glow and five stones outside
+    // it) drew
     // through its display list; the rock once per each of its 30 instances,
     // the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 9 + 3 + 10 + 30 + 2 * 5);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 10 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }

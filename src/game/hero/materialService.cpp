@@ -1,0 +1,75 @@
+#include "game/hero/materialService.h"
+
+#include "render/Material.h"
+
+namespace {
+
+// One more word than there are kinds: a surface-type word from a file whose
+// kind is outside the table gets a word of its own instead of a stray one.
+constexpr unsigned kWords = eMaterialService::NumSurfaceTypes + 1;
+
+} // namespace
+
+eMaterialService::eMaterialService() : flags(new uint32_t[kWords]()), defaultMaterial(new ePhysicProp())
+{
+}
+
+eMaterialService::~eMaterialService()
+{
+    delete defaultMaterial;
+    delete[] flags;
+}
+
+unsigned eMaterialService::index(uint32_t kind)
+{
+    const unsigned i = kind & 0x0FFFFFFFu;
+    return i < unsigned(NumSurfaceTypes) ? i : kWords - 1;
+}
+
+void eMaterialService::setCurrentMaterial(eMaterial* m)
+{
+    current = m ? &m->physicProp : defaultMaterial;
+}
+
+void eMaterialService::enableCurrMatFlag(int bits)
+{
+    const ePhysicProp* m = current ? current : defaultMaterial;
+    flags[index(m->surfaceType)] |= uint32_t(bits);
+}
+
+void eMaterialService::setIfTraceMaterial(int kind, bool traced)
+{
+    if (traced)
+        flags[index(uint32_t(kind))] &= ~NOT_TRACED;
+    else
+        flags[index(uint32_t(kind))] |= NOT_TRACED;
+}
+
+void eMaterialService::setIfCheckMaterial(int kind, bool tested)
+{
+    if (tested)
+        flags[index(uint32_t(kind))] &= ~NOT_CHECKED;
+    else
+        flags[index(uint32_t(kind))] |= NOT_CHECKED;
+}
+
+bool eMaterialService::ifTouchMaterial(int kind) const
+{
+    return (flags[index(uint32_t(kind))] & TOUCHED) != 0;
+}
+
+bool eMaterialService::ifAnyHurtObjectFound() const
+{
+    return ((flags[7] | flags[6]) & TOUCHED) != 0;
+}
+
+void eMaterialService::clearMaterials()
+{
+    for (unsigned i = 0; i < kWords; ++i)
+        flags[i] &= ~TOUCHED;
+}
+
+uint32_t eMaterialService::flagsOf(int kind) const
+{
+    return flags[index(uint32_t(kind))];
+}

@@ -1,0 +1,183 @@
+// herolab DISC LEVEL PADFILE FRAMES: loads the level LEVEL (a path on the
+// disc, such as levels/demo/demo.ar) headless as the level load does, puts
+// the sample disc's hero (characters/pim/scripts/murok.def) in it at the
+// level's node "heroStart", and runs FRAMES frames of the game's pace on the
+// scripted pad input PADFILE (the format of pim2 --pad). The observer stands
+// behind the start, looking along +y, so that the stick's up drives the hero
+// away from it.
+//
+// One CSV line a frame on the standard output, after a header: the frame,
+// the hero's world position, its yaw (the heading of its forward axis, local
+// -y, in degrees counter-clockwise from +x), the ground type and environment
+// flags its history committed in that frame, and the events: the messages
+// scripted actors were told during the hero's update (the history's events
+// to the hero, a platform's "murok_stepped_onto" and "murok_stepped_out"),
+// separated by blanks.
+#include "levelLoad.h"
+
+#include "core/debugKeys.h"
+#include "dvd/dvd.h"
+#include "game/hero/history.h"
+#include "host/host.h"
+#include "pad/pad.h"
+#include "platform/pad_gcn.h"
+#include "render/Observer.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const kHeroScript = "characters/pim/scripts/murok.def";
+// The engine's debug key that prints every message a scripted actor routes.
+constexpr int kMessageTraceKey = 87;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "herolab: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// Rounded to three decimals, with no negative zero, so that the text is the
+// same on every host.
+double shown(float v)
+{
+    const double r = std::round(double(v) * 1000.0) / 1000.0;
+    return r == 0.0 ? 0.0 : r;
+}
+
+// The group the hero hangs under: it collects the messages traced while the
+// hero and what it reaches update.
+class HeroTrace : public eGroup {
+public:
+    std::string events;
+
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override
+    {
+        std::ostringstream traced;
+        std::streambuf* out = std::cout.rdbuf(traced.rdbuf());
+        esetKeyToggleCount(kMessageTraceKey, 1);
+        eGroup::update(anim, dt, t, parentWorld, parentMoved);
+        esetKeyToggleCount(kMessageTraceKey, 0);
+        std::cout.rdbuf(out);
+        // Lines "[class]name": the names, blank-separated; anything else
+        // the update printed goes on to the standard error.
+        std::istringstream lines(traced.str());
+        for (std::string line; std::getline(lines, line);) {
+            const size_t close = line.find(']');
+            if (line.empty() || line[0] != '[' || close == std::string::npos)
+                std::cerr << line << '\n';
+            else
+                events += (events.empty() ? "" : " ") + line.substr(close + 1);
+        }
+    }
+};
+
+unsigned long frameCount(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (!*text || *end || text[0] == '-' || errno == ERANGE || n > 1000000)
+        fail(std::string("FRAMES must be a whole number up to 1000000, not '") + text + "'");
+    return n;
+}
+
+void loadPad(const char* file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        fail(std::string("cannot read ") + file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string why;
+    if (!PADHostLoadScript(text, why))
+        fail(std::string(file) + ": " + why);
+}
+
+// The heading of the hero's forward axis (local -y) in degrees.
+double yawOf(const eQuat& rotation)
+{
+    // Turned as the engine turns the hero's moves (the walk's root motion).
+    const ePoint3 forward = rotation * ePoint3(0, -1, 0);
+    const double yaw = std::atan2(double(forward.y), double(forward.x)) * 180.0 / 3.14159265358979323846;
+    return std::round(yaw * 1000.0) / 1000.0 == 0.0 ? 0.0 : std::round(yaw * 1000.0) / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The CSV alone on the standard output: what the engine prints while it
+    // starts and loads goes to the standard error.
+    std::fflush(stdout);
+    const int csvFd = dup(1);
+    FILE* csv = csvFd >= 0 ? fdopen(csvFd, "w") : nullptr;
+    if (!csv || dup2(2, 1) < 0) {
+        std::fprintf(stderr, "herolab: cannot set the standard output aside\n");
+        return 1;
+    }
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES\n");
+        return 1;
+    }
+    const char* disc = argv[1];
+    const unsigned long frames = frameCount(argv[4]);
+    loadPad(argv[3]);
+
+    ToolLoad load;
+    const std::string path = std::string(disc) + "/output/" + argv[2];
+    eRef<eScene> scene = readSceneFile("herolab", path.c_str());
+    if (!scene)
+        return 1;
+    DVDHostSetRoot(disc);
+    eNode* start = scene->findNode(eString("heroStart"));
+    if (!start || !start->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(argv[2]) + " has no transform named heroStart");
+    const ePoint3 at = static_cast<eTransform*>(start)->world.position;
+
+    // The hero first among the scene's children, as the level load puts it.
+    eRef<Actor> hero = Actor::load(kHeroScript);
+    hero->setName("$hero");
+    hero->local = hero->world = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
+    hero->setInitialSRP(hero->local);
+    auto* trace = new HeroTrace;
+    trace->setName("heroTrace");
+    scene->attachChild(trace, 0);
+    trace->attachChild(hero, -1);
+    load.app.setObserver(new eObserver("Observer", at + ePoint3(0, -400, 200), 22, 0));
+
+    startLevel(scene, disc);
+    auto* history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));
+    if (!history)
+        fail(std::string(kHeroScript) + " declares no eHistory");
+    eInputManager::create();
+
+    std::fprintf(csv, "frame,x,y,z,yaw,ground,flags,events\n");
+    for (unsigned long f = 0; f < frames; ++f) {
+        eInputManager::update();
+        trace->events.clear();
+        // A frame of the game at 60 Hz: half a step of the animations.
+        scene->update(0.5f, 0.5f * float(f));
+        hostAdvanceFrame();
+        const ePoint3 p = hero->world.position;
+        std::fprintf(csv, "%lu,%.3f,%.3f,%.3f,%.3f,%d,0x%x,%s\n", f, shown(p.x), shown(p.y), shown(p.z),
+                    yawOf(hero->world.rotation), history->prevGroundType, history->prevFlags,
+                    trace->events.c_str());
+    }
+    if (std::fflush(csv) != 0) {
+        std::fprintf(stderr, "herolab: writing failed\n");
+        return 1;
+    }
+    return 0;
+}
