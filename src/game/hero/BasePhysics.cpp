@@ -31,28 +31,11 @@ enum : int {
     KILL_OBJECT = 0x2000000e,
 };
 
-// The material service indexes its flag words by the low 28 bits.
-constexpr int kindOf(int type)
-{
-    return type & 0x0FFFFFFF;
-}
-
 const eSRP kIdentitySRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 
 bool readStdinLine(char* line, int size)
 {
-    if (!std::fgets(line, size, stdin))
-        return false;
-    const size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') {
-        line[n - 1] = '\0';
-        return true;
-    }
-    // A longer line: the rest is dropped, so that it is not read as the
-    // next answer.
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-    }
-    return true;
+    return eBasePhysics::readLine(stdin, line, size);
 }
 
 bool hasWindow()
@@ -70,6 +53,22 @@ void switchKeyOff(int key)
 
 eTeleportReadLine eBasePhysics::teleportReadLine = readStdinLine;
 bool (*eBasePhysics::teleportConsoleAvailable)() = hasWindow;
+
+bool eBasePhysics::readLine(std::FILE* in, char* line, int size)
+{
+    if (!std::fgets(line, size, in))
+        return false;
+    const size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') {
+        line[n - 1] = '\0';
+        return true;
+    }
+    // A longer line: the rest is dropped, so that it is not read as the
+    // next answer.
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+    }
+    return true;
+}
 
 eBasePhysics::eBasePhysics() = default;
 
@@ -425,13 +424,13 @@ void ePhysics::collisionResponse()
         query.closeIsect(0);
 
         eMaterialService& materials = query.materials;
-        if (materials.ifTouchMaterial(kindOf(KILL_OBJECT)))
+        if (materials.ifTouchMaterial(KILL_OBJECT))
             h.toggleEnvFlagOn(eHistory::ENV_KILL_OBJECT);
-        else if (materials.ifTouchMaterial(kindOf(HURT_LAVA)))
+        else if (materials.ifTouchMaterial(HURT_LAVA))
             h.toggleEnvFlagOn(eHistory::ENV_HURT_LAVA);
         else if (materials.ifAnyHurtObjectFound())
             h.toggleEnvFlagOn(eHistory::ENV_HURT_OBJECT);
-        if (materials.ifTouchMaterial(kindOf(KILL_WATER)) || materials.ifTouchMaterial(kindOf(GIRAFFE_WATER))) {
+        if (materials.ifTouchMaterial(KILL_WATER) || materials.ifTouchMaterial(GIRAFFE_WATER)) {
             h.setWaterPoint(query.waterPoint);
             h.toggleEnvFlagOn(eHistory::ENV_IN_WATER);
         }

@@ -17,6 +17,8 @@
 #include "game/hero/hshape_tri.h"
 #include "script/Gadget.h"
 
+#include <cstdio>
+
 class eGeometry;
 class eGiraffeNeck;
 class eHistory;
@@ -39,6 +41,8 @@ public:
     // Whether the run has a window (and so a developer at the console); tests
     // may pretend one.
     static bool (*teleportConsoleAvailable)();
+    // One line of in as eTeleportReadLine reads it.
+    static bool readLine(std::FILE* in, char* line, int size);
 
     eMurokIA query;
     // The actor's animation step of this update; every quantity of the
