@@ -4,7 +4,9 @@
 // never carry, the anchor it starts from, and the geometry it reads.
 #include "game/hero/ear.h"
 
+#include "core/Application.h"
 #include "game/camera/CameraTarget.h"
+#include "render/Observer.h"
 #include "hangRig.h"
 #include "probeScene.h"
 #include "render/GeoSet.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace physicstest;
@@ -325,4 +328,34 @@ TEST(EarWalk, PublishedVocabulary)
     r.startMode();
     EXPECT_STREQ(r.m()->getGadgetName(), "ePhysics");
     EXPECT_EQ(eEarWalkPhysics::_TypeInfo.parent, &ePhysics::_TypeInfo);
+}
+
+TEST(EarWalk, TurnsTenPercentOfTheWayToTheStick)
+{
+    // The camera looks along -y; the stick pushed to the right asks for a
+    // yaw of 90 degrees: hanging, the hero turns 10 % of the way.
+    eApplication app;
+    eRef<eObserver> observer(new eObserver);
+    observer->local.position = P(0, 300, 0);
+    observer->direction = P(0, -1, 0);
+    observer->up = P(0, 0, 1);
+    app.setObserver(observer);
+    const struct {
+        float stickLength, yawDegrees;
+    } rows[] = {{0.05f, 0.0f}, {1.0f, 9.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stickLength);
+        EarRig r;
+        r.startMode();
+        r.padGadget()->_leftStick = P(row.stickLength, 0, 0);
+        r.padGadget()->_leftLength = row.stickLength;
+        eEarWalkPhysics* m = r.m();
+        m->startSRP = m->targetSRP = eSRP(eQuat(0, 0, 0, 1), P(1, 2, 3), 1.0f);
+        m->ctrlDelta = eSRP(eQuat(0, 0, 0, 1), P(0, -5, 0), 1.0f);
+        m->frameStep = 1.0f;
+        const ePoint3 moved = m->padResponse();
+        const float a = row.yawDegrees * 3.14159265f / 180.0f;
+        expectNear(moved, P(-5 * std::sin(a), -5 * std::cos(a), 0), 2e-3f);
+        expectNear(r.hist()->velocity, moved);
+    }
 }
