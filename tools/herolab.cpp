@@ -71,13 +71,15 @@ public:
         eGroup::update(anim, dt, t, parentWorld, parentMoved);
         esetKeyToggleCount(kMessageTraceKey, 0);
         std::cout.rdbuf(out);
-        // Lines "[class]name": the names, blank-separated.
+        // Lines "[class]name": the names, blank-separated; anything else
+        // the update printed goes on to the standard error.
         std::istringstream lines(traced.str());
         for (std::string line; std::getline(lines, line);) {
             const size_t close = line.find(']');
             if (line.empty() || line[0] != '[' || close == std::string::npos)
-                continue;
-            events += (events.empty() ? "" : " ") + line.substr(close + 1);
+                std::cerr << line << '\n';
+            else
+                events += (events.empty() ? "" : " ") + line.substr(close + 1);
         }
     }
 };

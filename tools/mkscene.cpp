@@ -689,7 +689,8 @@ bool saveHero()
 // stand on (an actor's cylinder shape, its top 20 above the terrain), and
 // behind the start to the right a turntable, a platform actor turning once
 // every 120 frames. The deck keeps clear of the origin, where the queries
-// meet the rock field's instanced cube untransformed. The cylinders are collision-only and draw nothing.
+// meet the rock field's instanced cube untransformed. The cylinders are
+// collision-only and draw nothing.
 void heroCourse(eScene* scene, eGroup* world)
 {
     place("heroStart", scene, ePoint3(0, 100, 0));

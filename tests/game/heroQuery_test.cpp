@@ -1,7 +1,9 @@
 // The hero's collision query outside its cylinder visits: the hull node, the
 // material bookkeeping, traced points by height band, contact edges and
-// their pool, the merge and sort of closeIsect, the ceiling response, the
-// test hook, and the attack gadget and neck lift it works with.
+// their pool, the merge and sort of closeIsect, the vertical trace of meshes,
+// the responses, the test hook, and the attack gadget and neck lift it works
+// with.
+#include "collision/QueryShapes.h"
 #include "game/combat/combat.h"
 #include "game/hero/history.h"
 #include "game/hero/hshape_tri.h"
@@ -255,6 +257,57 @@ TEST(HeroQuery, CloseIsectMovesTracedPointsToWorld)
     EXPECT_FLOAT_EQ(t.q.tracedPoints[eMurokIA::GROUND].z, 290);
     EXPECT_FLOAT_EQ(t.q.tracedPoints[eMurokIA::GROUND].x, 100);
     EXPECT_FLOAT_EQ(t.q.tracedPoints[eMurokIA::CEIL].z, 0) << "a point not found stays as it was";
+}
+
+// ---- meshes, traced along the vertical segment for now
+
+TEST(HeroQuery, MeshesAreTracedVertically)
+{
+    struct Case {
+        const char* what;
+        uint32_t type;
+        float z;
+        bool excluded, actorsOnly;
+        int groundState;
+        bool water, touched;
+    };
+    const Case cases[] = {
+        {"a floor below", 0, -12, false, false, 1, false, false},
+        {"a floor beyond the trace", 0, -101, false, false, 0, false, false},
+        {"water at the hip", kGiraffeWater, 50, false, false, 0, true, true},
+        {"a floor excluded from both", 0, -12, true, false, 0, false, false},
+        {"a level floor while only actors count", 0, -12, false, true, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        eRef<TestScene> scene(new TestScene);
+        eRef<eMaterial> m(probescene::material(c.type));
+        eTriMesh* floor = probescene::floorAt(scene, c.z, m, 50);
+        eRef<eALBox> box(new eALBox);
+        box->colliders.add(floor);
+        Query t;
+        t.q.continueAfterHit = 1;
+        t.q.actorsOnly = c.actorsOnly;
+        if (c.excluded) {
+            t.q.materials.setIfCheckMaterial(int(c.type), false);
+            t.q.materials.setIfTraceMaterial(int(c.type), false);
+        }
+        const unsigned visits = eMurokIA_isectMesh;
+        t.q.beginIsect();
+        t.q.iterateColliders(box);
+        t.q.closeIsect(0);
+        EXPECT_EQ(eMurokIA_isectMesh - visits, c.excluded || c.actorsOnly ? 0u : 1u) << c.what;
+        EXPECT_EQ(t.q.groundState, c.groundState) << c.what;
+        if (c.groundState) {
+            EXPECT_FLOAT_EQ(t.q.tracedPoints[eMurokIA::GROUND].z, c.z) << c.what;
+            EXPECT_FLOAT_EQ(t.q.groundNormal.z, 1) << c.what;
+            EXPECT_EQ(t.q.getGroundOwner(), static_cast<eGeometry*>(floor)) << c.what;
+        }
+        EXPECT_EQ(t.q.resultFlag, c.water) << c.what;
+        EXPECT_EQ(t.q.materials.ifTouchMaterial(int(c.type)), c.touched) << c.what;
+        if (c.water) {
+            EXPECT_FLOAT_EQ(t.q.waterPoint.z, c.z) << c.what;
+        }
+    }
 }
 
 // ---- ceiling response

@@ -5,6 +5,7 @@
 // stepped out of and onto) and the developer teleport.
 #include "core/Application.h"
 #include "core/debugKeys.h"
+#include "game/camera/CameraTarget.h"
 #include "gadgets/LookAtCtrl.h"
 #include "game/hero/nodes.h"
 #include "platform/pad_gcn.h"
@@ -419,8 +420,10 @@ namespace {
 struct OnPlatform : PhysicsRig {
     eTransform* platform;
     eTriMesh* floor;
+    int camera;
     OnPlatform()
     {
+        camera = h.declare(h.ns, &eCameraTarget::_TypeInfo, "camera");
         start();
         platform = new eTransform("platform", scene);
         floor = probescene::floorAt(platform, 0);
@@ -445,9 +448,12 @@ TEST(Physics, APlatformThatTranslatesCarriesTheHeroExactly)
 {
     OnPlatform r;
     const eQuat none(0, 0, 0, 1);
-    r.link(eSRP(none, P(10, 20, 30), 1), eSRP(none, P(13.25f, 18.5f, 31), 1), P(1, 2, 3), P(0, -1, 0));
+    r.h.gadget<eCameraTarget>(r.camera)->heightChange = 0;
+    r.link(eSRP(none, P(10, 20, 30), 1), eSRP(none, P(13.25f, 18.5f, 31), 1), P(1, 2, 3), P(0, -1, 2));
     eWalkingPhysics* p = r.physics();
-    EXPECT_EQ(p->targetSRP.position, P(4.25f, -0.5f, 4)) << "the platform's move and the wanted one";
+    EXPECT_EQ(p->targetSRP.position, P(4.25f, -0.5f, 6)) << "the platform's move and the wanted one";
+    // The camera hears of the whole height change.
+    EXPECT_EQ(r.h.gadget<eCameraTarget>(r.camera)->heightChange, 3.0f);
     EXPECT_EQ(p->targetSRP.rotation.z, 0.0f);
     EXPECT_EQ(p->targetSRP.rotation.w, 1.0f);
 }
@@ -509,6 +515,26 @@ TEST(Physics, WithoutGroundNothingIsCarriedOrSent)
     p->linkToParent(true);
     EXPECT_EQ(p->targetSRP.position, P(1, 2, 3));
     EXPECT_EQ(r.h.heard(), "");
+}
+
+TEST(Physics, DeveloperKeyLTellsWhatTheHeroStandsOn)
+{
+    OnPlatform r;
+    r.floor->setName("deck");
+    r.floor->material = probescene::material(kIce);
+    // Key off: nothing; on: a line for each change of ground, none while
+    // the ground stays.
+    const eSRP still(eQuat(0, 0, 0, 1), P(0, 0, 0), 1);
+    testing::internal::CaptureStdout();
+    r.link(still, still, P(0, 0, 0));
+    esetKeyToggleCount('L', 1);
+    r.link(still, still, P(0, 0, 0));
+    r.hist()->setPrevParent(r.floor);
+    r.link(still, still, P(0, 0, 0));
+    r.hist()->setParent(nullptr);
+    r.link(still, still, P(0, 0, 0));
+    esetKeyToggleCount('L', 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stand on : deck <ICE><GRASS>\nstand on : null null\n");
 }
 
 TEST(Physics, SteppedOutBeforeSteppedOntoOneUpdateLater)

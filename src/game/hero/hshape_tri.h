@@ -14,7 +14,8 @@
 // normal.
 //
 // The edge pools and the sort centre are shared by all instances: only one
-// query runs at a time, from setPosition to its last response.
+// query runs at a time, from setPosition to its last response. The visit
+// counters are those of collision/QueryShapes.h.
 #pragma once
 
 #include "collision/Plane.h"
