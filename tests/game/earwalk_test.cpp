@@ -174,10 +174,11 @@ TEST(EarWalk, AWallPushingBackBlocksTheMove)
         r.m()->lastCeilingPoint = P(1, 2, 150);
         r.respond(P(12, 0, 0));
         EXPECT_EQ(r.script.positions.size(), row.blocked ? 1u : 3u) << "the remaining sub-steps are skipped";
-        if (row.blocked)
+        if (row.blocked) {
             EXPECT_EQ(r.m()->targetSRP.position, P(1, 2, 40));
-        else
+        } else {
             expectNear(r.m()->targetSRP.position, P(12, 0, 0));
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST(Ledge, TheHangingFrame)
         ePoint3 pos = P(1e6f, 0, 0);
         eQuat rot = kIdentity;
         ASSERT_TRUE(r.m()->computeWorldEdgeNavy(pos, rot, eEdgePhysics::FRAME_ONLY));
-        if (row.d == 0 && row.height == 0)
+        if (row.d == 0 && row.height == 0) {
             EXPECT_EQ(pos, g);
+        }
         // The heading is quantised: the half angle to 1/32,768 of a turn.
         expectNear(pos, want, 1e-4f + std::fabs(row.d) * 2e-4f);
         expectNear(rot * P(0, -1, 0), -v, 2e-4f);
