@@ -2,9 +2,11 @@
 // the ledge-hanging mode builds on is here yet: its properties, binding the
 // state's gravity and ledge-hanging gadgets, and the ledge search that lets
 // the hero grab, with the two detectors after it, which do nothing yet.
-// Until its own motion comes it moves by the common responses of ePhysics;
-// the ledge search follows each of its responses, once the response has
-// settled where the hero is (in checkEnv, before the events are sent).
+// Until its own motion comes it moves by the common responses of ePhysics.
+// The ledge search follows each of its responses in checkEnv, before the
+// events are sent: the ledge mode forgets the ledge at the end of its
+// airborne response, and so keeps an edge found after it for the update in
+// which its script has it hang.
 #pragma once
 
 #include "game/hero/BasePhysics.h"
