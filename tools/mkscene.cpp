@@ -46,6 +46,7 @@
 #include "game/combat/PowerUp.h"
 #include "render/Billboard.h"
 #include "render/Environment.h"
+#include "render/GeoEdge.h"
 #include "render/Light.h"
 #include "render/MultiTransform.h"
 #include "render/Observer.h"
@@ -750,6 +751,73 @@ void heroCourse(eScene* scene, eGroup* world)
          meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
 }
 
+// A mesh under its own place at `at`, drawn from both sides, whose material
+// has this surface type.
+void surfaceMesh(const char* name, eGroup* parent, const ePoint3& at, eGeoSet* set, uint32_t type)
+{
+    eTransform* t = place((std::string(name) + "Place").c_str(), parent, at);
+    mesh(name, t, set, "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
+    eNode* made = t->children[0];
+    static_cast<eTriMesh*>(made)->getMaterial()->physicProp.surfaceType = type;
+}
+
+// The hero's hanging course. Down and to the left of "heroStart" a floor
+// mark of surface type EARWALK lies under an EARWALK ceiling 140 above the
+// terrain, and beyond that ceiling, where the hero's way goes on, an
+// ordinary ceiling at the same height: the hero's script hangs the hero from
+// the ceiling when it steps onto the mark. Up and to the right, past a floor
+// mark of type CLIMB (where the script has the hero reach for ledges), the
+// ledge lift: a pivot with a slab 100 above the terrain whose front edge,
+// facing the start, is an edge list; it slides 15 to and fro along that edge
+// and swings 15 degrees about its middle, once every 120 frames.
+void hangingCourse(eGroup* world)
+{
+    constexpr uint32_t kNormal = 0, kClimb = 2, kEarwalk = 3;
+    surfaceMesh("earwalkCeiling", world, ePoint3(-25, 20, 110), meshbuild::floor(50, 50, 2), kEarwalk);
+    surfaceMesh("plainCeiling", world, ePoint3(-25, -20, 110), meshbuild::floor(50, 30, 2), kNormal);
+    surfaceMesh("earwalkMark", world, ePoint3(-22, 32, -22), meshbuild::floor(20, 16, 1), kEarwalk);
+    surfaceMesh("climbMark", world, ePoint3(71, 171, -22), meshbuild::floor(16, 16, 1), kClimb);
+
+    // Turned so that its local x runs across the way from the start, its
+    // local -y towards the start. A pivot, not an actor: the ledge finder
+    // searches no actor. Its own broad-phase box, which moves with it, lists
+    // it to the hero's queries.
+    const ePoint3 liftAt(97, 190, 65), along(0.70710678f, -0.70710678f, 0);
+    constexpr int kFacing = 8192, kSwing = 2731;
+    auto* lift = new ePivot("ledgeLift", world);
+    lift->local = lift->world = eSRP(eQuat(ePoint3(0, 0, 1), kFacing, true), liftAt, 1.0f);
+    lift->setNoCollisionFlags(0);
+    lift->addTrack(new eTrack("sway", 0, 120, LOOP_REPEAT));
+    auto* slide = new ePoint3LeafCtrl;
+    slide->afterType = OORT_CYCLE;
+    const float offsets[] = {0, 15, 0, -15, 0};
+    const int swings[] = {0, kSwing, 0, -kSwing, 0};
+    auto* swing = new eRotationLeafCtrl;
+    swing->afterType = OORT_CYCLE;
+    for (int k = 0; k < 5; ++k) {
+        slide->addKey(pointKey(30.0f * float(k), liftAt + along * offsets[k], ePoint3(0, 0, 0)));
+        swing->addKey(turnKey(30.0f * float(k), kFacing + swings[k]));
+    }
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(new eSRPCombineCtrl(slide, swing, nullptr));
+    lift->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    // The curves give the lift's place itself.
+    lift->flags &= ~PIVOT_CTRL_MOTION;
+    lift->setALBox(new eALBox(lift, eBox3(liftAt - ePoint3(50, 50, 20), liftAt + ePoint3(50, 50, 20))));
+    eTransform* slabPlace = place("liftSlabPlace", lift, ePoint3(0, 0, 5));
+    mesh("liftSlab", slabPlace, meshbuild::floor(60, 10, 2), "levels/demo/brick.tga", eMaterial::TWO_SIDED);
+    // Found through the lift's box, which moves; a box of its own would not.
+    static_cast<eNode*>(slabPlace->children[0])->setALBox(nullptr);
+    auto* ledge = new eGeoEdge;
+    ledge->setName("liftLedge");
+    ledge->setNoCollisionFlags(0);
+    ledge->edges = new eGeoArray<ePoint4>(2);
+    ledge->edges->data[0] = ePoint4(-30, -5, 5, 1);
+    ledge->edges->data[1] = ePoint4(30, -5, 5, 1);
+    lift->attachChild(ledge, -1);
+    lift->play(lift->getAnimByName("sway"), 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -867,6 +935,7 @@ int main(int argc, char** argv)
     shrine(world);
     items(world);
     heroCourse(scene, world);
+    hangingCourse(world);
 
     if (!save("levels/demo/demo.ar", scene))
         return 1;

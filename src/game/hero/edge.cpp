@@ -1,8 +1,14 @@
 #include "game/hero/edge.h"
 
+#include "collision/ALBox.h"
+#include "core/messages.h"
+#include "game/camera/CameraTarget.h"
 #include "game/hero/checkers.h"
+#include "game/hero/history.h"
+#include "game/hero/padgadget.h"
 #include "render/GeoEdge.h"
 #include "scene/Transform.h"
+#include "script/Actor.h"
 
 #include <cmath>
 
@@ -120,4 +126,150 @@ int eClimbWallChecker::hit(const ePoint3& p, eGeometry* geometry, int, ePlane& p
         return 0;
     rotation = eQuat(ePoint3(0, 0, 1), int(degrees * 182.04444885253906f), true);
     return 0;
+}
+
+// ---- eEdgePhysics
+
+E_REGISTER_CLASS(eEdgePhysics, 0x2df10, ePhysics, &eEdgePhysics::handler)
+
+static GadgetMembers edgeMembers(&eEdgePhysics::_TypeInfo,
+                                 {gadgetMember<&eEdgePhysics::hanging>(eEdgePhysics::HANGING),
+                                  gadgetMember<&eEdgePhysics::d>(eEdgePhysics::DISTANCE),
+                                  gadgetMember<&eEdgePhysics::H>(eEdgePhysics::HEIGHT)});
+
+eEdgePhysics::eEdgePhysics() = default;
+eEdgePhysics::~eEdgePhysics() = default;
+
+void eEdgePhysics::begin(Actor* actor, State* state)
+{
+    eJumpPhysics::begin(actor, state);
+    ownState = state;
+    cameraTarget = static_cast<eCameraTarget*>(actor->findGadget(&eCameraTarget::_TypeInfo));
+}
+
+void eEdgePhysics::enter(State* state)
+{
+    eJumpPhysics::enter(state);
+    ePoint3 pos;
+    eQuat rot;
+    computeWorldEdgeNavy(pos, rot, PIVOT_ONLY);
+}
+
+void eEdgePhysics::leave(State* state)
+{
+    eJumpPhysics::leave(state);
+    if (state == ownState)
+        if (eCameraTarget* target = cameraTarget)
+            target->disableFixedPivotPt();
+}
+
+void eEdgePhysics::update(eAnimate* animation)
+{
+    eJumpPhysics::update(animation);
+}
+
+bool eEdgePhysics::computeWorldEdgeNavy(ePoint3& pos, eQuat& rot, int mode)
+{
+    const eHistory::EdgeRecord& edge = history->edge;
+    // No ledge recorded, or it has died: the hero and the pivot stay as they
+    // are.
+    eGeoEdge* node = edge.node;
+    if (!node)
+        return false;
+    const ePoint3 g = apply(parentMatrixOf(node), edge.grab);
+    if (mode == PIVOT_ONLY || mode == PIVOT_AND_FRAME)
+        if (eCameraTarget* target = cameraTarget)
+            target->enableAndSetFixedPivotPt(g);
+    if (mode == PIVOT_ONLY)
+        return true;
+    ePoint3 v(edge.normal.x, edge.normal.y, 0.0f);
+    v.unify();
+    rot = yawRotation(std::atan2(v.x, v.y));
+    pos = g - rot * ePoint3(0.0f, -d, H);
+    return true;
+}
+
+int eEdgePhysics::wayStepCount(const ePoint3& way)
+{
+    const float n = std::ceil(std::sqrt(way.x * way.x + way.y * way.y) / 10.0f);
+    // Also a NaN way gets one step, not an undefined conversion.
+    if (!(n > 1.0f))
+        return 1;
+    return n > 10.0f ? 10 : int(n);
+}
+
+bool eEdgePhysics::checkCutCollision(const ePoint3& from, const ePoint3& to)
+{
+    const ePoint3 way = to - from;
+    const int n = wayStepCount(way);
+    const ePoint3 step = way / float(n);
+    eALBox* box = owner->getALBox();
+    ePoint3 pos = from;
+    for (int i = 0; i < n; ++i) {
+        pos = pos + step;
+        query.setPosition(pos);
+        query.continueAfterHit = 1;
+        query.beginIsect();
+        query.iterateColliders(box);
+        query.closeIsect(0);
+        query.computeWallResponse(pos, ePoint3(0.0f, 0.0f, 0.0f));
+        if (query.getResponse().length() > 0.005f || query.isAcuteEdgesSet() || query.isLocked())
+            return true;
+    }
+    return false;
+}
+
+void eEdgePhysics::collisionResponse()
+{
+    eHistory& hist = *history;
+    if (!hanging) {
+        eJumpPhysics::collisionResponse();
+        hist.setParent(nullptr);
+        hist.edge.node = nullptr;
+        return;
+    }
+    ePoint3 pos = startSRP.position;
+    eQuat rot = startSRP.rotation;
+    // Without a ledge the hero stays where the update began.
+    computeWorldEdgeNavy(pos, rot, PIVOT_AND_FRAME);
+    targetSRP.position = pos;
+    targetSRP.rotation = rot;
+    displacement = ePoint3(0.0f, 0.0f, 0.0f);
+    // Contacts, ground, ceiling, flags and the camera pivot are refreshed
+    // while the hanging frame wins.
+    ePhysics::collisionResponse();
+    targetSRP.position = pos;
+    hist.setParent(hist.edge.node);
+    hist.acuteEdge = false;
+}
+
+ePoint3 eEdgePhysics::padResponse()
+{
+    targetSRP = ctrlDelta + targetSRP;
+    if (hanging)
+        return targetSRP.position - startSRP.position;
+    if (allowRotation && pad->isOutSideDeadZone()) {
+        eQuat wanted = pad->getOrientation(pad->getLeftStick());
+        wanted.unify();
+        eQuat r;
+        r.slerp(startSRP.rotation, wanted, rotInertia);
+        r.unify();
+        targetSRP.rotation = r;
+    }
+    if (!history->getGeoParent())
+        targetSRP.position = targetSRP.position + history->platformVelocity * frameStep;
+    return targetSRP.position - startSRP.position;
+}
+
+int eEdgePhysics::handler(eObject* self, eMsg* msg)
+{
+    if (msg->name == "enum")
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumName("ctrl");
+            e->enumAutoBProp3("hanging", HANGING, false);
+            e->enumAutoFProp3("d", DISTANCE, 0.0f);
+            e->enumAutoFProp3("H", HEIGHT, 0.0f);
+            e->enumEvent("breakEdge", nullptr);
+        }
+    return eJumpPhysics::handler(self, msg);
 }

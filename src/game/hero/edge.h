@@ -1,16 +1,22 @@
-// The airborne hero's grab probes. eEdgeIsectAction looks through the ledge
-// edges that level geometry carries as edge-list nodes and takes the first
-// one that passes in front of a detector point placed relative to the hero;
-// eClimbWallChecker traces a short segment from the hero and keeps the
-// nearest climbable wall with the rotation that faces it.
+// Ledges. The airborne hero's grab probes: eEdgeIsectAction looks through
+// the ledge edges that level geometry carries as edge-list nodes and takes
+// the first one that passes in front of a detector point placed relative to
+// the hero; eClimbWallChecker traces a short segment from the hero and keeps
+// the nearest climbable wall with the rotation that faces it. Both are built
+// on the caller's stack, filled, run and read back; neither is registered.
 //
-// Both are built on the caller's stack, filled, run and read back; neither
-// is registered.
+// eEdgePhysics is the movement mode in which the hero hangs on the ledge the
+// airborne mode found: while its property "hanging" is on it pins the hero
+// to the hanging frame below the grab point, parented to the edge node so
+// that a moving ledge carries it; while it is off it moves as in the air and
+// forgets the ledge.
 #pragma once
 
 #include "collision/Tracer.h"
 #include "core/Quat.h"
+#include "game/hero/jumping.h"
 
+class eCameraTarget;
 class eGeoEdge;
 
 class eEdgeIsectAction : public eIsectAction {
@@ -62,3 +68,44 @@ public:
     int hit(const ePoint3& point, eGeometry* geometry, int triangle, ePlane& plane) override;
     using eTracer::hit;
 };
+
+class eEdgePhysics : public eJumpPhysics {
+    E_TYPE(eEdgePhysics)
+    E_HANDLER()
+public:
+    // Keys of the members properties write.
+    enum { HANGING = eJumpPhysics::LAST_KEY, DISTANCE, HEIGHT };
+    // Modes of computeWorldEdgeNavy.
+    enum { PIVOT_ONLY = 0, FRAME_ONLY = 1, PIVOT_AND_FRAME = 2 };
+
+    eWeakRef<eCameraTarget> cameraTarget;
+    State* ownState = nullptr;
+    bool hanging = false;
+    // The hero's position hangs d before the grab point, on its own side of
+    // the edge, and H below it.
+    float d = 0.0f;
+    float H = 0.0f;
+
+    eEdgePhysics();
+    ~eEdgePhysics() override;
+
+    void begin(Actor* actor, State* state) override;
+    // Fixes the camera's pivot at the grab point.
+    void enter(State* state) override;
+    void leave(State* state) override;
+    void update(eAnimate* animation) override;
+    void collisionResponse() override;
+    ePoint3 padResponse() override;
+
+    // The hanging frame of the recorded edge: mode 0 sets only the camera
+    // pivot, 1 only pos and rot, 2 both. Without an edge node nothing is
+    // touched and the answer is false.
+    bool computeWorldEdgeNavy(ePoint3& pos, eQuat& rot, int mode);
+    // True when the hero's hull is blocked somewhere on the way; the way is
+    // tested in ceil(horizontal length / 10) steps, 1 to 10. Runs the hero's
+    // query, so never inside another of its runs.
+    bool checkCutCollision(const ePoint3& from, const ePoint3& to);
+    static int wayStepCount(const ePoint3& way);
+};
+
+extern unsigned eEdgePhysics_ClassID;

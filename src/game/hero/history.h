@@ -21,6 +21,7 @@
 #include "core/Point.h"
 #include "core/String.h"
 #include "game/camera/CameraTarget.h"
+#include "render/GeoEdge.h"
 #include "render/Geometry.h"
 #include "script/Actor.h"
 #include "script/Gadget.h"
@@ -120,8 +121,15 @@ public:
     ePoint3 climbWall{0.0f, 0.0f, 0.0f};
     float climbWallRot[4] = {};
     // What the airborne mode's edge detector found, read by the ledge mode.
-    ePoint3 edge[4] = {};
-    unsigned edgeWord = 0;
+    // The points are in the space of the edge node's parent transform. The
+    // node reads null once the ledge has died.
+    struct EdgeRecord {
+        ePoint3 normal{0.0f, 0.0f, 0.0f}; // world, horizontal, towards the hero
+        ePoint3 grab{0.0f, 0.0f, 0.0f};
+        ePoint3 start{0.0f, 0.0f, 0.0f};
+        ePoint3 end{0.0f, 0.0f, 0.0f};
+        eWeakRef<eGeoEdge> node;
+    } edge;
 
     eHistory();
     ~eHistory() override;
