@@ -205,6 +205,35 @@ void eBasePhysics::sizeHull(eHShape* hull, float cylinderH) const
     hull->endEdit();
 }
 
+void eBasePhysics::runQuery(const ePoint3& pos)
+{
+    query.setPosition(pos);
+    query.continueAfterHit = 1;
+    query.beginIsect();
+    query.iterateColliders(owner->getALBox());
+    query.closeIsect(0);
+}
+
+bool eBasePhysics::turnTowardsStick(eQuat& r, float share) const
+{
+    if (!pad->isOutSideDeadZone())
+        return false;
+    eQuat wanted = pad->getOrientation(pad->getLeftStick());
+    wanted.unify();
+    r.slerp(startSRP.rotation, wanted, share);
+    r.unify();
+    return true;
+}
+
+int eBasePhysics::stepCount(float length, float each, int most)
+{
+    const float n = std::ceil(length / each);
+    // Also a NaN length gets one step, not an undefined conversion.
+    if (!(n > 1.0f))
+        return 1;
+    return n > float(most) ? most : int(n);
+}
+
 void eBasePhysics::attachHShape()
 {
     Actor* actor = owner;
@@ -349,25 +378,16 @@ int ePhysics::handler(eObject* self, eMsg* msg)
     return eBasePhysics::handler(self, msg);
 }
 
-int ePhysics::subStepCount(const ePoint3& d)
+ePoint3 ePhysics::padResponse()
 {
-    const float n = std::ceil(d.length() / 10.0f);
-    // Also a NaN displacement gets one step, not an undefined conversion.
-    if (!(n > 1.0f))
-        return 1;
-    return n > 5.0f ? 5 : int(n);
+    return turningPadResponse(0.7f);
 }
 
-ePoint3 ePhysics::padResponse()
+ePoint3 ePhysics::turningPadResponse(float share)
 {
     const ePoint3 p0 = startSRP.position;
     eQuat r = startSRP.rotation;
-    if (pad->isOutSideDeadZone()) {
-        eQuat wanted = pad->getOrientation(pad->getLeftStick());
-        wanted.unify();
-        r.slerp(startSRP.rotation, wanted, 0.7f);
-        r.unify();
-    }
+    turnTowardsStick(r, share);
     targetSRP.position = p0;
     targetSRP.rotation = r;
     targetSRP = ctrlDelta + targetSRP;
@@ -417,11 +437,7 @@ void ePhysics::collisionResponse()
         const ePoint3 prev = pos;
         pos = pos + step;
 
-        query.setPosition(pos);
-        query.continueAfterHit = 1;
-        query.beginIsect();
-        query.iterateColliders(box);
-        query.closeIsect(0);
+        runQuery(pos);
 
         eMaterialService& materials = query.materials;
         if (materials.ifTouchMaterial(KILL_OBJECT))

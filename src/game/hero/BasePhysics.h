@@ -90,6 +90,15 @@ protected:
     void teleportAid();
     // The hull sized from the history, with the cylinder height h.
     void sizeHull(class eHShape* hull, float cylinderH) const;
+    // One run of the hero's query with the hull at pos, over the colliders
+    // of the actor's box: every collider, not only up to the first hit.
+    void runQuery(const ePoint3& pos);
+    // With the stick out of its dead zone: r := the slerp from startSRP's
+    // rotation towards the stick's heading by share, normalised; false, r
+    // untouched, inside the dead zone.
+    bool turnTowardsStick(eQuat& r, float share) const;
+    // ceil(length / each) held to 1 … most; a NaN length is one step.
+    static int stepCount(float length, float each, int most);
 };
 
 class ePhysics : public eBasePhysics {
@@ -110,7 +119,12 @@ public:
     ePoint3 padResponse() override;
 
     // The number of sub-steps of a displacement: ceil(|d| / 10) held to 1 … 5.
-    static int subStepCount(const ePoint3& displacement);
+    static int subStepCount(const ePoint3& displacement) { return stepCount(displacement.length(), 10.0f, 5); }
+
+protected:
+    // The pad response turning share of the way to the stick each update;
+    // the modes differ only in the share.
+    ePoint3 turningPadResponse(float share);
 };
 
 // The segment probe of the slope step: keeps the highest crossing, passing

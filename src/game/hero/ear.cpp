@@ -82,40 +82,14 @@ void eEarWalkPhysics::update(eAnimate* animation)
     ePhysics::update(animation);
 }
 
-int eEarWalkPhysics::subStepCount(const ePoint3& d)
-{
-    const float n = std::ceil(d.length() / 5.0f);
-    // Also a NaN displacement gets one step, not an undefined conversion.
-    if (!(n > 1.0f))
-        return 1;
-    return n > 10.0f ? 10 : int(n);
-}
-
 ePoint3 eEarWalkPhysics::padResponse()
 {
-    const ePoint3 p0 = startSRP.position;
-    eQuat r = startSRP.rotation;
-    if (pad->isOutSideDeadZone()) {
-        eQuat wanted = pad->getOrientation(pad->getLeftStick());
-        wanted.unify();
-        r.slerp(startSRP.rotation, wanted, 0.1f);
-        r.unify();
-    }
-    targetSRP.position = p0;
-    targetSRP.rotation = r;
-    targetSRP = ctrlDelta + targetSRP;
-    const ePoint3 moved = targetSRP.position - startSRP.position;
-    // A step of 0 (an animation rate of 0) has no velocity of its own: the
-    // last one stays.
-    if (frameStep != 0.0f)
-        history->velocity = moved / frameStep;
-    return moved;
+    return turningPadResponse(0.1f);
 }
 
 void eEarWalkPhysics::collisionResponse()
 {
     eHistory& h = *history;
-    eALBox* box = owner->getALBox();
     const ePoint3 zero(0.0f, 0.0f, 0.0f);
     const ePoint3 hang(0.0f, 0.0f, hangHeight);
     const int n = subStepCount(displacement);
@@ -131,14 +105,10 @@ void eEarWalkPhysics::collisionResponse()
     const ePoint3 wanted = displacement.normalize();
     for (int i = 0; i < n; ++i) {
         pos = pos + step;
-        query.setPosition(pos);
-        query.continueAfterHit = 1;
-        query.beginIsect();
         // The EARWALK ceiling gives a traced ceiling point but no walls.
         query.materials.setIfCheckMaterial(kEarwalk, false);
         query.materials.setIfTraceMaterial(kEarwalk, true);
-        query.iterateColliders(box);
-        query.closeIsect(0);
+        runQuery(pos);
         if (query.materials.ifAnyHurtObjectFound())
             h.toggleEnvFlagOn(eHistory::ENV_HURT_OBJECT);
 

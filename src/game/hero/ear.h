@@ -55,7 +55,7 @@ public:
     bool getCeilSlidingPoint(ePoint3& out, ePoint3 p);
 
     // The number of sub-steps: ceil(|d| / 5) held to 1 … 10.
-    static int subStepCount(const ePoint3& displacement);
+    static int subStepCount(const ePoint3& displacement) { return stepCount(displacement.length(), 5.0f, 10); }
     // The three world corners of triangle t of a geometry set (bit 30: the
     // winding flipped), by its 16-bit index list when it has one; false when
     // the triangle or a corner lies outside the set.

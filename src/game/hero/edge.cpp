@@ -189,29 +189,15 @@ bool eEdgePhysics::computeWorldEdgeNavy(ePoint3& pos, eQuat& rot, int mode)
     return true;
 }
 
-int eEdgePhysics::wayStepCount(const ePoint3& way)
-{
-    const float n = std::ceil(std::sqrt(way.x * way.x + way.y * way.y) / 10.0f);
-    // Also a NaN way gets one step, not an undefined conversion.
-    if (!(n > 1.0f))
-        return 1;
-    return n > 10.0f ? 10 : int(n);
-}
-
 bool eEdgePhysics::checkCutCollision(const ePoint3& from, const ePoint3& to)
 {
     const ePoint3 way = to - from;
     const int n = wayStepCount(way);
     const ePoint3 step = way / float(n);
-    eALBox* box = owner->getALBox();
     ePoint3 pos = from;
     for (int i = 0; i < n; ++i) {
         pos = pos + step;
-        query.setPosition(pos);
-        query.continueAfterHit = 1;
-        query.beginIsect();
-        query.iterateColliders(box);
-        query.closeIsect(0);
+        runQuery(pos);
         query.computeWallResponse(pos, ePoint3(0.0f, 0.0f, 0.0f));
         if (query.getResponse().length() > 0.005f || query.isAcuteEdgesSet() || query.isLocked())
             return true;
@@ -248,14 +234,9 @@ ePoint3 eEdgePhysics::padResponse()
     targetSRP = ctrlDelta + targetSRP;
     if (hanging)
         return targetSRP.position - startSRP.position;
-    if (allowRotation && pad->isOutSideDeadZone()) {
-        eQuat wanted = pad->getOrientation(pad->getLeftStick());
-        wanted.unify();
-        eQuat r;
-        r.slerp(startSRP.rotation, wanted, rotInertia);
-        r.unify();
+    eQuat r;
+    if (allowRotation && turnTowardsStick(r, rotInertia))
         targetSRP.rotation = r;
-    }
     if (!history->getGeoParent())
         targetSRP.position = targetSRP.position + history->platformVelocity * frameStep;
     return targetSRP.position - startSRP.position;

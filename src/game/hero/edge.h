@@ -16,6 +16,8 @@
 #include "core/Quat.h"
 #include "game/hero/jumping.h"
 
+#include <cmath>
+
 class eCameraTarget;
 class eGeoEdge;
 
@@ -105,7 +107,10 @@ public:
     // tested in ceil(horizontal length / 10) steps, 1 to 10. Runs the hero's
     // query, so never inside another of its runs.
     bool checkCutCollision(const ePoint3& from, const ePoint3& to);
-    static int wayStepCount(const ePoint3& way);
+    static int wayStepCount(const ePoint3& way)
+    {
+        return stepCount(std::sqrt(way.x * way.x + way.y * way.y), 10.0f, 10);
+    }
 };
 
 extern unsigned eEdgePhysics_ClassID;
