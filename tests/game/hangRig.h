@@ -32,18 +32,8 @@ struct ModeRig : physicstest::PhysicsRig {
     // The mode's query answers from the script from now on.
     void scriptedMode() { m()->query.script = &script; }
     // One collision response from where the hero stands.
-    void respond(const ePoint3& displacement)
-    {
-        Mode* p = m();
-        p->startSRP = p->targetSRP = h.actor->local;
-        p->displacement = displacement;
-        p->collisionResponse();
-    }
-    void update(float step = 1.0f)
-    {
-        h.actor->lastStep = step;
-        m()->update(h.actor->getAnimate());
-    }
+    void respond(const ePoint3& displacement) { respondWith(m(), displacement); }
+    void update(float step = 1.0f) { updateWith(m(), step); }
 };
 
 } // namespace hangtest

@@ -126,18 +126,21 @@ struct PhysicsRig {
     ePadGadget* padGadget() { return h.gadget<ePadGadget>(pad); }
     eWalkingPhysics* physics() { return h.gadget<eWalkingPhysics>(walk); }
     // One response from where the hero stands, for that displacement.
-    void respond(const ePoint3& displacement)
+    void respond(const ePoint3& displacement) { respondWith(physics(), displacement); }
+    // One whole update with the animation step given.
+    void update(float step = 1.0f) { updateWith(physics(), step); }
+
+protected:
+    void respondWith(eBasePhysics* p, const ePoint3& displacement)
     {
-        eWalkingPhysics* p = physics();
         p->startSRP = p->targetSRP = h.actor->local;
         p->displacement = displacement;
         p->collisionResponse();
     }
-    // One whole update with the animation step given.
-    void update(float step = 1.0f)
+    void updateWith(eBasePhysics* p, float step)
     {
         h.actor->lastStep = step;
-        physics()->update(h.actor->getAnimate());
+        p->update(h.actor->getAnimate());
     }
 };
 
