@@ -7,6 +7,9 @@
 
 E_REGISTER_ABSTRACT(eSndEmiter, 0x12345567, eTransform, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
+E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
+
+int eListener::_InstanceCount = 0;
 
 void eSndEmiter::serialize(eArchive&)
 {
@@ -35,4 +38,21 @@ void eSndEmiter::setMaterialType(int type)
     call.emitter = this;
     call.material = type;
     soundCalls.push_back(call);
+}
+
+eListener::eListener()
+{
+    ++_InstanceCount;
+}
+
+eListener::~eListener()
+{
+    --_InstanceCount;
+}
+
+void eListener::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
+{
+    eNode::update(anim, dt, t, parentWorld, parentMoved);
+    if (parentWorld)
+        eSoundDevice::lstnrWorldSRP = *parentWorld;
 }

@@ -36,3 +36,22 @@ class eSndEmiterAmb : public eSndEmiter {
 
 extern unsigned eSndEmiter_ClassID;
 extern unsigned eSndEmiterAmb_ClassID;
+
+// The sound listener: the node under the hero from whose parent's world
+// placement sounds are heard. No fields of its own; its record is the
+// node's.
+class eListener : public eNode {
+    E_TYPE(eListener)
+public:
+    // Live listeners; the game application warns when a second one is made.
+    static int _InstanceCount;
+
+    eListener();
+    ~eListener() override;
+
+    // The node's update, then the parent's world placement becomes the
+    // sound device's listener placement.
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
+};
+
+extern unsigned eListener_ClassID;

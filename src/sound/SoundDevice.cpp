@@ -5,6 +5,7 @@
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
 
 // No voice plays until the mixer exists: there is nothing to start, mark or

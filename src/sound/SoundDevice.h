@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Array.h"
+#include "core/SRP.h"
 #include "core/String.h"
 
 #include <vector>
@@ -16,6 +17,9 @@ class eSoundDevice {
 public:
     // The sample cache, in creation order; each entry holds one reference.
     static eArray<eSample*> samples;
+    // Where the listener hears from: written each update by the listener
+    // node under the hero, read by positional sound.
+    static eSRP lstnrWorldSRP;
 
     // Starts the sound system; the window handle is null on this console.
     static void initialize(void* windowHandle);
