@@ -1,0 +1,43 @@
+#include "game/GameAutoreg.h"
+
+#include "game/PersistentFloatRef.h"
+#include "game/camera/CameraTarget.h"
+#include "game/camera/GameCamera.h"
+#include "game/camera/camera.h"
+#include "game/combat/PowerUp.h"
+#include "game/combat/combat.h"
+#include "game/hero/BasePhysics.h"
+#include "game/hero/ear.h"
+#include "game/hero/edge.h"
+#include "game/hero/history.h"
+#include "game/hero/jumping.h"
+#include "game/hero/padgadget.h"
+#include "game/hero/walking.h"
+#include "script/collision.h"
+
+unsigned gameRegistration()
+{
+    // In the catalogue's order; the classes it lists that the game does not
+    // have yet are left out until they are written.
+    const unsigned ids[] = {
+        eHistory_ClassID,
+        ePadGadget_ClassID,
+        eBasePhysics_ClassID,
+        eWalkingPhysics_ClassID,
+        eJumpPhysics_ClassID,
+        eEarWalkPhysics_ClassID,
+        eEdgePhysics_ClassID,
+        ePowerUp_ClassID,
+        eEnemyKiller_ClassID,
+        eCollisionCylinder_ClassID,
+        eCollisionSphere_ClassID,
+        eCamera_ClassID,
+        eGameCamera_ClassID,
+        eCameraTarget_ClassID,
+        ePersistentFloatRef_ClassID,
+    };
+    unsigned sum = 0;
+    for (unsigned id : ids)
+        sum += id;
+    return sum;
+}
