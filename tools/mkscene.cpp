@@ -26,10 +26,11 @@
 // A door in a brick frame is an actor that names its script
 // (scripts/door.def, compiled as the level loads); a zone on the free
 // camera's flight tells it to open. A shrine is a persistent actor, which
-// the level list tracks from visit to visit. Around "heroStart" lies the
-// hero's course: collision cylinders upright and tilted, a drum the hero can
-// stand on and a turntable; the hero's own archive,
-// build/gcn/characters/pim/pim.ea, is saved before the level.
+// the level list tracks from visit to visit. Around "heroStart", where the
+// hero proxy "pim01" marks the game's start point, lies the hero's course:
+// collision cylinders upright and tilted, a drum the hero can stand on and a
+// turntable; the hero's own archive, build/gcn/characters/pim/pim.ea, is
+// saved before the level.
 // After it, the probe scene of probescene/probeScene.h,
 // output/levels/probe/probe.ar.
 #include "meshbuild/meshBuild.h"
@@ -695,6 +696,10 @@ bool saveHero()
 void heroCourse(eScene* scene, eGroup* world)
 {
     place("heroStart", scene, ePoint3(0, 100, 0));
+    // The game's start point: the level load makes it the start check point,
+    // where the application puts the hero.
+    auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
+    start->local = start->world = eSRP(kIdentity, ePoint3(0, 100, 0), 1.0f);
     const struct {
         const char* name;
         eSRP at;
