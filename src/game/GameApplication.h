@@ -79,6 +79,10 @@ public:
     eString quickLoadPath() const;
 
 protected:
+    // Odd toggle count of key 42 (the orthographic developer view), no hero
+    // or no observer: the engine's observer-only quick save and load.
+    bool observerOnlyQuickSave();
+
     eRef<Actor> hero;
     eString levelName;
     eString _playerStart;

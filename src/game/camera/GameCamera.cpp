@@ -5,7 +5,7 @@
 
 E_REGISTER_CLASS(eGameCamera, 0xca4e7a2, eCamera, &eGroup::handler)
 
-const ePoint3 eGameCamera::kFollowOffset(0.0f, -300.0f, 150.0f);
+const ePoint3 eGameCamera::kFollowOffset(0.0f, 300.0f, 150.0f);
 
 eGameCamera::eGameCamera() : eCamera(eString("Observer")) {}
 

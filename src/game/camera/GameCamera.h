@@ -27,7 +27,7 @@ public:
     int postQuickSaveLoadCalls = 0;
 
     // The eye's offset from the hero in the hero's heading frame: behind
-    // (negative y) and above; the look-at point's height above the hero.
+    // (the hero faces along its -y, so +y) and above; the look-at point's height above the hero.
     static const ePoint3 kFollowOffset;
     static constexpr float kLookAtHeight = 60.0f;
 };
