@@ -660,11 +660,11 @@ void door(eScene* scene, eGroup* world)
 }
 
 // The sample disc's hero, build/gcn/characters/pim/pim.ea, which its script
-// (characters/pim/scripts/murok.def) names: an actor with two tracks, "idle"
-// (frames 0 to 30, standing) and "walk" (30 to 60: 90 units along the hero's
-// forward axis, local -y, per loop, repeated on from where each loop ends).
-// The walk is root motion: the physics takes the controller's delta each
-// update and moves the hero by it.
+// (characters/pim/scripts/murok.def) names: an actor with a body and a nose
+// to see it by and two tracks, "idle" (frames 0 to 30, standing) and "walk"
+// (30 to 60: 90 units along the hero's forward axis, local -y, per loop,
+// repeated on from where each loop ends). The walk is root motion: the
+// physics takes the controller's delta each update and moves the hero by it.
 bool saveHero()
 {
     eRef<Actor> hero(new Actor("pim"));
@@ -681,7 +681,10 @@ bool saveHero()
     curves->addTrack(new eSRPCombineCtrl(stand, nullptr, nullptr));
     curves->addTrack(new eSRPCombineCtrl(stride, nullptr, nullptr));
     hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
-    new eNode("body", hero);
+    // A body to see the hero by, and a nose at head height that shows where
+    // it faces; neither collides.
+    mesh("body", hero, meshbuild::column(18, 100, 2), "levels/demo/sign.bmp");
+    mesh("nose", place("nosePlace", hero, ePoint3(0, -22, 85)), meshbuild::cube(8), "levels/demo/brick.tga");
     return save("build/gcn/characters/pim/pim.ea", hero);
 }
 
@@ -834,7 +837,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !saveWindmillFile() || !saveHero())
+    if (!saveProxyFiles() || !saveHero() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
