@@ -1,5 +1,7 @@
 #include "game/DemoApplication.h"
 
+#include "core/Logf.h"
+#include "game/GameAutoreg.h"
 #include "platform/debugHooks.h"
 #include "platform/gcn_starter.h"
 #include "platform/vmuser.h"
@@ -28,23 +30,30 @@ bool eDemoApplication::parseOption(eString option)
 bool eDemoApplication::init()
 {
     pim3_init();
-    eApplication::init();
+    eGameApplication::init();
     if (levelName.length())
-        loadLevel(*levelName);
+        loadDemoLevel(*levelName);
     return true;
 }
 
 void eDemoApplication::loadScene(const char* name)
 {
+    deleteHero();
     loadSceneFile(name);
+    if (!freeCamera)
+        loadHero(kHeroScript, true, ePoint3(0, 0, 0));
 }
 
-void eDemoApplication::loadLevel(const char* name)
+void eDemoApplication::loadDemoLevel(const char* path)
 {
+    const eString name(path);
+    if (!(name.right(3) == ".ar"))
+        errorf("-level=%s: a level is a \".ar\" archive", path);
     vmbeginLoad();
-    load(name, false, 0xFFFFFFFFu, true);
-    createObserver();
+    // The game's loader appends ".ar" again.
+    loadLevel(name.mid(0, name.length() - 3), false);
     if (freeCamera) {
+        createObserver();
         observer->attachCtrl(new eXXXPadCamera);
         // The camera's actor rides with the observer, so zones waiting for
         // a hero see the flight come in.
@@ -67,5 +76,6 @@ void eDemoApplication::loadLevel(const char* name)
 
 eApplication* create()
 {
+    gameRegistration();
     return new eDemoApplication;
 }

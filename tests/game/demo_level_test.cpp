@@ -6,12 +6,13 @@
 // list tracks the persistent shrine from one visit to the next.
 #include "core/messages.h"
 #include "dvd/dvd.h"
+#include "engineReady.h"
 #include "game/DemoApplication.h"
+#include "game/camera/GameCamera.h"
 #include "game/LevelList.h"
 #include "platform/debugHooks.h"
 #include "platform/vmuser.h"
 #include "scene/Scene.h"
-#include "scene/engineRegistration.h"
 #include "script/Actor.h"
 #include "script/Namespace.h"
 #include "script/gadgets.h"
@@ -55,10 +56,9 @@ namespace {
 // per program, as registering its classes and gadgets twice is fatal.
 void loadDemoLevel(eDemoApplication& app)
 {
-    static const bool ready = (engineRegistration(), vminit(), true);
-    (void)ready;
+    ensureEngine();
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    app.loadLevel("levels/demo/demo.ar");
+    app.loadDemoLevel("levels/demo/demo.ar");
 }
 
 } // namespace
@@ -249,4 +249,55 @@ TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
     theGame.endSession();
     theGame.levels.create(0, 0);
     theGame.abandonGame();
+}
+
+// The demo is the game's application base: the disc's hero stands at the
+// level's start point "pim01" (the check point put in place of the proxy)
+// in the scene, and the game camera hangs behind and above it as it walks. With the free camera there is no hero and the
+// observer is the engine's.
+TEST(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
+{
+    {
+        eDemoApplication app;
+        loadDemoLevel(app);
+        eScene* scene = app.getScene();
+        ASSERT_NE(scene, nullptr);
+        auto* hero = dynamic_cast<Actor*>(app.getHero());
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->name, "$hero");
+        EXPECT_EQ(hero->getParent(), scene);
+        ASSERT_NE(hero->getNamespace(), nullptr);
+        EXPECT_EQ(hero->getNamespace()->getName(), "Murok");
+        EXPECT_EQ(app.getPlayerStart(), "pim01");
+        auto* start = dynamic_cast<Actor*>(scene->findNode(eString("pim01")));
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(start->isKindOf("Checkpoint"));
+        EXPECT_EQ(hero->world.position.x, 0.0f);
+        EXPECT_EQ(hero->world.position.y, 100.0f);
+
+        eObserver* camera = app.getObserver();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(camera->instanceOf(&eGameCamera::_TypeInfo));
+        // The hero walks; the camera keeps its place behind the hero.
+        float t = 0.0f;
+        for (int i = 0; i < 30; ++i, t += 0.5f)
+            scene->update(0.5f, t);
+        const ePoint3 moved = hero->world.position;
+        EXPECT_GT((moved - ePoint3(0, 100, 0)).length(), 10.0f);
+        const ePoint3 expected = moved + hero->world.rotation * eGameCamera::kFollowOffset;
+        EXPECT_NEAR((camera->local.position - expected).length(), 0.0f, 0.01f);
+    }
+    eDemoApplication app;
+    app.freeCamera = true;
+    loadDemoLevel(app);
+    EXPECT_EQ(app.getHero(), nullptr);
+    ASSERT_NE(app.getObserver(), nullptr);
+    EXPECT_FALSE(app.getObserver()->instanceOf(&eGameCamera::_TypeInfo));
+}
+
+TEST(DemoLevel, ALevelThatIsNoArchiveIsFatal)
+{
+    eDemoApplication app;
+    EXPECT_EXIT(app.loadDemoLevel("levels/demo/demo"), testing::ExitedWithCode(1),
+                "-level=levels/demo/demo: a level is a \"\\.ar\" archive");
 }
