@@ -47,7 +47,7 @@ const char kSecondListenerLine[] = " Warning ! More than one listener attached !
 // pre-order stays.
 class FindHeroProxy : public eTraverseAction {
 public:
-    FindHeroProxy(int mode, eString* chosen) : chosen(chosen), mode(mode) {}
+    explicit FindHeroProxy(int mode) : mode(mode) {}
 
     int action(eNode* node) override
     {
@@ -78,7 +78,6 @@ public:
     }
 
     eNode* found = nullptr;
-    eString* chosen;
     eString best;
     int mode;
 
@@ -202,7 +201,7 @@ void eGameApplication::putHeroAtHeroProxy()
 {
     if (!hero)
         return;
-    FindHeroProxy find(startSearchMode, &_playerStart);
+    FindHeroProxy find(startSearchMode);
     if (startSearchMode == START_FIRST)
         _playerStart = kFirstStartBound;
     else if (startSearchMode == START_LAST)
