@@ -22,6 +22,7 @@ unsigned gameRegistration()
     const unsigned ids[] = {
         eHistory_ClassID,
         ePadGadget_ClassID,
+        ePadGadgetSim_ClassID,
         eBasePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eJumpPhysics_ClassID,

@@ -140,6 +140,7 @@ public:
     using WhenWith::WhenWith;
     bool canConsumeMsg(eMsg* msg, Actor* actor) override;
     eString getSenderAsString(Actor* actor) override;
+    const eTypeInfo* getGadgetClass() const { return field; }
 };
 
 extern template class WhenWith<ActorInstanceWhen, eString>;
