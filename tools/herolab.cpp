@@ -116,8 +116,13 @@ double yawOf(const eQuat& rotation)
 
 } // namespace
 
+// The pad modes, "herolab pad ..." and "herolab padsim ..." (herolab_pad.cpp).
+int herolabPad(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::string(argv[1]) == "pad" || std::string(argv[1]) == "padsim"))
+        return herolabPad(argc, argv);
     // The CSV alone on the standard output: what the engine prints while it
     // starts and loads goes to the standard error.
     std::fflush(stdout);
