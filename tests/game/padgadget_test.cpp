@@ -1,7 +1,8 @@
 // The pad gadget and the scripted pad: the sticks' lengths and dead zone,
 // the first-release latches, the button finder and the cross-only gate, the
 // suppression of steering, the statuses, the camera-relative rotation, what
-// a restart keeps, and the scripted pad's sequence and its bad texts.
+// a restart keeps, the script interface, and the scripted pad's sequence and
+// its bad texts.
 #include "core/Application.h"
 #include "core/Logf.h"
 #include "core/cameraMath.h"
@@ -11,6 +12,7 @@
 #include "platform/pad_gcn.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
+#include "script/Actor.h"
 #include "script/Property.h"
 #include "script/When.h"
 
@@ -373,6 +375,36 @@ TEST_F(PadTest, ResetJumpMakesAHeldCrossPressedAgain)
     hold({});
     EXPECT_EQ(frame(), "crossUp");
     EXPECT_FALSE(status("jumpContinous"));
+}
+
+TEST_F(PadTest, AScriptSetsThePropertiesAndItsResetJumpReachesThePadAsAChange)
+{
+    // Written properties reach their members, the others keep their
+    // defaults; resetJump is not a member: the state's entry hands it over.
+    eRef<Actor> actor = Actor::load("?actor padScript {\n"
+                                    "    gadget ePadGadget pad\n"
+                                    "    prop pad.perFrameMaximumAngle = 20\n"
+                                    "    prop pad.waitForDirection = true\n"
+                                    "    when pad.quad() {}\n"
+                                    "    default state jumping {\n"
+                                    "        prop pad.resetJump = true\n"
+                                    "        update if (pad.leftLengthGT(0.5)) shift jumping\n"
+                                    "    }\n"
+                                    "}\n");
+    scene->attachChild(actor, -1);
+    actor->begin();
+    auto* p = static_cast<ePadGadget*>(actor->findGadget(&ePadGadget::_TypeInfo));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->_usedMask, ePadGadget::QUAD);
+    p->_currentMask = ePadGadget::CROSS;
+    actor->restart(actor->getAnimate());
+    EXPECT_EQ(p->perFrameMaximumAngle, 20.0f);
+    EXPECT_TRUE(p->waitForDirection);
+    EXPECT_EQ(p->deadZone, 0.1f);
+    EXPECT_EQ(p->firstRangeZone, 0.6f);
+    EXPECT_EQ(p->toDemandVelocity, 25.0f);
+    EXPECT_TRUE(p->getStatus(eString("jumpContinous"), nullptr));
+    scene->detachChild(actor);
 }
 
 // ---- suppression and steering
