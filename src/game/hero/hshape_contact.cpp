@@ -109,6 +109,6 @@ void eMurokIA::addEdge(eEdge& edge)
 void eMurokIA::notifyHurtDirection(eEdge& edge)
 {
     edge.computeProjection(position);
-    pendingHurt.push_back(ePoint3(edge.projX, edge.projY, position.z));
+    queueHurtMessage(ePoint3(edge.projX, edge.projY, position.z));
 }
 

@@ -197,6 +197,9 @@ public:
     // lower or upper cone of radius R and height H; r the contact radius.
     static bool edgeLowerCone(float& r, const ePoint3& P, const ePoint3& Q, const float& R, const float& H);
     static bool edgeUpperCone(float& r, const ePoint3& P, const ePoint3& Q, const float& R, const float& H);
+    // A clipped edge P Q (relative to the slice axis) within R1 + 5 of the
+    // cylinder's axis.
+    static bool cylinderSliceContact(const ePoint3& P, const ePoint3& Q, float R1);
     // A traced point relative to the position: water, ceiling, ground or
     // middle candidate by its height.
     void checkTracedPoint(eGeometry* geometry, const ePoint3& rel, const ePlane& plane);
@@ -208,6 +211,8 @@ public:
     void addEdge(eEdge& edge);
     // Queues "decrease_energy_position" at the edge point nearest the hero.
     void notifyHurtDirection(eEdge& edge);
+    // closeIsect sends it to the hero, in the order queued.
+    void queueHurtMessage(const ePoint3& at) { pendingHurt.push_back(at); }
 
     // ---- resolution (hshape_resolve.cpp)
     void computeWallResponse(const ePoint3& p, ePoint3 start);
@@ -257,6 +262,7 @@ private:
     eBox3 hullLocalBox();
     // The queued "decrease_energy_position" messages, in the order raised.
     void sendPendingMessages();
-    // The query's frame around a mesh walk, for level and checker meshes.
-    int visitMesh(eTriMesh* mesh);
+    // The query's frame around a mesh walk, for a level mesh (checker null)
+    // or a collision-mesh gadget's.
+    int visitMesh(eTriMesh* mesh, eCollisionMesh* checker);
 };
