@@ -401,6 +401,8 @@ TEST(HeroQuery, WhichMaterialsBlock)
         t.current(c.type);
         eEdge e = t.q.createEdge(P(1, 0, 0), P(-30, 0, 50), 0, 30);
         EXPECT_EQ(t.q.processEdge(e), c.blocks) << std::hex << c.type;
+        EXPECT_EQ(h.heard(), "") << "not while the scene is walked";
+        t.q.closeIsect(0);
         EXPECT_EQ(h.heard(), c.hurtMessages ? "decrease_energy_position" : "") << std::hex << c.type;
     }
 }
@@ -507,14 +509,15 @@ TEST(HeroQuery, ScriptReplacesWalkAndResponses)
     EXPECT_EQ(t.q.getGroundType(), 3);
 }
 
-TEST(HeroQuery, GroundResponseStandInTakesTheCandidate)
+TEST(HeroQuery, GroundResponseTakesTheCandidate)
 {
     struct Case {
         float z, nz;
         float response;
         int type;
     };
-    const Case cases[] = {{-12, 1, -12, 0}, {5, 1, 5, 0}, {-3, 0.5f, 0, -5}};
+    // Mode 0 puts the hero on steep ground within 15 as well, with type -5.
+    const Case cases[] = {{-12, 1, -12, 0}, {5, 1, 5, 0}, {-3, 0.5f, -3, -5}};
     for (const Case& c : cases) {
         Query t;
         t.current(0);
