@@ -401,7 +401,7 @@ TEST(HeroQuery, WhichMaterialsBlock)
         t.current(c.type);
         eEdge e = t.q.createEdge(P(1, 0, 0), P(-30, 0, 50), 0, 30);
         EXPECT_EQ(t.q.processEdge(e), c.blocks) << std::hex << c.type;
-        EXPECT_EQ(h.heard(), "") << "not while the scene is walked";
+        EXPECT_EQ(h.heard(), "") << "nothing is sent during the walk";
         t.q.closeIsect(0);
         EXPECT_EQ(h.heard(), c.hurtMessages ? "decrease_energy_position" : "") << std::hex << c.type;
     }

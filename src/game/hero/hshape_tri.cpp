@@ -13,15 +13,14 @@
 #include "script/Actor.h"
 #include "script/collision.h"
 
-#include <cmath>
 #include <algorithm>
-#include <iostream>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-constexpr uint32_t kWater = 0x10000000u;
-constexpr uint32_t kHurting = 0x20000000u;
 constexpr uint32_t kHurtObject = 0x20000007u;
+constexpr uint32_t kDestroyable = 0x80000000u;
 
 } // namespace
 
@@ -126,6 +125,11 @@ void eMurokIA::initialize(Actor* actor)
     }
 }
 
+void eMurokIA::setSlopeLimit(float degrees)
+{
+    slopeLimit = std::cos(degrees * 0.01745329238474369f);
+}
+
 void eMurokIA::setWaterDetect(float bottom, float top)
 {
     waterBottom = bottom;
@@ -180,6 +184,12 @@ void eMurokIA::beginIsect()
         e.flags &= ~eEdge::ACTIVE;
     for (eEdge& e : _actorEdge)
         e.flags &= ~eEdge::ACTIVE;
+    // The acute test reads the direction stored for every earlier edge,
+    // resolved or not: none may be left from an earlier query.
+    for (ePoint3& d : edgeDirection)
+        d = ePoint3(0.0f, 0.0f, 0.0f);
+    // Messages of a run that never reached closeIsect belong to no query.
+    pendingHurt.clear();
     queryBox = getBox();
     const ePoint3& p = position;
     worldTraceBox = eBox3(ePoint3(p.x - 0.1f, p.y - 0.1f, p.z + traceBottom.z),
@@ -203,6 +213,13 @@ eBox3 eMurokIA::getBox()
 
 void eMurokIA::localizeShapeBound()
 {
+    const float s = objectTransform.scale;
+    if (s == 0.0f || !std::isfinite(s)) {
+        // A flattened object has no inverse: it meets nothing.
+        const float inf = std::numeric_limits<float>::infinity();
+        localBox = localHullBox = localTraceBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
+        return;
+    }
     eMatrix4 m;
     objectTransform.toInverseMatrix4(m);
     m.xform43(localBox, queryBox);
