@@ -11,6 +11,7 @@
 #include "heroScript.h"
 #include "probeScene.h"
 #include "render/Material.h"
+#include "scene/testScene.h"
 #include "script/collision.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,87 @@ TEST(HeroQueryRun, ClassData)
     EXPECT_FLOAT_EQ(q.slopeLimit, 0.70710677f);
     q.setPosition(P(1, 2, 3));
     EXPECT_FLOAT_EQ(eEdge::centerCompare.y, 2);
+}
+
+// ---- the visits
+
+TEST(HeroQueryRun, DestroyableGeometryIsIgnoredWhileJumpingOrRolling)
+{
+    // A floor 5 below and a wall 10 beside, both of one material.
+    struct Case {
+        uint32_t type;
+        int attack;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {0, eEnemyKiller::ATTACK_JUMP, false},
+        {0x80000000, eEnemyKiller::ATTACK_NONE, false},
+        {0x80000000, eEnemyKiller::ATTACK_JUMP, true},
+        {0x80000000, eEnemyKiller::ATTACK_ROLL, true},
+        {0x80000000, 1, false}, // attacking, but neither jumping nor rolling
+    };
+    for (const Case& c : cases) {
+        eRef<TestScene> scene(new TestScene);
+        eRef<eMaterial> m(probescene::material(c.type));
+        eRef<eALBox> box(new eALBox);
+        box->colliders.add(probescene::floorAt(scene, -5, m, 100));
+        box->colliders.add(probescene::wallAt(scene, 10, -50, 200, m, 100));
+        Query t;
+        t.q.enemyKiller = new eEnemyKiller;
+        t.q.enemyKiller->attackType = c.attack;
+        t.q.flatEdgesOnly = false;
+        t.q.continueAfterHit = 1;
+        t.q.beginIsect();
+        t.q.iterateColliders(box);
+        t.q.closeIsect(0);
+        EXPECT_EQ(t.q.groundState == 0, c.ignored) << std::hex << c.type << " " << c.attack;
+        EXPECT_EQ(t.q.edgeCount == 0, c.ignored) << std::hex << c.type << " " << c.attack;
+        EXPECT_TRUE(t.q.materials.ifTouchMaterial(0)) << "the wall's contact still counts";
+        EXPECT_TRUE(t.q.responsive);
+    }
+}
+
+TEST(HeroQueryRun, AnActorsLaterGeometriesCountAsTouchedAfterOneHit)
+{
+    constexpr uint32_t kIce = 1, kClimb = 2;
+    herotest::ScriptedHero crate("crate");
+    crate.start();
+    crate.actor->setNoCollisionFlags(0);
+    crate.actor->setCollision(new eActorCollision);
+    eRef<eMaterial> ice(probescene::material(kIce)), climb(probescene::material(kClimb));
+    // First a wall beside the hero, then a floor below it, which the hull
+    // does not touch.
+    probescene::wallAt(crate.actor, 10, -50, 200, ice, 100);
+    probescene::floorAt(crate.actor, -20, climb, 100);
+    eRef<eALBox> box(new eALBox);
+    box->colliders.add(crate.actor);
+    box->colliders.add(crate.actor);
+    Query t;
+    t.q.enemyKiller = new eEnemyKiller;
+    t.q.continueAfterHit = 1;
+    t.q.beginIsect();
+    t.q.iterateColliders(box);
+    t.q.closeIsect(0);
+    EXPECT_EQ(t.q.groundState, 1);
+    EXPECT_TRUE(t.q.materials.ifTouchMaterial(int(kIce)));
+    EXPECT_TRUE(t.q.materials.ifTouchMaterial(int(kClimb)));
+    // Every actor reached is listed, as often as it is reached.
+    ASSERT_EQ(t.q.enemyKiller->enemies.count, 2);
+    EXPECT_EQ(t.q.enemyKiller->enemies[0].get(), static_cast<Actor*>(crate.actor));
+
+    // The same floor alone is traced without counting as touched.
+    herotest::ScriptedHero alone("alone");
+    alone.start();
+    alone.actor->setNoCollisionFlags(0);
+    alone.actor->setCollision(new eActorCollision);
+    probescene::floorAt(alone.actor, -20, climb, 100);
+    eRef<eALBox> only(new eALBox);
+    only->colliders.add(alone.actor);
+    t.q.beginIsect();
+    t.q.iterateColliders(only);
+    t.q.closeIsect(0);
+    EXPECT_EQ(t.q.groundState, 1);
+    EXPECT_FALSE(t.q.materials.ifTouchMaterial(int(kClimb)));
 }
 
 // ---- the plain cylinder node

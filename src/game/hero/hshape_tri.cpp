@@ -6,7 +6,6 @@
 #include "core/messages.h"
 #include "game/combat/combat.h"
 #include "game/hero/history.h"
-#include "game/hero/hshape_cyl.h"
 #include "game/hero/nodes.h"
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
@@ -285,42 +284,43 @@ void eMurokIA::sendPendingMessages()
 
 // ---- visits
 
-int eMurokIA::isectMesh(eTriMesh* mesh)
+int eMurokIA::visitMesh(eTriMesh* mesh, eCollisionMesh* checker)
 {
     if (const int r = processMesh(mesh))
         return r;
     if (actorsOnly && !insideActor)
         return 0;
+    // processTri brings the corners into world space with it.
+    const eTransform* place = mesh->getParentTransform();
+    geometryMatrix = place ? place->getWorldSRP().toMatrix4() : eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f).toMatrix4();
     materials.setCurrentMaterial(mesh->getMaterial());
     const uint32_t excluded = eMaterialService::NOT_TRACED | eMaterialService::NOT_CHECKED;
     if ((materials.flagsOf(int(currentType())) & excluded) == excluded)
         return 0;
     ++eMurokIA_isectMesh;
-    if (traceEnabled && responsive &&
-        !(materials.flagsOf(int(currentType())) & eMaterialService::NOT_TRACED)) {
-        // The vertical segment through the position, as for cylinder nodes.
-        eMIACyilinderTrace trace;
-        trace.owner = this;
-        trace.queryPosition = position;
-        trace.continueAfterHit = 1;
-        trace.noCollideMask = noCollideMask;
-        trace.excludedNode = excludedNode;
-        trace.start = position + traceBottom;
-        trace.end = position + traceTop;
-        trace.isectABNodesOfMesh(mesh);
-    }
+    // While attacking, the hero is neither blocked by destroyable geometry
+    // nor stands on it.
+    if (enemyKiller && (enemyKiller->isJumpAttacking() || enemyKiller->isRollAttacking()) &&
+        (currentType() & kDestroyable))
+        responsive = false;
+    const int r = checker ? eIsectAction::isectMeshChecker(checker) : eIsectAction::isectMesh(mesh);
     if (hitFlag)
         materials.enableCurrMatFlag(1);
+    return r;
+}
+
+int eMurokIA::isectMesh(eTriMesh* mesh)
+{
+    const int r = visitMesh(mesh, nullptr);
     responsive = true;
-    notify(mesh);
-    return 0;
+    return r;
 }
 
 int eMurokIA::isectMeshChecker(eCollisionMesh* shape)
 {
     responsive = shape->iSHeroResponsable();
     eTriMesh* mesh = shape->getMesh();
-    const int r = mesh ? isectMesh(mesh) : 0;
+    const int r = mesh ? visitMesh(mesh, shape) : 0;
     responsive = true;
     if (hitFlag)
         shape->setIsHeroCollision(1);
