@@ -13,6 +13,7 @@
 // scripted actors were told during the hero's update (the history's events
 // to the hero, a platform's "murok_stepped_onto" and "murok_stepped_out"),
 // separated by blanks.
+#include "labText.h"
 #include "levelLoad.h"
 
 #include "core/debugKeys.h"
@@ -47,14 +48,6 @@ constexpr int kMessageTraceKey = 87;
 {
     std::fprintf(stderr, "herolab: %s\n", what.c_str());
     std::exit(1);
-}
-
-// Rounded to three decimals, with no negative zero, so that the text is the
-// same on every host.
-double shown(float v)
-{
-    const double r = std::round(double(v) * 1000.0) / 1000.0;
-    return r == 0.0 ? 0.0 : r;
 }
 
 // The group the hero hangs under: it collects the messages traced while the
@@ -118,11 +111,15 @@ double yawOf(const eQuat& rotation)
 
 // The pad modes, "herolab pad ..." and "herolab padsim ..." (herolab_pad.cpp).
 int herolabPad(int argc, char** argv);
+// herolab query DIR: the hero query's table (herolab_query.cpp).
+int herolabQuery(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && (std::string(argv[1]) == "pad" || std::string(argv[1]) == "padsim"))
         return herolabPad(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "query")
+        return herolabQuery(argc - 1, argv + 1);
     // The CSV alone on the standard output: what the engine prints while it
     // starts and loads goes to the standard error.
     std::fflush(stdout);

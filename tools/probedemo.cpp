@@ -9,6 +9,7 @@
 // the walls the climb-wall checker keeps, with the rotation facing them.
 // Each probe runs over the colliders the broad phase lists for a box around
 // its segment or hero, as the hero's box lists them.
+#include "labText.h"
 #include "levelLoad.h"
 #include "probescene/probeScene.h"
 
@@ -32,21 +33,6 @@ namespace {
 using namespace probescene;
 
 FILE* out = stdout;
-
-// Rounded to three decimals, with no negative zero, so that the text is
-// the same on every host.
-double shown(float v)
-{
-    const double r = std::round(double(v) * 1000.0) / 1000.0;
-    return r == 0.0 ? 0.0 : r;
-}
-
-std::string point(const ePoint3& p)
-{
-    char s[96];
-    std::snprintf(s, sizeof s, "(%.3f %.3f %.3f)", shown(p.x), shown(p.y), shown(p.z));
-    return s;
-}
 
 // The table's name of a surface-type word (exact value), or its number.
 std::string typeName(uint32_t type)

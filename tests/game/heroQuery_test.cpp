@@ -150,13 +150,29 @@ TEST(MaterialService, KindsByTheirLow28Bits)
     t.enableCurrMatFlag(1);
     EXPECT_FALSE(t.ifAnyHurtObjectFound());
 
-    // A kind beyond the table from a file gets a word of its own.
-    eRef<eMaterial> odd(probescene::material(0x0FFFFFFF));
+}
+
+// A kind beyond the table (from a file or a script) counts as NORMAL, with
+// one warning per kind however often it is met.
+TEST(MaterialService, KindsBeyondTheTableAreNormal)
+{
+    eRef<eMaterial> odd(probescene::material(0x0FFFFFFF)), seventeen(probescene::material(17));
+    eMaterialService t;
+    testing::internal::CaptureStdout();
     t.setCurrentMaterial(odd);
+    t.enableCurrMatFlag(1);
+    t.setIfTraceMaterial(17, false);
+    t.setCurrentMaterial(seventeen);
     t.enableCurrMatFlag(1);
     EXPECT_TRUE(t.ifTouchMaterial(0x0FFFFFFF));
     for (int kind = 0; kind < eMaterialService::NumSurfaceTypes; ++kind)
-        EXPECT_EQ(t.ifTouchMaterial(kind), kind == 14) << kind;
+        EXPECT_EQ(t.flagsOf(kind), kind == 0 ? 0x10000001u : 0u) << kind;
+    eMaterialService again;
+    again.setIfCheckMaterial(0x0FFFFFFF, false);
+    EXPECT_EQ(again.flagsOf(0), 0x20000000u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING: surface kind 268435455 is not one of the 17 kinds; taken as NORMAL\n"
+              "WARNING: surface kind 17 is not one of the 17 kinds; taken as NORMAL\n");
 }
 
 // ---- traced points
@@ -385,6 +401,8 @@ TEST(HeroQuery, WhichMaterialsBlock)
         t.current(c.type);
         eEdge e = t.q.createEdge(P(1, 0, 0), P(-30, 0, 50), 0, 30);
         EXPECT_EQ(t.q.processEdge(e), c.blocks) << std::hex << c.type;
+        EXPECT_EQ(h.heard(), "") << "nothing is sent during the walk";
+        t.q.closeIsect(0);
         EXPECT_EQ(h.heard(), c.hurtMessages ? "decrease_energy_position" : "") << std::hex << c.type;
     }
 }
@@ -397,7 +415,7 @@ TEST(HeroQuery, ActorPoolHoldsSixteenThenOverruns)
     for (int i = 0; i < 17; ++i)
         t.q.addEdge(e);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "overrun\n");
-    EXPECT_EQ(eMurokIA::actorEdgeCount, 16);
+    EXPECT_EQ(t.q.actorEdgeCount, 16);
 }
 
 TEST(HeroQuery, CloseIsectMergesAndSortsFarthestFirst)
@@ -491,14 +509,15 @@ TEST(HeroQuery, ScriptReplacesWalkAndResponses)
     EXPECT_EQ(t.q.getGroundType(), 3);
 }
 
-TEST(HeroQuery, GroundResponseStandInTakesTheCandidate)
+TEST(HeroQuery, GroundResponseTakesTheCandidate)
 {
     struct Case {
         float z, nz;
         float response;
         int type;
     };
-    const Case cases[] = {{-12, 1, -12, 0}, {5, 1, 5, 0}, {-3, 0.5f, 0, -5}};
+    // Mode 0 puts the hero on steep ground within 15 as well, with type -5.
+    const Case cases[] = {{-12, 1, -12, 0}, {5, 1, 5, 0}, {-3, 0.5f, -3, -5}};
     for (const Case& c : cases) {
         Query t;
         t.current(0);

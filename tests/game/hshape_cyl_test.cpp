@@ -6,10 +6,7 @@
 #include "collision/QueryShapes.h"
 #include "game/combat/combat.h"
 #include "game/hero/hshape_cyl.h"
-#include "heroHull.h"
-#include "probeScene.h"
-#include "script/Actor.h"
-#include "script/collision.h"
+#include "shapeRig.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +26,7 @@ namespace {
 
 constexpr uint32_t kDestroyable = 0x80000000;
 
-// A cylinder node that notes the "destroy" it hears.
-class DestroyableCyl : public eCylNode {
-public:
-    int destroys = 0;
-    int vhandler(eMsg* msg) override
-    {
-        if (msg->name != "destroy")
-            return eCylNode::vhandler(msg);
-        ++destroys;
-        return 1;
-    }
-};
+using DestroyableCyl = herotest::Destroyable<eCylNode>;
 
 // A rotation that turns local z onto a world axis exactly: a third of a
 // turn about a cube diagonal, whose quaternion's halves leave no rounding.
@@ -58,38 +44,16 @@ eQuat zOnto(const ePoint3& axis)
     return eQuat(0, 0, 0, 1);
 }
 
-// The hero query with the default hull, run over one broad-phase box that
-// lists the nodes and actors a test makes.
-struct CylRig {
-    eRef<TestScene> scene{new TestScene};
-    eRef<eHShape> hull{herotest::defaultHull()};
-    eRef<Actor> hero{new Actor("hero")};
-    eRef<eALBox> box{new eALBox};
-    eMurokIA q;
-    std::vector<eRef<eMaterial>> materials;
-
-    CylRig()
-    {
-        scene->setNoCollisionFlags(0);
-        herotest::bindQuery(q, hull);
-        q.continueAfterHit = 1;
-        q.setNotifier(hero);
-    }
+// Cylinder nodes and gadgets in the rig.
+struct CylRig : herotest::ShapeRig {
     // A node of radius r and height h standing on the placement's origin
     // along its z axis.
     DestroyableCyl* node(const eSRP& placement, float r, float h, uint32_t type = 0)
     {
-        eTransform* t = probescene::transform(scene, placement);
         auto* c = new DestroyableCyl;
         c->radius = r;
         c->height = h;
-        c->setNoCollisionFlags(0);
-        c->flags |= NODE_BOX_DIRTY;
-        materials.emplace_back(probescene::material(type));
-        c->material = materials.back();
-        t->attachChild(c, -1);
-        box->colliders.add(c);
-        return c;
+        return place(c, placement, type);
     }
     DestroyableCyl* upright(const ePoint3& base, float r, float h, uint32_t type = 0)
     {
@@ -98,31 +62,10 @@ struct CylRig {
     // An actor's upright cylinder gadget centred at c.
     eCollisionCylinder* gadget(const ePoint3& c, float r, float h, bool heroResponse, bool canStandOn)
     {
-        auto* a = new Actor("A");
-        scene->attachChild(a, -1);
-        a->world = eSRP(eQuat(0, 0, 0, 1), c, 1);
-        a->setNoCollisionFlags(0);
-        a->setCollision(new eActorCollision);
         auto* s = new eCollisionCylinder;
-        s->begin(a, nullptr);
         s->r = r;
         s->h = h;
-        s->active = true;
-        s->heroResponse = heroResponse;
-        s->canStandOn = canStandOn;
-        box->colliders.add(a);
-        return s;
-    }
-    void run(const ePoint3& p = P(0, 0, 0))
-    {
-        q.setPosition(p);
-        q.beginIsect();
-        q.iterateColliders(box);
-        q.closeIsect(0);
-    }
-    std::vector<eEdge> edges() const
-    {
-        return std::vector<eEdge>(eMurokIA::_wallEdge, eMurokIA::_wallEdge + q.edgeCount);
+        return actorWith(s, c, heroResponse, canStandOn);
     }
 };
 

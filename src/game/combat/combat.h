@@ -13,7 +13,7 @@ class eEnemyKiller : public Gadget {
     E_TYPE(eEnemyKiller)
     E_HANDLER()
 public:
-    enum { ATTACK_NONE = 0, ATTACK_JUMP = 4, ATTACK_OVER = 7 };
+    enum { ATTACK_NONE = 0, ATTACK_JUMP = 4, ATTACK_ROLL = 5, ATTACK_OVER = 7 };
 
     int attackType = ATTACK_NONE;
     // Every actor the hero query reached, in visit order, duplicates kept.
@@ -22,6 +22,7 @@ public:
 
     bool isAttacking() const { return attackType != ATTACK_NONE && attackType != ATTACK_OVER; }
     bool isJumpAttacking() const { return attackType == ATTACK_JUMP; }
+    bool isRollAttacking() const { return attackType == ATTACK_ROLL; }
     bool isImmortal() const { return false; }
     void addEnemy(Actor* actor);
     // Empties the list and frees its storage.

@@ -6,36 +6,28 @@
 #include "core/messages.h"
 #include "game/combat/combat.h"
 #include "game/hero/history.h"
-#include "game/hero/hshape_cyl.h"
 #include "game/hero/nodes.h"
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
 #include "script/Actor.h"
 #include "script/collision.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
+#include <limits>
 
 namespace {
 
-constexpr uint32_t kWater = 0x10000000u;
-constexpr uint32_t kHurting = 0x20000000u;
 constexpr uint32_t kHurtObject = 0x20000007u;
-
-uint32_t surfaceTypeOf(const eMaterialService& materials)
-{
-    const ePhysicProp* m = materials.getCurrentMaterial();
-    return m ? m->surfaceType : 0u;
-}
+constexpr uint32_t kDestroyable = 0x80000000u;
 
 } // namespace
 
 ePoint3 eEdge::centerCompare{0, 0, 0};
-eEdge eMurokIA::_wallEdge[WALL_POOL + ACTOR_POOL];
+eEdge eMurokIA::_wallEdge[MERGED_POOL];
 eEdge eMurokIA::_actorEdge[ACTOR_POOL];
-int eMurokIA::actorEdgeCount = 0;
 int eMurokIA::_InstanceCount = 0;
+const float eMurokIA::LOCK_ANGLE_THRESHOLD = -std::cos(30.0f * 0.017453292f);
 
 // ---- eEdge
 
@@ -52,6 +44,19 @@ void eEdge::computeProjection(const ePoint3& c)
     projX = p0.x + projT * dx;
     projY = p0.y + projT * dy;
     projInside = projT >= 0.0f && projT <= 1.0f;
+}
+
+ePoint3 eEdge::getNormal(const ePoint3& c) const
+{
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    ePoint3 n(dy / len, -dx / len, 0.0f);
+    if (len == 0.0f)
+        n = ePoint3(dy, -dx, 0.0f);
+    // Towards the line from c's side.
+    if (n.x * (c.x - projX) + n.y * (c.y - projY) > 0.0f)
+        return ePoint3(-n.x, -n.y, 0.0f);
+    return n;
 }
 
 namespace {
@@ -119,6 +124,11 @@ void eMurokIA::initialize(Actor* actor)
     }
 }
 
+void eMurokIA::setSlopeLimit(float degrees)
+{
+    slopeLimit = std::cos(degrees * 0.01745329238474369f);
+}
+
 void eMurokIA::setWaterDetect(float bottom, float top)
 {
     waterBottom = bottom;
@@ -134,6 +144,12 @@ void eMurokIA::setPosition(const ePoint3& p)
 {
     position = p;
     eEdge::centerCompare = p;
+}
+
+uint32_t eMurokIA::currentType() const
+{
+    const ePhysicProp* m = materials.getCurrentMaterial();
+    return m ? m->surfaceType : 0u;
 }
 
 eBox3 eMurokIA::hullLocalBox()
@@ -167,6 +183,12 @@ void eMurokIA::beginIsect()
         e.flags &= ~eEdge::ACTIVE;
     for (eEdge& e : _actorEdge)
         e.flags &= ~eEdge::ACTIVE;
+    // The acute test reads the direction stored for every earlier edge,
+    // resolved or not: none may be left from an earlier query.
+    for (ePoint3& d : edgeDirection)
+        d = ePoint3(0.0f, 0.0f, 0.0f);
+    // Messages of a run that never reached closeIsect belong to no query.
+    pendingHurt.clear();
     queryBox = getBox();
     const ePoint3& p = position;
     worldTraceBox = eBox3(ePoint3(p.x - 0.1f, p.y - 0.1f, p.z + traceBottom.z),
@@ -190,6 +212,13 @@ eBox3 eMurokIA::getBox()
 
 void eMurokIA::localizeShapeBound()
 {
+    const float s = objectTransform.scale;
+    if (s == 0.0f || !std::isfinite(s)) {
+        // A flattened object has no inverse: it meets nothing.
+        const float inf = std::numeric_limits<float>::infinity();
+        localBox = localHullBox = localTraceBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
+        return;
+    }
     eMatrix4 m;
     objectTransform.toInverseMatrix4(m);
     m.xform43(localBox, queryBox);
@@ -216,7 +245,8 @@ void eMurokIA::closeIsect(int)
                 tracedPoints[i] = tracedPoints[i] + position;
     }
     wallResponse = ePoint3(0.0f, 0.0f, 0.0f);
-    eEdge merged[WALL_POOL + ACTOR_POOL];
+    // Actor edge i before wall edge i, as the resolution has always met them.
+    eEdge merged[MERGED_POOL];
     int n = 0;
     for (int i = 0; i < WALL_POOL; ++i) {
         if (i < ACTOR_POOL && (_actorEdge[i].flags & eEdge::ACTIVE))
@@ -224,56 +254,73 @@ void eMurokIA::closeIsect(int)
         if (_wallEdge[i].flags & eEdge::ACTIVE)
             merged[n++] = _wallEdge[i];
     }
-    std::qsort(merged, size_t(n), sizeof(eEdge), static_cast<int (*)(const void*, const void*)>(&eEdge::compare));
-    for (int i = 0; i < n; ++i)
-        _wallEdge[i] = merged[i];
+    // Farthest line first. Edges at equal distances keep their merge order,
+    // so the list never depends on how a sort treats equal keys.
+    std::stable_sort(merged, merged + n, [](const eEdge& a, const eEdge& b) { return eEdge::compare(a, b) < 0; });
+    std::copy(merged, merged + n, _wallEdge);
     edgeCount = n;
+    sendPendingMessages();
+}
+
+void eMurokIA::sendPendingMessages()
+{
+    // Sent only now that the walk is over: a handler may change the scene's
+    // colliders or run a query of its own.
+    std::vector<ePoint3> now;
+    now.swap(pendingHurt);
+    eNode* hero = notifier;
+    for (const ePoint3& at : now) {
+        if (!hero)
+            break;
+        eRefMsg msg("decrease_energy_position", new eFloatTriple(at.x, at.y, at.z));
+        hero->send(hero, &msg);
+    }
+    // Keep the storage for the next query.
+    if (pendingHurt.empty()) {
+        now.clear();
+        pendingHurt.swap(now);
+    }
 }
 
 // ---- visits
 
-int eMurokIA::processTri(eTriMesh*, int, int, int)
-{
-    // Meshes are only traced for now (isectMesh); no triangle is tested.
-    return 0;
-}
-
-int eMurokIA::isectMesh(eTriMesh* mesh)
+int eMurokIA::visitMesh(eTriMesh* mesh, eCollisionMesh* checker)
 {
     if (const int r = processMesh(mesh))
         return r;
     if (actorsOnly && !insideActor)
         return 0;
+    // processTri brings the corners into world space with it.
+    const eTransform* place = mesh->getParentTransform();
+    geometryMatrix = place ? place->getWorldSRP().toMatrix4() : eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f).toMatrix4();
     materials.setCurrentMaterial(mesh->getMaterial());
     const uint32_t excluded = eMaterialService::NOT_TRACED | eMaterialService::NOT_CHECKED;
-    if ((materials.flagsOf(int(surfaceTypeOf(materials))) & excluded) == excluded)
+    if ((materials.flagsOf(int(currentType())) & excluded) == excluded)
         return 0;
     ++eMurokIA_isectMesh;
-    if (traceEnabled && responsive &&
-        !(materials.flagsOf(int(surfaceTypeOf(materials))) & eMaterialService::NOT_TRACED)) {
-        // The vertical segment through the position, as for cylinder nodes.
-        eMIACyilinderTrace trace;
-        trace.owner = this;
-        trace.queryPosition = position;
-        trace.continueAfterHit = 1;
-        trace.noCollideMask = noCollideMask;
-        trace.excludedNode = excludedNode;
-        trace.start = position + traceBottom;
-        trace.end = position + traceTop;
-        trace.isectABNodesOfMesh(mesh);
-    }
+    // While attacking, the hero is neither blocked by destroyable geometry
+    // nor stands on it.
+    if (enemyKiller && (enemyKiller->isJumpAttacking() || enemyKiller->isRollAttacking()) &&
+        (currentType() & kDestroyable))
+        responsive = false;
+    const int r = checker ? eIsectAction::isectMeshChecker(checker) : eIsectAction::isectMesh(mesh);
     if (hitFlag)
         materials.enableCurrMatFlag(1);
+    return r;
+}
+
+int eMurokIA::isectMesh(eTriMesh* mesh)
+{
+    const int r = visitMesh(mesh, nullptr);
     responsive = true;
-    notify(mesh);
-    return 0;
+    return r;
 }
 
 int eMurokIA::isectMeshChecker(eCollisionMesh* shape)
 {
     responsive = shape->iSHeroResponsable();
     eTriMesh* mesh = shape->getMesh();
-    const int r = mesh ? isectMesh(mesh) : 0;
+    const int r = mesh ? visitMesh(mesh, shape) : 0;
     responsive = true;
     if (hitFlag)
         shape->setIsHeroCollision(1);
@@ -295,169 +342,6 @@ int eMurokIA::processActor(Actor* actor)
     if (enemyKiller)
         enemyKiller->addEnemy(actor);
     return 0;
-}
-
-// ---- traced points and contact edges
-
-void eMurokIA::checkTracedPoint(eGeometry* geometry, const ePoint3& rel, const ePlane& plane)
-{
-    const uint32_t w = surfaceTypeOf(materials);
-    const ePoint3& n = plane.n;
-    if ((w & kWater) && waterBottom < rel.z && rel.z < waterTop) {
-        hitFlag = true;
-        waterPoint = rel;
-    }
-    if (rel.z >= CEIL_BAND) {
-        // The lowest ceiling wins.
-        if (ceilState && !(rel.z < tracedPoints[CEIL].z))
-            return;
-        tracedPoints[CEIL] = rel;
-        ceilState = 1;
-        ceilNormal = n;
-        ceilType = int(w);
-        return;
-    }
-    const int flatness = std::fabs(n.z) > slopeLimit ? 1 : 2;
-    if (rel.z <= GROUND_BAND) {
-        // The highest ground wins; an equal height replaces.
-        if (groundState && rel.z < tracedPoints[GROUND].z)
-            return;
-        const bool hurting = (w & kHurting) != 0;
-        // Plain water is never ground; killing water is unless water is skipped.
-        if ((w & kWater) && (!hurting || skipWater))
-            return;
-        if (!hurting)
-            groundOwner = geometry;
-        tracedPoints[GROUND] = rel;
-        groundNormal = n;
-        groundType = int(w);
-        groundProp = materials.getCurrentMaterial();
-        groundState = flatness;
-        return;
-    }
-    if (w & kWater)
-        return;
-    tracedPoints[MIDDLE] = rel;
-    middleState = flatness;
-    groundType = int(w);
-    groundProp = materials.getCurrentMaterial();
-}
-
-eEdge eMurokIA::createEdge(const ePoint3& normal, const ePoint3& point, float offset, float radius)
-{
-    const ePoint3 u = normal.normalize();
-    const ePoint3 base = point - u * offset;
-    const ePoint3 across(u.y * 50.0f, -u.x * 50.0f, 0.0f);
-    eEdge e;
-    e.p0 = base + across;
-    e.p1 = base - across;
-    e.flags = eEdge::ACTIVE | eEdge::CYLINDER;
-    e.radius = radius;
-    e.normal = u;
-    return e;
-}
-
-bool eMurokIA::processEdge(eEdge& edge)
-{
-    const uint32_t w = surfaceTypeOf(materials);
-    bool passThrough = false;
-    if (w & (kHurting | kWater)) {
-        const bool blocksWater = skipWater && (w & kWater);
-        const bool blocksHurt = enemyKiller && enemyKiller->isImmortal() && w == kHurtObject;
-        passThrough = !(blocksWater || blocksHurt);
-    }
-    if (w & kHurting)
-        notifyHurtDirection(edge);
-    return !passThrough && responsive;
-}
-
-void eMurokIA::addEdge(eEdge& edge)
-{
-    if (actorEdgeCount < ACTOR_POOL) {
-        _actorEdge[actorEdgeCount++] = edge;
-        return;
-    }
-    std::cout << "overrun" << std::endl;
-}
-
-void eMurokIA::notifyHurtDirection(eEdge& edge)
-{
-    if (!notifier)
-        return;
-    edge.computeProjection(position);
-    eRefMsg msg("decrease_energy_position", new eFloatTriple(edge.projX, edge.projY, position.z));
-    notifier->send(notifier, &msg);
-}
-
-// ---- responses
-
-void eMurokIA::computeWallResponse(const ePoint3&, ePoint3 start)
-{
-    if (script) {
-        script->wallResponse(*this);
-        return;
-    }
-    // Each edge pushes the hull out along its normal, on the side the
-    // centre lies, until the centre is the contact radius from its line.
-    wallResponse = ePoint3(start.x, start.y, 0.0f);
-    for (int i = 0; i < edgeCount; ++i) {
-        const eEdge& e = _wallEdge[i];
-        if (!(e.flags & eEdge::ACTIVE))
-            continue;
-        ePoint3 n(e.normal.x, e.normal.y, 0.0f);
-        n = n.normalize();
-        const ePoint3 pc = position + wallResponse;
-        float s = (pc.x - e.p0.x) * n.x + (pc.y - e.p0.y) * n.y;
-        if (s < 0.0f) {
-            n = -n;
-            s = -s;
-        }
-        const float depth = e.radius - s;
-        if (depth > 0.0f)
-            wallResponse = wallResponse + n * depth;
-    }
-}
-
-void eMurokIA::computeGroundResponse(const ePoint3& p, const float&, int, float)
-{
-    if (script) {
-        script->groundResponse(*this);
-        return;
-    }
-    groundResponse = ePoint3(0.0f, 0.0f, 0.0f);
-    if (groundState == 1)
-        groundResponse = ePoint3(0.0f, 0.0f, tracedPoints[GROUND].z - p.z);
-    else if (groundState == 2)
-        groundType = TYPE_SLOPE;
-    else
-        groundType = TYPE_NONE;
-}
-
-void eMurokIA::computeCeilResponse(const ePoint3& p, float h)
-{
-    if (script) {
-        script->ceilResponse(*this);
-        return;
-    }
-    ceilResponse = ePoint3(0.0f, 0.0f, 0.0f);
-    if (middleState == 1 && tracedPoints[MIDDLE].z - p.z > CEIL_BAND) {
-        ceilResponse = ePoint3(0.0f, 0.0f, tracedPoints[MIDDLE].z - (p.z + h));
-        return;
-    }
-    if (ceilState == 1) {
-        if (tracedPoints[CEIL].z - p.z <= h)
-            ceilResponse = ePoint3(0.0f, 0.0f, tracedPoints[CEIL].z - (p.z + h));
-        else
-            ceilType = TYPE_NONE;
-        return;
-    }
-    ceilType = TYPE_NONE;
-}
-
-void eMurokIA::computeCeilResponse(const ePoint3& p)
-{
-    const eHShape* h = hull.get();
-    computeCeilResponse(p, h ? h->totalH() : 0.0f);
 }
 
 bool eMurokIA::getGroundPoint(ePoint3& out) const

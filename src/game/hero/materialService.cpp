@@ -2,11 +2,12 @@
 
 #include "render/Material.h"
 
+#include <cstdio>
+#include <set>
+
 namespace {
 
-// One more word than there are kinds: a surface-type word from a file whose
-// kind is outside the table gets a word of its own instead of a stray one.
-constexpr unsigned kWords = eMaterialService::NumSurfaceTypes + 1;
+constexpr unsigned kWords = eMaterialService::NumSurfaceTypes;
 
 } // namespace
 
@@ -23,7 +24,14 @@ eMaterialService::~eMaterialService()
 unsigned eMaterialService::index(uint32_t kind)
 {
     const unsigned i = kind & 0x0FFFFFFFu;
-    return i < unsigned(NumSurfaceTypes) ? i : kWords - 1;
+    if (i < unsigned(NumSurfaceTypes))
+        return i;
+    // A kind outside the table (from level data or a script) counts as
+    // NORMAL; said once per kind, not once per query.
+    static std::set<unsigned> told;
+    if (told.insert(i).second)
+        std::printf("WARNING: surface kind %u is not one of the %d kinds; taken as NORMAL\n", i, NumSurfaceTypes);
+    return 0;
 }
 
 void eMaterialService::setCurrentMaterial(eMaterial* m)

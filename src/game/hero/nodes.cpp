@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+E_REGISTER_CLASS(eSCylinder, 0xCCCCC0, eGeometry, &eNode::handler)
 E_REGISTER_CLASS(eHShape, 0xCCCCC1, eGeometry, &eNode::handler)
 
 eHShape::eHShape()
@@ -71,4 +72,33 @@ void eHShape::endEdit()
         sliceBase[i] = base;
         base += sliceH[i];
     }
+}
+
+// ---- eSCylinder
+
+eSCylinder::eSCylinder()
+{
+    flags |= NODE_PASS1;
+}
+
+eSCylinder::~eSCylinder() = default;
+
+void eSCylinder::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool moved)
+{
+    eNode::update(anim, dt, t, parentWorld, moved);
+}
+
+void eSCylinder::outerDraw(eDrawContext* dc)
+{
+    eNode::outerDraw(dc);
+}
+
+int eSCylinder::isect(eIsectAction&)
+{
+    return 0;
+}
+
+void eSCylinder::recomputeBoxBound()
+{
+    boxBound = eBox3(ePoint3(-radius, -radius, 0.0f), ePoint3(radius, radius, height));
 }

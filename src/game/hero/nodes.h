@@ -5,6 +5,9 @@
 // actor, is never drawn and no scene query ever reaches into it: it only
 // carries the sizes the hero's collision query reads every frame.
 //
+// eSCylinder: a plain vertical cylinder geometry standing on its origin. It
+// is registered so that archives may name it; nothing creates or reads one.
+//
 // Shaped by beginEdit, setOffset, setRH(0..2), endEdit, in that order; the
 // slice base heights are valid only after endEdit.
 #pragma once
@@ -53,4 +56,24 @@ public:
     float totalH() const { return bottomOffset + sliceH[0] + sliceH[1] + sliceH[2]; }
 };
 
+class eSCylinder : public eGeometry {
+    E_TYPE(eSCylinder)
+public:
+    // Nothing ever sizes one: a point until someone does.
+    float radius = 0.0f;
+    float height = 0.0f;
+
+    // Drawn in pass 1 (that is, by nothing).
+    eSCylinder();
+    ~eSCylinder() override;
+
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool moved) override;
+    void innerDraw(eDrawContext*) override {}
+    void outerDraw(eDrawContext* dc) override;
+    // No query hits it.
+    int isect(eIsectAction& action) override;
+    void recomputeBoxBound() override;
+};
+
 extern unsigned eHShape_ClassID;
+extern unsigned eSCylinder_ClassID;
