@@ -1,97 +1,10 @@
-// Primitives clipped, set in window space and queued, and the queue drawn
-// on the drawing threads; the entry points that draw or read what is drawn.
-#include "gx/gx_raster_internal.h"
+// The queue of window-space triangles, drawn on the drawing threads; the
+// entry points that draw or read what is drawn.
+#include "gx/gx_queue.h"
 
 namespace gxr {
 
 namespace {
-
-// ---- Clipping ----
-
-// Planes: near (z >= -w), far (z <= 0), w > 0, and a guard band in x and y.
-const f32 kGuard = 4.0f;
-
-f32 planeDist(const GXVertexOut& v, int plane)
-{
-    const f32* c = v.clip;
-    switch (plane) {
-    case 0: return c[2] + c[3];
-    case 1: return -c[2];
-    case 2: return c[3] - 1e-6f;
-    case 3: return kGuard * c[3] - c[0];
-    case 4: return kGuard * c[3] + c[0];
-    case 5: return kGuard * c[3] - c[1];
-    default: return kGuard * c[3] + c[1];
-    }
-}
-
-void lerpVertex(const GXVertexOut& a, const GXVertexOut& b, f32 t, GXVertexOut& o)
-{
-    const f32* pa = reinterpret_cast<const f32*>(&a);
-    const f32* pb = reinterpret_cast<const f32*>(&b);
-    f32* po = reinterpret_cast<f32*>(&o);
-    for (u32 i = 0; i < sizeof(GXVertexOut) / sizeof(f32); ++i)
-        po[i] = pa[i] + (pb[i] - pa[i]) * t;
-}
-
-// Clips a convex polygon; returns the vertex count left.
-u32 clipPolygon(GXVertexOut* poly, GXVertexOut* tmp, u32 n)
-{
-    GXVertexOut* in = poly;
-    GXVertexOut* out = tmp;
-    for (int plane = 0; plane < 7 && n >= 3; ++plane) {
-        u32 m = 0;
-        for (u32 i = 0; i < n; ++i) {
-            const GXVertexOut& a = in[i];
-            const GXVertexOut& b = in[(i + 1) % n];
-            f32 da = planeDist(a, plane), db = planeDist(b, plane);
-            if (da >= 0)
-                out[m++] = a;
-            if ((da >= 0) != (db >= 0))
-                lerpVertex(a, b, da / (da - db), out[m++]);
-        }
-        std::swap(in, out);
-        n = m;
-    }
-    if (in != poly)
-        std::memcpy(poly, in, sizeof(GXVertexOut) * n);
-    return n;
-}
-
-bool finite(const GXVertexOut& v)
-{
-    for (f32 c : v.clip)
-        if (!(c > -1e30f && c < 1e30f))
-            return false;
-    return true;
-}
-
-bool inside(const GXVertexOut& v)
-{
-    for (int plane = 0; plane < 7; ++plane)
-        if (planeDist(v, plane) < 0)
-            return false;
-    return true;
-}
-
-// Front faces are the ones that run clockwise as seen (y up), the console's rule.
-bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXVertexOut& c)
-{
-    if (p.cull == GX_CULL_NONE)
-        return false;
-    if (p.cull == GX_CULL_ALL)
-        return true;
-    // Orientation of the homogeneous triangle (valid whatever the signs of w).
-    f32 det = a.clip[0] * (b.clip[1] * c.clip[3] - c.clip[1] * b.clip[3]) -
-              b.clip[0] * (a.clip[1] * c.clip[3] - c.clip[1] * a.clip[3]) +
-              c.clip[0] * (a.clip[1] * b.clip[3] - b.clip[1] * a.clip[3]);
-    bool front = det < 0;
-    return p.cull == GX_CULL_FRONT ? front : !front;
-}
-
-// The per-vertex work of a primitive, done once for the triangles that share
-// each vertex: whether it is finite and inside the clip volume.
-enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
 
 // ---- The queue ----
 // Primitives are not drawn as they come: their triangles are set in window
@@ -130,7 +43,6 @@ struct QueueJob {
 struct Queue {
     std::vector<WinVtx> win; // the first nWin in use
     u32 nWin = 0;
-    std::vector<u8> flags; // per vertex of the primitive being queued
     std::vector<QueuedTri> tris;
     f32 area = 0;             // about the window area the triangles cover
     s32 y0 = GX_MAX_EFB_HEIGHT, y1 = -1; // the rows they reach
@@ -153,7 +65,10 @@ inline Queue& filling()
     return g_queues[g_fill];
 }
 
-// Room for k more window vertices; returns the first one's index.
+void startChunk();
+
+} // namespace
+
 u32 reserveWin(u32 k)
 {
     Queue& q = filling();
@@ -164,9 +79,9 @@ u32 reserveWin(u32 k)
     return first;
 }
 
-// Queues the triangle of window vertices a, b, c unless it draws nothing: no
-// area (not counted either), or none of its rows and columns within the
-// scissor (counted, as set up). The tests are rasterTriangle's own.
+// Unless it draws nothing: no area (not counted either), or none of its rows
+// and columns within the scissor (counted, as set up). The tests are
+// rasterTriangle's own.
 void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
 {
     Queue& q = filling();
@@ -190,137 +105,18 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
     g_pending = true;
 }
 
-// Queues the triangle of vertices ia, ib, ic of a primitive whose vertices
-// have window slots from base on (flags saying which are finite and inside).
-void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, u32 base, u32 ia, u32 ib, u32 ic)
+WinVtx* winVertices()
 {
-    const Queue& q = filling();
-    const GXVertexOut &a = v[ia], &b = v[ib], &c = v[ic];
-    const u8 f = q.flags[ia] & q.flags[ib] & q.flags[ic];
-    if (!(f & VF_FINITE) || culled(p, a, b, c))
-        return;
-    if (f & VF_INSIDE) {
-        queueTriangle(p, base + ia, base + ib, base + ic);
-        return;
-    }
-    GXVertexOut poly[10], tmp[10];
-    poly[0] = a;
-    poly[1] = b;
-    poly[2] = c;
-    const u32 n = clipPolygon(poly, tmp, 3);
-    if (n < 3)
-        return;
-    const u32 first = reserveWin(n);
-    for (u32 i = 0; i < n; ++i)
-        toWindow(p, poly[i], filling().win[first + i]);
-    for (u32 i = 1; i + 1 < n; ++i)
-        queueTriangle(p, first, first + i, first + i + 1);
+    return filling().win.data();
 }
 
-// Triangles, strips, fans and quads: each vertex set in window space once,
-// for all the triangles that share it.
-void queueTriangles(const Pipe& p, u32 prim, const GXVertexOut* v, u32 n)
+void roomFor(u32 k)
 {
-    Queue& q = filling();
-    if (q.flags.size() < n)
-        q.flags.resize(n);
-    const u32 base = reserveWin(n);
-    for (u32 i = 0; i < n; ++i) {
-        u8 f = 0;
-        if (finite(v[i])) {
-            f = VF_FINITE;
-            if (inside(v[i])) {
-                f |= VF_INSIDE;
-                toWindow(p, v[i], q.win[base + i]);
-            }
-        }
-        q.flags[i] = f;
-    }
-    switch (prim) {
-    case GX_TRIANGLES:
-        for (u32 i = 0; i + 2 < n; i += 3)
-            queuePrimTriangle(p, v, base, i, i + 1, i + 2);
-        break;
-    case GX_TRIANGLESTRIP:
-        for (u32 i = 0; i + 2 < n; ++i) {
-            if (i & 1)
-                queuePrimTriangle(p, v, base, i + 1, i, i + 2);
-            else
-                queuePrimTriangle(p, v, base, i, i + 1, i + 2);
-        }
-        break;
-    case GX_TRIANGLEFAN:
-        for (u32 i = 1; i + 1 < n; ++i)
-            queuePrimTriangle(p, v, base, 0, i, i + 1);
-        break;
-    default: // quads
-        for (u32 i = 0; i + 3 < n; i += 4) {
-            queuePrimTriangle(p, v, base, i, i + 1, i + 2);
-            queuePrimTriangle(p, v, base, i, i + 2, i + 3);
-        }
-    }
+    if (filling().nWin + k > kQueueVertices && !filling().tris.empty())
+        startChunk();
 }
 
-// Lines and points become screen-space rectangles, two triangles each.
-void queueQuad(const Pipe& p, const WinVtx* quad)
-{
-    const u32 first = reserveWin(4);
-    for (u32 i = 0; i < 4; ++i) {
-        WinVtx& w = filling().win[first + i];
-        w = quad[i];
-        snap(w);
-    }
-    queueTriangle(p, first, first + 1, first + 2);
-    queueTriangle(p, first, first + 2, first + 3);
-}
-
-bool clipSegment(GXVertexOut& a, GXVertexOut& b)
-{
-    for (int plane = 0; plane < 3; ++plane) {
-        f32 da = planeDist(a, plane), db = planeDist(b, plane);
-        if (da < 0 && db < 0)
-            return false;
-        if (da < 0)
-            lerpVertex(a, b, da / (da - db), a);
-        else if (db < 0)
-            lerpVertex(a, b, da / (da - db), b);
-    }
-    return true;
-}
-
-void queueLine(const Pipe& p, GXVertexOut a, GXVertexOut b)
-{
-    if (!finite(a) || !finite(b) || !clipSegment(a, b))
-        return;
-    WinVtx q[4];
-    toWindow(p, a, q[0]);
-    toWindow(p, b, q[2]);
-    q[1] = q[0];
-    q[3] = q[2];
-    f32 h = p.lineWidth * 0.5f;
-    bool xMajor = std::fabs(q[2].x - q[0].x) >= std::fabs(q[2].y - q[0].y);
-    f32 ox = xMajor ? 0 : h, oy = xMajor ? h : 0;
-    q[0].x -= ox, q[0].y -= oy;
-    q[1].x += ox, q[1].y += oy;
-    q[2].x += ox, q[2].y += oy;
-    q[3].x -= ox, q[3].y -= oy;
-    queueQuad(p, q);
-}
-
-void queuePoint(const Pipe& p, const GXVertexOut& a)
-{
-    if (!finite(a) || !inside(a))
-        return;
-    WinVtx q[4];
-    toWindow(p, a, q[0]);
-    q[1] = q[2] = q[3] = q[0];
-    f32 h = p.pointSize * 0.5f;
-    q[0].x -= h, q[0].y -= h;
-    q[1].x += h, q[1].y -= h;
-    q[2].x += h, q[2].y += h;
-    q[3].x -= h, q[3].y += h;
-    queueQuad(p, q);
-}
+namespace {
 
 // Kept from primitive to primitive and frame to frame (grown only).
 std::vector<std::unique_ptr<Worker>> g_workers;
@@ -409,7 +205,8 @@ void resetQueue(Queue& q)
     q.y1 = -1;
 }
 
-// Waits for the chunk being drawn, if any.
+} // namespace
+
 void finishChunk()
 {
     if (!g_inFlight)
@@ -418,6 +215,8 @@ void finishChunk()
     resetQueue(g_queues[g_fill ^ 1]);
     g_inFlight = false;
 }
+
+namespace {
 
 // Hands the queue being filled to the other threads and goes on with the other.
 void startChunk()
@@ -453,12 +252,30 @@ bool g_rasterize = true;
 
 } // namespace
 
+bool rasterOn()
+{
+    return g_rasterize && !gxFrameRaw().efb.empty();
+}
+
+// On one thread nothing is gained by waiting: each primitive is drawn at
+// once, its window vertices still in cache. On several, a long queue goes
+// to the other threads in chunks (drawn while this thread goes on).
+void queuedSome()
+{
+    const Queue& q = filling();
+    if (gxTilesThreads() == 1)
+        drawQueue();
+    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices)
+        startChunk();
+}
+
 } // namespace gxr
 
 using namespace gxr;
 
 void gxRasterFlush()
 {
+    gxFrontRelease();
     if (g_pending)
         drawQueue();
 }
@@ -487,47 +304,4 @@ void GXHostSetThreads(u32 n)
 void GXHostSetParallelArea(f32 pixels)
 {
     g_parallelArea = pixels < 0 ? kParallelArea : pixels;
-}
-
-void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n)
-{
-    if (!g_rasterize || gxFrameRaw().efb.empty())
-        return;
-    if (gxDirty || !g_pipe.valid) {
-        // The queue was made with the state compiled so far.
-        gxRasterFlush();
-        compile();
-        buildVarying(g_pipe);
-        gxDirty = false;
-    }
-    const Pipe& p = g_pipe;
-    if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
-        return;
-    switch (prim) {
-    case GX_TRIANGLES:
-    case GX_TRIANGLESTRIP:
-    case GX_TRIANGLEFAN:
-    case GX_QUADS: queueTriangles(p, prim, v, n); break;
-    case GX_LINES:
-        for (u32 i = 0; i + 1 < n; i += 2)
-            queueLine(p, v[i], v[i + 1]);
-        break;
-    case GX_LINESTRIP:
-        for (u32 i = 0; i + 1 < n; ++i)
-            queueLine(p, v[i], v[i + 1]);
-        break;
-    case GX_POINTS:
-        for (u32 i = 0; i < n; ++i)
-            queuePoint(p, v[i]);
-        break;
-    default: break;
-    }
-    // On one thread nothing is gained by waiting: each primitive is drawn at
-    // once, its window vertices still in cache. On several, a long queue goes
-    // to the other threads in chunks (drawn while this thread goes on).
-    const Queue& q = filling();
-    if (gxTilesThreads() == 1)
-        drawQueue();
-    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices)
-        startChunk();
 }

@@ -140,15 +140,15 @@ struct GXVertexOut {
     f32 tex[GX_MAX_TEXCOORD][3];
 };
 
-// Draws the assembled primitive of n vertices with the current state.
-void gxDrawPrimitive(u32 prim, const GXVertexOut* v, u32 n);
+// Primitives held by the vertex front end (gx_front.h) to be drawn together
+// with those after them; drawing them now, before any state changes.
+extern bool gxFrontHeld;
+void gxFrontRelease();
 // Called whenever a setting the rasteriser caches changes.
 void gxRasterDirty();
 // Draws the primitives queued so far; needed before anything the queue
 // refers to (decoded textures) goes away.
 void gxRasterFlush();
-// Lights one vertex: colour channels from the eye-space position and normal.
-void gxLightVertex(const f32 eyePos[3], const f32 eyeNrm[3], const GXColor vtxColor[2], f32 out[2][4]);
 // A texture map ready for sampling: texels decoded to r | g << 8 | b << 16 | a << 24.
 struct GXSampler {
     const u32* texels = nullptr;
@@ -222,10 +222,13 @@ inline void gxRecordData(const char* name, Args... args)
     gxRecordCall(name, s);
 }
 
-// Logs a state call and marks the state changed.
+// Logs a state call and marks the state changed (held primitives are drawn
+// first, with the state they were sent with).
 template <typename... Args>
 inline void gxRecord(const char* name, Args... args)
 {
+    if (gxFrontHeld)
+        gxFrontRelease();
     gxDirty = true;
     gxRecordData(name, args...);
 }

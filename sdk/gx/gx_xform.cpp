@@ -1,6 +1,5 @@
-// The transform unit: matrix memory, projection, lighting channels and light
-// objects, texture coordinate generators.
-#include <bit>
+// The transform unit's settings: matrix memory, projection, lighting channels and light
+// objects, texture coordinate generators (gx_decode.cpp applies them).
 #include <cmath>
 #include <cstring>
 
@@ -203,99 +202,6 @@ void GXLoadLightObjImm(const GXLightObj* lt_obj, GXLightID light)
     for (u32 i = 0; i < 8; ++i)
         if (light == (1u << i))
             gxState().lights[i] = *lt_obj;
-}
-
-namespace {
-
-// Adds each enabled light's part to components comp .. comp + ncomp - 1 of
-// sum (fixed per call site, so the arrays stay in registers).
-template <u32 comp, u32 ncomp>
-void lightSum(const GXChanCtrl& c, const f32 eyePos[3], const f32 n[3], f32 sum[4])
-{
-    const GXState& s = gxState();
-    for (u32 m = c.lightMask & 0xff; m; m &= m - 1) {
-        const GXLightObj& l = s.lights[std::countr_zero(m)];
-        f32 L[3] = {l.pos[0] - eyePos[0], l.pos[1] - eyePos[1], l.pos[2] - eyePos[2]};
-        f32 d2 = L[0] * L[0] + L[1] * L[1] + L[2] * L[2];
-        f32 d = std::sqrt(d2);
-        f32 inv = d > 0 ? 1.0f / d : 0.0f;
-        for (f32& v : L)
-            v *= inv;
-        f32 diff = 1.0f;
-        if (c.diffFn != GX_DF_NONE) {
-            diff = n[0] * L[0] + n[1] * L[1] + n[2] * L[2];
-            if (c.diffFn == GX_DF_CLAMP && diff < 0)
-                diff = 0;
-        }
-        f32 attn = 1.0f;
-        if (c.attnFn == GX_AF_SPOT) {
-            // A light without a spot (a1 = a2 = 0) never reads its direction, which callers may leave unset.
-            f32 aa = l.a[0];
-            if (l.a[1] != 0 || l.a[2] != 0) {
-                f32 cosA = -(L[0] * l.dir[0] + L[1] * l.dir[1] + L[2] * l.dir[2]);
-                aa += l.a[1] * cosA + l.a[2] * cosA * cosA;
-            }
-            f32 k = l.k[0] + l.k[1] * d + l.k[2] * d2;
-            // The angle term runs from 0 at the cutoff to 1 inside the cone.
-            aa = aa < 1 ? aa : 1;
-            attn = aa > 0 && k > 0 ? aa / k : 0;
-        } else if (c.attnFn == GX_AF_SPEC) {
-            // Specular: the direction holds the half-angle vector.
-            f32 cosH = n[0] * l.dir[0] + n[1] * l.dir[1] + n[2] * l.dir[2];
-            if (diff <= 0 || cosH <= 0) {
-                attn = 0;
-            } else {
-                f32 aa = l.a[0] + l.a[1] * cosH + l.a[2] * cosH * cosH;
-                f32 k = l.k[0] + l.k[1] * cosH + l.k[2] * cosH * cosH;
-                attn = aa > 0 && k > 0 ? aa / k : 0;
-            }
-        }
-        f32 f = diff * attn;
-        if (!(f > -1e30f && f < 1e30f))
-            continue; // nothing from a light whose terms are not numbers
-        const u8 lc[4] = {l.color.r, l.color.g, l.color.b, l.color.a};
-        for (u32 k = 0; k < ncomp; ++k)
-            sum[k] += f * lc[comp + k];
-    }
-}
-
-template <u32 comp, u32 ncomp>
-void channel(const GXChanCtrl& c, const GXColor& amb, const GXColor& mat, const GXColor& vtx, const f32 eyePos[3],
-             const f32 n[3], f32* out)
-{
-    const u8 vc[4] = {vtx.r, vtx.g, vtx.b, vtx.a};
-    const u8 mc[4] = {mat.r, mat.g, mat.b, mat.a};
-    const u8 ac[4] = {amb.r, amb.g, amb.b, amb.a};
-    const u8* m = c.matSrc == GX_SRC_VTX ? vc : mc;
-    if (!c.enable) {
-        for (u32 k = 0; k < ncomp; ++k)
-            out[k] = m[comp + k];
-        return;
-    }
-    const u8* a = c.ambSrc == GX_SRC_VTX ? vc : ac;
-    f32 sum[4];
-    for (u32 k = 0; k < ncomp; ++k)
-        sum[k] = a[comp + k];
-    lightSum<comp, ncomp>(c, eyePos, n, sum);
-    for (u32 k = 0; k < ncomp; ++k) {
-        f32 v = sum[k] > 0 ? (sum[k] < 255 ? sum[k] : 255) : 0;
-        out[k] = m[comp + k] * v * (1.0f / 255);
-    }
-}
-
-} // namespace
-
-void gxLightVertex(const f32 eyePos[3], const f32 eyeNrm[3], const GXColor vtxColor[2], f32 out[2][4])
-{
-    const GXState& s = gxState();
-    for (u32 c = 0; c < 2; ++c) {
-        if (c >= s.numChans) {
-            out[c][0] = out[c][1] = out[c][2] = out[c][3] = 0;
-            continue;
-        }
-        channel<0, 3>(s.chan[c], s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c]);
-        channel<3, 1>(s.chan[c + 2], s.ambColor[c], s.matColor[c], vtxColor[c], eyePos, eyeNrm, out[c] + 3);
-    }
 }
 
 // ---- Texture coordinate generation ----

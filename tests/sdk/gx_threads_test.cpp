@@ -3,8 +3,11 @@
 // code, bit for bit, colour and depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -127,6 +130,38 @@ void manyStrips(Random& r, int strips)
     }
 }
 
+// Long lit strips, sent one after another and from a display list (list
+// holds room for it): the primitives the front end holds and shares out.
+void longStrips(Random& r, std::vector<u8>& list)
+{
+    GXSetNumChans(1);
+    GXLightObj l;
+    GXInitLightColor(&l, {200, 180, 160, 255});
+    GXInitLightPos(&l, 50, -40, 30);
+    GXInitLightAttnK(&l, 1, 0, 0);
+    GXInitLightSpot(&l, 90, GX_SP_OFF);
+    GXLoadLightObjImm(&l, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_SPOT);
+    auto strip = [&] {
+        const f32 y = r.range(-20.0f, (f32)H);
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 600);
+        for (int i = 0; i < 600; ++i) {
+            GXPosition3f32(-20.0f + 0.3f * (f32)(i / 2), y + (f32)(i & 1) * 6.0f, -r.range(0.0f, 1.0f));
+            GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
+        }
+        GXEnd();
+    };
+    for (int k = 0; k < 3; ++k)
+        strip();
+    GXBeginDisplayList(list.data(), (u32)list.size());
+    for (int k = 0; k < 2; ++k)
+        strip();
+    GXCallDisplayList(list.data(), GXEndDisplayList());
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+}
+
 void randomScene(u32 seed, const std::vector<u8>& texels)
 {
     Random r{seed};
@@ -242,6 +277,213 @@ void randomTexturing(u32 seed, const std::vector<TestTexture>& textures)
     }
 }
 
+// A frame of long primitives in random vertex formats: positions as floats
+// or fixed point, sent or read from an array; normals, two colours and two
+// texture coordinates of random kinds or none; sometimes a position matrix
+// index. Lighting on and off (lights of every attenuation, either channel
+// reading vertex or register colours), texture coordinates generated every
+// way, and the primitives' vertices reaching behind the eye and past the
+// guard band, so that many triangles are clipped. Some primitives come one
+// after another with no state change between them, some from display lists.
+// Attribute bytes no single call of the interface sends in one piece.
+void writeU16(u16 v)
+{
+    GXColor1x16(v);
+}
+
+// A position in fixed point with 10 fraction bits, held to the range.
+s16 fixed(f32 v)
+{
+    return (s16)std::clamp(v * 1024.0f, -32768.0f, 32767.0f);
+}
+
+void writeS8Normal(f32 x, f32 y, f32 z)
+{
+    GXNormal1x8((u8)(s8)(x * 64));
+    GXNormal1x8((u8)(s8)(y * 64));
+    GXNormal1x8((u8)(s8)(z * 64));
+}
+
+struct FormatArrays {
+    std::vector<f32> pos;
+    std::vector<u8> color;
+};
+
+void randomFormats(u32 seed, const std::vector<u8>& texels, FormatArrays& arrays)
+{
+    Random r{seed};
+    gxt::init(W, H, {r.byte(), r.byte(), r.byte(), 255});
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetCullMode((GXCullMode)r.next(3));
+    Mtx44 proj;
+    C_MTXPerspective(proj, 70.0f, (f32)W / H, 1.0f, 100.0f);
+    GXSetProjection(proj, GX_PERSPECTIVE);
+    // Two position matrices (with their normal matrices) a vertex may choose between.
+    for (u32 slot : {0u, 1u}) {
+        Mtx m;
+        const f32 a = r.range(-0.5f, 0.5f), c = std::cos(a), s = std::sin(a);
+        Mtx rot = {{c, 0, s, r.range(-2.0f, 2.0f)}, {0, 1, 0, r.range(-2.0f, 2.0f)}, {-s, 0, c, r.range(-3.0f, 0.0f)}};
+        std::memcpy(m, rot, sizeof m);
+        GXLoadPosMtxImm(m, slot * 3);
+        GXLoadNrmMtxImm(m, slot * 3);
+    }
+    GXSetCurrentMtx(GX_PNMTX0);
+    Mtx tm = {{0.3f, 0.1f, 0, 0.5f}, {-0.1f, 0.25f, 0.05f, 0.2f}, {0.02f, 0.01f, 0.1f, 1.0f}};
+    GXLoadTexMtxImm(tm, GX_TEXMTX1, GX_MTX3x4);
+    GXLoadTexMtxImm(tm, GX_PTTEXMTX0, GX_MTX3x4);
+    GXTexObj to;
+    GXInitTexObj(&to, texels.data(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_MIRROR, GX_FALSE);
+    GXLoadTexObj(&to, GX_TEXMAP0);
+    arrays.pos.resize(3 * 256);
+    for (f32& v : arrays.pos)
+        v = r.range(-3.0f, 3.0f);
+    arrays.color.resize(4 * 256);
+    for (u8& c : arrays.color)
+        c = r.byte();
+    GXSetArray(GX_VA_POS, arrays.pos.data(), 12);
+    GXSetArray(GX_VA_CLR0, arrays.color.data(), 4);
+    std::vector<u8> list(1 << 16);
+    for (int batch = 0; batch < 4; ++batch) {
+        // Lighting: each channel's colour and alpha halves on or off, lights of every kind.
+        const u32 chans = 1 + r.next(2);
+        GXSetNumChans((u8)chans);
+        for (u32 light = 0; light < 3; ++light) {
+            GXLightObj l;
+            GXInitLightColor(&l, {r.byte(), r.byte(), r.byte(), r.byte()});
+            GXInitLightPos(&l, r.range(-10.0f, 10.0f), r.range(-10.0f, 10.0f), r.range(-10.0f, 5.0f));
+            GXInitLightDir(&l, r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f));
+            GXInitLightAttnK(&l, r.range(0.0f, 1.0f), r.range(0.0f, 0.2f), r.range(0.0f, 0.05f));
+            GXInitLightSpot(&l, r.range(0.0f, 100.0f), (GXSpotFn)r.next(7));
+            GXLoadLightObjImm(&l, (GXLightID)(1u << light));
+        }
+        for (u32 c = 0; c < 4; ++c)
+            GXSetChanCtrl((GXChannelID)c, (GXBool)r.next(2), (GXColorSrc)r.next(2), (GXColorSrc)r.next(2), r.next(8),
+                          (GXDiffuseFn)r.next(3), (GXAttnFn)r.next(3));
+        GXSetChanAmbColor(GX_COLOR0A0, {r.byte(), r.byte(), r.byte(), r.byte()});
+        GXSetChanMatColor(GX_COLOR1A1, {r.byte(), r.byte(), r.byte(), r.byte()});
+        // Texture coordinates from every source, some normalised or post-transformed.
+        GXSetNumTexGens(2);
+        static const GXTexGenSrc srcs[] = {GX_TG_TEX0, GX_TG_TEX1, GX_TG_POS, GX_TG_NRM, GX_TG_COLOR0, GX_TG_BINRM};
+        for (u32 g = 0; g < 2; ++g) {
+            const GXTexGenSrc src = srcs[r.next(6)];
+            const GXTexGenType type = src == GX_TG_COLOR0 ? GX_TG_SRTG : r.next(2) ? GX_TG_MTX2x4 : GX_TG_MTX3x4;
+            GXSetTexCoordGen2((GXTexCoordID)g, type, src, r.next(2) ? GX_IDENTITY : GX_TEXMTX1, (GXBool)r.next(2),
+                              r.next(2) ? GX_PTIDENTITY : GX_PTTEXMTX0);
+        }
+        // Texture times colour 0, plus colour 1: both channels and both coordinates reach the pixels.
+        GXSetNumTevStages(3);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP0, GX_COLOR1A1);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_CPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_APREV);
+        GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+        GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ZERO, GX_CC_RASC, GX_CC_HALF, GX_CC_CPREV);
+        GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        // The vertex format.
+        const bool posF32 = r.next(2), posIndexed = r.next(4) == 0, mtxIndex = r.next(4) == 0;
+        const u32 nrmKind = r.next(4);  // none, f32, s16, s8
+        const u32 clr0Kind = r.next(6); // none, RGBA8, RGB565, RGBA4, RGBA6, indexed RGBA8
+        const bool clr1 = r.next(2);
+        const u32 tex0Kind = r.next(4); // none, f32 st, s16 st, u8 s
+        const bool tex1 = r.next(2);
+        GXClearVtxDesc();
+        if (mtxIndex)
+            GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_POS, posIndexed ? GX_INDEX16 : GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, posF32 || posIndexed ? GX_F32 : GX_S16, 10);
+        if (nrmKind) {
+            GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, nrmKind == 1 ? GX_F32 : nrmKind == 2 ? GX_S16 : GX_S8, 0);
+        }
+        static const GXCompType clrTypes[] = {GX_RGBA8, GX_RGBA8, GX_RGB565, GX_RGBA4, GX_RGBA6, GX_RGBA8};
+        if (clr0Kind) {
+            GXSetVtxDesc(GX_VA_CLR0, clr0Kind == 5 ? GX_INDEX8 : GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, clrTypes[clr0Kind], 0);
+        }
+        if (clr1) {
+            GXSetVtxDesc(GX_VA_CLR1, GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+        }
+        if (tex0Kind) {
+            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, tex0Kind == 3 ? GX_TEX_S : GX_TEX_ST,
+                            tex0Kind == 1 ? GX_F32 : tex0Kind == 2 ? GX_S16 : GX_U8, 6);
+        }
+        if (tex1) {
+            GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+        }
+        // A vertex wandering about in front of the eye, now and then behind it or far aside.
+        f32 x = 0, y = 0, z = -5;
+        auto vertex = [&] {
+            x += r.range(-0.6f, 0.6f);
+            y += r.range(-0.6f, 0.6f);
+            z += r.range(-0.5f, 0.5f);
+            const u32 jump = r.next(40);
+            const f32 vx = jump == 0 ? x * 40 : x, vz = jump == 1 ? -z : z;
+            if (mtxIndex)
+                GXMatrixIndex1x8(r.next(2) ? GX_PNMTX0 : GX_PNMTX1);
+            if (posIndexed)
+                GXPosition1x16((u16)r.next(256));
+            else if (posF32)
+                GXPosition3f32(vx, y, vz);
+            else
+                GXPosition3s16(fixed(vx), fixed(y), fixed(vz));
+            const f32 nx = r.range(-1.0f, 1.0f), ny = r.range(-1.0f, 1.0f), nz = r.range(-1.0f, 1.0f);
+            if (nrmKind == 1)
+                GXNormal3f32(nx, ny, nz);
+            else if (nrmKind == 2)
+                GXNormal3s16((s16)(nx * 16000), (s16)(ny * 16000), (s16)(nz * 16000));
+            else if (nrmKind == 3)
+                writeS8Normal(nx, ny, nz);
+            if (clr0Kind == 5)
+                GXColor1x8(r.byte());
+            else if (clr0Kind == 1)
+                GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            else if (clr0Kind == 2 || clr0Kind == 3)
+                writeU16((u16)r.next(65536));
+            else if (clr0Kind == 4)
+                GXColor3u8(r.byte(), r.byte(), r.byte());
+            if (clr1)
+                GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
+            if (tex0Kind == 1)
+                GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
+            else if (tex0Kind == 2)
+                GXTexCoord2s16((s16)r.next(400), (s16)r.next(400));
+            else if (tex0Kind == 3)
+                GXTexCoord1x8(r.byte());
+            if (tex1)
+                GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
+        };
+        static const GXPrimitive prims[] = {GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_QUADS, GX_LINESTRIP,
+                                            GX_POINTS};
+        auto primitive = [&] {
+            const GXPrimitive prim = prims[r.next(10) < 8 ? r.next(4) : 4 + r.next(2)];
+            u16 n = (u16)(3 + r.next(prim >= GX_LINESTRIP ? 20 : 700));
+            if (prim == GX_QUADS)
+                n &= ~3;
+            GXBegin(prim, GX_VTXFMT0, n);
+            for (u16 i = 0; i < n; ++i)
+                vertex();
+            GXEnd();
+        };
+        for (int k = 0, count = 1 + (int)r.next(5); k < count; ++k)
+            primitive();
+        if (r.next(2)) {
+            GXBeginDisplayList(list.data(), (u32)list.size());
+            for (int k = 0, count = 1 + (int)r.next(3); k < count; ++k)
+                primitive();
+            const u32 size = GXEndDisplayList();
+            GXCallDisplayList(list.data(), size);
+        }
+    }
+    GXDrawDone();
+}
+
 std::vector<u8> testTexels()
 {
     std::vector<u8> img(16 * 16 * 4);
@@ -316,6 +558,17 @@ TEST(GXThreads, RandomScenesDrawTheSameOnAnyThreadCount)
     EXPECT_GT(counts[0][1], 0u);
 }
 
+TEST(GXThreads, RandomVertexFormatsDrawTheSameOnAnyThreadCountAndWithWiderVectors)
+{
+    const std::vector<u8> texels = testTexels();
+    FormatArrays arrays;
+    for (u32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        gxt::drawOnThreads(W, H, [&] { randomFormats(seed, texels, arrays); });
+    }
+    expectWideAsPortable(12, [&](u32 seed) { randomFormats(seed, texels, arrays); });
+}
+
 TEST(GXThreads, RandomTexturingDrawsTheSameWithWiderVectors)
 {
     const std::vector<TestTexture> textures = testTextures();
@@ -325,6 +578,7 @@ TEST(GXThreads, RandomTexturingDrawsTheSameWithWiderVectors)
 TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
 {
     const std::vector<u8> texels = testTexels();
+    std::vector<u8> list(1 << 16);
     for (f32 area : {0.0f, -1.0f})
         for (u32 threads : {1u, 4u}) {
             GXHostSetThreads(threads);
@@ -339,6 +593,7 @@ TEST(GXThreads, FramesAfterTheFirstAllocateNothing)
                 randomBatches(r, texels);
                 // Then a frame's worth of primitives of one state.
                 manyStrips(r, 300);
+                longStrips(r, list);
                 GXDrawDone();
             }
             EXPECT_EQ(g_allocations.load(), before) << threads << " threads, parallel area " << area;
