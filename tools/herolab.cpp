@@ -13,6 +13,7 @@
 // scripted actors were told during the hero's update (the history's events
 // to the hero, a platform's "murok_stepped_onto" and "murok_stepped_out"),
 // separated by blanks.
+#include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
 
@@ -38,17 +39,13 @@
 
 #include <unistd.h>
 
+using herolab::fail;
+
 namespace {
 
 const char* const kHeroScript = "characters/pim/scripts/murok.def";
 // The engine's debug key that prints every message a scripted actor routes.
 constexpr int kMessageTraceKey = 87;
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "herolab: %s\n", what.c_str());
-    std::exit(1);
-}
 
 // The group the hero hangs under: it collects the messages traced while the
 // hero and what it reaches update.
@@ -77,13 +74,32 @@ public:
     }
 };
 
-unsigned long frameCount(const char* text)
+// The heading of the hero's forward axis (local -y) in degrees.
+double yawOf(const eQuat& rotation)
+{
+    // Turned as the engine turns the hero's moves (the walk's root motion).
+    const ePoint3 forward = rotation * ePoint3(0, -1, 0);
+    const double yaw = std::atan2(double(forward.y), double(forward.x)) * 180.0 / 3.14159265358979323846;
+    return std::round(yaw * 1000.0) / 1000.0 == 0.0 ? 0.0 : std::round(yaw * 1000.0) / 1000.0;
+}
+
+} // namespace
+
+namespace herolab {
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "herolab: %s\n", what.c_str());
+    std::exit(1);
+}
+
+unsigned long countArgument(const char* what, const char* text)
 {
     char* end = nullptr;
     errno = 0;
     const unsigned long n = std::strtoul(text, &end, 10);
     if (!*text || *end || text[0] == '-' || errno == ERANGE || n > 1000000)
-        fail(std::string("FRAMES must be a whole number up to 1000000, not '") + text + "'");
+        fail(std::string(what) + " must be a whole number up to 1000000, not '" + text + "'");
     return n;
 }
 
@@ -98,16 +114,7 @@ void loadPad(const char* file)
         fail(std::string(file) + ": " + why);
 }
 
-// The heading of the hero's forward axis (local -y) in degrees.
-double yawOf(const eQuat& rotation)
-{
-    // Turned as the engine turns the hero's moves (the walk's root motion).
-    const ePoint3 forward = rotation * ePoint3(0, -1, 0);
-    const double yaw = std::atan2(double(forward.y), double(forward.x)) * 180.0 / 3.14159265358979323846;
-    return std::round(yaw * 1000.0) / 1000.0 == 0.0 ? 0.0 : std::round(yaw * 1000.0) / 1000.0;
-}
-
-} // namespace
+} // namespace herolab
 
 // The pad modes, "herolab pad ..." and "herolab padsim ..." (herolab_pad.cpp).
 int herolabPad(int argc, char** argv);
@@ -134,8 +141,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* disc = argv[1];
-    const unsigned long frames = frameCount(argv[4]);
-    loadPad(argv[3]);
+    const unsigned long frames = herolab::countArgument("FRAMES", argv[4]);
+    herolab::loadPad(argv[3]);
 
     ToolLoad load;
     const std::string path = std::string(disc) + "/output/" + argv[2];

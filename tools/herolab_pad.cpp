@@ -14,6 +14,7 @@
 // herolab padsim UPDATES: a scripted pad with its default sequence, run for
 // UPDATES updates of one scene time unit; one line for each update (from 1)
 // in which it sent messages: the update and the messages.
+#include "labArgs.h"
 #include "levelLoad.h"
 
 #include "core/debugKeys.h"
@@ -41,6 +42,10 @@
 
 #include <unistd.h>
 
+using herolab::countArgument;
+using herolab::fail;
+using herolab::loadPad;
+
 namespace {
 
 const char* const kTableScript = "?actor PadTable\n"
@@ -60,22 +65,6 @@ constexpr int kRoutedMessagesKey = 87;
 const char* const kShownStatuses[] = {"stick",  "stickLeft", "stickRight", "stickUp", "stickDown", "noStick",
                                       "stickLength0", "stickLength1", "cross", "circle", "tri", "quad",
                                       "L2",     "R2",        "start",      "jumpContinous"};
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "herolab: %s\n", what.c_str());
-    std::exit(1);
-}
-
-unsigned long countArgument(const char* what, const char* text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(text, &end, 10);
-    if (!*text || *end || text[0] == '-' || errno == ERANGE || n > 1000000)
-        fail(std::string(what) + " must be a whole number up to 1000000, not '" + text + "'");
-    return n;
-}
 
 // Rounded to three decimals, with no negative zero.
 double shown(float v)
@@ -141,13 +130,7 @@ struct PadStage {
 int padTable(const char* padFile, const char* frameText, FILE* out)
 {
     const unsigned long frames = countArgument("FRAMES", frameText);
-    std::ifstream in(padFile, std::ios::binary);
-    if (!in)
-        fail(std::string("cannot read ") + padFile);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string why;
-    if (!PADHostLoadScript(text, why))
-        fail(std::string(padFile) + ": " + why);
+    loadPad(padFile);
 
     PadStage stage(kTableScript);
     eInputManager::create();
