@@ -759,6 +759,80 @@ void heroCourse(eScene* scene, eGroup* world)
          meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
 }
 
+// Visibility sets and simple occluders, for the level load's passes. On the
+// hero's walk from the start down past the turntable (its run on the pad
+// script demo/hero_turntable.pad):
+// a start zone around the start ("ZS:tower;lookout": the tower and the
+// lookout shown, the banner hidden), a forwarder over the turntable
+// ("MF:lookout": the lookout shown while the hero is inside, hidden as it
+// leaves) and, further down, a doorway ("SW:banner;-tower", a zone under a
+// transform of that name) that the level load splits into a slab showing
+// the banner and hiding the tower on its far side and one doing the
+// opposite on the near side. The parts draw but never collide; the lookout
+// is an actor, so the load switches it through a group put above it. The
+// zones watch the disc's hero, whose script class is "Murok".
+// Apart from the walks, two groups of three copies of a boulder (a proxy of
+// build/gcn/objects/boulder.ar, named in objects/px_simple_occ.TXT) stand
+// on the terrain, whose vertex colours the load's conversion turns into
+// each copy's grey.
+void visibilityAndOccluders(eScene* scene, eGroup* world)
+{
+    const auto shownOnly = [](eGroup* parent, const char* name, SavableGeoSet* set, const char* texture) {
+        eRef<eBitmap> bitmap = eBitmap::load(texture);
+        auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
+        material->name = texture;
+        material->state = new eMaterialState;
+        auto* m = new eTriMesh;
+        m->setName(name);
+        m->setMaterial(material);
+        m->geoSet = set;
+        parent->attachChild(m, -1);
+    };
+    shownOnly(place("VS-tower", world, ePoint3(-70, 0, -30)), "towerBody", meshbuild::column(8, 90, 3),
+              "levels/demo/brick.tga");
+    shownOnly(place("VS-banner", world, ePoint3(90, -110, -25)), "bannerCloth", meshbuild::wall(40, 50, 1),
+              "levels/demo/sign.bmp");
+    auto* lookout = new Actor("VS-lookout");
+    world->attachChild(lookout, -1);
+    lookout->local = lookout->world = eSRP(kIdentity, ePoint3(-40, -40, -30), 1.0f);
+    shownOnly(lookout, "lookoutBody", meshbuild::column(6, 60, 2), "levels/demo/sign.bmp");
+
+    const auto zone = [](eGroup* parent, const char* name, const eBox3& box) {
+        auto* z = new eBoxZone(box);
+        z->setName(name);
+        z->getSensor()->setKind("Murok");
+        parent->attachChild(z, -1);
+    };
+    zone(scene, "ZS:tower;lookout", eBox3(ePoint3(-40, 60, -80), ePoint3(40, 140, 80)));
+    zone(scene, "MF:lookout", eBox3(ePoint3(20, 5, -80), ePoint3(80, 60, 80)));
+    // 40 deep: the slabs reach 100 either way of y = -20.
+    zone(place("SW:banner;-tower", scene, ePoint3(30, -20, -30)), "doorway",
+         eBox3(ePoint3(-60, -20, -50), ePoint3(60, 20, 110)));
+
+    // The boulder's file: one mesh, neither boxed nor colliding, so that it
+    // joins no scene and no trace finds it.
+    eRef<eGroup> boulder(new eGroup("boulder", nullptr));
+    shownOnly(place("boulderPlace", boulder, ePoint3(0, 0, 6)), "boulderMesh", meshbuild::cube(7),
+              "levels/demo/brick.tga");
+    save("build/gcn/objects/boulder.ar", boulder);
+    const struct {
+        const char* group;
+        ePoint3 at[3];
+    } fields[] = {
+        {"bouldersEast", {ePoint3(225, -215, -30), ePoint3(255, -195, -30), ePoint3(270, -250, -30)}},
+        {"bouldersSouth", {ePoint3(60, -270, -30), ePoint3(95, -250, -30), ePoint3(125, -285, -30)}},
+    };
+    for (const auto& f : fields) {
+        auto* group = new eGroup(f.group, world);
+        for (int i = 0; i < 3; ++i) {
+            auto* copy = new eProxy(("boulder" + std::to_string(i + 1)).c_str(), group, "objects/boulder.ar",
+                                    eProxy::GEOPROXY);
+            copy->local = copy->world = eSRP(eQuat(ePoint3(0, 0, 1), 7000 * i, true), f.at[i], 1.0f + 0.2f * float(i));
+        }
+    }
+}
+
+
 // A mesh under its own place at `at`, drawn from both sides, whose material
 // has this surface type.
 void surfaceMesh(const char* name, eGroup* parent, const ePoint3& at, eGeoSet* set, uint32_t type)
@@ -940,6 +1014,7 @@ int main(int argc, char** argv)
     placeWindmills(scene);
     sentry(world);
     door(scene, world);
+    visibilityAndOccluders(scene, world);
     shrine(world);
     items(world);
     heroCourse(scene, world);
