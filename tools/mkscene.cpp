@@ -759,19 +759,18 @@ void heroCourse(eScene* scene, eGroup* world)
          meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
 }
 
-// Visibility sets and simple occluders, for the level load's passes. On the
-// hero's walk from the start down past the turntable (its run on the pad
-// script demo/hero_turntable.pad):
-// a start zone around the start ("ZS:tower;lookout": the tower and the
-// lookout shown, the banner hidden), a forwarder over the turntable
-// ("MF:lookout": the lookout shown while the hero is inside, hidden as it
-// leaves) and, further down, a doorway ("SW:banner;-tower", a zone under a
-// transform of that name) that the level load splits into a slab showing
-// the banner and hiding the tower on its far side and one doing the
-// opposite on the near side. The parts draw but never collide; the lookout
-// is an actor, so the load switches it through a group put above it. The
-// zones watch the disc's hero, whose script class is "Murok".
-// Apart from the walks, two groups of three copies of a boulder (a proxy of
+// Visibility sets and simple occluders, for the level load's passes. From
+// "vsWalkStart", in the open east of the door, the hero walks straight on
+// (-y, where it faces) through a start zone ("ZS:tower;lookout": the tower
+// and the lookout shown, the banner hidden), a forwarder ("MF:lookout": the
+// lookout shown while the hero is inside, hidden as it leaves) and a
+// doorway ("SW:banner;-tower", a zone under a transform of that name) that
+// the level load splits into a slab showing the banner and hiding the tower
+// on its far side and one doing the opposite on the near side. The parts
+// draw but never collide; the lookout is an actor, so the load switches it
+// through a group put above it. The zones watch the disc's hero, whose
+// script class is "Murok".
+// Away from the walks, two groups of three copies of a boulder (a proxy of
 // build/gcn/objects/boulder.ar, named in objects/px_simple_occ.TXT) stand
 // on the terrain, whose vertex colours the load's conversion turns into
 // each copy's grey.
@@ -788,13 +787,13 @@ void visibilityAndOccluders(eScene* scene, eGroup* world)
         m->geoSet = set;
         parent->attachChild(m, -1);
     };
-    shownOnly(place("VS-tower", world, ePoint3(-70, 0, -30)), "towerBody", meshbuild::column(8, 90, 3),
+    shownOnly(place("VS-tower", world, ePoint3(215, -120, -30)), "towerBody", meshbuild::column(8, 90, 3),
               "levels/demo/brick.tga");
-    shownOnly(place("VS-banner", world, ePoint3(90, -110, -25)), "bannerCloth", meshbuild::wall(40, 50, 1),
+    shownOnly(place("VS-banner", world, ePoint3(310, -230, -25)), "bannerCloth", meshbuild::wall(40, 50, 1),
               "levels/demo/sign.bmp");
     auto* lookout = new Actor("VS-lookout");
     world->attachChild(lookout, -1);
-    lookout->local = lookout->world = eSRP(kIdentity, ePoint3(-40, -40, -30), 1.0f);
+    lookout->local = lookout->world = eSRP(kIdentity, ePoint3(220, -200, -30), 1.0f);
     shownOnly(lookout, "lookoutBody", meshbuild::column(6, 60, 2), "levels/demo/sign.bmp");
 
     const auto zone = [](eGroup* parent, const char* name, const eBox3& box) {
@@ -803,11 +802,12 @@ void visibilityAndOccluders(eScene* scene, eGroup* world)
         z->getSensor()->setKind("Murok");
         parent->attachChild(z, -1);
     };
-    zone(scene, "ZS:tower;lookout", eBox3(ePoint3(-40, 60, -80), ePoint3(40, 140, 80)));
-    zone(scene, "MF:lookout", eBox3(ePoint3(20, 5, -80), ePoint3(80, 60, 80)));
-    // 40 deep: the slabs reach 100 either way of y = -20.
-    zone(place("SW:banner;-tower", scene, ePoint3(30, -20, -30)), "doorway",
-         eBox3(ePoint3(-60, -20, -50), ePoint3(60, 20, 110)));
+    place("vsWalkStart", scene, ePoint3(265, -40, 0));
+    zone(scene, "ZS:tower;lookout", eBox3(ePoint3(225, -80, -100), ePoint3(305, 0, 100)));
+    zone(scene, "MF:lookout", eBox3(ePoint3(225, -140, -100), ePoint3(305, -100, 100)));
+    // 40 deep: the slabs reach 100 either way of y = -170.
+    zone(place("SW:banner;-tower", scene, ePoint3(265, -170, -30)), "doorway",
+         eBox3(ePoint3(-40, -20, -70), ePoint3(40, 20, 130)));
 
     // The boulder's file: one mesh, neither boxed nor colliding, so that it
     // joins no scene and no trace finds it.
@@ -819,7 +819,7 @@ void visibilityAndOccluders(eScene* scene, eGroup* world)
         const char* group;
         ePoint3 at[3];
     } fields[] = {
-        {"bouldersEast", {ePoint3(225, -215, -30), ePoint3(255, -195, -30), ePoint3(270, -250, -30)}},
+        {"bouldersNorth", {ePoint3(-290, 250, -30), ePoint3(-260, 270, -30), ePoint3(-235, 240, -30)}},
         {"bouldersSouth", {ePoint3(60, -270, -30), ePoint3(95, -250, -30), ePoint3(125, -285, -30)}},
     };
     for (const auto& f : fields) {

@@ -47,7 +47,7 @@ ePoint4 colourOf(const eRGBAColor& c)
 
 int eVerticalTraceNoCollisionOnly::processMesh(eTriMesh* mesh)
 {
-    if (mesh->flags & COLLISION_ONLY)
+    if (mesh->flags & NODE_NEVER_DRAWN)
         return 1;
     return eIsectAction::processMesh(mesh);
 }

@@ -14,11 +14,10 @@ class eALBox;
 class eGroup;
 class eTriMesh;
 
-// The vertical trace that sees only what is drawn: meshes marked
-// collision-only (node flag 0x10000) are passed over.
+// The vertical trace that sees only what is drawn: meshes that collide but
+// are never drawn (NODE_NEVER_DRAWN) are passed over.
 class eVerticalTraceNoCollisionOnly : public eVerticalTrace {
 public:
-    static constexpr unsigned COLLISION_ONLY = 0x10000;
     int processMesh(eTriMesh* mesh) override;
 };
 

@@ -200,7 +200,7 @@ TEST_F(Occluders, GroundColours)
         for (const Surface& s : c.surfaces) {
             eTriMesh* m = colouredFloor(scene, s.z, {s.colour});
             if (s.invisible)
-                m->flags |= eVerticalTraceNoCollisionOnly::COLLISION_ONLY;
+                m->flags |= NODE_NEVER_DRAWN;
         }
         auto* group = new eGroup("group", scene);
         copyOf(group, "objects/rock.ar", P(1, 2, 0));

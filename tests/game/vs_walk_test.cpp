@@ -1,10 +1,11 @@
 // The sample level's visibility sets as the hero walks through them: the
 // level loaded from the built disc, its visibility sets and occluder copies
-// made as the level load makes them, and the disc's hero walked from the
-// start down past the turntable on the turntable run's pad script. Every ten
-// frames a line gives the hero's place, the zones it stands in and whether
-// each part is shown; the text, headed by the occluder groups and their
-// greys, is compared with the reviewed golden text.
+// made as the level load makes them, and the disc's hero put at the node
+// "vsWalkStart", from where it walks straight on (it always walks, and the
+// pad's stick stays at rest) through the zones. Every ten frames a line
+// gives the hero's place, the zones it stands in and whether each part is
+// shown; the text, headed by the occluder groups and their greys, is
+// compared with the reviewed golden text.
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "core/random.h"
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -61,19 +61,15 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     ensureEngine();
     eApplication app;
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    {
-        std::ifstream pad(PIM2_BINARY_DIR "/disc/output/demo/hero_turntable.pad", std::ios::binary);
-        ASSERT_TRUE(pad) << "no pad script on the disc";
-        std::string why;
-        ASSERT_TRUE(PADHostLoadScript(std::string(std::istreambuf_iterator<char>(pad), {}), why)) << why;
-    }
+    std::string why;
+    ASSERT_TRUE(PADHostLoadScript("0 0 stick 0 0\n", why)) << why;
     // The shared generator as the program starts it: the greys depend on it.
     eRnd::randomSeed = 18;
     vmbeginLoad();
     eObject* loaded = eArchive::load("levels/demo/demo.ar", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
     ASSERT_TRUE(loaded && loaded->instanceOf(&eScene::_TypeInfo));
     eRef<eScene> scene(static_cast<eScene*>(loaded));
-    auto* start = dynamic_cast<eTransform*>(scene->findNode(eString("heroStart")));
+    auto* start = dynamic_cast<eTransform*>(scene->findNode(eString("vsWalkStart")));
     ASSERT_NE(start, nullptr);
     const ePoint3 at = start->world.position;
     app.setObserver(new eObserver("Observer", at + ePoint3(0, -400, 200), 22, 0));
@@ -128,7 +124,7 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     }
 
     eInputManager::create();
-    for (int f = 0; f <= 200; ++f) {
+    for (int f = 0; f <= 180; ++f) {
         eInputManager::update();
         scene->update(0.5f, 0.5f * float(f));
         hostAdvanceFrame();

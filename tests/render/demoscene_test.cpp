@@ -33,12 +33,13 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     };
     // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
     // and the scripted sentry's and beacon's posts, the door's two posts and
-    // its leaf, the turntable's deck and skirt, lit by the environment's sun,
+    // its leaf, the three visibility-set parts (tower, banner and lookout),
+    // the turntable's deck and skirt, lit by the environment's sun,
     // sky and lamp and fogged; four pillars, a glow and five stones outside
     // it, and the hanging course's two ceilings, two floor marks and lift
     // slab) drew through its display list; the rock once per each of its 30
     // instances, the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 10 + 5 + 30 + 2 * 5);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 10 + 5 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
