@@ -902,6 +902,57 @@ void hangingCourse(eGroup* world)
 
 } // namespace
 
+// Keyed controllers for the level load's passes, with nothing drawn: a
+// transform whose placement never changes (keyless curves, which validation
+// turns into its placement), one that turns for ever, and a pivot "keyedPivot"
+// with two tracks, "swing" (frames 0 to 20) and "lift" (20 to 40), whose arm
+// and hand have curves for each track, the hand also a blink that holds for
+// both, whose keys the end of the load lays out track by track.
+void keyedTracks(eGroup* world)
+{
+    auto* fixedAt = new ePoint3LeafCtrl;
+    fixedAt->constValue = ePoint3(-200, 160, -20);
+    place("keyedConstant", world, ePoint3(0, 0, 0))->ctrl = new eSRPCombineCtrl(fixedAt, nullptr, nullptr);
+    auto* spin = new eRotationLeafCtrl;
+    spin->beforeType = spin->afterType = OORT_CYCLE;
+    spin->addKey(turnKey(0, 0));
+    spin->addKey(turnKey(30, 32767));
+    spin->addKey(turnKey(60, 0));
+    auto* spinAt = new ePoint3LeafCtrl;
+    spinAt->constValue = ePoint3(-200, 190, -20);
+    place("keyedSpinner", world, ePoint3(-200, 190, -20))->ctrl = new eSRPCombineCtrl(spinAt, spin, nullptr);
+
+    const ePoint3 at(-230, 175, -20);
+    auto* pivot = new ePivot("keyedPivot", world);
+    pivot->local = pivot->world = eSRP(kIdentity, at, 1.0f);
+    pivot->setInitialSRP(pivot->local);
+    pivot->addTrack(new eTrack("swing", 0, 20, LOOP_REPEAT));
+    pivot->addTrack(new eTrack("lift", 20, 40, LOOP_REPEAT));
+    const auto curves = [](float from, const ePoint3& a, const ePoint3& b, int turn) {
+        auto* move = new ePoint3LeafCtrl;
+        move->addKey(pointKey(from, a, ePoint3(0, 0, 0)));
+        move->addKey(pointKey(from + 20, b, ePoint3(0, 0, 0)));
+        auto* swing = new eRotationLeafCtrl;
+        swing->addKey(turnKey(from, 0));
+        swing->addKey(turnKey(from + 20, turn));
+        return new eSRPCombineCtrl(move, swing, nullptr);
+    };
+    auto* arm = new eTransform("keyedArm", pivot);
+    auto* armCurves = new eSRPMultiCtrl;
+    armCurves->addTrack(curves(0, ePoint3(0, 0, 0), ePoint3(0, 0, 0), 4000));
+    armCurves->addTrack(curves(20, ePoint3(0, 0, 0), ePoint3(0, 0, 10), 0));
+    arm->ctrl = static_cast<eCtrl<eSRP>*>(armCurves);
+    auto* hand = new eTransform("keyedHand", arm);
+    auto* handCurves = new eSRPMultiCtrl;
+    handCurves->addTrack(curves(0, ePoint3(10, 0, 0), ePoint3(12, 0, 0), -2000));
+    handCurves->addTrack(curves(20, ePoint3(10, 0, 0), ePoint3(10, 0, 5), 0));
+    hand->ctrl = static_cast<eCtrl<eSRP>*>(handCurves);
+    auto* blink = new eFloatLeafCtrl;
+    blink->addKey(eKey<float>(0, 1, 0, 0));
+    blink->addKey(eKey<float>(40, 0, 0, 0));
+    hand->visCtrl = blink;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1018,6 +1069,7 @@ int main(int argc, char** argv)
     shrine(world);
     items(world);
     heroCourse(scene, world);
+    keyedTracks(world);
     hangingCourse(world);
 
     if (!save("levels/demo/demo.ar", scene))

@@ -1,12 +1,17 @@
-// scenedump [--proxies DISC] [--steps N] [--dt FRAMES] FILE [-o OUT]: loads
+// scenedump [--proxies DISC] [--passes] [--steps N] [--dt FRAMES] FILE [-o OUT]: loads
 // a scene archive (a host file), prints its tree with placements and
 // animation states, runs N scene update steps of FRAMES animation frames each
 // (default 1, that is 1/30 s) and prints the tree again. With --proxies the
 // level's proxies are uploaded from the disc folder DISC first, as the level
 // load does (then the no-collision pass, every node's begin and the scene's
 // restart, which starts the actors' scripts), and the tree is printed before
-// and after. The text goes to OUT, or to the standard output after the arena's
-// start-up lines.
+// and after. With --passes the level is loaded as the demo application's
+// loader does instead: proxies uploaded (with --proxies), textures merged,
+// static meshes batched, the compile-time passes run, every node begun, the
+// scene restarted and the end-of-load passes run (the level's name is the
+// file's without ".ar"); the tree is printed after them. The text goes to
+// OUT, or to the standard output after the arena's start-up lines; the
+// passes' own lines go to the standard output.
 #include "core/Archive.h"
 #include "platform/vmuser.h"
 #include "dvd/dvd.h"
@@ -15,6 +20,9 @@
 #include "scene/engineRegistration.h"
 #include "core/Application.h"
 #include "render/Observer.h"
+#include "game/DemoApplication.h"
+#include "render/WSGroup.h"
+#include "scene/combineTextures.h"
 #include "levelLoad.h"
 #include "scenetext.h"
 
@@ -30,7 +38,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: scenedump [--proxies DISC] [--steps N] [--dt FRAMES] FILE [-o OUT]\n");
+    std::fprintf(stderr, "usage: scenedump [--proxies DISC] [--passes] [--steps N] [--dt FRAMES] FILE [-o OUT]\n");
     return 1;
 }
 
@@ -39,6 +47,23 @@ bool number(const char* text, double& out)
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end != text && *end == 0;
+}
+
+// The demo application's level load on a scene already read, without the
+// hero and without compiling for drawing, which leave the tree as it is.
+void loadWithPasses(eScene* scene, const char* disc, const char* file)
+{
+    if (disc) {
+        DVDHostSetRoot(disc);
+        eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
+    }
+    combineTextures(scene, false);
+    createWSGroups(scene);
+    runCompilePasses(scene);
+    setupNoCollisionFlags(scene);
+    beginScene(scene);
+    scene->restart(scene);
+    runEndOfLoadPasses(levelNameOf(file));
 }
 
 } // namespace
@@ -50,6 +75,7 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     const char* out = nullptr;
     const char* disc = nullptr;
+    bool passes = false;
     for (int i = 1; i < argc; ++i) {
         double v = 0;
         if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc && number(argv[i + 1], v) && v >= 0 &&
@@ -62,6 +88,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (std::strcmp(argv[i], "--proxies") == 0 && i + 1 < argc) {
             disc = argv[++i];
+        } else if (std::strcmp(argv[i], "--passes") == 0) {
+            passes = true;
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             out = argv[++i];
         } else if (argv[i][0] != '-' && !file) {
@@ -88,13 +116,18 @@ int main(int argc, char** argv)
     }
     std::ostream& os = out ? outFile : std::cout;
     os << "scene \"" << scene->getDescription() << "\"\n";
-    if (disc) {
-        os << "before uploadProxies\n";
-        printSceneTree(os, scene);
-        startLevel(scene, disc);
-        os << "after uploadProxies\n";
+    if (passes) {
+        loadWithPasses(scene, disc, file);
+        os << "after passes\n";
+    } else {
+        if (disc) {
+            os << "before uploadProxies\n";
+            printSceneTree(os, scene);
+            startLevel(scene, disc);
+            os << "after uploadProxies\n";
+        }
+        os << "step 0\n";
     }
-    os << "step 0\n";
     printSceneTree(os, scene);
     float t = 0.0f;
     for (long i = 0; i < steps; ++i) {

@@ -2,6 +2,11 @@
 
 #include "core/Logf.h"
 #include "game/GameAutoreg.h"
+#include "game/ctrlsLayoutInVM.h"
+#include "game/level15_fix.h"
+#include "game/pim2occluders.h"
+#include "game/pim2vs.h"
+#include "game/pim2validateEverything.h"
 #include "platform/debugHooks.h"
 #include "platform/gcn_starter.h"
 #include "platform/vmuser.h"
@@ -13,6 +18,10 @@
 #include "scene/combineTextures.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
 
 bool eDemoApplication::parseOption(eString option)
 {
@@ -62,6 +71,7 @@ void eDemoApplication::loadDemoLevel(const char* path)
     combineTextures(scene, false);
     pim3_preCreateWSGroup(scene);
     createWSGroups(scene);
+    runCompilePasses(scene);
     beginScene(scene);
     eWSGroup::postBegin();
     pim3_postBegin();
@@ -70,8 +80,37 @@ void eDemoApplication::loadDemoLevel(const char* path)
     compileScene(scene);
     // The scene starts afresh: actors enter their scripts' first states.
     restart();
-    vmendLoad();
+    runEndOfLoadPasses(levelNameOf(path));
     gleRestartTime();
+}
+
+eString levelNameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    eString name(slash ? slash + 1 : path);
+    if (name.right(3) == ".ar")
+        name = name.mid(0, name.length() - 3);
+    return name;
+}
+
+void runCompilePasses(eScene* scene)
+{
+    // A scene saved after these passes says so in its description.
+    if (scene->getDescription().findSubString(eString(".COMPILED.")) >= 0)
+        return;
+    createVS(scene);
+    const char* banner = "  -----------------------------.compile.-------------------------------\n";
+    std::fputs(banner, stdout);
+    logStream() << banner;
+    validateEverything(scene);
+    convertProxiesToPX_OCC(scene);
+}
+
+void runEndOfLoadPasses(const eString& levelName)
+{
+    changeCtrlsLayoutInVM();
+    vmendLoad();
+    fixLevelData(levelName);
 }
 
 eApplication* create()

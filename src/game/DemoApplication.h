@@ -25,14 +25,27 @@ public:
     // uploaded and the hero put at the first start point (or, with the free
     // camera, a new observer flown by the pad, carrying the camera's actor,
     // scripts/camera.def, for zones to see), equal textures and materials
-    // merged, static meshes batched, every node begun, the merge run again,
-    // the scene compiled for drawing and restarted; the next frame's step
-    // starts afterwards.
+    // merged, static meshes batched, the compile-time passes run, every node
+    // begun, the merge run again, the scene compiled for drawing and
+    // restarted, the key data laid out and the level's data fixed; the next
+    // frame's step starts afterwards.
     void loadDemoLevel(const char* path);
 
     eString levelName;
     bool freeCamera = false;
 };
+
+// A level's name: its archive's file name without folders and ".ar".
+eString levelNameOf(const char* path);
+
+// The load-time passes, for a scene whose description is not marked
+// ".COMPILED.", run after the static meshes are batched and before the
+// scene begins: visibility sets, validation, occluder copies.
+void runCompilePasses(eScene* scene);
+// The passes that end a level load, after the scene has begun and been
+// compiled: the key data laid out in the arena, whose load then ends, and
+// the level's data fixes.
+void runEndOfLoadPasses(const eString& levelName);
 
 // Registers the game's classes and returns the application; never null.
 eApplication* create();

@@ -29,6 +29,25 @@
 static std::vector<std::string> hookCalls;
 static eScene* hookScene = nullptr;
 static bool sentryBegunAtPostBegin = false;
+// The passes' marks on the keyed nodes when the scene began.
+static bool constantFoldedAtPostBegin = false;
+static bool armKeysLaidOutAtPostBegin = false;
+
+// Whether the first position keys of the keyed pivot's arm lie in the
+// region where the end of the load lays key data out.
+static bool armKeysLaidOut(eScene* scene)
+{
+    auto* arm = dynamic_cast<eTransform*>(scene->findNode(eString("keyedArm")));
+    auto* curves = arm ? dynamic_cast<eSRPMultiCtrl*>(static_cast<eCtrl<eSRP>*>(arm->ctrl)) : nullptr;
+    auto* first = curves ? dynamic_cast<eSRPCombineCtrl*>(static_cast<eCtrl<eSRP>*>(curves->tracks[0])) : nullptr;
+    auto* keys = first ? dynamic_cast<ePoint3LeafCtrl*>(first->getPosCtrl()) : nullptr;
+    if (!keys)
+        return false;
+    unsigned long size = 0;
+    const auto* start = static_cast<const char*>(vmallocKeyData(size));
+    const auto* data = reinterpret_cast<const char*>(keys->getKeyArray().data);
+    return data >= start && data < start + size;
+}
 
 void pim3_init()
 {
@@ -44,6 +63,9 @@ void pim3_postBegin()
     hookCalls.push_back("postBegin");
     auto* sentry = dynamic_cast<Actor*>(hookScene ? hookScene->findNode(eString("sentry")) : nullptr);
     sentryBegunAtPostBegin = sentry && (sentry->flags & ACTOR_SCRIPT_BEGUN);
+    auto* constant = dynamic_cast<eTransform*>(hookScene ? hookScene->findNode(eString("keyedConstant")) : nullptr);
+    constantFoldedAtPostBegin = constant && !constant->ctrl;
+    armKeysLaidOutAtPostBegin = hookScene && armKeysLaidOut(hookScene);
 }
 void reloadTextures(bool all)
 {
@@ -75,6 +97,29 @@ TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
     hookCalls.clear();
     app.init();
     EXPECT_EQ(hookCalls, std::vector<std::string>{"init"});
+}
+
+TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)
+{
+    eDemoApplication app;
+    testing::internal::CaptureStdout();
+    loadDemoLevel(app);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Validation before the scene begins, the key layout only at the end.
+    EXPECT_TRUE(constantFoldedAtPostBegin);
+    EXPECT_FALSE(armKeysLaidOutAtPostBegin);
+    EXPECT_TRUE(armKeysLaidOut(app.getScene()));
+    const size_t compile = out.find("  -----------------------------.compile.-------------------------------\n");
+    const size_t total = out.find("total used in key data: ");
+    const size_t vminfo = out.find("vminfo: ");
+    ASSERT_NE(compile, std::string::npos);
+    EXPECT_LT(compile, total);
+    EXPECT_LT(total, vminfo);
+    EXPECT_NE(vminfo, std::string::npos);
+    // Static scenery is left out of the update pass.
+    eNode* terrain = app.getScene()->findNode(eString("terrain"));
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->flags & NODE_UPDATABLE, 0u);
 }
 
 TEST(DemoLevel, LoadStartsTheSentrysScript)

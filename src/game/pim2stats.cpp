@@ -1,0 +1,5 @@
+#include "game/pim2stats.h"
+
+void makeStatistics(eScene*)
+{
+}
