@@ -27,12 +27,15 @@ bool isCopyOf(eNode* node, const char* archiveName)
     return node->instanceOf(&eProxy::_TypeInfo) && static_cast<eProxy*>(node)->targetName == archiveName;
 }
 
-// The instance colour word holds its bytes in the console's memory order
-// (big-endian): the grey 0x00bbbbbb is the bytes 00 bb bb bb.
-unsigned consoleOrder(unsigned colour)
+// The instance colour word holds the bytes red, green, blue, alpha in memory
+// order. The grey word b + 256b + 65536b written there as the console would
+// (big-endian) reads back as red 0, green b, blue b: the copies would come out
+// teal instead of the ground's grey. Its three bytes go to red, green and blue
+// instead (alpha 0; the back end draws with the current opacity anyway).
+unsigned greyBytes(unsigned colour)
 {
-    const unsigned char bytes[4] = {(unsigned char)(colour >> 24), (unsigned char)(colour >> 16),
-                                    (unsigned char)(colour >> 8), (unsigned char)colour};
+    const unsigned char bytes[4] = {(unsigned char)colour, (unsigned char)(colour >> 8),
+                                    (unsigned char)(colour >> 16), (unsigned char)(colour >> 24)};
     unsigned word;
     std::memcpy(&word, bytes, 4);
     return word;
@@ -107,7 +110,7 @@ int ConvertProxyToPX_OCC::action(eNode* node)
         }
         auto* copy = static_cast<eProxy*>(static_cast<eNode*>(child));
         mx->setMatrix(k, copy->getLocalSRP().toMatrix4());
-        mx->setColor(k, consoleOrder(findColorAt(copy->getWorldSRP().position, copy)));
+        mx->setColor(k, greyBytes(findColorAt(copy->getWorldSRP().position, copy)));
         ++k;
         ePhyTriMesh::unrefPhysiqueBones(copy);
         group->detachChild(copy);

@@ -51,16 +51,17 @@ eProxy* copyOf(eGroup* parent, const char* target, const ePoint3& at, bool loade
     return p;
 }
 
-// The grey level of an instance colour, whose word holds the bytes 0, b, b, b.
+// The grey level of an instance colour, whose bytes in memory are b, b, b, 0
+// (red, green, blue, alpha): grey, not tinted.
 int greyOf(eMultiTransform* mx, int i)
 {
     const unsigned word = mx->getColor(i);
     unsigned char bytes[4];
     std::memcpy(bytes, &word, 4);
-    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_EQ(bytes[1], bytes[2]);
-    EXPECT_EQ(bytes[2], bytes[3]);
-    return bytes[1];
+    EXPECT_EQ(bytes[3], 0);
+    return bytes[0];
 }
 
 class Occluders : public testing::Test {
