@@ -126,7 +126,6 @@ void initSpanCtx(SpanCtx& c)
     GXFrame& fb = gxFrameRaw();
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
-    sizeMarks(c, fb.efb.size());
     c.n = 0;
     nextMarks(c);
 }
@@ -187,11 +186,6 @@ void planRun(Queue& q, bool force)
             for (u32 k = k0; k <= k1; ++k)
                 q.bins[k].push_back(i);
         }
-        // Every thread's storage is sized now, not when a thread first
-        // gets a slice: which threads get slices depends on the machine's
-        // timing, and later frames must not allocate.
-        for (u32 t = 0; t < threads; ++t)
-            sizeMarks(g_workers[t]->span, gxFrameRaw().efb.size());
     }
     q.job = {&q, band0, run, slices};
 }

@@ -282,6 +282,10 @@ struct Counters {
 const int kSpan = 64;
 typedef u64 Mask; // a bit per pixel of a span
 const int kPairs = kSpan / 2;
+// Bits of a span's record of its pixels: rows this many pixels apart in the
+// widest buffer first meet in one bit 32 rows apart.
+const u32 kTakenBits = 4096;
+static_assert(kSpan <= 64 && kTakenBits % 64 == 0 && kTakenBits / 64 <= 64);
 // Attribute groups of four floats: two colours and eight coordinates (s, t, q, unused).
 const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 
@@ -307,9 +311,10 @@ struct SpanCtx {
     // not stored per pixel.
     u32 uniform = 0;
     v4f uniformValue[2];
-    // Marks the buffer pixels gathered into the current span (mark == current).
-    std::vector<u16> marks;
-    u16 current = 1;
+    // The pixels gathered into the current span, a bit each by buffer index
+    // modulo kTakenBits (see claimPiece).
+    u64 taken[kTakenBits / 64] = {};
+    u64 takenWords = 0; // the words of taken in use, a bit each
     SpanIn in;
     alignas(16) u32 z[kSpan + 7]; // their window depth
     v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
@@ -355,23 +360,31 @@ struct Worker {
     }
 };
 
-// Starts a new span's marks; the buffer of marks is cleared when they wrap.
+// Starts a new span's record of the pixels it holds.
 inline void nextMarks(SpanCtx& c)
 {
-    if (++c.current == 0) {
-        std::fill(c.marks.begin(), c.marks.end(), 0);
-        c.current = 1;
-    }
+    for (u64 words = c.takenWords; words; words &= words - 1)
+        c.taken[std::countr_zero(words)] = 0;
+    c.takenWords = 0;
 }
 
-// The marks are kept from primitive to primitive (a new span's mark makes
-// them stale) unless the buffer's size changes.
-inline void sizeMarks(SpanCtx& c, size_t pixels)
+// Records the row piece of m pixels (1..kSpan) from buffer index at0 as the
+// span's, unless the span may hold one of them already: then it returns
+// false and records nothing. Pixels kTakenBits apart share a bit, so a
+// span may be shaded early, which gives the same pixels; the record stays
+// within the first cache lines rather than a table the buffer's size.
+inline bool claimPiece(SpanCtx& c, u32 at0, int m)
 {
-    if (c.marks.size() != pixels) {
-        c.marks.assign(pixels, 0);
-        c.current = 1;
-    }
+    const u32 b = at0 % kTakenBits, word = b / 64, off = b % 64;
+    const u32 next = (word + 1) % (kTakenBits / 64);
+    const u64 bits = m >= 64 ? ~0ull : (1ull << m) - 1;
+    const u64 lo = bits << off, hi = off ? bits >> (64 - off) : 0;
+    if ((c.taken[word] & lo) | (c.taken[next] & hi))
+        return false;
+    c.taken[word] |= lo;
+    c.taken[next] |= hi;
+    c.takenWords |= 1ull << word | 1ull << next;
+    return true;
 }
 
 // Attribute groups interpolated (gx_triangle.cpp).

@@ -94,26 +94,6 @@ struct EdgeStep {
     }
 };
 
-// Whether any of the m marks from mark on is the current span's.
-inline bool anyMarked(const u16* mark, int m, u16 current)
-{
-    const v8u cur = {current, current, current, current, current, current, current, current};
-    int i = 0;
-    for (; i + 8 <= m; i += 8) {
-        v8u v;
-        std::memcpy(&v, mark + i, sizeof v);
-        v8s eq = (v8s)(v == cur);
-        u64 half[2];
-        std::memcpy(half, &eq, sizeof half);
-        if (half[0] | half[1])
-            return true;
-    }
-    for (; i < m; ++i)
-        if (mark[i] == current)
-            return true;
-    return false;
-}
-
 // Window depth to 24 bits (the top 16 kept in 16-bit formats).
 template <typename VF, typename VI>
 __attribute__((always_inline)) inline VI windowDepth(VF d, s32 zMask)
@@ -252,7 +232,8 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
             const f32 zrow = t.z0 + t.zdy * cy;
             const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
-            const f32 wConst = 1.0f / vw;
+            // Read only without perspective: a division per row spared otherwise.
+            const f32 wConst = t.affine ? 1.0f / vw : 0.0f;
             // The row in pieces that fit the span; a piece holding a pixel the
             // span already has is shaded after what is gathered.
             // A group whose step leaves it unchanged (a constant colour, say)
@@ -273,16 +254,14 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
             for (s64 x = lo; x <= hi;) {
                 const int m = (int)std::min<s64>(hi - x + 1, kSpan - n);
                 const u32 at0 = row + (u32)x;
-                // A piece that fills a span alone is shaded before any other
-                // pixel joins it: its pixels need no marks.
-                if (m < kSpan) {
-                    u16* mark = ctx.marks.data() + at0;
-                    if (n > 0 && anyMarked(mark, m, ctx.current)) {
-                        ctx.n = n;
-                        flushSpan(p, w);
-                        n = 0;
-                    }
-                    std::fill_n(mark, m, ctx.current);
+                // Pieces of one triangle never share a pixel (each row's
+                // span is its own), but triangles of a primitive may: a
+                // mesh folding over itself, or a strip drawn twice.
+                if (!claimPiece(ctx, at0, m)) {
+                    ctx.n = n;
+                    flushSpan(p, w);
+                    n = 0;
+                    claimPiece(ctx, at0, m);
                 }
                 ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
                 ctx.runEnd = at0 + (u32)m;

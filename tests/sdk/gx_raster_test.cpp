@@ -173,3 +173,38 @@ TEST(GXRaster, OverlappingTrianglesOfOnePrimitiveDrawInTurn)
     twoTriangles(-0.25f, -0.75f, {40, 40, 40, 255}, {60, 60, 60, 255}); // the nearer first: the farther fails
     expectInside(40);
 }
+
+// Two rectangles of one primitive, the second reaching over the first's
+// right end in each row, added together: where a row of them crosses a
+// 64-pixel boundary of the buffer, or the 4096-pixel one where the
+// pipeline's record of the pixels it holds starts over, the overlap is still
+// drawn in turn.
+TEST(GXRaster, OverlapAcrossBufferBoundariesDrawsInTurn)
+{
+    const u32 W = 272, H = 16;
+    const u32 origins[][2] = {{0, 0}, {61, 3}, {253, 6}, {59, 9}};
+    gxt::init(W, H);
+    gxt::describePosColor();
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    const GXColor a = {40, 40, 40, 255}, b = {60, 60, 60, 255};
+    for (const auto& o : origins) {
+        SCOPED_TRACE(testing::Message() << "at " << o[0] << "," << o[1]);
+        gxt::clear({0, 0, 0, 255});
+        const f32 x = (f32)o[0], y = (f32)o[1];
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 12);
+        for (auto [x0, c] : {std::pair{x, a}, std::pair{x + 3, b}}) {
+            gxt::vtx(x0, y, -0.5f, c);
+            gxt::vtx(x0 + 5, y, -0.5f, c);
+            gxt::vtx(x0 + 5, y + 3, -0.5f, c);
+            gxt::vtx(x0, y, -0.5f, c);
+            gxt::vtx(x0 + 5, y + 3, -0.5f, c);
+            gxt::vtx(x0, y + 3, -0.5f, c);
+        }
+        GXEnd();
+        for (u32 dy = 0; dy < 3; ++dy)
+            for (u32 dx = 0; dx < 8; ++dx)
+                ASSERT_EQ(GXHostPeekEfb(o[0] + dx, o[1] + dy).r, (dx < 5 ? 40 : 0) + (dx >= 3 ? 60 : 0))
+                    << dx << "," << dy;
+    }
+}
