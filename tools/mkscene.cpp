@@ -978,6 +978,10 @@ int main(int argc, char** argv)
         board->fullBillboard = b.full ? 1 : 0;
         board->local = board->world = eSRP(kIdentity, b.at, 1.0f);
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
+        // The glow is light, not a body: the hero hanging from the ceilings
+        // beside it must not bump into its screen-facing sheet.
+        if (b.full)
+            static_cast<eNode*>(board->children[0])->setNoCollisionFlags(0x00FF);
     }
     skinnedPuppet(world);
     rockField(world);
