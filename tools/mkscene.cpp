@@ -693,9 +693,9 @@ bool saveHero()
 // tilted one leaning towards the start, to the right a drum the hero can
 // stand on (an actor's cylinder shape, its top 20 above the terrain), and
 // behind the start to the right a turntable, a platform actor turning once
-// every 120 frames. The deck keeps clear of the origin, where the queries
-// meet the rock field's instanced cube untransformed. The cylinders are
-// collision-only and draw nothing.
+// every 120 frames, and a landing on the way to it. The deck keeps clear of
+// the origin, where the queries meet the rock field's instanced cube
+// untransformed. The cylinders are collision-only and draw nothing.
 void heroCourse(eScene* scene, eGroup* world)
 {
     place("heroStart", scene, ePoint3(0, 100, 0));
@@ -757,6 +757,11 @@ void heroCourse(eScene* scene, eGroup* world)
     mesh("turntableDeck", turntable, meshbuild::floor(70, 70, 2), "levels/demo/brick.tga");
     mesh("turntableSkirt", place("turntableSkirtPlace", turntable, ePoint3(0, 0, -40)),
          meshbuild::column(35, 40, 1), "levels/demo/sign.bmp");
+    // The deck stands 22 above the terrain on the way from the start, more
+    // than the hero steps up: a landing on that way halves the climb. It
+    // reaches under the deck, so the hero is on it until the rim comes by.
+    mesh("turntableLanding", place("turntableLandingPlace", world, ePoint3(22, 73, -18)), meshbuild::floor(40, 40, 1),
+         "levels/demo/brick.tga");
 }
 
 // Visibility sets and simple occluders, for the level load's passes. From
@@ -1029,6 +1034,10 @@ int main(int argc, char** argv)
         board->fullBillboard = b.full ? 1 : 0;
         board->local = board->world = eSRP(kIdentity, b.at, 1.0f);
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
+        // The glow is light, not a body: the hero hanging from the ceilings
+        // beside it must not bump into its screen-facing sheet.
+        if (b.full)
+            static_cast<eNode*>(board->children[0])->setNoCollisionFlags(0x00FF);
     }
     skinnedPuppet(world);
     rockField(world);

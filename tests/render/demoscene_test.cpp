@@ -1,6 +1,6 @@
 // The sample level's scene as the engine loads and draws it: terrain, wall
 // and crate meshes, billboards, a skinned puppet, a scripted sentry's post
-// and a scripted door with compiled textures, a turning platform, lit and fogged by their
+// and a scripted door with compiled textures, a turning platform and its landing, lit and fogged by their
 // environment, static pillars and stones, an instanced field of rocks and
 // two windmills sharing one external scene, against the reviewed picture.
 #include "demoframe/demoScene.h"
@@ -34,12 +34,12 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     // Each mesh (terrain, wall, crate, three billboards, the skinned puppet
     // and the scripted sentry's and beacon's posts, the door's two posts and
     // its leaf, the three visibility-set parts (tower, banner and lookout),
-    // the turntable's deck and skirt, lit by the environment's sun,
-    // sky and lamp and fogged; four pillars, a glow and five stones outside
+    // the turntable's deck and skirt and the landing on the way to it, lit
+    // by the environment's sun, sky and lamp and fogged; four pillars, a glow and five stones outside
     // it, and the hanging course's two ceilings, two floor marks and lift
     // slab) drew through its display list; the rock once per each of its 30
     // instances, the windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 10 + 5 + 30 + 2 * 5);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
