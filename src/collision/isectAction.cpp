@@ -12,6 +12,7 @@
 #include "script/collision.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -297,9 +298,16 @@ void eIsectAction::localizeShapeBound()
         localBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
         return;
     }
-    eMatrix4 m;
-    objectTransform.toInverseMatrix4(m);
-    m.xform43(localBox, getBox());
+    objectInverse().matrix.xform43(localBox, getBox());
+}
+
+const eFrameInverse& eIsectAction::objectInverse()
+{
+    eTransform* frame = objectFrame;
+    objectFrame = nullptr;
+    if (frame && std::memcmp(&frame->world, &objectTransform, sizeof objectTransform) == 0)
+        return frame->worldInverse();
+    return ownInverse.of(objectTransform);
 }
 
 int eIsectAction::processNode(eNode* node)
@@ -375,8 +383,9 @@ void eIsectAction::notify(eNode* node)
 
 void eIsectAction::loadParentTransform(eNode* node)
 {
-    if (eTransform* t = node->getParentTransform())
-        objectTransform = t->getWorldSRP();
+    objectFrame = node->getParentTransform();
+    if (objectFrame)
+        objectTransform = objectFrame->getWorldSRP();
     else
         objectTransform = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
 }

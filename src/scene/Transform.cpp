@@ -10,7 +10,9 @@
 #include "render/DrawContext.h"
 #include "render/MatrixStack.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -19,6 +21,21 @@ E_REGISTER_CLASS(eTransform, 0x8112, eGroup, &eGroup::handler)
 int eTransform::_InstanceCount = 0;
 bool eTransform::_IsDumpSRPEnabled = false;
 bool eTransform::_IsDumpCtrlEnabled = false;
+
+const eFrameInverse& eFrameInverse::of(const eSRP& p)
+{
+    if (built && std::memcmp(&from, &p, sizeof p) == 0)
+        return *this;
+    p.toInverseMatrix4(matrix);
+    // Any element with an all-ones exponent (infinite or NaN) leaves no frame.
+    unsigned nonFinite = 0;
+    for (float e : matrix.m)
+        nonFinite |= (std::bit_cast<unsigned>(e) & 0x7F800000u) == 0x7F800000u;
+    undoable = p.scale != 0.0f && !nonFinite;
+    from = p;
+    built = true;
+    return *this;
+}
 
 eTransform::eTransform()
 {
