@@ -1,0 +1,357 @@
+// The tracer's tree walk, made cheap per segment without changing what it
+// finds. What depends only on a mesh's placement and tree (the world box of
+// the tree's root) is kept between segments; what depends on the segment is
+// worked out once per mesh (the slab form of the local segment). Each tree
+// node is first classified by slab tests against the node's box grown and
+// shrunk by a margin far above the rounding of the exact clip: a segment
+// that meets the shrunk box certainly passes the clip, one that misses the
+// grown box certainly fails it, and only the few segments in between are
+// clipped exactly. So the same nodes are entered, the same triangles tested
+// in the same order, and every crossing comes out bit for bit as before.
+#include "collision/Tracer.h"
+
+#include "collision/ABTree.h"
+#include "render/GeoSet.h"
+#include "render/TriMesh.h"
+#include "scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+using LocalSlab = eTracer::LocalSlab;
+
+namespace {
+
+// Coordinates beyond this are left to the exact clip: the slab arithmetic
+// must neither overflow nor meet a zero inverse.
+constexpr float kLargestCoordinate = 1e18f;
+
+// The margin, relative to the largest coordinate in play: thousands of
+// times the clip's rounding (a few units in the last place per step), and
+// still small beside any box.
+constexpr float kRelativeMargin = 1.0f / 4096.0f;
+// Stands in for the inverse of a zero (or tiny) direction: large enough
+// that every slab bound it scales is far outside [0, 1], finite so that no
+// zero times infinity makes a NaN.
+constexpr float kHugeInverse = 1e30f;
+
+float finiteInverse(float d)
+{
+    const float inv = 1.0f / d;
+    return std::fabs(inv) < kHugeInverse ? inv : std::copysign(kHugeInverse, d);
+}
+
+float largest(const ePoint3& p)
+{
+    return std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z)));
+}
+
+// Every coordinate within the slab arithmetic's range (false for a NaN).
+bool bounded(const ePoint3& p)
+{
+    return std::fabs(p.x) < kLargestCoordinate && std::fabs(p.y) < kLargestCoordinate &&
+           std::fabs(p.z) < kLargestCoordinate;
+}
+
+// The slab interval of the segment o + t d (inv the per-axis inverse of d)
+// against the box lo..hi, clamped to the segment: whether it is not empty.
+inline bool slabMeets(const float o[3], const float inv[3], const float lo[3], const float hi[3])
+{
+    float near = 0.0f, far = 1.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float t0 = (lo[a] - o[a]) * inv[a], t1 = (hi[a] - o[a]) * inv[a];
+        near = std::max(near, std::min(t0, t1));
+        far = std::min(far, std::max(t0, t1));
+    }
+    return near <= far;
+}
+
+// The world box of a mesh's tree root, kept per placement and tree root: a
+// memo of those inputs (compared bit for bit), so it can never be stale,
+// whatever moved the mesh or changed its tree. A fixed table, slot by mesh,
+// so nothing is allocated; two meshes sharing a slot only rebuild more often.
+struct RootBounds {
+    eSRP frame;
+    ePoint3 rootMin, rootMax;
+    bool built = false;
+    // Outputs: usable is false where the placement's matrix is not a close
+    // inverse of the tracer's (an unnormalised rotation) or the scale is
+    // extreme; then the mesh is not filtered.
+    bool usable = false;
+    float lo[3], hi[3];
+    float magnitude; // the largest coordinate of the box and the placement
+};
+
+constexpr unsigned kRootSlots = 4096;
+RootBounds g_rootBounds[kRootSlots];
+
+const RootBounds& rootBoundsOf(const eTriMesh* mesh, const eSRP& frame, const eABB& root)
+{
+    const auto key = reinterpret_cast<uintptr_t>(mesh);
+    RootBounds& b = g_rootBounds[(key >> 4 ^ key >> 16) % kRootSlots];
+    if (b.built && std::memcmp(&b.frame, &frame, sizeof frame) == 0 &&
+        std::memcmp(&b.rootMin, &root.min, sizeof root.min) == 0 &&
+        std::memcmp(&b.rootMax, &root.max, sizeof root.max) == 0)
+        return b;
+    b.frame = frame;
+    b.rootMin = root.min;
+    b.rootMax = root.max;
+    b.built = true;
+    const eQuat& q = frame.rotation;
+    const float norm2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const float s = std::fabs(frame.scale);
+    b.usable = std::fabs(norm2 - 1.0f) < 1.0f / 65536.0f && s > 1.0f / 1048576.0f && s < 1048576.0f &&
+               bounded(frame.position) && bounded(root.min) && bounded(root.max);
+    if (!b.usable)
+        return b;
+    eBox3 world;
+    frame.toMatrix4().xform43(world, eBox3(root.min, root.max));
+    b.lo[0] = world.min.x, b.lo[1] = world.min.y, b.lo[2] = world.min.z;
+    b.hi[0] = world.max.x, b.hi[1] = world.max.y, b.hi[2] = world.max.z;
+    b.magnitude = std::max(std::max(largest(world.min), largest(world.max)), largest(frame.position));
+    b.usable = bounded(world.min) && bounded(world.max);
+    return b;
+}
+
+// The corners of a triangle code, as eTriSource::corners gives them; false
+// when they do not lie inside the set's arrays (as the framework's walk
+// checks: a set edited after its tree was built).
+inline bool cornersInside(const eTriSource& src, unsigned code, int v[3])
+{
+    const unsigned t = code & ~(kABLeaf | kStripParity);
+    if (t + 2ll >= src.cornerCount())
+        return false;
+    const bool odd = code & kStripParity;
+    const unsigned pos[3] = {t, odd ? t + 2 : t + 1, odd ? t + 1 : t + 2};
+    for (int k = 0; k < 3; ++k) {
+        v[k] = src.indexed ? int(src.indices[pos[k]]) : int(pos[k]);
+        if (v[k] < 0 || v[k] >= src.positionCount)
+            return false;
+    }
+    return true;
+}
+
+// eTriSource::triBox's box (the corners' bounds widened by 1.0) overlapping
+// box strictly, as eBox3::isect has it.
+inline bool triBoxMeets(const eTriSource& src, const int v[3], const eBox3& box)
+{
+    const ePoint3& a = src.positions[v[0]];
+    const ePoint3& b = src.positions[v[1]];
+    const ePoint3& c = src.positions[v[2]];
+    // Lower and upper bounds as eBox3::include keeps them.
+    const auto lo = [](float m, float p) { return p < m ? p : m; };
+    const auto hi = [](float m, float p) { return p > m ? p : m; };
+    const float minX = lo(lo(a.x, b.x), c.x) - 1.0f, maxX = hi(hi(a.x, b.x), c.x) + 1.0f;
+    const float minY = lo(lo(a.y, b.y), c.y) - 1.0f, maxY = hi(hi(a.y, b.y), c.y) + 1.0f;
+    const float minZ = lo(lo(a.z, b.z), c.z) - 1.0f, maxZ = hi(hi(a.z, b.z), c.z) + 1.0f;
+    return box.max.x > minX && maxX > box.min.x && box.max.y > minY && maxY > box.min.y && box.max.z > minZ &&
+           maxZ > box.min.z;
+}
+
+#ifdef __x86_64__
+// Both slab tests of one node at once: lanes 0-3 the grown box, 4-7 the
+// shrunk one. Bit 0 of the result: the grown box is met; bit 1: the shrunk
+// one is (so 1 alone leaves the node to the exact clip). The same operations
+// on the same values as the portable form.
+__attribute__((target("avx2"))) unsigned classifyWide(const eABB& node, const LocalSlab& s)
+{
+    // min x y z, first | max x y z, second; the child words give way to 0.
+    const __m256 box = _mm256_blend_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(&node)), _mm256_setzero_ps(),
+                                       0x88);
+    // The margin from the largest coordinate of the node and the segment.
+    const __m256 abs = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), box);
+    __m256 big = _mm256_max_ps(abs, _mm256_permute2f128_ps(abs, abs, 0x01));
+    big = _mm256_max_ps(big, _mm256_permute_ps(big, 0xB1));
+    big = _mm256_max_ps(big, _mm256_permute_ps(big, 0x4E));
+    // A node beyond the slab arithmetic's range (or with a NaN) is left to
+    // the exact clip.
+    if (!(_mm256_movemask_ps(_mm256_cmp_ps(big, _mm256_set1_ps(kLargestCoordinate), _CMP_LT_OQ)) & 1))
+        return 1u;
+    const __m256 m = _mm256_mul_ps(_mm256_max_ps(big, _mm256_set1_ps(s.magnitude)), _mm256_set1_ps(kRelativeMargin));
+    const __m256 grow = _mm256_setr_ps(-1, -1, -1, 0, 1, 1, 1, 0);
+    // Grown: min - m | max + m; shrunk: min + m | max - m.
+    const __m256 grown = _mm256_add_ps(box, _mm256_mul_ps(m, grow));
+    const __m256 shrunk = _mm256_sub_ps(box, _mm256_mul_ps(m, grow));
+    const __m256 o8 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.o));
+    const __m256 inv8 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.inv));
+    const __m256 tg = _mm256_mul_ps(_mm256_sub_ps(grown, o8), inv8);  // lo | hi of the grown box
+    const __m256 ts = _mm256_mul_ps(_mm256_sub_ps(shrunk, o8), inv8); // lo | hi of the shrunk box
+    // Lower halves: the grown box's lo and hi; upper halves: the shrunk one's.
+    const __m256 los = _mm256_permute2f128_ps(tg, ts, 0x20);
+    const __m256 his = _mm256_permute2f128_ps(tg, ts, 0x31);
+    __m256 near = _mm256_min_ps(los, his);
+    __m256 far = _mm256_max_ps(los, his);
+    // Lane 3 of each half stands for the segment's own range.
+    near = _mm256_max_ps(_mm256_blend_ps(near, _mm256_setzero_ps(), 0x88), _mm256_setzero_ps());
+    far = _mm256_min_ps(_mm256_blend_ps(far, _mm256_set1_ps(1.0f), 0x88), _mm256_set1_ps(1.0f));
+    near = _mm256_max_ps(near, _mm256_permute_ps(near, 0xB1));
+    near = _mm256_max_ps(near, _mm256_permute_ps(near, 0x4E));
+    far = _mm256_min_ps(far, _mm256_permute_ps(far, 0xB1));
+    far = _mm256_min_ps(far, _mm256_permute_ps(far, 0x4E));
+    const unsigned bits = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(near, far, _CMP_LE_OQ)));
+    return (bits & 1u) | (bits >> 3 & 2u);
+}
+
+bool wideAvailable()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// Whether the processor's wider vectors are used (the test of the portable
+// path turns them off).
+bool g_wideOff = false;
+
+unsigned classifyPortable(const eABB& node, const LocalSlab& s)
+{
+    if (!bounded(node.min) || !bounded(node.max))
+        return 1u;
+    const float big = std::max(std::max(largest(node.min), largest(node.max)), s.magnitude);
+    const float margin = big * kRelativeMargin;
+    const float gLo[3] = {node.min.x - margin, node.min.y - margin, node.min.z - margin};
+    const float gHi[3] = {node.max.x + margin, node.max.y + margin, node.max.z + margin};
+    const float sLo[3] = {node.min.x + margin, node.min.y + margin, node.min.z + margin};
+    const float sHi[3] = {node.max.x - margin, node.max.y - margin, node.max.z - margin};
+    return (slabMeets(s.o, s.inv, gLo, gHi) ? 1u : 0u) | (slabMeets(s.o, s.inv, sLo, sHi) ? 2u : 0u);
+}
+
+} // namespace
+
+void eTracer::setWideVectors(bool on)
+{
+    g_wideOff = !on;
+}
+
+bool eTracer::wideVectors()
+{
+#ifdef __x86_64__
+    return wideAvailable() && !g_wideOff;
+#else
+    return false;
+#endif
+}
+
+bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
+{
+    const eTransform* frame = mesh->getParentTransform();
+    static const eSRP identity(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+    const RootBounds& b = rootBoundsOf(mesh, frame ? frame->world : identity, root);
+    if (!b.usable)
+        return false;
+    // The segment in slab form, once per segment.
+    if (!worldSlab.built || std::memcmp(&worldSlab.start, &start, sizeof start) != 0 ||
+        std::memcmp(&worldSlab.end, &end, sizeof end) != 0) {
+        worldSlab.start = start;
+        worldSlab.end = end;
+        worldSlab.built = true;
+        worldSlab.o[0] = start.x, worldSlab.o[1] = start.y, worldSlab.o[2] = start.z;
+        worldSlab.inv[0] = finiteInverse(end.x - start.x);
+        worldSlab.inv[1] = finiteInverse(end.y - start.y);
+        worldSlab.inv[2] = finiteInverse(end.z - start.z);
+        worldSlab.magnitude = std::max(largest(start), largest(end));
+        worldSlab.usable = bounded(start) && bounded(end);
+    }
+    if (!worldSlab.usable)
+        return false;
+    const float margin = kRelativeMargin * (worldSlab.magnitude + b.magnitude);
+    const float lo[3] = {b.lo[0] - margin, b.lo[1] - margin, b.lo[2] - margin};
+    const float hi[3] = {b.hi[0] + margin, b.hi[1] + margin, b.hi[2] + margin};
+    return !slabMeets(worldSlab.o, worldSlab.inv, lo, hi);
+}
+
+bool eTracer::isectABBox(eABB& node)
+{
+    if (noFrame)
+        return false;
+    if (localSlab.ready) {
+        const unsigned c =
+#ifdef __x86_64__
+            localSlab.wide ? classifyWide(node, localSlab) :
+#endif
+                           classifyPortable(node, localSlab);
+        if (c & 2u)
+            return true;
+        if (!(c & 1u))
+            return false;
+    }
+    ePoint3 entry;
+    return isectLineBox(entry, localStart, localEnd, eBox3(node.min, node.max));
+}
+
+int eTracer::isectABNodesOfMesh(eTriMesh* mesh)
+{
+    // The per-mesh statistics keep their own bookkeeping in the framework's
+    // walk; they are a debugging aid, off unless switched on.
+    if (ABStatPerMesh_enabled)
+        return eIsectAction::isectABNodesOfMesh(mesh);
+    const int r = processMesh(mesh);
+    if (r)
+        return r;
+    eGeoSet* set = mesh->getGeoSet();
+    const eGeoArray<eABB>* tree = set ? static_cast<const eGeoArray<eABB>*>(set->abTree) : nullptr;
+    const int count = tree ? tree->count : 0;
+    // A tree whose root the segment clearly misses: the walk would enter no
+    // node, test no triangle and count nothing.
+    if (count > 0 && set->positions[set->currentBuffer] && missesRoot(mesh, tree->data[0]))
+        return 0;
+    // The vertices are in the space of the nearest transform above.
+    loadParentTransform(mesh);
+    localizeShapeBound();
+    if (!set)
+        return 0;
+    const eTriSource src = triSourceOf(*set);
+    if (!src.positions)
+        return 0;
+    // Without a tree the set has at most one triangle, which need not be
+    // code 0; a set without triangles is not walked.
+    const int first = count > 0 ? 0 : src.firstTriCode();
+
+    // The slab form of the local segment, for isectABBox during this walk
+    // (a nested walk from a hit keeps its own).
+    const LocalSlab outer = localSlab;
+    localSlab.ready = false;
+    if (count > 0 && !noFrame && bounded(localStart) && bounded(localEnd)) {
+        localSlab.o[0] = localStart.x, localSlab.o[1] = localStart.y, localSlab.o[2] = localStart.z;
+        localSlab.o[3] = 0.0f;
+        localSlab.inv[0] = finiteInverse(localEnd.x - localStart.x);
+        localSlab.inv[1] = finiteInverse(localEnd.y - localStart.y);
+        localSlab.inv[2] = finiteInverse(localEnd.z - localStart.z);
+        localSlab.inv[3] = 0.0f;
+        localSlab.magnitude = std::max(largest(localStart), largest(localEnd));
+        localSlab.wide = wideVectors();
+        localSlab.ready = true;
+    }
+    const eTriSource* outerSource = walkSource;
+    const eTriMesh* outerMesh = walkMesh;
+    walkSource = &src;
+    walkMesh = mesh;
+    const int result = walkABTree(
+        count > 0 ? tree->data : nullptr, count, first,
+        [&](const eABB& node) {
+            if (!isectABBox(const_cast<eABB&>(node)))
+                return false;
+            ++abstat.isectABBox;
+            return true;
+        },
+        [&](unsigned t) {
+            int v[3];
+            if (!cornersInside(src, t, v))
+                return 0;
+            if (triBoxMeets(src, v, localBox)) {
+                ++abstat.triBoxCountS;
+                return processTri(mesh, int(t), int(t + 1), int(t + 2));
+            }
+            ++abstat.triBoxCountF;
+            return 0;
+        });
+    walkSource = outerSource;
+    walkMesh = outerMesh;
+    localSlab = outer;
+    return result;
+}
