@@ -254,6 +254,9 @@ bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
         worldSlab.inv[0] = finiteInverse(end.x - start.x);
         worldSlab.inv[1] = finiteInverse(end.y - start.y);
         worldSlab.inv[2] = finiteInverse(end.z - start.z);
+        worldSlab.lo[0] = std::min(start.x, end.x), worldSlab.hi[0] = std::max(start.x, end.x);
+        worldSlab.lo[1] = std::min(start.y, end.y), worldSlab.hi[1] = std::max(start.y, end.y);
+        worldSlab.lo[2] = std::min(start.z, end.z), worldSlab.hi[2] = std::max(start.z, end.z);
         worldSlab.magnitude = std::max(largest(start), largest(end));
         worldSlab.usable = bounded(start) && bounded(end);
     }
@@ -262,6 +265,13 @@ bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
     const float margin = kRelativeMargin * (worldSlab.magnitude + b.magnitude);
     const float lo[3] = {b.lo[0] - margin, b.lo[1] - margin, b.lo[2] - margin};
     const float hi[3] = {b.hi[0] + margin, b.hi[1] + margin, b.hi[2] + margin};
+    // Most boxes lie clear of the segment's own box; the slab test settles
+    // the rest.
+    const float* sLo = worldSlab.lo;
+    const float* sHi = worldSlab.hi;
+    if ((sHi[0] < lo[0]) | (sLo[0] > hi[0]) | (sHi[1] < lo[1]) | (sLo[1] > hi[1]) | (sHi[2] < lo[2]) |
+        (sLo[2] > hi[2]))
+        return true;
     return !slabMeets(worldSlab.o, worldSlab.inv, lo, hi);
 }
 

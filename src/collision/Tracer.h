@@ -140,6 +140,7 @@ private:
     struct {
         ePoint3 start, end;
         float o[3], inv[3];
+        float lo[3], hi[3]; // the segment's box
         float magnitude;
         bool usable;
         bool built = false;
