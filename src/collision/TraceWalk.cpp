@@ -163,38 +163,35 @@ __attribute__((target("avx2"))) unsigned classifyWide(const eABB& node, const Lo
     // min x y z, first | max x y z, second; the child words give way to 0.
     const __m256 box = _mm256_blend_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(&node)), _mm256_setzero_ps(),
                                        0x88);
-    // The margin from the largest coordinate of the node and the segment.
+    // A node beyond the magnitude the margin was made for (or with a NaN) is
+    // left to the exact clip.
     const __m256 abs = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), box);
-    __m256 big = _mm256_max_ps(abs, _mm256_permute2f128_ps(abs, abs, 0x01));
-    big = _mm256_max_ps(big, _mm256_permute_ps(big, 0xB1));
-    big = _mm256_max_ps(big, _mm256_permute_ps(big, 0x4E));
-    // A node beyond the slab arithmetic's range (or with a NaN) is left to
-    // the exact clip.
-    if (!(_mm256_movemask_ps(_mm256_cmp_ps(big, _mm256_set1_ps(kLargestCoordinate), _CMP_LT_OQ)) & 1))
+    if (_mm256_movemask_ps(_mm256_cmp_ps(abs, _mm256_set1_ps(s.magnitude), _CMP_LE_OQ)) != 0xFF)
         return 1u;
-    const __m256 m = _mm256_mul_ps(_mm256_max_ps(big, _mm256_set1_ps(s.magnitude)), _mm256_set1_ps(kRelativeMargin));
-    const __m256 grow = _mm256_setr_ps(-1, -1, -1, 0, 1, 1, 1, 0);
     // Grown: min - m | max + m; shrunk: min + m | max - m.
-    const __m256 grown = _mm256_add_ps(box, _mm256_mul_ps(m, grow));
-    const __m256 shrunk = _mm256_sub_ps(box, _mm256_mul_ps(m, grow));
-    const __m256 o8 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.o));
-    const __m256 inv8 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.inv));
-    const __m256 tg = _mm256_mul_ps(_mm256_sub_ps(grown, o8), inv8);  // lo | hi of the grown box
-    const __m256 ts = _mm256_mul_ps(_mm256_sub_ps(shrunk, o8), inv8); // lo | hi of the shrunk box
+    const float m = s.margin;
+    const __m256 grow = _mm256_setr_ps(-m, -m, -m, 0, m, m, m, 0);
+    const __m256 o8 = _mm256_load_ps(s.o);
+    const __m256 inv8 = _mm256_load_ps(s.inv);
+    const __m256 tg = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(box, grow), o8), inv8); // lo | hi, grown
+    const __m256 ts = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(box, grow), o8), inv8); // lo | hi, shrunk
     // Lower halves: the grown box's lo and hi; upper halves: the shrunk one's.
     const __m256 los = _mm256_permute2f128_ps(tg, ts, 0x20);
     const __m256 his = _mm256_permute2f128_ps(tg, ts, 0x31);
-    __m256 near = _mm256_min_ps(los, his);
-    __m256 far = _mm256_max_ps(los, his);
     // Lane 3 of each half stands for the segment's own range.
-    near = _mm256_max_ps(_mm256_blend_ps(near, _mm256_setzero_ps(), 0x88), _mm256_setzero_ps());
-    far = _mm256_min_ps(_mm256_blend_ps(far, _mm256_set1_ps(1.0f), 0x88), _mm256_set1_ps(1.0f));
-    near = _mm256_max_ps(near, _mm256_permute_ps(near, 0xB1));
-    near = _mm256_max_ps(near, _mm256_permute_ps(near, 0x4E));
-    far = _mm256_min_ps(far, _mm256_permute_ps(far, 0xB1));
-    far = _mm256_min_ps(far, _mm256_permute_ps(far, 0x4E));
-    const unsigned bits = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(near, far, _CMP_LE_OQ)));
-    return (bits & 1u) | (bits >> 3 & 2u);
+    const __m256 near =
+        _mm256_max_ps(_mm256_blend_ps(_mm256_min_ps(los, his), _mm256_setzero_ps(), 0x88), _mm256_setzero_ps());
+    const __m256 far = _mm256_min_ps(_mm256_blend_ps(_mm256_max_ps(los, his), _mm256_set1_ps(1.0f), 0x88),
+                                     _mm256_set1_ps(1.0f));
+    // The interval is not empty when every near bound lies before every far
+    // one: each lane against the far bounds turned by none, one and two.
+    const __m256 far1 = _mm256_permute_ps(far, 0xC9); // y z x
+    const __m256 far2 = _mm256_permute_ps(far, 0xD2); // z x y
+    const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(near, far, _CMP_LE_OQ),
+                                    _mm256_and_ps(_mm256_cmp_ps(near, far1, _CMP_LE_OQ),
+                                                  _mm256_cmp_ps(near, far2, _CMP_LE_OQ)));
+    const unsigned bits = unsigned(_mm256_movemask_ps(ok));
+    return ((bits & 0x07u) == 0x07u ? 1u : 0u) | ((bits & 0x70u) == 0x70u ? 2u : 0u);
 }
 
 bool wideAvailable()
@@ -210,14 +207,17 @@ bool g_wideOff = false;
 
 unsigned classifyPortable(const eABB& node, const LocalSlab& s)
 {
-    if (!bounded(node.min) || !bounded(node.max))
+    const float big = s.magnitude;
+    const auto within = [big](const ePoint3& p) {
+        return std::fabs(p.x) <= big && std::fabs(p.y) <= big && std::fabs(p.z) <= big;
+    };
+    if (!within(node.min) || !within(node.max))
         return 1u;
-    const float big = std::max(std::max(largest(node.min), largest(node.max)), s.magnitude);
-    const float margin = big * kRelativeMargin;
-    const float gLo[3] = {node.min.x - margin, node.min.y - margin, node.min.z - margin};
-    const float gHi[3] = {node.max.x + margin, node.max.y + margin, node.max.z + margin};
-    const float sLo[3] = {node.min.x + margin, node.min.y + margin, node.min.z + margin};
-    const float sHi[3] = {node.max.x - margin, node.max.y - margin, node.max.z - margin};
+    const float m = s.margin;
+    const float gLo[3] = {node.min.x - m, node.min.y - m, node.min.z - m};
+    const float gHi[3] = {node.max.x + m, node.max.y + m, node.max.z + m};
+    const float sLo[3] = {node.min.x + m, node.min.y + m, node.min.z + m};
+    const float sHi[3] = {node.max.x - m, node.max.y - m, node.max.z - m};
     return (slabMeets(s.o, s.inv, gLo, gHi) ? 1u : 0u) | (slabMeets(s.o, s.inv, sLo, sHi) ? 2u : 0u);
 }
 
@@ -326,14 +326,22 @@ int eTracer::isectABNodesOfMesh(eTriMesh* mesh)
     // (a nested walk from a hit keeps its own).
     const LocalSlab outer = localSlab;
     localSlab.ready = false;
-    if (count > 0 && !noFrame && bounded(localStart) && bounded(localEnd)) {
-        localSlab.o[0] = localStart.x, localSlab.o[1] = localStart.y, localSlab.o[2] = localStart.z;
-        localSlab.o[3] = 0.0f;
-        localSlab.inv[0] = finiteInverse(localEnd.x - localStart.x);
-        localSlab.inv[1] = finiteInverse(localEnd.y - localStart.y);
-        localSlab.inv[2] = finiteInverse(localEnd.z - localStart.z);
-        localSlab.inv[3] = 0.0f;
-        localSlab.magnitude = std::max(largest(localStart), largest(localEnd));
+    if (count > 0 && !noFrame && bounded(localStart) && bounded(localEnd) && bounded(tree->data[0].min) &&
+        bounded(tree->data[0].max)) {
+        const float inv[3] = {finiteInverse(localEnd.x - localStart.x), finiteInverse(localEnd.y - localStart.y),
+                              finiteInverse(localEnd.z - localStart.z)};
+        const float o[3] = {localStart.x, localStart.y, localStart.z};
+        for (int half = 0; half < 8; half += 4) {
+            for (int a = 0; a < 3; ++a) {
+                localSlab.o[half + a] = o[a];
+                localSlab.inv[half + a] = inv[a];
+            }
+            localSlab.o[half + 3] = localSlab.inv[half + 3] = 0.0f;
+        }
+        const eABB& root = tree->data[0];
+        localSlab.magnitude = std::max(std::max(largest(localStart), largest(localEnd)),
+                                       std::max(largest(root.min), largest(root.max)));
+        localSlab.margin = kRelativeMargin * localSlab.magnitude;
         localSlab.wide = wideVectors();
         localSlab.ready = true;
     }

@@ -111,12 +111,15 @@ public:
     static bool wideVectors();
     static void setWideVectors(bool on);
 
-    // The local segment in slab form for the walk under way: origin, per-axis
-    // inverse direction (finite), its largest coordinate.
+    // The local segment in slab form for the walk under way: origin and
+    // per-axis inverse direction (finite), each twice over for the two
+    // corners of a node; the largest coordinate of the segment and the tree's
+    // root (nodes beyond it are clipped exactly) and the margin it gives.
     struct LocalSlab {
-        alignas(16) float o[4];
-        alignas(16) float inv[4];
+        alignas(32) float o[8];
+        alignas(32) float inv[8];
         float magnitude;
+        float margin;
         bool wide;
         bool ready = false;
     };
