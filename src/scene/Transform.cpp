@@ -73,6 +73,7 @@ void eTransform::serialize(eArchive& ar)
     if (!ar.dynamicOnly)
         eGroup::serialize(ar);
     ar << local << world;
+    eNode_placementChanged();
     if (ar.isLoading())
         previousWorld = world;
     if (!ar.dynamicOnly)
@@ -87,9 +88,9 @@ void eTransform::serializeSRPCtrl(eArchive& ar)
 void eTransform::postLoadLocalSRP(eArchive&)
 {
     if (eTransform* pt = getParentTransform())
-        world = local + pt->world;
+        setWorld(local + pt->world);
     else
-        world = local;
+        setWorld(local);
 }
 
 void eTransform::applyTransformToModelviewStack(eMatrixStack& stack)
@@ -107,7 +108,7 @@ void eTransform::update(eAnimate* anim, float dt, float t, const eSRP* parentWor
         if (local != before)
             dirtySphBound();
     }
-    world = parentWorld ? local + *parentWorld : local;
+    setWorld(parentWorld ? local + *parentWorld : local);
     if (world != previousWorld) {
         flags |= NODE_WORLD_CHANGED;
         if (alBox)
@@ -126,7 +127,7 @@ void eTransform::restart(eAnimate* anim)
                 dirtySphBound();
         }
         eTransform* pt = getParentTransform();
-        world = pt ? local + pt->world : local;
+        setWorld(pt ? local + pt->world : local);
         previousWorld = world;
     }
     eGroup::restart(anim);

@@ -7,6 +7,8 @@
 #include "core/SRP.h"
 #include "scene/Group.h"
 
+#include <cstring>
+
 class eMatrixStack;
 
 // The matrix that carries world space into a placement's frame, as the
@@ -64,6 +66,16 @@ public:
     const eSRP& getLocalSRP() const { return local; }
     const eSRP& getWorldSRP() const { return world; }
     void setLocalSRP(const eSRP& p) { local = p; }
+    // Every write of the world placement comes here, so bounds kept by the
+    // collision queries learn of it (only a change of its bits counts).
+    const eSRP& setWorld(const eSRP& p)
+    {
+        if (std::memcmp(&p, &world, sizeof world) != 0) {
+            world = p;
+            eNode_placementChanged();
+        }
+        return world;
+    }
 
     // The inverse of the world placement, kept between queries: a trace
     // visits the same still objects segment after segment.
