@@ -13,11 +13,14 @@
 #include "collision/ABTree.h"
 #include "render/GeoSet.h"
 #include "render/TriMesh.h"
+#include "scene/Group.h"
+#include "scene/Pivot.h"
 #include "scene/Transform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -90,6 +93,26 @@ struct RootBounds {
 constexpr unsigned kRootSlots = 4096;
 RootBounds g_rootBounds[kRootSlots];
 
+// The world box of a tree root placed by frame, and the largest coordinate
+// of it and of the placement; false where the placement's matrix is not a
+// close inverse of the tracer's (an unnormalised rotation) or the scale is
+// extreme, so the box cannot filter anything.
+bool rootWorldBox(const eSRP& frame, const eABB& root, float lo[3], float hi[3], float& magnitude)
+{
+    const eQuat& q = frame.rotation;
+    const float norm2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const float s = std::fabs(frame.scale);
+    if (!(std::fabs(norm2 - 1.0f) < 1.0f / 65536.0f && s > 1.0f / 1048576.0f && s < 1048576.0f &&
+          bounded(frame.position) && bounded(root.min) && bounded(root.max)))
+        return false;
+    eBox3 world;
+    frame.toMatrix4().xform43(world, eBox3(root.min, root.max));
+    lo[0] = world.min.x, lo[1] = world.min.y, lo[2] = world.min.z;
+    hi[0] = world.max.x, hi[1] = world.max.y, hi[2] = world.max.z;
+    magnitude = std::max(std::max(largest(world.min), largest(world.max)), largest(frame.position));
+    return bounded(world.min) && bounded(world.max);
+}
+
 const RootBounds& rootBoundsOf(const eTriMesh* mesh, const eSRP& frame, const eABB& root)
 {
     const auto key = reinterpret_cast<uintptr_t>(mesh);
@@ -102,20 +125,72 @@ const RootBounds& rootBoundsOf(const eTriMesh* mesh, const eSRP& frame, const eA
     b.rootMin = root.min;
     b.rootMax = root.max;
     b.built = true;
-    const eQuat& q = frame.rotation;
-    const float norm2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    const float s = std::fabs(frame.scale);
-    b.usable = std::fabs(norm2 - 1.0f) < 1.0f / 65536.0f && s > 1.0f / 1048576.0f && s < 1048576.0f &&
-               bounded(frame.position) && bounded(root.min) && bounded(root.max);
-    if (!b.usable)
-        return b;
-    eBox3 world;
-    frame.toMatrix4().xform43(world, eBox3(root.min, root.max));
-    b.lo[0] = world.min.x, b.lo[1] = world.min.y, b.lo[2] = world.min.z;
-    b.hi[0] = world.max.x, b.hi[1] = world.max.y, b.hi[2] = world.max.z;
-    b.magnitude = std::max(std::max(largest(world.min), largest(world.max)), largest(frame.position));
-    b.usable = bounded(world.min) && bounded(world.max);
+    b.usable = rootWorldBox(frame, root, b.lo, b.hi, b.magnitude);
     return b;
+}
+
+const eSRP kIdentityPlacement(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+
+// What a group's walk does with a child of these exact classes is only to
+// walk the child's own children (the classes' isect and process steps, as
+// the tracer and its probes keep them).
+bool walksOnlyChildren(const eNode* node)
+{
+    const eTypeInfo* t = node->getType();
+    return t == &eGroup::_TypeInfo || t == &eTransform::_TypeInfo || t == &ePivot::_TypeInfo;
+}
+
+void makeChildBounds(eGroup* group, unsigned long long generation);
+
+// The bound of what the walk could meet under node, its tree root's world box
+// for a mesh (the mesh walk passes over a mesh whose root the segment clearly
+// misses), the union of its children's for a plain group; anything else is
+// not bounded.
+eChildBound boundOf(eNode* node, unsigned long long generation)
+{
+    eChildBound b{};
+    b.bounded = false;
+    if (!node)
+        return b;
+    if (node->getType() == &eTriMesh::_TypeInfo) {
+        auto* mesh = static_cast<eTriMesh*>(node);
+        const eGeoSet* set = mesh->getGeoSet();
+        const eGeoArray<eABB>* tree = set ? static_cast<const eGeoArray<eABB>*>(set->abTree) : nullptr;
+        if (tree && tree->count > 0) {
+            const eTransform* frame = mesh->getParentTransform();
+            b.bounded = rootWorldBox(frame ? frame->world : kIdentityPlacement, tree->data[0], b.lo, b.hi,
+                                     b.magnitude);
+        }
+        return b;
+    }
+    if (!walksOnlyChildren(node))
+        return b;
+    auto* group = static_cast<eGroup*>(node);
+    makeChildBounds(group, generation);
+    const float inf = std::numeric_limits<float>::infinity();
+    b = {{inf, inf, inf}, {-inf, -inf, -inf}, 0.0f, true};
+    for (const eChildBound& c : group->childBounds) {
+        if (!c.bounded)
+            return eChildBound{{}, {}, 0.0f, false};
+        if (c.lo[0] > c.hi[0])
+            continue;
+        for (int a = 0; a < 3; ++a) {
+            b.lo[a] = std::min(b.lo[a], c.lo[a]);
+            b.hi[a] = std::max(b.hi[a], c.hi[a]);
+        }
+        b.magnitude = std::max(b.magnitude, c.magnitude);
+    }
+    return b;
+}
+
+void makeChildBounds(eGroup* group, unsigned long long generation)
+{
+    const int count = group->children.count;
+    if (group->childBounds.size() != size_t(count))
+        group->childBounds.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        group->childBounds[size_t(i)] = boundOf(group->children[i], generation);
+    group->childBoundsMade = generation;
 }
 
 // The corners of a triangle code, as eTriSource::corners gives them; false
@@ -237,13 +312,8 @@ bool eTracer::wideVectors()
 #endif
 }
 
-bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
+bool eTracer::worldSegmentUsable()
 {
-    const eTransform* frame = mesh->getParentTransform();
-    static const eSRP identity(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
-    const RootBounds& b = rootBoundsOf(mesh, frame ? frame->world : identity, root);
-    if (!b.usable)
-        return false;
     // The segment in slab form, once per segment.
     if (!worldSlab.built || std::memcmp(&worldSlab.start, &start, sizeof start) != 0 ||
         std::memcmp(&worldSlab.end, &end, sizeof end) != 0) {
@@ -260,11 +330,14 @@ bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
         worldSlab.magnitude = std::max(largest(start), largest(end));
         worldSlab.usable = bounded(start) && bounded(end);
     }
-    if (!worldSlab.usable)
-        return false;
-    const float margin = kRelativeMargin * (worldSlab.magnitude + b.magnitude);
-    const float lo[3] = {b.lo[0] - margin, b.lo[1] - margin, b.lo[2] - margin};
-    const float hi[3] = {b.hi[0] + margin, b.hi[1] + margin, b.hi[2] + margin};
+    return worldSlab.usable;
+}
+
+bool eTracer::clearlyMisses(const float boxLo[3], const float boxHi[3], float magnitude) const
+{
+    const float margin = kRelativeMargin * (worldSlab.magnitude + magnitude);
+    const float lo[3] = {boxLo[0] - margin, boxLo[1] - margin, boxLo[2] - margin};
+    const float hi[3] = {boxHi[0] + margin, boxHi[1] + margin, boxHi[2] + margin};
     // Most boxes lie clear of the segment's own box; the slab test settles
     // the rest.
     const float* sLo = worldSlab.lo;
@@ -273,6 +346,40 @@ bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
         (sLo[2] > hi[2]))
         return true;
     return !slabMeets(worldSlab.o, worldSlab.inv, lo, hi);
+}
+
+bool eTracer::missesRoot(eTriMesh* mesh, const eABB& root)
+{
+    const eTransform* frame = mesh->getParentTransform();
+    const RootBounds& b = rootBoundsOf(mesh, frame ? frame->world : kIdentityPlacement, root);
+    return b.usable && worldSegmentUsable() && clearlyMisses(b.lo, b.hi, b.magnitude);
+}
+
+int eTracer::isectGroup(eGroup* group)
+{
+    // A notifier is touched by every mesh visited, and the per-mesh
+    // statistics count them: then every child is visited.
+    if (notifier || ABStatPerMesh_enabled || !worldSegmentUsable())
+        return eIsectAction::isectGroup(group);
+    const int r = processGroup(group);
+    if (r)
+        return r;
+    if (group->childBoundsMade != eNode_PlacementGeneration)
+        makeChildBounds(group, eNode_PlacementGeneration);
+    return visitChildren(group, passesOver);
+}
+
+bool eTracer::passesOver(eIsectAction& query, eGroup* group, int index)
+{
+    // A child whose bound the segment clearly misses would meet nothing,
+    // count nothing and answer 0 or 1. A visit that moves anything, edits
+    // the list or changes the segment leaves the rest to the plain walk.
+    auto& tracer = static_cast<eTracer&>(query);
+    if (group->childBoundsMade != eNode_PlacementGeneration || size_t(index) >= group->childBounds.size())
+        return false;
+    const eChildBound& b = group->childBounds[size_t(index)];
+    return b.bounded && tracer.worldSegmentUsable() &&
+           (b.lo[0] > b.hi[0] || tracer.clearlyMisses(b.lo, b.hi, b.magnitude));
 }
 
 bool eTracer::isectABBox(eABB& node)

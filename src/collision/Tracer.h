@@ -86,6 +86,10 @@ public:
     // isectABBox must not enter a box the segment misses by more than
     // rounding.
     int isectABNodesOfMesh(eTriMesh* mesh) override;
+    // The framework's walk of a group, passing over each child whose world
+    // bound (kept on the group until anything moves) the segment clearly
+    // misses: for the same reason as above, nothing it holds would be met.
+    int isectGroup(eGroup* group) override;
 
     // Acceptance hooks for derived probes; the tracer's own tests do not
     // call them.
@@ -137,6 +141,13 @@ protected:
 private:
     // Whether the world segment clearly misses the tree root of mesh.
     bool missesRoot(eTriMesh* mesh, const eABB& root);
+    // Brings worldSlab up to the segment; whether its slab tests can be used.
+    bool worldSegmentUsable();
+    // Whether the segment (worldSlab, usable) misses the box grown by the
+    // margin for magnitude.
+    bool clearlyMisses(const float lo[3], const float hi[3], float magnitude) const;
+    // isectGroup's filter: the child at index clearly missed by its bound.
+    static bool passesOver(eIsectAction& query, eGroup* group, int index);
 
     LocalSlab localSlab;
     // The world segment in slab form, rebuilt when start or end change.

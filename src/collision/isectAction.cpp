@@ -121,18 +121,23 @@ int eIsectAction::isectMesh(eTriMesh* mesh)
 
 int eIsectAction::isectGroup(eGroup* group)
 {
-    int r = processGroup(group);
-    if (r)
-        return r;
+    const int r = processGroup(group);
+    return r ? r : visitChildren(group, nullptr);
+}
+
+int eIsectAction::visitChildren(eGroup* group, ChildFilter passOver)
+{
     // The count is read again each time and each child is held while it is
     // visited, so a visit that changes the group cannot make the walk read a
     // freed child.
     for (int i = 0; i < group->children.count; ++i) {
+        if (passOver && passOver(*this, group, i))
+            continue;
         eRef<eNode> child(group->children[i]);
         // The broad phase lists a child with its own box by itself.
         if (!child || child->alBox)
             continue;
-        r = child->isect(*this);
+        const int r = child->isect(*this);
         if (hitFlag && !continueAfterHit)
             return r;
         if (r == 2)

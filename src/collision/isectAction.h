@@ -138,6 +138,10 @@ protected:
     // (the segment probes prune by height this way).
     using ColliderFilter = bool (*)(eIsectAction& query, eNode* collider);
     bool visitColliders(eALBox* box, ColliderFilter admit);
+    // The child loop of isectGroup. passOver, when given, is asked first for
+    // each child by its index: a child it passes over is not visited.
+    using ChildFilter = bool (*)(eIsectAction& query, eGroup* group, int index);
+    int visitChildren(eGroup* group, ChildFilter passOver);
 
     // The object transform becomes the world placement of the node's nearest
     // ancestor transform (identity outside any).

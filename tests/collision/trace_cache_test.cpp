@@ -1,10 +1,12 @@
 // The tracer keeps between segments what a segment does not change (the
-// inverse of every frame, the world box of every tree root) and settles most
-// tree nodes by slab tests; the reference is the framework's plain walk with
-// an exact clip at every node and the frame's inverse built for every object.
-// Over random levels whose objects move and whose geometry is edited between
-// rounds, both report the same crossings bit for bit, in the same order, with
-// the same walk counts, with and without the processor's wider vectors.
+// inverse of every frame, the world box of every tree root, the world bound
+// of every group's children) and settles most tree nodes by slab tests; the
+// reference is the framework's plain walk with an exact clip at every node
+// and the frame's inverse built for every object. Over random levels whose
+// objects (or frames deep inside them) move and whose geometry is edited
+// between rounds, so that a kept bound not remade goes stale, both report the
+// same crossings bit for bit, in the same order, with the same walk counts,
+// with and without the processor's wider vectors.
 #include "collision/ALBox.h"
 #include "collision/ABTree.h"
 #include "collision/Tracer.h"
@@ -65,9 +67,27 @@ void placeChildren(eTransform* t)
     for (int i = 0; i < t->children.count; ++i)
         if (t->children[i]->instanceOf(&eTransform::_TypeInfo)) {
             auto* c = static_cast<eTransform*>(static_cast<eNode*>(t->children[i]));
-            c->world = c->local + t->world;
+            c->setWorld(c->local + t->world);
             placeChildren(c);
         }
+}
+
+// A few frames nested in objects moved by themselves, far enough to leave
+// the box their object had: the bounds kept for the groups above them must
+// follow, with nothing else moved in the round to bring that about.
+void moveInnerFrames(const tracescene::Scene& scene, tracescene::Random& rng)
+{
+    for (int k = 0; k < 3; ++k) {
+        auto* t = static_cast<eTransform*>(scene.objects[rng.next() % scene.objects.size()].first);
+        for (int i = 0; i < t->children.count; ++i)
+            if (t->children[i]->getType() == &eTransform::_TypeInfo) {
+                auto* inner = static_cast<eTransform*>(static_cast<eNode*>(t->children[i]));
+                eSRP w = inner->world;
+                w.position = w.position + ePoint3(rng.uniform(-80, 80), rng.uniform(-80, 80), rng.uniform(-20, 20));
+                inner->setWorld(w);
+                placeChildren(inner);
+            }
+    }
 }
 
 // Moves a few objects (some to a frame of zero scale or an unnormalised
@@ -87,7 +107,7 @@ void moveThings(const tracescene::Scene& scene, tracescene::Random& rng)
         else
             w = eSRP(randomRotation(rng), w.position + ePoint3(rng.uniform(-30, 30), rng.uniform(-30, 30), rng.uniform(-5, 5)),
                      rng.uniform(0.5f, 2.0f));
-        t->world = w;
+        t->setWorld(w);
         placeChildren(t);
     }
     eGeoSet* set = scene.meshes[rng.next() % scene.meshes.size()]->getGeoSet();
@@ -168,7 +188,10 @@ void expectSameAsReference(bool withBoxes, Route route)
                                          << got.boxesMet << " / " << want.boxesMet;
             }
         }
-        moveThings(scene, rng);
+        if (round % 2)
+            moveInnerFrames(scene, rng);
+        else
+            moveThings(scene, rng);
     }
     eTracer::setWideVectors(true);
     if (probe)

@@ -37,6 +37,11 @@ int RecordingTracer::hit(const ePoint3& point, eGeometry* geometry, int triangle
     return 0;
 }
 
+int ReferenceTracer::isectGroup(eGroup* group)
+{
+    return eIsectAction::isectGroup(group);
+}
+
 int ReferenceTracer::isectABNodesOfMesh(eTriMesh* mesh)
 {
     return eIsectAction::isectABNodesOfMesh(mesh);

@@ -37,11 +37,12 @@ public:
 };
 
 // The trace as it ran before anything was kept between segments: the
-// framework's own tree walk, every tree node clipped exactly, the inverse of
-// the object's frame built afresh for every object. What the tracer reports
-// must be this, bit for bit.
+// framework's own group and tree walks (every child visited, every tree node
+// clipped exactly), the inverse of the object's frame built afresh for every
+// object. What the tracer reports must be this, bit for bit.
 class ReferenceTracer : public RecordingTracer {
 public:
+    int isectGroup(eGroup* group) override;
     int isectABNodesOfMesh(eTriMesh* mesh) override;
     bool isectABBox(eABB& node) override;
     void localizeShapeBound() override;
