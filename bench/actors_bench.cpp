@@ -54,7 +54,7 @@ void BM_SceneUpdateOf500AnimatedActorsWithTwoShapes(benchmark::State& state)
     eRef<Namespace> script = walkerScript();
     for (int i = 0; i < kActors; ++i) {
         auto* actor = new Actor(("walker" + std::to_string(i)).c_str());
-        actor->local = actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(float(i % 25) * 20.0f, float(i / 25) * 20.0f, 0), 1);
+        actor->local = actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(float(i % 25) * 20.0f, float(i / 25) * 20.0f, 0), 1));
         actor->addTrack(new eTrack("walker_patrol", 0.0f, 30.0f, LOOP_REPEAT));
         actor->setNamespace(script);
         scene->attachChild(actor, -1);

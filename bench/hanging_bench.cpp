@@ -82,7 +82,7 @@ struct Level {
             for (int row = 0; row < 6; ++row) {
                 const float y = (row < 3 ? -1.0f : 1.0f) * (45.0f + 20.0f * float(row % 3));
                 auto* t = new eTransform("cylinderPlace", scene);
-                t->local = t->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(-100.0f + 10.0f * float(i), y, 0.0f), 1.0f);
+                t->local = t->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(-100.0f + 10.0f * float(i), y, 0.0f), 1.0f));
                 t->setNoCollisionFlags(0);
                 eCylNode* c = tracescene::cylinderUnder(t, 3.0f, 100.0f);
                 new eALBox(c, c->freshBoxBound());

@@ -103,7 +103,7 @@ void cylinderNode(eScene* scene, const ePoint3& at)
 void post(eScene* scene, const eRef<Namespace>& script, const ePoint3& at)
 {
     auto* actor = new Actor("post");
-    actor->local = actor->world = eSRP(kIdentity, at, 1.0f);
+    actor->local = actor->setWorld(eSRP(kIdentity, at, 1.0f));
     actor->setNamespace(script);
     scene->attachChild(actor, -1);
 }
@@ -152,7 +152,7 @@ void BM_HeroUpdateAmongCylinders(benchmark::State& state)
     }
 
     auto* hero = new Actor("hero");
-    hero->local = hero->world = eSRP(kIdentity, ePoint3(0, 0, 10), 1.0f);
+    hero->local = hero->setWorld(eSRP(kIdentity, ePoint3(0, 0, 10), 1.0f));
     hero->addTrack(new eTrack("default", 0.0f, 0.0f, LOOP_QUARTZ));
     hero->play(0, 0.0f, 0.0f);
     hero->setNamespace(heroScript());

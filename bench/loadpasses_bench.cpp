@@ -132,7 +132,7 @@ eScene* buildLevel()
         auto* group = new eGroup("occluders", scene);
         for (int i = 0; i < kCopies; ++i) {
             auto* copy = new eProxy("boulder", group, "objects/boulder.ar", eProxy::GEOPROXY);
-            copy->local = copy->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(float(i) * 20, float(g) * 200, 0), 1.0f);
+            copy->local = copy->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(float(i) * 20, float(g) * 200, 0), 1.0f));
             mesh(copy, false, copy->local.position);
             copy->flags |= eProxy::LOADED;
         }

@@ -28,7 +28,7 @@ eTransform* object(int file)
     auto* root = new eTransform("object" + eString(file), nullptr);
     for (int p = 0; p < 4; ++p) {
         auto* part = new eTransform("part" + eString(p), root);
-        part->local = part->world = eSRP(kIdentity, ePoint3(float(p), 0, 0), 1.0f);
+        part->local = part->setWorld(eSRP(kIdentity, ePoint3(float(p), 0, 0), 1.0f));
         new eGroup("a", part);
         new eGroup("b", part);
     }
@@ -58,7 +58,7 @@ public:
             for (int i = 0; i < kProxies; ++i) {
                 const std::string target = "objects/o" + std::to_string(i % kFiles) + ".ar";
                 auto* p = new eProxy("p" + eString(i), level, target.c_str(), category);
-                p->local = p->world = eSRP(kIdentity, ePoint3(float(i), 0, 0), 1.0f);
+                p->local = p->setWorld(eSRP(kIdentity, ePoint3(float(i), 0, 0), 1.0f));
             }
             eArchive::save(levelName(category), level, eArchive::kCurrentVersion, false);
         }

@@ -12,6 +12,7 @@
 #include "render/Observer.h"
 #include "render/TriMesh.h"
 #include "embreeTrace.h"
+#include "tracescene/traceCheck.h"
 #include "tracescene/traceScene.h"
 
 #include <benchmark/benchmark.h>
@@ -124,28 +125,65 @@ BENCHMARK(BM_TraceOurs)->Apply(bothSets);
 // one built last: the boxed scene is made current at every run, or once the
 // level is built (a first run alone builds it) the probe would join the
 // level, which has no boxes, and trace nothing.
-void BM_TraceOursColliders(benchmark::State& state)
+// Runs every segment of the set over the colliders the probe box lists;
+// crossings(tracer) reads the crossings of the last one.
+template <class Tracer, class Crossings>
+void traceColliders(benchmark::State& state, Tracer& tracer, Crossings crossings)
 {
     static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
     boxed.root->setAsCurrent();
     eObserver* probe = new eObserver;
     boxed.root->attachChild(probe, -1);
     new eALBox(probe, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
-    CountingTracer tracer;
     tracer.excludedNode = probe;
-    const long long crossings = traceAll(state, [&](const tracescene::Segment& s) {
-        tracer.crossings = 0;
+    const long long total = traceAll(state, [&](const tracescene::Segment& s) {
         tracer.start = s.from;
         tracer.end = s.to;
         probe->alBox->set(tracer.getBox());
         tracer.iterateColliders(probe->alBox);
-        return tracer.crossings;
+        return crossings(tracer);
     });
     boxed.root->detachChild(probe);
-    if (crossings == 0)
+    if (total == 0)
         state.SkipWithError("no crossing: the probe's box listed no collider");
 }
+
+void BM_TraceOursColliders(benchmark::State& state)
+{
+    CountingTracer tracer;
+    traceColliders(state, tracer, [](CountingTracer& t) {
+        const int n = t.crossings;
+        t.crossings = 0;
+        return n;
+    });
+}
 BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
+
+// The same two routes the way the trace ran before it kept anything between
+// segments (the framework's plain walk, an exact clip at every tree node, the
+// inverse of every frame built for every object): the speed-up, measured in
+// one run whatever the machine's load.
+void BM_TraceReference(benchmark::State& state)
+{
+    tracescene::ReferenceTracer tracer;
+    traceAll(state, [&](const tracescene::Segment& s) {
+        tracer.got.clear();
+        tracer.trace(level().scene.root, s.from, s.to);
+        return int(tracer.got.size());
+    });
+}
+BENCHMARK(BM_TraceReference)->Apply(bothSets);
+
+void BM_TraceReferenceColliders(benchmark::State& state)
+{
+    tracescene::ReferenceTracer tracer;
+    traceColliders(state, tracer, [](tracescene::ReferenceTracer& t) {
+        const int n = int(t.got.size());
+        t.got.clear();
+        return n;
+    });
+}
+BENCHMARK(BM_TraceReferenceColliders)->Apply(bothSets);
 
 void BM_TraceEmbreeAllHits(benchmark::State& state)
 {

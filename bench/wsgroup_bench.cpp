@@ -151,7 +151,7 @@ void BM_DrawWalk(benchmark::State& state)
     for (int g = 0; g < 50; ++g) {
         auto* group = new eGroup("g", scene);
         auto* moving = new eTransform("t", group);
-        moving->local = moving->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
+        moving->local = moving->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f));
         nodes += 2;
         for (int k = 0; k < 98; ++k) {
             const ePoint3 at(float(g % 10) * 200.0f + float(k % 10) * 18.0f,

@@ -87,6 +87,7 @@ struct World {
         const ePoint3* row = &path[std::size_t(f) * kActors];
         for (int i = 0; i < kActors; ++i) {
             actors[i]->world.position = row[i];
+            eNode_placementChanged();
             actors[i]->alBox->setPos(row[i]);
         }
     }

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     // The hero first among the scene's children, as the level load puts it.
     eRef<Actor> hero = Actor::load(kHeroScript);
     hero->setName("$hero");
-    hero->local = hero->world = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
+    hero->local = hero->setWorld(eSRP(eQuat(0, 0, 0, 1), at, 1.0f));
     hero->setInitialSRP(hero->local);
     auto* trace = new HeroTrace;
     trace->setName("heroTrace");

@@ -59,7 +59,7 @@ eMaterial* surface(uint32_t type)
 eTransform* place(const char* name, eGroup* parent, const eSRP& at)
 {
     auto* t = new eTransform(name, parent);
-    t->local = t->world = at;
+    t->local = t->setWorld(at);
     return t;
 }
 

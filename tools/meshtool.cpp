@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     eBox3 box;
     set->getBound(box);
     eRef<eTriMesh> mesh(new eTriMesh(kind, nullptr, nullptr, box));
-    mesh->geoSet = set;
+    mesh->setGeoSet(set);
 
     eArchive ar;
     ar.saveBegin(eArchive::kCurrentVersion, false);

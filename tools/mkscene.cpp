@@ -137,14 +137,14 @@ void mesh(const char* meshName, eGroup* parent, eGeoSet* set, const char* textur
     eBox3 box;
     set->getBound(box);
     auto* m = new eTriMesh(meshName, parent, material, box);
-    m->geoSet = set;
+    m->setGeoSet(set);
     set->buildAB();
 }
 
 eTransform* place(const char* name, eGroup* parent, const ePoint3& at, float scale = 1.0f)
 {
     auto* t = new eTransform(name, parent);
-    t->local = t->world = eSRP(kIdentity, at, scale);
+    t->local = t->setWorld(eSRP(kIdentity, at, scale));
     return t;
 }
 
@@ -197,7 +197,7 @@ void addGateZone(eScene* scene)
 void skinnedPuppet(eGroup* world)
 {
     auto* puppet = new ePivot("puppet", world);
-    puppet->local = puppet->world = eSRP(kIdentity, ePoint3(70, -90, -28), 1.0f);
+    puppet->local = puppet->setWorld(eSRP(kIdentity, ePoint3(70, -90, -28), 1.0f));
     puppet->addTrack(new eTrack("sway", 0, 26, LOOP_REPEAT));
     auto* hip = place("hip", puppet, ePoint3(0, 0, 0));
     auto* spine = place("spine", hip, ePoint3(0, 0, 50));
@@ -311,7 +311,7 @@ void staticScenery(eScene* scene)
 void pathRider(eGroup* parent)
 {
     auto* place = new eTransform("pathPlace", parent);
-    place->local = place->world = eSRP(kIdentity, ePoint3(60, -40, -25), 1.0f);
+    place->local = place->setWorld(eSRP(kIdentity, ePoint3(60, -40, -25), 1.0f));
     auto* spline = new eSpline3D;
     spline->addKnot(ePoint3(0, 0, 0), ePoint3(-20, 0, 0), ePoint3(20, 0, 0), "start");
     spline->addKnot(ePoint3(60, 30, 0), ePoint3(45, 10, 0), ePoint3(75, 50, 0), "bend");
@@ -387,7 +387,7 @@ bool saveWindmillFile()
     own->lights.add(eRef<eLight>(lamp));
     mesh("tower", place("towerPlace", own, ePoint3(0, 0, 0)), meshbuild::column(9, 80, 3), "levels/demo/brick.tga");
     auto* hub = new ePivot("hub", own);
-    hub->local = hub->world = eSRP(kIdentity, ePoint3(0, -11, 72), 1.0f);
+    hub->local = hub->setWorld(eSRP(kIdentity, ePoint3(0, -11, 72), 1.0f));
     hub->setInitialSRP(hub->local);
     hub->addTrack(new eTrack("spin", 0, 60, LOOP_REPEAT));
     hub->flags &= ~(PIVOT_CTRL_MOTION | PIVOT_CTRL_BLENDED);
@@ -405,7 +405,7 @@ bool saveWindmillFile()
     hub->ctrl = static_cast<eCtrl<eSRP>*>(track);
     for (int k = 0; k < 4; ++k) {
         auto* blade = new eTransform("blade", hub);
-        blade->local = blade->world = eSRP(eQuat(ePoint3(0, 1, 0), k * 16384, true), ePoint3(0, 0, 0), 1.0f);
+        blade->local = blade->setWorld(eSRP(eQuat(ePoint3(0, 1, 0), k * 16384, true), ePoint3(0, 0, 0), 1.0f));
         mesh("sail", blade, meshbuild::wall(12, 48, 1), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
     }
     hub->play(hub->getAnimByName("spin"), 0, 0);
@@ -494,7 +494,7 @@ Actor* scriptedPost(eGroup* world, const char* name, const ePoint3& at, eRef<Nam
 {
     auto* post = new Actor(name);
     world->attachChild(post, -1);
-    post->local = post->world = eSRP(kIdentity, at, 1.0f);
+    post->local = post->setWorld(eSRP(kIdentity, at, 1.0f));
     post->setNamespace(script);
     // Without tracks of its own the actor advances, and its script runs,
     // only while it is not paused.
@@ -556,7 +556,7 @@ void shrine(eGroup* world)
     ns->addWhen(new WorldWhen("finalize", new ShiftInstruction(spent, ns)));
     auto* actor = new Actor("shrine");
     world->attachChild(actor, -1);
-    actor->local = actor->world = eSRP(kIdentity, ePoint3(-70, -20, -30), 1.0f);
+    actor->local = actor->setWorld(eSRP(kIdentity, ePoint3(-70, -20, -30), 1.0f));
     actor->setNamespace(ns);
     actor->resume();
 }
@@ -579,7 +579,7 @@ void item(eGroup* world, const char* name, const char* script, const eTypeInfo* 
     addState(ns, "Idle", true);
     auto* actor = new Actor(name);
     world->attachChild(actor, -1);
-    actor->local = actor->world = eSRP(kIdentity, at, 1.0f);
+    actor->local = actor->setWorld(eSRP(kIdentity, at, 1.0f));
     actor->setNamespace(ns);
     actor->resume();
 }
@@ -644,7 +644,7 @@ void door(eScene* scene, eGroup* world)
              meshbuild::column(6, leafSize.z + 12, 3), "levels/demo/brick.tga");
     auto* leaf = new Actor("door");
     world->attachChild(leaf, -1);
-    leaf->local = leaf->world = eSRP(kIdentity, at, 1.0f);
+    leaf->local = leaf->setWorld(eSRP(kIdentity, at, 1.0f));
     leaf->setInitialSRP(leaf->local);
     leaf->setScriptName("scripts/door.def");
     doorTracks(leaf, at);
@@ -702,7 +702,7 @@ void heroCourse(eScene* scene, eGroup* world)
     // The game's start point: the level load makes it the start check point,
     // where the application puts the hero.
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
-    start->local = start->world = eSRP(kIdentity, ePoint3(0, 100, 0), 1.0f);
+    start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 100, 0), 1.0f));
     const struct {
         const char* name;
         eSRP at;
@@ -715,7 +715,7 @@ void heroCourse(eScene* scene, eGroup* world)
     };
     for (const auto& c : cylinders) {
         auto* t = new eTransform((std::string(c.name) + "Place").c_str(), world);
-        t->local = t->world = c.at;
+        t->local = t->setWorld(c.at);
         auto* node = new eCylNode;
         node->setName(c.name);
         node->setNoCollisionFlags(0);
@@ -727,7 +727,7 @@ void heroCourse(eScene* scene, eGroup* world)
 
     auto* drum = new Actor("drum");
     world->attachChild(drum, -1);
-    drum->local = drum->world = eSRP(kIdentity, ePoint3(110, 100, -30), 1.0f);
+    drum->local = drum->setWorld(eSRP(kIdentity, ePoint3(110, 100, -30), 1.0f));
     drum->setScriptName("scripts/drum.def");
     // Without tracks of its own the drum's script runs only while it is not
     // paused.
@@ -736,7 +736,7 @@ void heroCourse(eScene* scene, eGroup* world)
     const ePoint3 turntableAt(55, 35, -8);
     auto* turntable = new Actor("turntable");
     world->attachChild(turntable, -1);
-    turntable->local = turntable->world = eSRP(kIdentity, turntableAt, 1.0f);
+    turntable->local = turntable->setWorld(eSRP(kIdentity, turntableAt, 1.0f));
     turntable->setInitialSRP(turntable->local);
     turntable->setScriptName("scripts/turntable.def");
     turntable->addTrack(new eTrack("turn", 0, 120, LOOP_REPEAT));
@@ -798,7 +798,7 @@ void visibilityAndOccluders(eScene* scene, eGroup* world)
               "levels/demo/sign.bmp");
     auto* lookout = new Actor("VS-lookout");
     world->attachChild(lookout, -1);
-    lookout->local = lookout->world = eSRP(kIdentity, ePoint3(220, -200, -30), 1.0f);
+    lookout->local = lookout->setWorld(eSRP(kIdentity, ePoint3(220, -200, -30), 1.0f));
     shownOnly(lookout, "lookoutBody", meshbuild::column(6, 60, 2), "levels/demo/sign.bmp");
 
     const auto zone = [](eGroup* parent, const char* name, const eBox3& box) {
@@ -832,7 +832,7 @@ void visibilityAndOccluders(eScene* scene, eGroup* world)
         for (int i = 0; i < 3; ++i) {
             auto* copy = new eProxy(("boulder" + std::to_string(i + 1)).c_str(), group, "objects/boulder.ar",
                                     eProxy::GEOPROXY);
-            copy->local = copy->world = eSRP(eQuat(ePoint3(0, 0, 1), 7000 * i, true), f.at[i], 1.0f + 0.2f * float(i));
+            copy->local = copy->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 7000 * i, true), f.at[i], 1.0f + 0.2f * float(i)));
         }
     }
 }
@@ -872,7 +872,7 @@ void hangingCourse(eGroup* world)
     const ePoint3 liftAt(97, 190, 65), along(0.70710678f, -0.70710678f, 0);
     constexpr int kFacing = 8192, kSwing = 2731;
     auto* lift = new ePivot("ledgeLift", world);
-    lift->local = lift->world = eSRP(eQuat(ePoint3(0, 0, 1), kFacing, true), liftAt, 1.0f);
+    lift->local = lift->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), kFacing, true), liftAt, 1.0f));
     lift->setNoCollisionFlags(0);
     lift->addTrack(new eTrack("sway", 0, 120, LOOP_REPEAT));
     auto* slide = new ePoint3LeafCtrl;
@@ -929,7 +929,7 @@ void keyedTracks(eGroup* world)
 
     const ePoint3 at(-230, 175, -20);
     auto* pivot = new ePivot("keyedPivot", world);
-    pivot->local = pivot->world = eSRP(kIdentity, at, 1.0f);
+    pivot->local = pivot->setWorld(eSRP(kIdentity, at, 1.0f));
     pivot->setInitialSRP(pivot->local);
     pivot->addTrack(new eTrack("swing", 0, 20, LOOP_REPEAT));
     pivot->addTrack(new eTrack("lift", 20, 40, LOOP_REPEAT));
@@ -982,7 +982,7 @@ int main(int argc, char** argv)
 
     auto* ground = new eTransform("ground", scene);
     ground->local = eSRP(kIdentity, ePoint3(0, 0, -1), 1.0f);
-    ground->world = ground->local;
+    ground->setWorld(ground->local);
     new eNode("floor", ground);
     // The scenery lives in one environment: a low sun, the sky's ambient, a
     // warm lamp by the crate, and fog over the far edge.
@@ -1032,7 +1032,7 @@ int main(int argc, char** argv)
         board->setName(b.name);
         world->attachChild(board, -1);
         board->fullBillboard = b.full ? 1 : 0;
-        board->local = board->world = eSRP(kIdentity, b.at, 1.0f);
+        board->local = board->setWorld(eSRP(kIdentity, b.at, 1.0f));
         mesh(b.name, board, b.full ? meshbuild::wall(60, 60, 1) : meshbuild::wall(50, 50, 1, true), b.texture, b.flags);
         // The glow is light, not a body: the hero hanging from the ceilings
         // beside it must not bump into its screen-facing sheet.
@@ -1043,17 +1043,17 @@ int main(int argc, char** argv)
     rockField(world);
 
     auto* lanternProxy = new eProxy("lantern", world, "lantern.ar", eProxy::PARTICLE);
-    lanternProxy->local = lanternProxy->world = eSRP(kIdentity, ePoint3(-120, 110, -30), 1.0f);
+    lanternProxy->local = lanternProxy->setWorld(eSRP(kIdentity, ePoint3(-120, 110, -30), 1.0f));
     auto* rocksProxy = new eProxy("rocks", world, "objects/rocks.ar", eProxy::GEOPROXY);
-    rocksProxy->local = rocksProxy->world = eSRP(kIdentity, ePoint3(150, 150, -30), 1.0f);
+    rocksProxy->local = rocksProxy->setWorld(eSRP(kIdentity, ePoint3(150, 150, -30), 1.0f));
     // What the proxy loads collides with everything.
     rocksProxy->setNoCollisionFlags(0);
     auto* guard = new eProxy("guard", scene, "enemies/guard.def", eProxy::ENEMY);
-    guard->local = guard->world = eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(60, -40, 0), 1.0f);
+    guard->local = guard->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(60, -40, 0), 1.0f));
     new eNode("guardBody", guard);
 
     auto* hero = new ePivot("hero", scene);
-    hero->local = hero->world = eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f);
+    hero->local = hero->setWorld(eSRP(kIdentity, ePoint3(-2, 0, 0), 1.0f));
     hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
     hero->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
     auto* curves = new eSRPMultiCtrl;

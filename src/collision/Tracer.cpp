@@ -257,7 +257,7 @@ int eTracer::processTri(eTriMesh* mesh, int tri, int, int)
 {
     if (noFrame)
         return 0;
-    const eTriSource src = triSourceOf(*mesh->getGeoSet());
+    const eTriSource src = mesh == walkMesh ? *walkSource : triSourceOf(*mesh->getGeoSet());
     int v[3];
     src.corners(unsigned(tri), v);
     ePoint3 point;
@@ -268,21 +268,11 @@ int eTracer::processTri(eTriMesh* mesh, int tri, int, int)
     return hit(point, mesh, int(unsigned(tri) & ~kStripParity), plane);
 }
 
-bool eTracer::isectABBox(eABB& node)
-{
-    ePoint3 entry;
-    return !noFrame && isectLineBox(entry, localStart, localEnd, eBox3(node.min, node.max));
-}
-
 void eTracer::localizeShapeBound()
 {
-    eMatrix4 inverse;
-    objectTransform.toInverseMatrix4(inverse);
-    // Any element with an all-ones exponent (infinite or NaN) leaves no frame.
-    unsigned nonFinite = 0;
-    for (float e : inverse.m)
-        nonFinite |= (std::bit_cast<unsigned>(e) & 0x7F800000u) == 0x7F800000u;
-    noFrame = objectTransform.scale == 0.0f || nonFinite;
+    // Built once per placement, not once per segment.
+    const eFrameInverse& inverse = objectInverse();
+    noFrame = !inverse.undoable;
     if (noFrame) {
         // Every box test fails against this box, so nothing is visited.
         const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -290,8 +280,8 @@ void eTracer::localizeShapeBound()
         localBox = eBox3(localStart, localEnd);
         return;
     }
-    inverse.xform43(localStart, start);
-    inverse.xform43(localEnd, end);
+    inverse.matrix.xform43(localStart, start);
+    inverse.matrix.xform43(localEnd, end);
     localBox = boxOf(localStart, localEnd);
 }
 

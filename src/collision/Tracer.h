@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct eTriSource;
+
 // One crossing: the point and the plane handed to hit.
 struct eTraceCrossing {
     ePoint3 point;
@@ -74,9 +76,20 @@ public:
     // Only the triangle code is read; the parity flag is cleared in what
     // goes to hit.
     int processTri(eTriMesh* mesh, int tri, int, int) override;
-    // The exact clip of the segment, not its box.
+    // The exact clip of the segment, not its box (most nodes are settled
+    // by cheaper slab tests with a safety margin first; same answers).
     bool isectABBox(eABB& node) override;
     void localizeShapeBound() override;
+    // The framework's walk, in the same order with the same counts, but a
+    // mesh whose tree root the segment clearly misses is passed over
+    // without carrying the segment into its frame. So a derived probe's
+    // isectABBox must not enter a box the segment misses by more than
+    // rounding.
+    int isectABNodesOfMesh(eTriMesh* mesh) override;
+    // The framework's walk of a group, passing over each child whose world
+    // bound (kept on the group until anything moves) the segment clearly
+    // misses: for the same reason as above, nothing it holds would be met.
+    int isectGroup(eGroup* group) override;
 
     // Acceptance hooks for derived probes; the tracer's own tests do not
     // call them.
@@ -97,12 +110,56 @@ public:
     // the segment misses the box.
     static bool isectLineBox(ePoint3& entry, const ePoint3& from, const ePoint3& to, const eBox3& box);
 
+    // Whether the node tests use the processor's wider vectors (AVX2, asked
+    // at run time); off, they take the portable path. Answers are the same.
+    static bool wideVectors();
+    static void setWideVectors(bool on);
+
+    // The local segment in slab form for the walk under way: origin and
+    // per-axis inverse direction (finite), each twice over for the two
+    // corners of a node; the largest coordinate of the segment and the tree's
+    // root (nodes beyond it are clipped exactly) and the margin it gives.
+    struct LocalSlab {
+        alignas(32) float o[8];
+        alignas(32) float inv[8];
+        float magnitude;
+        float margin;
+        bool wide;
+        bool ready = false;
+    };
+
 private:
     // Hands a shape node's crossings to hit in order; a nonzero answer ends
     // the node's test.
     int reportShape(eGeometry* node, const eTraceCrossing* crossings, int count);
 
+protected:
     // The object's frame cannot be undone (a zero or non-finite scale):
     // nothing in it is met.
     bool noFrame = false;
+
+private:
+    // Whether the world segment clearly misses the tree root of mesh.
+    bool missesRoot(eTriMesh* mesh, const eABB& root);
+    // Brings worldSlab up to the segment; whether its slab tests can be used.
+    bool worldSegmentUsable();
+    // Whether the segment (worldSlab, usable) misses the box grown by the
+    // margin for magnitude.
+    bool clearlyMisses(const float lo[3], const float hi[3], float magnitude) const;
+    // isectGroup's filter: the child at index clearly missed by its bound.
+    static bool passesOver(eIsectAction& query, eGroup* group, int index);
+
+    LocalSlab localSlab;
+    // The world segment in slab form, rebuilt when start or end change.
+    struct {
+        ePoint3 start, end;
+        float o[3], inv[3];
+        float lo[3], hi[3]; // the segment's box
+        float magnitude;
+        bool usable;
+        bool built = false;
+    } worldSlab;
+    // The triangles of the mesh being walked, for processTri.
+    const eTriSource* walkSource = nullptr;
+    const eTriMesh* walkMesh = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "script/collision.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -120,18 +121,23 @@ int eIsectAction::isectMesh(eTriMesh* mesh)
 
 int eIsectAction::isectGroup(eGroup* group)
 {
-    int r = processGroup(group);
-    if (r)
-        return r;
+    const int r = processGroup(group);
+    return r ? r : visitChildren(group, nullptr);
+}
+
+int eIsectAction::visitChildren(eGroup* group, ChildFilter passOver)
+{
     // The count is read again each time and each child is held while it is
     // visited, so a visit that changes the group cannot make the walk read a
     // freed child.
     for (int i = 0; i < group->children.count; ++i) {
+        if (passOver && passOver(*this, group, i))
+            continue;
         eRef<eNode> child(group->children[i]);
         // The broad phase lists a child with its own box by itself.
         if (!child || child->alBox)
             continue;
-        r = child->isect(*this);
+        const int r = child->isect(*this);
         if (hitFlag && !continueAfterHit)
             return r;
         if (r == 2)
@@ -297,9 +303,16 @@ void eIsectAction::localizeShapeBound()
         localBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
         return;
     }
-    eMatrix4 m;
-    objectTransform.toInverseMatrix4(m);
-    m.xform43(localBox, getBox());
+    objectInverse().matrix.xform43(localBox, getBox());
+}
+
+const eFrameInverse& eIsectAction::objectInverse()
+{
+    eTransform* frame = objectFrame;
+    objectFrame = nullptr;
+    if (frame && std::memcmp(&frame->world, &objectTransform, sizeof objectTransform) == 0)
+        return frame->worldInverse();
+    return ownInverse.of(objectTransform);
 }
 
 int eIsectAction::processNode(eNode* node)
@@ -375,8 +388,9 @@ void eIsectAction::notify(eNode* node)
 
 void eIsectAction::loadParentTransform(eNode* node)
 {
-    if (eTransform* t = node->getParentTransform())
-        objectTransform = t->getWorldSRP();
+    objectFrame = node->getParentTransform();
+    if (objectFrame)
+        objectTransform = objectFrame->getWorldSRP();
     else
         objectTransform = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f);
 }

@@ -23,6 +23,7 @@
 #include "core/SRP.h"
 #include "core/String.h"
 #include "scene/Node.h"
+#include "scene/Transform.h"
 
 #include <iosfwd>
 
@@ -122,7 +123,11 @@ public:
     void setNotifier(eNode* node) { notifier = node; }
     // Between two runs of one query object.
     void clean();
-    void setObjectTransform(const eSRP& placement) { objectTransform = placement; }
+    void setObjectTransform(const eSRP& placement)
+    {
+        objectTransform = placement;
+        objectFrame = nullptr;
+    }
     // Touches the notifier's box with node and the hit flag, unless the parts
     // of another collider are being visited.
     void notify(eNode* node);
@@ -133,13 +138,27 @@ protected:
     // (the segment probes prune by height this way).
     using ColliderFilter = bool (*)(eIsectAction& query, eNode* collider);
     bool visitColliders(eALBox* box, ColliderFilter admit);
+    // The child loop of isectGroup. passOver, when given, is asked first for
+    // each child by its index: a child it passes over is not visited.
+    using ChildFilter = bool (*)(eIsectAction& query, eGroup* group, int index);
+    int visitChildren(eGroup* group, ChildFilter passOver);
 
     // The object transform becomes the world placement of the node's nearest
     // ancestor transform (identity outside any).
     void loadParentTransform(eNode* node);
     // Common pre-step of the shape nodes: skip test, localise, box test.
     int processShapeNode(eGeometry* node);
+    // The inverse of the object transform for localizeShapeBound: the one
+    // the transform loadParentTransform just read keeps (when the object
+    // transform is still its world placement), else one kept here. Takes
+    // that transform only once, so no pointer to it outlives the step.
+    const eFrameInverse& objectInverse();
 
 private:
     void touchNotifier(eNode* node);
+
+    // The transform whose world placement loadParentTransform took, until
+    // objectInverse reads it (null for the identity).
+    eTransform* objectFrame = nullptr;
+    eFrameInverse ownInverse;
 };

@@ -6,6 +6,7 @@
 #include <new>
 
 int eMem_LiveAllocations = 0;
+unsigned long long eMem_Allocations = 0;
 
 namespace {
 
@@ -18,6 +19,7 @@ void* allocate(std::size_t size)
     if (!p)
         errorf("Failed to allocate %zu bytes\n", size);
     ++eMem_LiveAllocations;
+    ++eMem_Allocations;
     return p;
 }
 

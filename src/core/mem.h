@@ -5,6 +5,9 @@
 
 // Allocations made through the global operators and not yet deleted.
 extern int eMem_LiveAllocations;
+// Every allocation made through them so far, freed or not: what a stretch of
+// work allocated is the difference across it.
+extern unsigned long long eMem_Allocations;
 
 // Memory dump and statistics hooks; the game calls them after frames and
 // while loading levels. They do nothing on this console.

@@ -192,7 +192,7 @@ void eGameApplication::putHeroAt(eTransform* t)
     eSRP placed = at;
     placed.scale = hero->local.scale;
     hero->setInitialSRP(placed);
-    hero->local = hero->world = placed;
+    hero->local = hero->setWorld(placed);
     if (observer)
         observer->attachCtrl(nullptr);
 }

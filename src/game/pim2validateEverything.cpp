@@ -37,7 +37,7 @@ void setUpdatable(eNode* n, bool on)
 void placeWorld(eTransform* t, const eSRP& parentWorld)
 {
     const eSRP world = t->local + parentWorld;
-    t->world = world;
+    t->setWorld(world);
     t->previousWorld = world;
     t->dirtySphBound();
 }

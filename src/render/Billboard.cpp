@@ -41,8 +41,9 @@ void eBillboard::update(eAnimate* anim, float dt, float t, const eSRP* parentWor
     if (!observer)
         errorf("eBillboard: no observer to face.");
     local.rotation = eQuat::identityQuat;
-    world = parentWorld ? local + *parentWorld : local;
-    world.rotation = fullBillboard ? observer->getFullBillboard() : observer->getZBindBillboardRot();
+    eSRP w = parentWorld ? local + *parentWorld : local;
+    w.rotation = fullBillboard ? observer->getFullBillboard() : observer->getZBindBillboardRot();
+    setWorld(w);
     // Composed with the parent's rotation again, this gives the billboard's.
     local.rotation = world.rotation / (parentWorld ? parentWorld->rotation : eQuat::identityQuat);
     dirtySphBound();

@@ -12,6 +12,7 @@
 #include "core/Matrix.h"
 #include "render/Modifier.h"
 #include "render/Stripifier.h"
+#include "scene/Node.h"
 
 E_REGISTER_CLASS(eGeoSet, 0x3004, eRefCounter, &eObject::handler)
 
@@ -266,6 +267,7 @@ void eGeoSet::setNumTexCoordArrays(int n)
 void eGeoSet::setABArray(eGeoArray<eABB>* tree)
 {
     abTree = tree;
+    eNode_placementChanged();
     flags = tree ? flags | AB_TREE : flags & ~AB_TREE;
 }
 
@@ -438,6 +440,7 @@ void eGeoSet::buildAB()
     // Replaced (or removed) whatever the geometry holds now, so a tree that
     // no longer fits the edited set is never checked.
     abTree = nullptr;
+    eNode_placementChanged();
     const eTriSource src = triSourceOf(*this);
     std::vector<unsigned> codes = src.triCodes();
     if (codes.size() < 2 || !src.positions)

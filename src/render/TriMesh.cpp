@@ -182,7 +182,7 @@ void eTriMesh::resetXform()
     set->resetXform(t ? t->world : eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f));
     if (set->abTree)
         set->buildAB();
-    geoSet = set;
+    setGeoSet(set);
     dirtyBoxBound();
     flags |= NODE_WORLD_CHANGED;
 }
@@ -201,7 +201,7 @@ void eTriMesh::stripify()
 
 void eTriMesh::discard()
 {
-    geoSet = nullptr;
+    setGeoSet(nullptr);
 }
 
 void eTriMesh::setRefByChecker(bool on)

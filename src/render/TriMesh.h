@@ -64,5 +64,9 @@ public:
     void disableMXPath() { flags |= NODE_NO_MESH_COLOUR; }
 
     eGeoSet* getGeoSet() const { return geoSet; }
-    void setGeoSet(eGeoSet* set) { geoSet = set; }
+    void setGeoSet(eGeoSet* set)
+    {
+        geoSet = set;
+        eNode_placementChanged();
+    }
 };

@@ -97,6 +97,7 @@ eGroup::~eGroup()
 
 void eGroup::clearChildren()
 {
+    eNode_placementChanged();
     ForgetParentTransforms forget;
     for (int i = 0; i < children.count; ++i) {
         eNode* c = children[i];
@@ -177,6 +178,7 @@ void eGroup::attachChild(eNode* child, int index)
         child->traverse(attach);
     }
     keep = nullptr;
+    eNode_placementChanged();
     dirtySphBound();
     notifyChildDrawPassChanged();
     notifyChildCollisionChanged();
@@ -204,6 +206,7 @@ void eGroup::detachChild(eNode* child)
         child->parent = nullptr;
         gone = nullptr;
     }
+    eNode_placementChanged();
     dirtySphBound();
     notifyChildDrawPassChanged();
     notifyChildCollisionChanged();
@@ -469,4 +472,5 @@ void eGroup::adoptLoadedChild(eArchive& ar, eNode* c)
         errorf("%s: the scene tree has a cycle through \"%s\".", ar.name(), *c->name);
     children.add(eRef<eNode>(c));
     c->parent = this;
+    eNode_placementChanged();
 }

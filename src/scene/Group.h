@@ -9,6 +9,18 @@
 #include "core/Array.h"
 #include "scene/Node.h"
 
+#include <vector>
+
+// A world-space box about everything a collision query could meet under one
+// child of a group, kept by the segment trace so that it can pass over the
+// children it clearly misses. Not bounded: the child is always visited; a box
+// with lo above hi: nothing under the child can be met.
+struct eChildBound {
+    float lo[3], hi[3];
+    float magnitude; // the largest coordinate of the box and of the placements it came from
+    bool bounded;
+};
+
 class eGroup : public eNode {
     E_TYPE(eGroup)
     E_HANDLER()
@@ -19,6 +31,10 @@ public:
     static constexpr int kMaxTreeDepth = 1000;
 
     eArray<eRef<eNode>> children;
+    // One per child, made by the segment trace when eNode_PlacementGeneration
+    // read childBoundsMade (0: never); sized once, remade in place.
+    std::vector<eChildBound> childBounds;
+    unsigned long long childBoundsMade = 0;
 
     eGroup();
     eGroup(const eString& name, eGroup* parent);

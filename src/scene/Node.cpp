@@ -18,6 +18,7 @@
 
 E_REGISTER_CLASS(eNode, 0x8000, ePrimitive, &eNode::handler)
 
+unsigned long long eNode_PlacementGeneration = 1;
 int eNode::_InstanceCount = 0;
 bool eNode::_IsDumpVisCtrlEnabled = false;
 

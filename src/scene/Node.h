@@ -27,6 +27,16 @@ class eMsg;
 class eNode;
 class eTransform;
 
+// Counts every change that can move or reshape what a collision query meets
+// in the scene: a world placement written, a child attached or detached, a
+// geometry's box tree replaced. A world-space bound kept between queries is
+// good while this still reads what it read when the bound was made.
+extern unsigned long long eNode_PlacementGeneration;
+inline void eNode_placementChanged()
+{
+    ++eNode_PlacementGeneration;
+}
+
 class eTraverseAction {
 public:
     virtual ~eTraverseAction() = default;

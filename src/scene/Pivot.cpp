@@ -133,7 +133,7 @@ void ePivot::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, 
     // Without inheritance the bound is kept relative to the parent, which moved.
     if (parentMoved && !inherit)
         dirtySphBound();
-    world = inherit && parentWorld ? local + *parentWorld : local;
+    setWorld(inherit && parentWorld ? local + *parentWorld : local);
     const bool moved = parentMoved || world != previousWorld;
     if (alBox)
         alBox->setPos(world.position);
@@ -197,7 +197,7 @@ void ePivot::restart(eAnimate*)
     eAnimate::restart();
     local = initialSRP;
     eTransform* pt = getParentTransform();
-    world = pt && (flags & PIVOT_SRP_INHERIT) ? local + pt->world : local;
+    setWorld(pt && (flags & PIVOT_SRP_INHERIT) ? local + pt->world : local);
     previousWorld = world;
     eGroup::restart(this);
     if (alBox)
@@ -210,7 +210,7 @@ void ePivot::postLoadLocalSRP(eArchive& ar)
     if (flags & PIVOT_SRP_INHERIT)
         eTransform::postLoadLocalSRP(ar);
     else
-        world = local;
+        setWorld(local);
 }
 
 void ePivot::applyTransformToModelviewStack(eMatrixStack& stack)

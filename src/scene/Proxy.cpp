@@ -256,7 +256,7 @@ void LoadProxyObjects::uploadProxy(eProxy* proxy, eGroup* parent)
         t->local = proxy->local;
         t->dirtySphBound();
         eTransform* above = nearestTransformAbove(proxy);
-        t->world = above ? t->local + above->world : t->local;
+        t->setWorld(above ? t->local + above->world : t->local);
         const int index = parent->indexOfChild(proxy);
         originals.add(eRef<eNode>(proxy));
         replacements.add(eRef<eNode>(t));

@@ -10,7 +10,9 @@
 #include "render/DrawContext.h"
 #include "render/MatrixStack.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -19,6 +21,21 @@ E_REGISTER_CLASS(eTransform, 0x8112, eGroup, &eGroup::handler)
 int eTransform::_InstanceCount = 0;
 bool eTransform::_IsDumpSRPEnabled = false;
 bool eTransform::_IsDumpCtrlEnabled = false;
+
+const eFrameInverse& eFrameInverse::of(const eSRP& p)
+{
+    if (built && std::memcmp(&from, &p, sizeof p) == 0)
+        return *this;
+    p.toInverseMatrix4(matrix);
+    // Any element with an all-ones exponent (infinite or NaN) leaves no frame.
+    unsigned nonFinite = 0;
+    for (float e : matrix.m)
+        nonFinite |= (std::bit_cast<unsigned>(e) & 0x7F800000u) == 0x7F800000u;
+    undoable = p.scale != 0.0f && !nonFinite;
+    from = p;
+    built = true;
+    return *this;
+}
 
 eTransform::eTransform()
 {
@@ -56,6 +73,7 @@ void eTransform::serialize(eArchive& ar)
     if (!ar.dynamicOnly)
         eGroup::serialize(ar);
     ar << local << world;
+    eNode_placementChanged();
     if (ar.isLoading())
         previousWorld = world;
     if (!ar.dynamicOnly)
@@ -70,9 +88,9 @@ void eTransform::serializeSRPCtrl(eArchive& ar)
 void eTransform::postLoadLocalSRP(eArchive&)
 {
     if (eTransform* pt = getParentTransform())
-        world = local + pt->world;
+        setWorld(local + pt->world);
     else
-        world = local;
+        setWorld(local);
 }
 
 void eTransform::applyTransformToModelviewStack(eMatrixStack& stack)
@@ -90,7 +108,7 @@ void eTransform::update(eAnimate* anim, float dt, float t, const eSRP* parentWor
         if (local != before)
             dirtySphBound();
     }
-    world = parentWorld ? local + *parentWorld : local;
+    setWorld(parentWorld ? local + *parentWorld : local);
     if (world != previousWorld) {
         flags |= NODE_WORLD_CHANGED;
         if (alBox)
@@ -109,7 +127,7 @@ void eTransform::restart(eAnimate* anim)
                 dirtySphBound();
         }
         eTransform* pt = getParentTransform();
-        world = pt ? local + pt->world : local;
+        setWorld(pt ? local + pt->world : local);
         previousWorld = world;
     }
     eGroup::restart(anim);

@@ -211,8 +211,10 @@ TEST(IsectWalk, SkipRules)
         makeMesh("a", root, trisAt({0}));
         eTriMesh* target = makeMesh("target", root, trisAt({10, 12}));
         makeMesh("b", root, trisAt({20}));
-        if (std::string(row.name) == "flattened transform")
+        if (std::string(row.name) == "flattened transform") {
             root->world.scale = 0.0f;
+            eNode_placementChanged();
+        }
         Recorder q;
         q.continueAfterHit = 1;
         row.set(target, q);
@@ -584,7 +586,7 @@ TEST(IsectShapeNodes, PreStepComparesBoxesInclusively)
     };
     for (const Row& row : rows) {
         eRef<eTransform> t(new eTransform("t", nullptr));
-        t->world = row.placement;
+        t->setWorld(row.placement);
         eGeometry* node;
         if (row.cylinder) {
             eCylNode* c = new eCylNode;
@@ -759,9 +761,9 @@ TEST(ShapeNodes, IsectCallsTheOperationOfTheirClass)
 TEST(ActorCollision, ShapesFollowTheirNode)
 {
     eRef<Actor> a(new Actor("A"));
-    a->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(1, 2, 3), 1.0f);
+    a->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(1, 2, 3), 1.0f));
     eTransform* bone = new eTransform("bone", a);
-    bone->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 0, 0), -2.0f);
+    bone->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 0, 0), -2.0f));
     a->setCollision(new eActorCollision);
     eCollisionSphere* s = new eCollisionSphere;
     s->begin(a, nullptr);

@@ -80,7 +80,7 @@ struct Targets {
     eTransform* frame(const ePoint3& at)
     {
         auto* t = new eTransform("t", scene);
-        t->world = eSRP(kNoTurn, at, 1);
+        t->setWorld(eSRP(kNoTurn, at, 1));
         t->setNoCollisionFlags(0);
         return t;
     }
@@ -88,7 +88,7 @@ struct Targets {
     {
         auto* a = new Actor("A");
         scene->attachChild(a, -1);
-        a->world = eSRP(kNoTurn, at, 1);
+        a->setWorld(eSRP(kNoTurn, at, 1));
         a->setNoCollisionFlags(0);
         a->setCollision(new eActorCollision);
         return a;
@@ -393,6 +393,7 @@ TEST(QueryShapes, ScaledSphereNode)
     // Apart at radius 1, met at the scaled radius 2.
     eTransform* f = t.frame(P(2.5f, 0, 0));
     f->world.scale = 2;
+    eNode_placementChanged();
     f->attachChild(node, -1);
     for (Kind kind : {SPHERE, CYLINDER, OCYLINDER}) {
         std::vector<Contact>* got;

@@ -49,7 +49,7 @@ struct TraceScene : testing::Test {
     {
         auto* t = new eTransform("t", parent);
         t->setLocalSRP(local);
-        t->world = local + static_cast<eTransform*>(parent)->getWorldSRP();
+        t->setWorld(local + static_cast<eTransform*>(parent)->getWorldSRP());
         t->setNoCollisionFlags(0);
         return t;
     }

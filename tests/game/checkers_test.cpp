@@ -161,7 +161,7 @@ TEST(FreeDirTrace, WorldPointAndRotatedNormal)
 
     // The same mesh at a quarter turn about z and scale 3 as a ceiling: the
     // normal stays unit.
-    t->world = eSRP(eQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)), P(0, 0, 100), 3);
+    t->setWorld(eSRP(eQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)), P(0, 0, 100), 3));
     eFreeDirTrace up;
     up.ceilingThreshold = up.groundThreshold = 0;
     up.trace(scene, P(1, 1, 0), P(1, 1, 300));

@@ -31,7 +31,7 @@ using EarRig = hangtest::ModeRig<eEarWalkPhysics>;
 eTriMesh* ceiling(eScene* scene, int type, float x, float y, float z, float half)
 {
     auto* t = new eTransform("ceilingPlace", scene);
-    t->local = t->world = eSRP(eQuat(0, 0, 0, 1), P(x, y, 0), 1.0f);
+    t->local = t->setWorld(eSRP(eQuat(0, 0, 0, 1), P(x, y, 0), 1.0f));
     t->setNoCollisionFlags(0);
     eTriMesh* m = probescene::floorAt(t, z, probescene::material(uint32_t(type)), half);
     probescene::boxAround(m);

@@ -92,7 +92,7 @@ eSRP placement(float x, float y, float z, float scale = 1.0f, eQuat q = eQuat::i
 eProxy* proxy(eGroup* parent, const char* name, int category, float x)
 {
     auto* p = new eProxy(eString(name), parent, eString(), category);
-    p->local = p->world = placement(x, 0, 0);
+    p->local = p->setWorld(placement(x, 0, 0));
     return p;
 }
 
@@ -111,7 +111,7 @@ Actor* scriptedActor(eGroup* parent, const char* name, const char* className, fl
     }
     auto* a = new Actor(name);
     a->setNamespace(ns);
-    a->local = a->world = placement(x, 0, 0);
+    a->local = a->setWorld(placement(x, 0, 0));
     parent->attachChild(a, -1);
     return a;
 }
@@ -199,7 +199,7 @@ TEST(GameApplication, RestartPutsTheHeroAtTheCheckpointKeepingItsScale)
     TestApp app;
     ScriptedHero hero;
     hero.start();
-    hero.actor->local = hero.actor->world = placement(0, 0, 0, 2.0f);
+    hero.actor->local = hero.actor->setWorld(placement(0, 0, 0, 2.0f));
     app.getScene()->attachChild(hero.actor, 0);
     app.setHero(hero.actor);
     hero.heard();
@@ -207,7 +207,7 @@ TEST(GameApplication, RestartPutsTheHeroAtTheCheckpointKeepingItsScale)
     ScriptedHero cp("cp");
     cp.ns->setName("Checkpoint");
     cp.start();
-    cp.actor->local = cp.actor->world = placement(10, 20, 30, 3.0f, turned);
+    cp.actor->local = cp.actor->setWorld(placement(10, 20, 30, 3.0f, turned));
     app.setCheckpoint(cp.actor);
 
     testing::internal::CaptureStdout();
@@ -288,7 +288,7 @@ TEST_F(StartPoints, ModesChooseByStrictNameOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " after " << c.previous);
-        hero.actor->local = hero.actor->world = placement(-1, -1, -1);
+        hero.actor->local = hero.actor->setWorld(placement(-1, -1, -1));
         hero.heard();
         app.setStartSearchMode(c.mode);
         app.setPlayerStart(eString(c.previous));
@@ -325,7 +325,7 @@ TEST_F(HeroApp, FirstStartNeedsAPimNameBeforeTheBound)
     proxy(s, "abc", eProxy::HERO, 4);
     proxy(s, "pim01", eProxy::OBJECT, 5);
     scriptedActor(s, "pim02", "Door", 6);
-    hero.actor->local = hero.actor->world = placement(9, 9, 9);
+    hero.actor->local = hero.actor->setWorld(placement(9, 9, 9));
     app.setStartSearchMode(eGameApplication::START_FIRST);
     testing::internal::CaptureStdout();
     app.putHeroAtHeroProxy();
@@ -466,6 +466,7 @@ protected:
         eRef<eScene> level(new eScene);
         auto* start = proxy(level, "pim05", eProxy::HERO, 10);
         start->local.position = start->world.position = ePoint3(10, 20, 0);
+        eNode_placementChanged();
         ASSERT_TRUE(eArchive::save(*(eFS::getBuildPath() + "lvl.ar"), level, eArchive::kCurrentVersion, false));
         hero.start();
         app.setHero(hero.actor);
@@ -627,7 +628,7 @@ TEST_F(HeroApp, OrthoViewCyclesAroundTheHeroAndSwitchesQuickSaves)
     // A quarter turn about +z takes +x to -y.
     const float h = std::sqrt(0.5f);
     const eQuat q(0.0f, 0.0f, h, h);
-    hero.actor->world = placement(10, 20, 30, 1.0f, q);
+    hero.actor->setWorld(placement(10, 20, 30, 1.0f, q));
     eObserver* o = app.getObserver();
     struct Case {
         int count;

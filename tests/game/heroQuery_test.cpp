@@ -590,7 +590,7 @@ TEST(GiraffeNeck, LiftAboveTheNeck)
     eRef<eGiraffeNeck> neck(new eGiraffeNeck);
     EXPECT_EQ(eGiraffeNeck_ClassID, 0x3c1a9212u);
     eRef<eTransform> body(new eTransform("body", nullptr));
-    body->world = eSRP(eQuat(0, 0, 0, 1), P(0, 0, 40), 1);
+    body->setWorld(eSRP(eQuat(0, 0, 0, 1), P(0, 0, 40), 1));
     eRef<eNode> bone(new eNode("Dummy01", body));
     neck->neckBone = static_cast<eNode*>(bone);
     neck->setWaterTop(55, true);

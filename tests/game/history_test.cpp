@@ -191,6 +191,7 @@ TEST(History, BeginFindsWhatTheHeroCarries)
 
     // The water point is placed in the hero's units and shown.
     r.h.actor->world.scale = 2.0f;
+    eNode_placementChanged();
     top->flags &= ~1u;
     h->setWaterPoint(P(10, 20, 30));
     EXPECT_EQ(top->local.position.z, 15.0f);
@@ -461,6 +462,7 @@ TEST(History, PlatformVelocity)
     eTriMesh* ground = probescene::floorAt(platform, 0);
     platform->previousWorld.position = P(10, 0, 5);
     platform->world.position = P(16, 0, 5);
+    eNode_placementChanged();
     h->setParent(ground);
     r.setStep(2.0f);
     h->update(nullptr);
@@ -617,7 +619,7 @@ TEST(History, SetPosPutsTheHeroOnTheGround)
         }
         h->velocity = P(1, 2, 3);
         auto* target = new eTransform("spawn", r.scene);
-        target->world = eSRP(eQuat(0, 0, 0.6f, 0.8f), P(5, 5, 140), 1);
+        target->setWorld(eSRP(eQuat(0, 0, 0.6f, 0.8f), P(5, 5, 140), 1));
         EXPECT_EQ(r.h.send("setPos", target), 1);
         EXPECT_EQ(r.h.heard(), "put_me_on_trace_point forceStandbyState");
         EXPECT_EQ(r.h.actor->local.rotation, eQuat(0, 0, 0.6f, 0.8f));

@@ -48,7 +48,7 @@ struct OnLedge : hangtest::ModeRig<eEdgePhysics> {
     void place(const eSRP& at)
     {
         platform->previousWorld = platform->world;
-        platform->local = platform->world = at;
+        platform->local = platform->setWorld(at);
     }
     // The edge as the airborne mode records it: the grab point in the
     // platform's space, the normal in world space.

@@ -43,7 +43,7 @@ eTriMesh* colouredFloor(eGroup* parent, float z, std::vector<eRGBAColor> colours
 eProxy* copyOf(eGroup* parent, const char* target, const ePoint3& at, bool loaded = true)
 {
     auto* p = new eProxy("copy", parent, target, eProxy::GEOPROXY);
-    p->local = p->world = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
+    p->local = p->setWorld(eSRP(eQuat(0, 0, 0, 1), at, 1.0f));
     if (loaded) {
         p->flags |= eProxy::LOADED;
         new eNode("object", p);

@@ -478,6 +478,7 @@ TEST_F(PadTest, ARestartKeepsTheTurnTheUsedButtonsAndThreeLatches)
     ASSERT_NE(turnSpeed, 0.0f);
     ASSERT_NE(angleChange, 0);
     h.actor->world.rotation = padYawRotation(30.0f);
+    eNode_placementChanged();
     pad()->restart();
     EXPECT_EQ(pad()->_turnSpeed, turnSpeed);
     EXPECT_EQ(pad()->getAngleChange(), angleChange);

@@ -293,6 +293,7 @@ TEST(PhysicsResponse, TouchedMaterialsRaiseEnvironmentFlags)
         r.h.setProp(r.history, "waterPointName", "waterTop");
         r.startScripted();
         r.h.actor->world.scale = 2.0f;
+        eNode_placementChanged();
         std::vector<eRef<eMaterial>> held;
         for (int type : row.touched) {
             held.push_back(probescene::material(uint32_t(type)));

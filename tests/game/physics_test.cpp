@@ -102,6 +102,7 @@ TEST(Physics, BeginSetsTheHeroUp)
     PhysicsRig r;
     r.h.actor->flags |= PIVOT_CTRL_APPLIED;
     r.h.actor->local.position = r.h.actor->world.position = P(5, 6, 7);
+    eNode_placementChanged();
     // Where the restart after begin leaves it too.
     r.h.actor->initialSRP.position = P(5, 6, 7);
     r.h.setProp(r.history, "detectWaterStart", 12.0f);
@@ -217,6 +218,7 @@ TEST(Physics, RestartPutsTheHeroOntoGroundWithin200)
         r.hist()->putOnTracePointEnabled = row.enabled;
         r.hist()->setCameraPivotPoint(P(9, 9, 9));
         r.h.actor->local.position = r.h.actor->world.position = row.at;
+        eNode_placementChanged();
         r.h.actor->getALBox()->setPos(row.at);
         p->frameStep = 3.0f;
         p->animRate = 0.25f;
@@ -250,6 +252,7 @@ TEST(Physics, ResetYawTurnsTheHeroAwayFromTheCamera)
         r.start();
         r.h.actor->local.position = r.h.actor->world.position = P(10, 20, 0);
         r.h.actor->world.rotation = r.h.actor->local.rotation = eQuat(0.3f, 0.1f, 0.2f, 0.9274f);
+        eNode_placementChanged();
         EXPECT_EQ(r.h.send("resetYaw"), 1);
         const ePoint3 away = (P(10, 20, 0) - P(camera.x, camera.y, 0)).normalize();
         expectNear(forward(r.h.actor->local.rotation), away, 2e-4f);
@@ -274,6 +277,7 @@ TEST(Physics, DiscardRollPitchKeepsTheHeading)
         const eQuat tilt = eQuat(P(1, 0, 0), 3000, true) * eQuat(P(0, 1, 0), -2000, true);
         const eQuat heading = eBasePhysics::yawRotation(yaw);
         r.h.actor->world.rotation = tilt * heading;
+        eNode_placementChanged();
         EXPECT_EQ(r.h.send("discardRollPitch"), 1);
         const eQuat q = r.h.actor->local.rotation;
         EXPECT_EQ(q.x, 0.0f);
@@ -433,7 +437,7 @@ struct OnPlatform : PhysicsRig {
     void link(const eSRP& before, const eSRP& after, const ePoint3& at, const ePoint3& wanted = P(0, 0, 0))
     {
         platform->previousWorld = before;
-        platform->world = after;
+        platform->setWorld(after);
         eWalkingPhysics* p = physics();
         p->startSRP = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
         p->targetSRP = p->startSRP;

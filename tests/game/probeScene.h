@@ -35,7 +35,7 @@ inline eTransform* transform(eTransform* parent, const eSRP& local)
 {
     auto* t = new eTransform("t", parent);
     t->setLocalSRP(local);
-    t->world = local + parent->getWorldSRP();
+    t->setWorld(local + parent->getWorldSRP());
     t->setNoCollisionFlags(0);
     return t;
 }

@@ -63,7 +63,7 @@ struct ShapeRig {
     {
         auto* a = new Actor("A");
         scene->attachChild(a, -1);
-        a->world = eSRP(eQuat(0, 0, 0, 1), c, 1);
+        a->setWorld(eSRP(eQuat(0, 0, 0, 1), c, 1));
         a->setNoCollisionFlags(0);
         a->setCollision(new eActorCollision);
         s->begin(a, nullptr);

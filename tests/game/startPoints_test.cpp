@@ -33,7 +33,7 @@ public:
 eProxy* proxy(eGroup* parent, const char* name, const char* target, int category, const ePoint3& at)
 {
     auto* p = new eProxy(name, parent, target, category);
-    p->local = p->world = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
+    p->local = p->setWorld(eSRP(eQuat(0, 0, 0, 1), at, 1.0f));
     return p;
 }
 
@@ -49,7 +49,7 @@ void writeLevel(const DiscFolder& disc)
     eRef<eScene> scene(new eScene);
     proxy(scene, "zzz", "", eProxy::HERO, ePoint3(0, 0, 90));
     auto* group = new eTransform("group", scene);
-    group->local = group->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(100, 0, 0), 1.0f);
+    group->local = group->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(100, 0, 0), 1.0f));
     proxy(group, "pim03", "", eProxy::HERO, ePoint3(130, 0, 0));
     // The upload puts the check point in place of "pim01".
     proxy(scene, "pim01", "", eProxy::HERO, ePoint3(10, 20, 30));
@@ -62,7 +62,7 @@ void writeLevel(const DiscFolder& disc)
     // An actor of another script and a plain transform are not start points.
     proxy(scene, "pim00", "points/guard.def", eProxy::ENEMY, ePoint3(-1, -1, -1));
     auto* plain = new eTransform("pim0", scene);
-    plain->local = plain->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(-2, -2, -2), 1.0f);
+    plain->local = plain->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(-2, -2, -2), 1.0f));
     ASSERT_TRUE(eArchive::save("levels/points/points.ar", scene, eArchive::kCurrentVersion, false));
 }
 

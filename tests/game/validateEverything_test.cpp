@@ -204,7 +204,7 @@ TEST(ValidateEverything, PlacementsAndBoxesSettleFromTheLocalPlacements)
 {
     eRef<eScene> scene(new eScene);
     auto* outer = transform("outer", scene, at(10, 0, 0));
-    outer->world = at(-99, -99, -99);
+    outer->setWorld(at(-99, -99, -99));
     auto* inner = transform("inner", outer, at(0, 5, 0));
     eGeometry* boxed = mesh("boxed", inner, true);
     auto* pivot = new ePivot("pivot", outer);

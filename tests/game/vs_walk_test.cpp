@@ -76,7 +76,7 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
 
     eRef<Actor> hero = Actor::load("characters/pim/scripts/murok.def");
     hero->setName("$hero");
-    hero->local = hero->world = eSRP(eQuat(0, 0, 0, 1), at, 1.0f);
+    hero->local = hero->setWorld(eSRP(eQuat(0, 0, 0, 1), at, 1.0f));
     hero->setInitialSRP(hero->local);
     scene->attachChild(hero, 0);
 

@@ -207,6 +207,7 @@ TEST_F(BackendTest, MirroredTransformsCullBackFacesUnlessTwoSided)
     eRef<eMaterial> oneSided = makeMaterial(0, {bitmap}), twoSided = makeMaterial(1, {bitmap});
     eRef<eTransform> mirrored(new eTransform), plain(new eTransform);
     mirrored->world.scale = -1.0f;
+    eNode_placementChanged();
     dc->setMaterial(oneSided, 0);
     struct Step {
         const char* what;

@@ -158,7 +158,7 @@ TEST(Geometry, WorldBoxReachesTheBroadPhase)
     };
     for (const auto& c : cases) {
         eRef<eTransform> t(new eTransform("t", nullptr));
-        t->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 20, 30), 2.0f);
+        t->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 20, 30), 2.0f));
         auto* g = new BoxGeo("g", t, nullptr);
         g->setNoCollisionFlags(c.collide ? 0 : 0x00FF);
         eRef<RecordingBox> box(new RecordingBox);

@@ -38,7 +38,7 @@ eMatrix4 testView()
 eTransform* placedTransform(const eQuat& r, const ePoint3& p, float s)
 {
     eTransform* t = new eTransform;
-    t->world = eSRP(r, p, s);
+    t->setWorld(eSRP(r, p, s));
     return t;
 }
 

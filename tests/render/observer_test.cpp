@@ -374,7 +374,7 @@ TEST(ObserverRecord, RoundTripAtTheCurrentVersion)
     eRef<eObserver> o(new eObserver);
     o->setName("cam");
     o->local = eSRP(eQuat(0, 0, 0.6f, 0.8f), ePoint3(1, 2, 3), 2.0f);
-    o->world = eSRP(eQuat(0, 0.6f, 0, 0.8f), ePoint3(4, 5, 6), 1.0f);
+    o->setWorld(eSRP(eQuat(0, 0.6f, 0, 0.8f), ePoint3(4, 5, 6), 1.0f));
     o->ctrl = new eSRPCombineCtrl;
     o->setOrtho(-10, 20, -30, 40);
     o->fov = 60;

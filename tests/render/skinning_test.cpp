@@ -159,7 +159,7 @@ TEST(SkinningVertex, AMorpherAsNextIsSkinnedInPlace)
     s.skin->next = morph;
     // The bone moves by (0, 0, 1): the morphed shape (target 0), moved.
     auto* bone = new eTransform("bone", scene);
-    bone->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 1), 1.0f);
+    bone->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 1), 1.0f));
     s.skin->bones[0].node = bone;
     s.skin->evalState(s.set);
     expectNear(s.p(1), 10, 1, 1, 0, "morphed, then moved");
@@ -370,7 +370,7 @@ TEST(SkinningLife, AMeshThatDiesLeavesNoPointerInItsSharedSet)
 {
     Skinned s({{1, 0, 0}}, {{0, 0, 1}}, {vertex(0, 255, 255, 1)}, 1);
     eRef<eTransform> place = new eTransform("place", nullptr);
-    place->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(5, 0, 0), 1.0f);
+    place->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(5, 0, 0), 1.0f));
     {
         eRef<eTriMesh> mesh = new eTriMesh("a", place, nullptr, eBox3(ePoint3(0, 0, 0), ePoint3(1, 1, 1)));
         mesh->geoSet = s.set;

@@ -331,7 +331,7 @@ TEST_F(TriMeshDraw, CullingByTheLocalBox)
 TEST(TriMesh, ResetXformLeavesOtherHoldersAlone)
 {
     eRef<eTransform> t = new eTransform;
-    t->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(5, 0, 0), 1.0f);
+    t->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(5, 0, 0), 1.0f));
     eRef<eGeoSet> shared = triangleSet(1, true);
     eRef<eTriMesh> a = meshOf(shared), b = meshOf(shared);
     t->attachChild(a, -1);
@@ -355,7 +355,7 @@ TEST(TriMesh, ResetXformLeavesOtherHoldersAlone)
 TEST(TriMesh, ResetXformRebuildsTheTree)
 {
     eRef<eTransform> t = new eTransform;
-    t->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 7), 1.0f);
+    t->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 7), 1.0f));
     eRef<eGeoSet> set = new eGeoSet;
     set->beginEdit(eGeoSet::POSITIONS);
     set->setVertexCount(6);

@@ -280,7 +280,7 @@ TEST(Pivot, OtherMessages)
 {
     eRef<ePivot> p(new ePivot("p", nullptr));
     eRef<eTransform> mark(new eTransform("mark", nullptr));
-    mark->world = eSRP(eQuat(0, 0, 1, 0), ePoint3(4, 5, 6), 2);
+    mark->setWorld(eSRP(eQuat(0, 0, 1, 0), ePoint3(4, 5, 6), 2));
     p->local = eSRP(kIdentity, ePoint3(1, 1, 1), 3);
 
     eRefMsg setPos("setPos", mark), setRot("setRot", mark), setScl("setScl", new eFloat(0.5f));

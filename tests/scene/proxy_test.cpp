@@ -294,7 +294,7 @@ TEST_F(ProxyTest, TheReplacementKeepsTheProxysPlaceChildrenAndPlacements)
 {
     eRef<eGroup> root(new eGroup("root", nullptr));
     auto* holder = new eTransform("holder", root);
-    holder->local = holder->world = at(10, 0, 0, 2.0f);
+    holder->local = holder->setWorld(at(10, 0, 0, 2.0f));
     // A plain group between the proxy and its nearest transform.
     auto* mid = new eGroup("mid", holder);
     new eNode("first", mid);
@@ -529,7 +529,7 @@ TEST_F(ProxyTest, NoCollisionFlagsSpreadOverWhatLoadedProxiesHoldNestedOnesInclu
 TEST_F(ProxyTest, RecordDumpAndCopyCarryTargetAndCategory)
 {
     eRef<eProxy> p(new eProxy("guard", nullptr, "enemies/guard.def", eProxy::ENEMY));
-    p->local = p->world = at(1, 2, 3);
+    p->local = p->setWorld(at(1, 2, 3));
     p->setNoCollisionFlags(0x12);
     eRef<eProxy> back = loadRoot<eProxy>(archiveBytes(p));
     EXPECT_STREQ(*back->targetName, "enemies/guard.def");

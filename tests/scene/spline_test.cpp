@@ -113,7 +113,7 @@ TEST(Spline, EndsExtensionAndTangents)
 TEST(SplineNode, WorldSpaceAndIntegrate)
 {
     eRef<eTransform> place(new eTransform("place", nullptr));
-    place->world = eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(100, 0, 0), 2.0f);
+    place->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(100, 0, 0), 2.0f));
     eRef<eBezierSplineNode> path = fourKnots(place);
     // A quarter turn about z takes +x to -y; the tangent is not scaled.
     expectPoint(path->getWSPoint(0.5f), ePoint3(100, -30, 0), 1e-3f);
@@ -157,7 +157,7 @@ TEST(SplineNode, WorldSpaceAndIntegrate)
 TEST(SplineNode, FindNearestPoint)
 {
     eRef<eTransform> place(new eTransform("place", nullptr));
-    place->world = eSRP(kIdentity, ePoint3(100, 0, 0), 1.0f);
+    place->setWorld(eSRP(kIdentity, ePoint3(100, 0, 0), 1.0f));
     eRef<eBezierSplineNode> path = fourKnots(place); // x from 100 to 130
 
     // Beside the middle: the first midpoint already lies in the plane.
@@ -371,7 +371,7 @@ TEST(PathConstrainCtrl, MovesAlongThePath)
 
     // Outside 0..1 along the end tangents; the path's placement is not applied.
     eRef<eTransform> place(new eTransform("place", nullptr));
-    place->world = eSRP(kIdentity, ePoint3(100, 0, 0), 1.0f);
+    place->setWorld(eSRP(kIdentity, ePoint3(100, 0, 0), 1.0f));
     place->attachChild(path, -1);
     c->percentCtrl = constant(-0.5f);
     expectPoint(c->getValue(0.0f), ePoint3(0, -4.5f, 0));

@@ -82,7 +82,7 @@ TEST(Transform, RestartComposesWithTheParentTransform)
 {
     eRef<eTransform> outer(new eTransform("outer", nullptr));
     eRef<eTransform> inner(new eTransform("inner", outer));
-    outer->world = at(10, 0, 0);
+    outer->setWorld(at(10, 0, 0));
     inner->local = at(1, 0, 0, 2);
     inner->restart(reinterpret_cast<eAnimate*>(&*outer)); // any animate: no controller is asked
     EXPECT_EQ(inner->world.position.x, 11.0f);
@@ -133,7 +133,7 @@ TEST(Transform, QuickSaveCarriesTwoPlacementsOnly)
     eRef<eTransform> t(new eTransform("t", nullptr));
     eNode* child = new eNode("c", t);
     t->local = at(1, 2, 3);
-    t->world = at(4, 5, 6);
+    t->setWorld(at(4, 5, 6));
     eArchive ar;
     ar.saveBegin(137, true);
     const unsigned before = ar.position;
@@ -164,7 +164,7 @@ TEST(Transform, DumpShowsPlacementsUnderToggle103)
 {
     eRef<eTransform> t(new eTransform("t", nullptr));
     t->local = at(1, 2, 3);
-    t->world = at(4, 5, 6, 2);
+    t->setWorld(at(4, 5, 6, 2));
     auto dumped = [&] {
         std::ostringstream os;
         t->dump(os, 2);

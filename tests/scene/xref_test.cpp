@@ -78,7 +78,7 @@ protected:
     eTransform* place(const char* name, float x)
     {
         auto* t = new eTransform(name, level);
-        t->local = t->world = eSRP(kIdentity, ePoint3(x, 0, 0), 1.0f);
+        t->local = t->setWorld(eSRP(kIdentity, ePoint3(x, 0, 0), 1.0f));
         return t;
     }
 
@@ -344,7 +344,7 @@ TEST_F(XRefTest, SkinnedMeshesOfUpTo38BonesAreAccepted)
         auto* hip = new eTransform("hip", s);
         auto* mesh = new eTriMesh;
         s->attachChild(mesh, -1);
-        mesh->geoSet = new eGeoSet;
+        mesh->setGeoSet(new eGeoSet);
         auto* skin = new ePhyTriMesh;
         mesh->geoSet->setModifier(skin);
         eMatrix4 offset = eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f).toMatrix4();

@@ -39,6 +39,7 @@ Actor* makeActor(eGroup* parent, const char* name, std::initializer_list<const c
 void moveTo(Actor* a, const ePoint3& p)
 {
     a->local.position = a->world.position = p;
+    eNode_placementChanged();
     a->alBox->setPos(p);
 }
 

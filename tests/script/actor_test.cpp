@@ -351,6 +351,7 @@ TEST(Actor, BroadPhaseBoxFromTheScriptsMiscSizes)
                 ns->addStringProp("misc", new StringProperty(key, value));
             eRef<Actor> actor(new Actor("a"));
             actor->world.position = p;
+            eNode_placementChanged();
             auto* child = new eGroup("child", actor);
             auto* grandchild = new eNode("grandchild", child);
             child->setALBox(new eALBox);

@@ -318,8 +318,8 @@ TEST(CollisionShape, FollowedNodeAndScale)
     s.setProp(s.ns, can, "h", 4.0f);
     auto* bone = new eTransform("Kolizja", s.actor);
     s.start();
-    s.actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(100, 0, 0), 1.0f);
-    bone->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 20, 30), -2.0f);
+    s.actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(100, 0, 0), 1.0f));
+    bone->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 20, 30), -2.0f));
     auto* sphere = s.gadget<eCollisionSphere>(ball);
     auto* cylinder = s.gadget<eCollisionCylinder>(can);
     EXPECT_EQ(sphere->getRadius(), 6.0f);
@@ -334,6 +334,7 @@ TEST(CollisionShape, FollowedNodeAndScale)
     // Turned with the node when asked: a quarter turn about z.
     sphere->offsetInLocal = true;
     bone->world.rotation = eQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f));
+    eNode_placementChanged();
     const ePoint3 p = sphere->getWorldPos();
     EXPECT_NEAR(std::fabs(p.y - 20.0f), 1.0f, 1e-5f) << pt(p);
     EXPECT_NEAR(p.x, 10.0f, 1e-5f) << pt(p);
@@ -510,7 +511,7 @@ TEST(CollisionShape, HitHero)
     const int spike = s.declare(s.ns, &eCollisionCylinder::_TypeInfo, "spike");
     s.setProp(s.ns, spike, "offsetZ", 5.0f);
     s.start();
-    s.actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(1, 2, 3), 1.0f);
+    s.actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(1, 2, 3), 1.0f));
     auto* shape = s.gadget<eCollisionCylinder>(spike);
 
     // No hero yet: nobody is hurt, and one warning says so.
@@ -560,7 +561,7 @@ TEST(CollisionShape, WorldQuery)
     box->colliders.add(other.actor);
     for (const auto& [x, hit] : {std::pair{1.5f, true}, std::pair{5.0f, false}}) {
         SCOPED_TRACE(x);
-        other.actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(x, 0, 0), 1.0f);
+        other.actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(x, 0, 0), 1.0f));
         s.send(sphere, "isect");
         EXPECT_EQ(sphere->getStatus("anyWorldCollision", nullptr), hit ? 1 : 0);
         s.send(cylinder, "isect");
@@ -568,9 +569,11 @@ TEST(CollisionShape, WorldQuery)
     }
     // The last answer stays, active or not, until the next query.
     other.actor->world.position = ePoint3(1.5f, 0, 0);
+    eNode_placementChanged();
     s.send(sphere, "isect");
     sphere->active = false;
     other.actor->world.position = ePoint3(50, 0, 0);
+    eNode_placementChanged();
     s.update();
     EXPECT_TRUE(sphere->getStatus("anyWorldCollision", nullptr));
     s.actor->setALBox(nullptr);
@@ -589,6 +592,7 @@ TEST(CollisionShape, WorldQueryTouchesInAScene)
         a->setProp(a->ns, 2, "r", 1.0f);
     }
     other.actor->world.position = ePoint3(1.5f, 0, 0);
+    eNode_placementChanged();
     s.start();
     other.start();
     scene->attachChild(s.actor, -1);
@@ -602,6 +606,7 @@ TEST(CollisionShape, WorldQueryTouchesInAScene)
     EXPECT_TRUE(sphere->getStatus("anyWorldCollision", nullptr));
     EXPECT_EQ(s.heard(), "touch touch");
     other.actor->world.position = ePoint3(2.5f, 0, 0);
+    eNode_placementChanged();
     s.send(sphere, "isect");
     EXPECT_FALSE(sphere->getStatus("anyWorldCollision", nullptr));
     EXPECT_EQ(s.heard(), "untouch untouch");
@@ -825,7 +830,7 @@ TEST(CollisionMesh, BoxMovesToTheActor)
         SCOPED_TRACE("an actor without a box gets one around both");
         ScriptedActor s;
         const int hull = s.declare(s.ns, &eCollisionMesh::_TypeInfo, "hull");
-        s.actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 5, 1), 1.0f);
+        s.actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 5, 1), 1.0f));
         eTriMesh* mesh = makeMesh("body", s.actor, 1, false, &meshBox);
         s.begin();
         EXPECT_EQ(mesh->getALBox(), nullptr);
@@ -842,7 +847,7 @@ TEST(CollisionMesh, BoxMovesToTheActor)
         const int second = s.declare(s.ns, &eCollisionMesh::_TypeInfo, "tail");
         s.setMeshChoice("hull", "false", nullptr, "body");
         s.setMeshChoice("tail", "false", nullptr, "tip");
-        s.actor->world = eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 5, 1), 1.0f);
+        s.actor->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(10, 5, 1), 1.0f));
         makeMesh("body", s.actor, 1, false, &meshBox);
         const eBox3 tipBox(ePoint3(30, 30, 30), ePoint3(32, 32, 32));
         eTriMesh* tip = makeMesh("tip", s.actor, 1, false, &tipBox);

@@ -101,7 +101,7 @@ DemoFrame drawEightCases(const std::string& disc)
     for (const Case& c : cases) {
         eRef<eTransform> t(new eTransform("case", nullptr));
         t->local = eSRP(eQuat(0, 0, 0, 1), c.at, c.scale);
-        t->world = t->local;
+        t->setWorld(t->local);
         eTransform* saved;
         dc->pushTransform(saved);
         dc->currentTransform = t;

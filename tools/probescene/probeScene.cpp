@@ -43,7 +43,7 @@ eTriMesh* mesh(const char* name, eGroup* parent, SavableGeoSet* set, eMaterial* 
     eBox3 box;
     set->getBound(box);
     auto* m = new eTriMesh(name, parent, material, box);
-    m->geoSet = set;
+    m->setGeoSet(set);
     set->buildAB();
     return m;
 }
@@ -51,7 +51,7 @@ eTriMesh* mesh(const char* name, eGroup* parent, SavableGeoSet* set, eMaterial* 
 eTransform* place(const std::string& name, eGroup* parent, const eSRP& at)
 {
     auto* t = new eTransform(name.c_str(), parent);
-    t->local = t->world = at;
+    t->local = t->setWorld(at);
     return t;
 }
 
@@ -142,7 +142,7 @@ void shapes(eScene* scene)
 
     auto* crate = new Actor("crate");
     scene->attachChild(crate, -1);
-    crate->local = crate->world = eSRP(kIdentity, kCrate, 1.0f);
+    crate->local = crate->setWorld(eSRP(kIdentity, kCrate, 1.0f));
     crate->setNamespace(crateScript());
     // Four sides and a lid facing up.
     mesh("crateSides", crate, meshbuild::column(20, 40, 1), surface("levels/demo/sign.bmp", 0, 0x1000));

@@ -355,7 +355,7 @@ Checker::~Checker()
 
 bool Checker::ours(const Case& c)
 {
-    parts->frame->world = c.frame;
+    parts->frame->setWorld(c.frame);
     eNode* target;
     switch (c.target) {
     case Target::Triangle: {

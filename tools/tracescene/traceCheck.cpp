@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -33,6 +35,44 @@ int RecordingTracer::hit(const ePoint3& point, eGeometry* geometry, int triangle
 {
     got.push_back({geometry, triangle, point, plane});
     return 0;
+}
+
+int ReferenceTracer::isectGroup(eGroup* group)
+{
+    return eIsectAction::isectGroup(group);
+}
+
+int ReferenceTracer::isectABNodesOfMesh(eTriMesh* mesh)
+{
+    return eIsectAction::isectABNodesOfMesh(mesh);
+}
+
+bool ReferenceTracer::isectABBox(eABB& node)
+{
+    ePoint3 entry;
+    return !noFrame && isectLineBox(entry, localStart, localEnd, eBox3(node.min, node.max));
+}
+
+void ReferenceTracer::localizeShapeBound()
+{
+    eMatrix4 inverse;
+    objectTransform.toInverseMatrix4(inverse);
+    unsigned nonFinite = 0;
+    for (float e : inverse.m)
+        nonFinite |= (std::bit_cast<unsigned>(e) & 0x7F800000u) == 0x7F800000u;
+    noFrame = objectTransform.scale == 0.0f || nonFinite;
+    if (noFrame) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        localStart = localEnd = ePoint3(nan, nan, nan);
+        localBox = eBox3(localStart, localEnd);
+        return;
+    }
+    inverse.xform43(localStart, start);
+    inverse.xform43(localEnd, end);
+    localBox = eBox3(ePoint3(std::min(localStart.x, localEnd.x), std::min(localStart.y, localEnd.y),
+                             std::min(localStart.z, localEnd.z)),
+                     ePoint3(std::max(localStart.x, localEnd.x), std::max(localStart.y, localEnd.y),
+                             std::max(localStart.z, localEnd.z)));
 }
 
 void exhaustive(const std::vector<eGeometry*>& parts, const Segment& segment, std::vector<Crossing>& out)

@@ -36,6 +36,18 @@ public:
     using eTracer::hit;
 };
 
+// The trace as it ran before anything was kept between segments: the
+// framework's own group and tree walks (every child visited, every tree node
+// clipped exactly), the inverse of the object's frame built afresh for every
+// object. What the tracer reports must be this, bit for bit.
+class ReferenceTracer : public RecordingTracer {
+public:
+    int isectGroup(eGroup* group) override;
+    int isectABNodesOfMesh(eTriMesh* mesh) override;
+    bool isectABBox(eABB& node) override;
+    void localizeShapeBound() override;
+};
+
 // Every crossing of the segment with the parts (meshes and shape nodes),
 // part after part, each mesh's triangles in the order of its tree's leaves,
 // none passed over, in the frame the trace uses for that piece.

@@ -87,7 +87,7 @@ eTransform* transformUnder(eTransform* parent, const eSRP& local, const char* na
 {
     auto* t = new eTransform(name, parent);
     t->setLocalSRP(local);
-    t->world = local + parent->getWorldSRP();
+    t->setWorld(local + parent->getWorldSRP());
     t->previousWorld = t->world;
     t->setNoCollisionFlags(0);
     return t;

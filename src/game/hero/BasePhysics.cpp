@@ -324,6 +324,7 @@ int eBasePhysics::handler(eObject* self, eMsg* msg)
         const ePoint3 p = actor->world.position;
         const eQuat yaw = yawRotation(std::atan2(c.x - p.x, c.y - p.y));
         actor->local.rotation = actor->world.rotation = yaw;
+        eNode_placementChanged();
         physics->startSRP.rotation = physics->targetSRP.rotation = yaw;
         actor->dirtySphBound();
         return 1;

@@ -289,6 +289,7 @@ void eHistory::putMeOnTracePoint()
     velocity = ePoint3(0.0f, 0.0f, 0.0f);
     owner->local.position = groundPoint;
     owner->world.position = groundPoint;
+    eNode_placementChanged();
     owner->dirtySphBound();
 }
 
@@ -445,6 +446,7 @@ int eHistory::handler(eObject* self, eMsg* msg)
             Actor* hero = h->owner;
             hero->local.position = hero->world.position = to.position;
             hero->local.rotation = hero->world.rotation = to.rotation;
+            eNode_placementChanged();
             hero->dirtySphBound();
             h->event("put_me_on_trace_point");
             h->event("forceStandbyState");
