@@ -1,5 +1,5 @@
 // Visibility sets, built from node names once a level's scene is loaded.
-// Parts of the scene that can be switched off are nodes named "VS-…"; box
+// Pieces of the scene that can be switched off are nodes named "VS-…"; box
 // zones named "SW:…" (a doorway), "ZS:…" (the region the hero starts in) and
 // "MF:…" (a region inside which parts are shown) list which parts they show.
 // createVS turns those lists into ordinary "enable" and "disable" enter and
@@ -7,7 +7,7 @@
 //
 // A zone's item list is its name from the fourth character on: items split
 // at ";", white space skipped only right after each ";". "*" is every part,
-// "-name" the part "VS-name" negated, "name" the part "VS-name".
+// "-name" the node "VS-name" negated, "name" the node "VS-name".
 #pragma once
 
 #include "core/Array.h"
