@@ -388,6 +388,21 @@ TEST(CameraCDRGather, MasksListsAndBadTriangles)
     EXPECT_EQ(s.a.pointCount, points);
 }
 
+TEST(CameraCDRGather, StripTrianglesKeepTheirWinding)
+{
+    // A strip of two triangles across the line of sight, inside the wedge:
+    // the second is taken as t, t + 2, t + 1, so both face the same way.
+    Scene s;
+    eTriMesh* m = probescene::mesh(s.root,
+                                   tracescene::geoSet({P(-10, -200, 90), P(-10, -200, 110), P(10, -200, 90),
+                                                       P(10, -200, 110)},
+                                                      {}, {4}));
+    probescene::boxAround(m);
+    s.run();
+    ASSERT_EQ(s.a.polyCount, 2);
+    EXPECT_NEAR(s.a.polys[0].plane.n * s.a.polys[1].plane.n, 1, 1e-5f);
+}
+
 TEST(CameraCDRGather, PlacementNotFiniteSkipsItsTriangles)
 {
     Scene s;
