@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 EngineStart::EngineStart()
@@ -51,4 +52,23 @@ void startLevel(eScene* scene, const char* disc)
     setupNoCollisionFlags(scene);
     beginScene(scene);
     scene->restart(scene);
+}
+
+eRef<eScene> startDiscScene(const char* tool, const char* disc, const char* file)
+{
+    const std::string path = std::string(disc) + "/output/" + file;
+    eRef<eScene> scene = readSceneFile(tool, path.c_str());
+    if (scene)
+        startLevel(scene, disc);
+    return scene;
+}
+
+FILE* openToolOutput(const char* tool, const char* file)
+{
+    if (!file)
+        return stdout;
+    FILE* f = std::fopen(file, "w");
+    if (!f)
+        std::fprintf(stderr, "%s: cannot write %s\n", tool, file);
+    return f;
 }

@@ -6,6 +6,8 @@
 #include "core/Application.h"
 #include "core/lang.h"
 
+#include <cstdio>
+
 class eScene;
 
 // The engine registered and its memory set up for a load, as the game does
@@ -29,3 +31,11 @@ eRef<eScene> readSceneFile(const char* tool, const char* file);
 // Uploads the proxies from the disc folder, marks the no-collision nodes,
 // begins every node and restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);
+
+// The scene of the disc's output/<file>, read and started; null after a
+// message as readSceneFile prints it.
+eRef<eScene> startDiscScene(const char* tool, const char* disc, const char* file);
+
+// The file a tool writes its text to, or the standard output when file is
+// null; null after "<tool>: cannot write <file>" when it cannot be opened.
+FILE* openToolOutput(const char* tool, const char* file);

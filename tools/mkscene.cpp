@@ -32,7 +32,9 @@
 // turntable; the hero's own archive, build/gcn/characters/pim/pim.ea, is
 // saved before the level.
 // After it, the probe scene of probescene/probeScene.h,
-// output/levels/probe/probe.ar.
+// output/levels/probe/probe.ar, and the camera collision scene of
+// cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
+#include "cdrscene/cdrScene.h"
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
@@ -1084,5 +1086,5 @@ int main(int argc, char** argv)
     if (!save("levels/demo/demo.ar", scene))
         return 1;
     // Built after the sample level, which it leaves as it was saved.
-    return probescene::save() ? 0 : 1;
+    return probescene::save() && cdrscene::save() ? 0 : 1;
 }

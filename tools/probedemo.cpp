@@ -390,15 +390,11 @@ int main(int argc, char** argv)
         return usage();
 
     ToolLoad load;
-    const std::string path = std::string(disc) + "/output/" + kFile;
-    eRef<eScene> scene = readSceneFile("probedemo", path.c_str());
+    eRef<eScene> scene = startDiscScene("probedemo", disc, kFile);
     if (!scene)
         return 1;
-    startLevel(scene, disc);
-    if (file && !(out = std::fopen(file, "w"))) {
-        std::fprintf(stderr, "probedemo: cannot write %s\n", file);
+    if (!(out = openToolOutput("probedemo", file)))
         return 1;
-    }
     std::fprintf(out, "probe scene %s: \"%s\"\n", kFile, *scene->getDescription());
     ProbeBox box(scene);
     verticalTraces(box);
