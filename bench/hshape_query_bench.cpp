@@ -19,6 +19,7 @@
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "tracescene/traceScene.h"
+#include "bulletWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
@@ -51,14 +52,6 @@ eHShape* defaultHull()
     return h;
 }
 
-eBox3 boxOf(const std::vector<ePoint3>& points)
-{
-    eBox3 b(points[0], points[0]);
-    for (const ePoint3& p : points)
-        b.include(p, p);
-    return b;
-}
-
 // A scene of world-space meshes (each with its broad-phase box) and
 // spheres, the hero's query and box in it, and Bullet's world of the same
 // triangles.
@@ -69,33 +62,19 @@ struct Level {
     std::unique_ptr<eMurokIA> query;
     std::vector<ePoint3> places;
 
-    std::unique_ptr<btTriangleMesh> btMesh;
-    std::unique_ptr<btBvhTriangleMeshShape> btShape;
-    std::unique_ptr<btCollisionObject> btLevel;
     std::vector<std::unique_ptr<btSphereShape>> btSphereShapes;
     std::vector<std::unique_ptr<btCollisionObject>> btSpheres;
-    std::unique_ptr<btDefaultCollisionConfiguration> btConfig;
-    std::unique_ptr<btCollisionDispatcher> btDispatcher;
-    std::unique_ptr<btDbvtBroadphase> btBroadphase;
-    std::unique_ptr<btCollisionWorld> btWorld;
     std::unique_ptr<btCapsuleShapeZ> btCapsule;
     std::unique_ptr<btCollisionObject> btHero;
+    // Last, so that the world goes before the objects in it.
+    std::unique_ptr<bulletworld::World> bt;
 
     Level(const std::vector<Triangle>& triangles, const std::vector<std::pair<ePoint3, float>>& spheres)
     {
         root = new eScene;
         root->setNoCollisionFlags(0);
         root->setAsCurrent();
-        for (size_t at = 0; at < triangles.size(); at += kMeshTriangles) {
-            std::vector<ePoint3> world;
-            for (size_t k = at; k < std::min(triangles.size(), at + kMeshTriangles); ++k)
-                world.insert(world.end(), triangles[k].begin(), triangles[k].end());
-            auto* mesh = new eTriMesh;
-            mesh->setGeoSet(tracescene::geoSet(world));
-            mesh->setNoCollisionFlags(0);
-            root->attachChild(mesh, -1);
-            new eALBox(mesh, boxOf(world));
-        }
+        bulletworld::addBoxedMeshes(root, triangles, kMeshTriangles);
         for (const auto& [c, r] : spheres) {
             auto* t = new eTransform("ball", root);
             t->setLocalSRP(eSRP(eQuat(0, 0, 0, 1), c, 1));
@@ -114,29 +93,18 @@ struct Level {
         query->setWaterDetect(0, 110);
         query->excludedNode = heroNode;
 
-        btMesh = std::make_unique<btTriangleMesh>();
-        for (const Triangle& t : triangles)
-            btMesh->addTriangle(btVector3(t[0].x, t[0].y, t[0].z), btVector3(t[1].x, t[1].y, t[1].z),
-                                btVector3(t[2].x, t[2].y, t[2].z));
-        btShape = std::make_unique<btBvhTriangleMeshShape>(btMesh.get(), true);
-        btConfig = std::make_unique<btDefaultCollisionConfiguration>();
-        btDispatcher = std::make_unique<btCollisionDispatcher>(btConfig.get());
-        btBroadphase = std::make_unique<btDbvtBroadphase>();
-        btWorld = std::make_unique<btCollisionWorld>(btDispatcher.get(), btBroadphase.get(), btConfig.get());
-        btLevel = std::make_unique<btCollisionObject>();
-        btLevel->setCollisionShape(btShape.get());
-        btWorld->addCollisionObject(btLevel.get());
+        bt = std::make_unique<bulletworld::World>(triangles);
         for (const auto& [c, r] : spheres) {
             btSphereShapes.push_back(std::make_unique<btSphereShape>(r));
             btSpheres.push_back(std::make_unique<btCollisionObject>());
             btSpheres.back()->setCollisionShape(btSphereShapes.back().get());
             btSpheres.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
-            btWorld->addCollisionObject(btSpheres.back().get());
+            bt->world->addCollisionObject(btSpheres.back().get());
         }
         btCapsule = std::make_unique<btCapsuleShapeZ>(kRadius, kHeight - 2 * kRadius);
         btHero = std::make_unique<btCollisionObject>();
         btHero->setCollisionShape(btCapsule.get());
-        btWorld->updateAabbs();
+        bt->world->updateAabbs();
     }
 
     // One whole query at p, as a movement mode runs it; the wall response's
@@ -173,7 +141,7 @@ struct Level {
         const ePoint3 c = p + ePoint3(0, 0, kOffset + kHeight / 2);
         btHero->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
         Contacts contacts;
-        btWorld->contactTest(btHero.get(), contacts);
+        bt->world->contactTest(btHero.get(), contacts);
         return contacts.count;
     }
 };
