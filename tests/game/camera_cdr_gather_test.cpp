@@ -403,6 +403,22 @@ TEST(CameraCDRGather, StripTrianglesKeepTheirWinding)
     EXPECT_NEAR(s.a.polys[0].plane.n * s.a.polys[1].plane.n, 1, 1e-5f);
 }
 
+TEST(CameraCDRGather, ZeroOrVerticalLineOfSightGathersNothing)
+{
+    // A triangle at the origin, first gathered by a query whose wedge holds
+    // the origin (every face's distance of the origin, its w, positive);
+    // the faces a zero or vertical line of sight cannot build must not keep
+    // those distances.
+    Scene s;
+    s.mesh({P(-10, 0, -10), P(10, 0, -10), P(0, 0, 10)});
+    for (const ePoint3& eye : {P(0, 0, 0), P(0, 0, 150)}) {
+        s.run(false, P(0, -150, 0), P(0, 150, 0));
+        ASSERT_EQ(s.a.polyCount, 1);
+        s.run(false, eye, eye.z == 0 ? eye : P(0, 0, -150));
+        EXPECT_EQ(s.a.polyCount, 0) << eye.z;
+    }
+}
+
 TEST(CameraCDRGather, PlacementNotFiniteSkipsItsTriangles)
 {
     Scene s;

@@ -65,6 +65,16 @@ bool pushes(const eGeometry* node, const eSRP& placement)
     return !(node->noCollisionFlags & kNearOnlyBit) && finite(placement);
 }
 
+// A face of the volume through three points. A zero or vertical line of
+// sight has no side direction and some faces cannot be built: such a face
+// keeps every point out (rather than keeping the distance of an earlier
+// query), so nothing is gathered.
+void face(ePlane& plane, const ePoint3& a, const ePoint3& b, const ePoint3& c)
+{
+    if (!ePlane_create(plane, a, b, c))
+        plane = ePlane(ePoint3(0.0f, 0.0f, 0.0f), -1.0f);
+}
+
 int clampCount(int count)
 {
     return std::clamp(count, 0, ecameraCDR::kMaxPolys);
@@ -188,14 +198,12 @@ void ecameraCDR::CameraIsectAction::recomputeClipPlanes(const ePoint3& e, const 
     const ePoint3 tP = t + side * h, tM = t - side * h;
     const ePoint3 tPlow = tP - lower, tMlow = tM - lower;
 
-    // A zero line of sight makes some of these degenerate; they are left as
-    // ePlane_create leaves them.
-    ePlane_create(clipPlanes[PLANE_N], tPlow, backPM, tMlow);
-    ePlane_create(clipPlanes[PLANE_F], backPP, tP, tM);
-    ePlane_create(clipPlanes[PLANE_R], tP, backPP, tPlow);
-    ePlane_create(clipPlanes[PLANE_L], backMP, tM, tMlow);
-    ePlane_create(clipPlanes[PLANE_B], backPM, backPP, backMM);
-    ePlane_create(clipPlanes[PLANE_T], tP, tPlow, tMlow);
+    face(clipPlanes[PLANE_N], tPlow, backPM, tMlow);
+    face(clipPlanes[PLANE_F], backPP, tP, tM);
+    face(clipPlanes[PLANE_R], tP, backPP, tPlow);
+    face(clipPlanes[PLANE_L], backMP, tM, tMlow);
+    face(clipPlanes[PLANE_B], backPM, backPP, backMM);
+    face(clipPlanes[PLANE_T], tP, tPlow, tMlow);
 
     nearSlabPlane = ePlane(-clipPlanes[PLANE_B].n, -clipPlanes[PLANE_B].d + kNearSlab);
 }
@@ -366,12 +374,13 @@ int ecameraCDR::CameraIsectAction::isectCylNode(eCylNode* node)
 
 void ecameraCDR::CameraIsectAction::responseSphere(const ePoint3& c, float r)
 {
+    // Written so that a value that is not a number pushes nothing.
     const float s = eyePlane.distance(c);
-    if (s >= eyeDistance - kR || s < 0.0f)
+    if (!(s < eyeDistance - kR && s >= 0.0f))
         return;
     const ePoint3 q3 = (c - eye) - fwd * s;
     const float q = q3 * q3;
-    if (q > r * r || q < 0.000001f)
+    if (!(q <= r * r && q >= 0.000001f))
         return;
     const float k = 0.5f * (1.0f - s / eyeDistance);
     const ePoint3 push = q3 * r * std::sqrt(k) / q;
