@@ -118,7 +118,7 @@ namespace {
 // pages do.
 void openSpecialPage(eMenu& menu, eLevelPanelItemGroup& page)
 {
-    menu.active = menu.listener ? menu.listener->menuCallback(eMenuListener::MENU_ACTIVATED) : false;
+    menu.active = menu.listener && menu.listener->menuCallback(eMenuListener::MENU_ACTIVATED) != 0;
     eMenuContext& entry = menu.pages[2];
     entry.root = entry.current = &page;
     entry.activateOnEnter = false;

@@ -18,14 +18,14 @@ class eSndEmiter;
 class eSndEmiterAmb;
 class eUI;
 
-// The one who acts on the menu's events: 0xFFF10000 the menu opens (the
-// answer decides when the player opens it), 0xFFF20000 it closes; any other
-// value is an item's id or a page's back id.
+// The one who acts on the menu's events: 0xFFF10000 the menu opens (a
+// nonzero answer lets it open), 0xFFF20000 it closes; any other value is an
+// item's id or a page's back id.
 class eMenuListener {
 public:
     enum : int { MENU_ACTIVATED = (int)0xFFF10000, MENU_DEACTIVATED = (int)0xFFF20000 };
     virtual ~eMenuListener() = default;
-    virtual bool menuCallback(int code) = 0;
+    virtual int menuCallback(int code) = 0;
 };
 
 // One entry of a page.
