@@ -1,20 +1,11 @@
-// Placeholders of the application's menu and level-loading operations,
-// linked only until pim2mainMenus.cpp and pim2mainLoad.cpp define them (their
-// definitions take precedence); this file goes once both are in.
+// Placeholders of the application's level-loading operations, linked only
+// until pim2mainLoad.cpp defines them (its definitions take precedence); this
+// file goes once it is in.
 #include "game/pim2main.h"
 
 #include "render/Bitmap.h"
 
 #define PIM2_PENDING __attribute__((weak))
-
-PIM2_PENDING void ePim2Gamelet::setupMenu() {}
-PIM2_PENDING void ePim2Gamelet::setupConfigMenu() {}
-PIM2_PENDING void ePim2Gamelet::setupPS2AndXboxConfig() {}
-PIM2_PENDING void ePim2Gamelet::setupLoadSaveMenu() {}
-PIM2_PENDING void ePim2Gamelet::processMenu()
-{
-    _menuRequest = 0;
-}
 
 PIM2_PENDING void ePim2Gamelet::loadLevel(int n)
 {
