@@ -7,12 +7,17 @@
 #include "core/messages.h"
 #include "core/scrambledDisc.h"
 #include "core/theLang.h"
+#include "effects/FSMB.h"
+#include "effects/FSSprite.h"
 #include "game/LevelList.h"
 #include "game/hero/padgadget.h"
 #include "game/pim2main.h"
 #include "heroScript.h"
 #include "pad/pad.h"
+#include "render/DrawContext.h"
+#include "scene/Scene.h"
 #include "sound/musicManagerGCN.h"
+#include "ui/UI.h"
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
@@ -483,4 +488,141 @@ TEST_F(Pim2Main, LoadTestWaitsForPendingCommandsAndOpenMenus)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app._menuRequest, 2);
     app._menu = nullptr;
+}
+
+// ---- frame hooks
+
+namespace {
+
+// Records the numbered level loads instead of loading.
+class LoadRecorder : public ePim2Gamelet {
+public:
+    std::vector<int> loads;
+    void loadLevel(int n) override { loads.push_back(n); }
+};
+
+} // namespace
+
+TEST_F(Pim2Main, TheFirstFrameLoadsTheStartLevelOnce)
+{
+    LoadRecorder rec;
+    rec._startLevel = 1;
+    rec.createObserver();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        rec.tick(1.0f / 60.0f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec.loads, std::vector<int>{1});
+}
+
+TEST_F(Pim2Main, UnderAMenuTheCheatInputListensAndPlayTimeStops)
+{
+    LoadRecorder rec;
+    rec.createObserver();
+    testing::internal::CaptureStdout();
+    rec.tick(1.0f / 60.0f);
+    for (bool frozen : {true, false}) {
+        rec.setFrozen(frozen);
+        theGame.playTime = 0.0f;
+        // No shoulder button is held: a listening input forgets what was typed.
+        theGame.cheatCode.typed = "AB";
+        rec.tick(0.5f);
+        EXPECT_EQ(theGame.playTime, frozen ? 0.0f : 0.5f) << frozen;
+        EXPECT_EQ(std::string(*theGame.cheatCode.typed), frozen ? "" : "AB") << frozen;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Pim2Main, CheatResultsAreServedOnce)
+{
+    app._loadedLevel = 2;
+    bool* flags = theGame.cheatCode.flags;
+    flags[eCheatCode::OPEN_ALL_LEVELS] = true;
+    flags[eCheatCode::LOADTEST] = true;
+    flags[eCheatCode::OPEN_NEXT_LEVEL] = true;
+    testing::internal::CaptureStdout();
+    app.serveCheatResults();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OPEN_NEXT_LEVEL: _loadedLevel: 2\n");
+    EXPECT_EQ(openLevels(), "ooo");
+    EXPECT_TRUE(app._loadTestRunning);
+    EXPECT_EQ(app._menuRequest, ePim2Gamelet::MENU_NEXT_LEVEL);
+    EXPECT_FALSE(flags[eCheatCode::OPEN_ALL_LEVELS] || flags[eCheatCode::LOADTEST] ||
+                 flags[eCheatCode::OPEN_NEXT_LEVEL]);
+    app._menuRequest = 0;
+    app.serveCheatResults();
+    EXPECT_EQ(app._menuRequest, 0);
+}
+
+TEST_F(Pim2Main, WhileTheMenuIsUpOnlyTheMenuIsDrawn)
+{
+    app.createObserver();
+    addMenuNodeTags();
+    app._menuOrtho = new eOrtho2D;
+    app._menu = new eMenu(&app, false, false);
+    app._menuOrtho->attachChild(app._menu, -1);
+    eDrawContext* dc = app.getDrawContext();
+
+    testing::internal::CaptureStdout();
+    app._menu->setActive(true);
+    app._frameDrawn = false;
+    const int scenesDrawn = dc->frameCounter;
+    app.draw();
+    EXPECT_TRUE(app._frameDrawn);
+    EXPECT_EQ(dc->frameCounter, scenesDrawn);
+    EXPECT_EQ(dc->drawMask, unsigned(NODE_PASS2));
+    EXPECT_TRUE(theFSSprite.suppressed);
+    EXPECT_TRUE(theFSMB_isDisabled);
+
+    app._menu->setActive(false);
+    app.draw();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dc->frameCounter, scenesDrawn + 1);
+    EXPECT_FALSE(theFSSprite.suppressed);
+    EXPECT_FALSE(theFSMB_isDisabled);
+}
+
+TEST_F(Pim2Main, UpdateKeepsTheSceneOnAndServesAStatisticsRequest)
+{
+    app.createObserver();
+    addMenuNodeTags();
+    app._menu = new eMenu(&app, false, false);
+    eRef<eNode> env(new eNode);
+    app._globalEnv = env;
+    env->flags = 0;
+    app.getScene()->flags &= ~0x30002409u;
+    app._levelStatsPending = true;
+    app._levelStatsPage = 1;
+    app.update(1.0f / 60.0f, 1.0f / 60.0f);
+    EXPECT_EQ(env->flags, 0x30002409u);
+    EXPECT_EQ(app.getScene()->flags & 0x30002409u, 0x30002409u);
+    EXPECT_FALSE(app._levelStatsPending);
+    EXPECT_TRUE(app._menu->statisticsMode);
+
+    // The environment gone with its level is not touched.
+    env = nullptr;
+    EXPECT_EQ(static_cast<eNode*>(app._globalEnv), nullptr);
+    app.update(1.0f / 60.0f, 2.0f / 60.0f);
+}
+
+TEST_F(Pim2Main, FrameStatisticsAtFrames18To44And55)
+{
+    eDrawContext* dc = app.getDrawContext();
+    std::string out;
+    for (int frame = 1; frame <= 60; ++frame) {
+        dc->frameCounter = frame;
+        lastUpdateTime = frame <= 30 ? 0.25f / 60.0f : 0.75f / 60.0f;
+        testing::internal::CaptureStdout();
+        app.postFrame();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (!printed.empty())
+            out += std::to_string(frame) + ":" + printed;
+    }
+    const std::string separator = "\n -------------------------------------- \n\n";
+    // Frames 18 to 30 at 0.25, 31 to 44 at 0.75: 27 frames averaging 0.5093.
+    EXPECT_EQ(out.rfind("18:" + separator + "-1", 0), 0u) << out;
+    EXPECT_NE(out.find("44:18..44:["), std::string::npos) << out;
+    EXPECT_NE(out.find("u: 0.5093"), std::string::npos) << out;
+    EXPECT_NE(out.find("55:" + separator + "-1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("19:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("56:"), std::string::npos) << out;
 }
