@@ -626,3 +626,29 @@ TEST_F(Pim2Main, FrameStatisticsAtFrames18To44And55)
     EXPECT_EQ(out.find("19:"), std::string::npos) << out;
     EXPECT_EQ(out.find("56:"), std::string::npos) << out;
 }
+
+TEST_F(Pim2Main, TheLoadTestsStepIsCarriedOutInTheSameFrame)
+{
+    LoadRecorder rec;
+    rec.createObserver();
+    rec._loadTestRunning = true;
+    testing::internal::CaptureStdout();
+    for (int frame = 1; frame <= 22; ++frame)
+        rec.postTick();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec.loads, (std::vector<int>{2, 3}));
+    EXPECT_EQ(rec._menuRequest, 0);
+}
+
+TEST_F(Pim2Main, RestartShowsTheEntriesOfTheLevel)
+{
+    app.createObserver();
+    frontEnd(true);
+    app._loadedLevel = 13;
+    app._newRaceItem.shown = app._backToHubItem.shown = false;
+    testing::internal::CaptureStdout();
+    app.restart();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(app._newRaceItem.shown);
+    EXPECT_TRUE(app._backToHubItem.shown);
+}
