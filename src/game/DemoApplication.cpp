@@ -112,9 +112,3 @@ void runEndOfLoadPasses(const eString& levelName)
     vmendLoad();
     fixLevelData(levelName);
 }
-
-eApplication* create()
-{
-    gameRegistration();
-    return new eDemoApplication;
-}

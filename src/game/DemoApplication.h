@@ -46,6 +46,3 @@ void runCompilePasses(eScene* scene);
 // compiled: the key data laid out in the arena, whose load then ends, and
 // the level's data fixes.
 void runEndOfLoadPasses(const eString& levelName);
-
-// Registers the game's classes and returns the application; never null.
-eApplication* create();

@@ -1,5 +1,6 @@
 #include "game/GameAutoreg.h"
 
+#include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/CameraTarget.h"
 #include "game/camera/GameCamera.h"
@@ -23,6 +24,7 @@ unsigned gameRegistration()
         eHistory_ClassID,
         ePadGadget_ClassID,
         ePadGadgetSim_ClassID,
+        eVibrate_ClassID,
         eBasePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eJumpPhysics_ClassID,

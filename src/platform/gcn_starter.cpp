@@ -3,7 +3,7 @@
 #include "core/Application.h"
 #include "core/parseConfigFile.h"
 #include "core/theLang.h"
-#include "game/DemoApplication.h"
+#include "game/pim2main.h"
 #include "os/os.h"
 #include "vi/vi.h"
 #include "platform/demo_mw.h"

@@ -1,5 +1,7 @@
 #include "sound/SoundDevice.h"
 
+#include "core/CallLog.h"
+
 #include "sound/Sample.h"
 
 #include <strings.h>
@@ -7,6 +9,7 @@
 eArray<eSample*> eSoundDevice::samples;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
+bool forceMonoOutput = false;
 
 // No voice plays until the mixer exists: there is nothing to start, mark or
 // refresh yet.
@@ -20,6 +23,11 @@ void eSoundDevice::removeSmpls()
     for (eSample* s : samples)
         s->unRef();
     samples.empty();
+}
+
+void eSoundDevice::purgeCache()
+{
+    recordCall("eSoundDevice::purgeCache");
 }
 
 eSample* createSmpl(const eString& name, bool speech, bool noUpload)

@@ -25,9 +25,15 @@ public:
     static void initialize(void* windowHandle);
     // Releases the cache's reference on every cached sample and empties it.
     static void removeSmpls();
+    // Restarts the audio libraries over the same sample memory, discarding
+    // every uploaded sample (recorded).
+    static void purgeCache();
     // Nothing to stop on this console.
     static void terminate();
 };
+
+// Mono output: voices pan to the centre.
+extern bool forceMonoOutput;
 
 // Marks every playing voice at the start of a frame.
 void setDirtFlagForSounds();

@@ -1,6 +1,7 @@
 // Scene validation: which subtrees stay updatable after the walk, the
 // placements and boxes it settles, and what it reports.
 #include "collision/ALBox.h"
+#include "core/theLang.h"
 #include "effects/emiter.h"
 #include "game/pim2validateEverything.h"
 #include "render/Geometry.h"
@@ -150,6 +151,10 @@ const Case kCases[] = {
         }},
     {"a menu updates with everything below it",
         [](eScene* s, std::vector<eRef<eNode>>&) {
+            // The menu's own entries take their texts from the language table.
+            for (const char* tag : {"accept", "next_level", "replay", "back_to_hub"})
+                if (!theLang.hasTag(tag))
+                    theLang.table.add(tag, eStringW(tag));
             auto* m = new eMenu;
             s->attachChild(m, -1);
             auto* t = transform("item", m, at(0, 0, 0));

@@ -1,0 +1,14 @@
+// A written record of calls that have no visible effect yet: services whose
+// subsystems are still to come (the music, the shadows, the water, the card
+// questions) note here what they were asked, in order, so that tests and
+// tools can see what the game did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Appends one line, printf-style ("theMusicManager.mute").
+void recordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Every line since the last clear, oldest first.
+const std::vector<std::string>& recordedCalls();
+void clearRecordedCalls();

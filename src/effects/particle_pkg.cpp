@@ -1,0 +1,25 @@
+#include "effects/particle_pkg.h"
+
+#include "effects/FSMB.h"
+#include "effects/FSSprite.h"
+#include "effects/emiter.h"
+#include "script/StaticPool.h"
+
+unsigned particleRegistration()
+{
+    // In the package's order; the classes it lists that the effects do not
+    // have yet are left out until they are written, and the particle sine
+    // table comes with the emitters that read it.
+    const unsigned ids[] = {
+        eParticleEmiter_ClassID,
+        eFSSprite_ClassID,
+        eFSMB_ClassID,
+    };
+    unsigned sum = 0;
+    for (unsigned id : ids)
+        sum += id;
+
+    theStaticPool.registerGadget(&theFSSprite);
+    theStaticPool.registerGadget(&theFSMB);
+    return sum;
+}

@@ -1,0 +1,7 @@
+// The effects package's start-up hook.
+#pragma once
+
+// Names the package's class ids (their sum, wrapping; the caller ignores
+// it) and puts theFSSprite and theFSMB into the static gadget pool. Called
+// once: a second call is fatal in the pool.
+unsigned particleRegistration();

@@ -1,0 +1,8 @@
+#include "sound/Snd.h"
+
+#include "core/CallLog.h"
+
+void eSnd::uploadAllSpeeches()
+{
+    recordCall("eSnd::uploadAllSpeeches");
+}
