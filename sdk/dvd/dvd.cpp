@@ -135,6 +135,13 @@ void DVDHostSetRoot(const std::string& folder)
     g_root = canon.string();
 }
 
+std::string DVDHostRoot(void)
+{
+    if (g_root.empty())
+        DVDInit();
+    return g_root;
+}
+
 void DVDInit(void)
 {
     if (g_root.empty())

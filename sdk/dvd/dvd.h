@@ -75,5 +75,7 @@ BOOL DVDHostAutoFatalMessaging(void);
 // either the old one or the new one. Missing folders are made. Paths that
 // fail DVDOpen's rules, or lead out of the disc folder, fail. TRUE on success.
 BOOL DVDHostWriteFile(const char* fileName, const void* data, u32 size);
+// The disc folder on the host (canonical, without a trailing '/').
+std::string DVDHostRoot(void);
 // Top-level entries of the disc folder, sorted, folders with a trailing '/'.
 std::vector<std::string> DVDHostListRoot(void);

@@ -94,6 +94,9 @@ void printHelp()
         "  --virtual-clock keep the virtual clock in a window: frames are not paced (tests, recordings)\n"
         "  --keymap FILE   changes to the window's key map (format in README.md)\n"
         "  --gx-threads N  threads drawing the graphics, 1 or more (default: one per core)\n"
+        "  --record-streams DIR\n"
+        "                  read the loose files instead of packed level streams and write, per\n"
+        "                  stream, the files opened in order to DIR/<stream>.list (paktool's list)\n"
         "  --help          this list\n"
         "Game options begin with a single '-' and are left to the game.\n"
         "\n");
@@ -134,7 +137,7 @@ void hostTakeFlags(int& argc, char** argv)
             }
             continue;
         }
-        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--card", "--tv", "--lang", "--keymap", "--gx-threads"};
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--card", "--tv", "--lang", "--keymap", "--gx-threads", "--record-streams"};
         bool known = false;
         for (const char* k : kWithValue)
             known |= name == k;
@@ -156,6 +159,8 @@ void hostTakeFlags(int& argc, char** argv)
             c.cardFile = value;
         else if (name == "--keymap")
             c.keymapFile = value;
+        else if (name == "--record-streams")
+            c.recordStreams = value;
         else if (name == "--frames") {
             if (!parseWhole(value, UINT32_MAX, number))
                 flagError("--frames needs a whole number, not '%s'%s", value);

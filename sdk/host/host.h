@@ -19,6 +19,7 @@ struct HostConfig {
     bool virtualClock = false; // keep the virtual clock (and no pacing) in a window
     std::string keymapFile;   // changes to the window's default key map
     u32 gxThreads = 0;        // threads drawing the graphics; 0: one per core
+    std::string recordStreams; // the game notes its packed streams' files here instead of reading them
 };
 
 HostConfig& hostConfig();

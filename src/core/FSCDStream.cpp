@@ -7,6 +7,7 @@
 #include "core/fileio.h"
 
 #include "core/Logf.h"
+#include "core/fileioRecord.h"
 #include "platform/fileio_ngc.h"
 
 #include <algorithm>
@@ -179,6 +180,10 @@ void eFS::beginGroup(const char* group, const char* lang)
 {
     if (isInStreamMode())
         errorf("eFS::beginGroup(): %s: stream already opened.", group);
+    if (isRecording()) {
+        fsRecordBegin(group, lang);
+        return;
+    }
     if (!lang)
         lang = "";
     const eString file = eString(group) + ".PAK";
@@ -248,6 +253,8 @@ void eFS::beginGroup(const char* group, const char* lang)
 
 void eFS::startLang()
 {
+    if (_RecordingGroup)
+        fsRecordStartLang();
     if (!isInStreamMode())
         return;
     // The rest of a partly used buffer goes, a full one stays.
@@ -261,6 +268,10 @@ void eFS::startLang()
 
 void eFS::endGroup()
 {
+    if (_RecordingGroup) {
+        fsRecordEnd();
+        return;
+    }
     if (!isInStreamMode())
         errorf("eFS::endGroup(): no stream to close.");
     // The read in flight must not land in a freed buffer.

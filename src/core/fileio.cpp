@@ -92,6 +92,8 @@ int eFS::openFile(const char* name)
 {
     if (isInStreamMode())
         return streamOpenFile(name);
+    if (_RecordingGroup)
+        recordOpen(name);
     return eFSRaw::openFile(name, false);
 }
 
@@ -121,6 +123,8 @@ void* eFS::loadFile(const char* name, unsigned int& size, int terminate)
 {
     if (isInStreamMode())
         return streamLoadFile(name, size, terminate);
+    if (_RecordingGroup)
+        recordOpen(name);
     return eFSRaw::loadFile(name, size, terminate);
 }
 

@@ -110,6 +110,15 @@ public:
     static void grabData(int handle, unsigned char*& data, unsigned int& size);
     static void setStreamProgressCallback(StreamProgressCallback* callback);
 
+    // Recording, for making streams: with a folder set, a group opens no
+    // ".PAK" but reads the loose files, noting every name opened until
+    // endGroup, which writes them as "<folder>/<group>.list" in paktool's list
+    // format (the language part after a "[lang]" line where startLang was
+    // called), each name with its host file relative to that folder. An
+    // empty folder turns recording off.
+    static void setRecordFolder(eString folder);
+    static bool isRecording();
+
     // Stream state.
     static int _StreamHandle; // the raw file's handle, -1 when no stream is open
     static unsigned char* _Buffers[2];
@@ -129,8 +138,10 @@ public:
     static StreamEntry _Entry;            // the open item
     static unsigned _ItemLeft;            // its data bytes not yet read
     static bool _CheckStreamName;
+    static bool _RecordingGroup;          // a group is being recorded instead of read
 
 private:
+    static void recordOpen(const char* name);
     static int streamOpenFile(const char* name);
     static unsigned int streamReadFile(void* buffer, unsigned int n);
     static void streamCloseFile();

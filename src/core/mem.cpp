@@ -2,11 +2,20 @@
 
 #include "core/Logf.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
 int eMem_LiveAllocations = 0;
 unsigned long long eMem_Allocations = 0;
+unsigned long long eMem_LiveBytes = 0;
+unsigned long long eMem_PeakBytes = 0;
+
+void eMem_resetPeak()
+{
+    eMem_PeakBytes = eMem_LiveBytes;
+}
 
 namespace {
 
@@ -20,6 +29,9 @@ void* allocate(std::size_t size)
         errorf("Failed to allocate %zu bytes\n", size);
     ++eMem_LiveAllocations;
     ++eMem_Allocations;
+    eMem_LiveBytes += malloc_usable_size(p);
+    if (eMem_LiveBytes > eMem_PeakBytes)
+        eMem_PeakBytes = eMem_LiveBytes;
     return p;
 }
 
@@ -28,6 +40,7 @@ void release(void* p) noexcept
     if (!p)
         return;
     --eMem_LiveAllocations;
+    eMem_LiveBytes -= malloc_usable_size(p);
     std::free(p);
 }
 

@@ -8,6 +8,11 @@ extern int eMem_LiveAllocations;
 // Every allocation made through them so far, freed or not: what a stretch of
 // work allocated is the difference across it.
 extern unsigned long long eMem_Allocations;
+// Bytes held by live allocations (as the C library sized the blocks), and
+// the most held at once since the last eMem_resetPeak.
+extern unsigned long long eMem_LiveBytes;
+extern unsigned long long eMem_PeakBytes;
+void eMem_resetPeak();
 
 // Memory dump and statistics hooks; the game calls them after frames and
 // while loading levels. They do nothing on this console.
