@@ -30,10 +30,11 @@
 // hero proxy "pim01" marks the game's start point, lies the hero's course:
 // collision cylinders upright and tilted, a drum the hero can stand on and a
 // turntable; the hero's own archive, build/gcn/characters/pim/pim.ea, is
-// saved before the level.
-// After it, the probe scene of probescene/probeScene.h,
-// output/levels/probe/probe.ar, and the camera collision scene of
-// cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
+// saved before the level. A tour actor (scripts/tour.def) asks for the
+// second level after a while.
+// After it, the second level (the square, output/levels/hub/hub.ar), the
+// probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
+// the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
 #include "cdrscene/cdrScene.h"
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
@@ -960,6 +961,43 @@ void keyedTracks(eGroup* world)
     hand->visCtrl = blink;
 }
 
+// The second level, output/levels/hub/hub.ar: a square paved with the
+// disc's textures under a "global_env" environment (a sun and the sky's
+// ambient), a basin in its middle and a pillar at each corner, all
+// colliding; the start proxy "pim01" stands south of the basin, the hero
+// facing it (-y is its forward axis, the way it walks).
+bool saveSquare()
+{
+    eRef<eScene> scene(new eScene);
+    scene->description = "The square: a paved floor round a basin, the second level.";
+    scene->bgColour[0] = 0.45f;
+    scene->bgColour[1] = 0.55f;
+    scene->bgColour[2] = 0.7f;
+    scene->ambient = ePoint4(0.3f, 0.3f, 0.3f, 1.0f);
+    auto* env = new eEnvironment("global_env");
+    scene->attachChild(env, -1);
+    auto* sun = new eDirectionalLight("sun", env);
+    sun->direction = ePoint3(0.4f, -0.6f, 0.7f);
+    sun->diffuse = ePoint4(0.7f, 0.66f, 0.58f, 1.0f);
+    sun->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+    auto* sky = new eAmbientLight;
+    sky->ambient = ePoint4(0.15f, 0.16f, 0.2f, 1.0f);
+    env->attachChild(sky, -1);
+    env->lights.add(eRef<eLight>(sun));
+    env->lights.add(eRef<eLight>(sky));
+
+    mesh("paving", place("pavingPlace", env, ePoint3(0, 0, 0)), meshbuild::floor(800, 800, 8), "levels/demo/brick.tga");
+    mesh("basin", place("basinPlace", env, ePoint3(0, 0, 0)), meshbuild::column(60, 30, 1), "levels/demo/sign.bmp");
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "pillar" + std::to_string(i + 1);
+        const ePoint3 at(i % 2 ? 300.0f : -300.0f, i / 2 ? 300.0f : -300.0f, 0.0f);
+        mesh(n.c_str(), place((n + "Place").c_str(), env, at), meshbuild::column(16, 140, 2), "levels/demo/grass.tga");
+    }
+    auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
+    start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 220, 0), 1.0f));
+    return save("levels/hub/hub.ar", scene);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1082,8 +1120,14 @@ int main(int argc, char** argv)
     heroCourse(scene, world);
     keyedTracks(world);
     hangingCourse(world);
+    // The level's tour (scripts/tour.def), which asks for the second level
+    // after a while.
+    auto* tour = new Actor("tour");
+    scene->attachChild(tour, -1);
+    tour->setScriptName("scripts/tour.def");
+    tour->resume();
 
-    if (!save("levels/demo/demo.ar", scene))
+    if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

@@ -5,11 +5,12 @@
 // level's proxies are uploaded from the disc folder DISC first, as the level
 // load does (then the no-collision pass, every node's begin and the scene's
 // restart, which starts the actors' scripts), and the tree is printed before
-// and after. With --passes the level is loaded as the demo application's
-// loader does instead: proxies uploaded (with --proxies), textures merged,
-// static meshes batched, the compile-time passes run, every node begun, the
-// scene restarted and the end-of-load passes run (the level's name is the
-// file's without ".ar"); the tree is printed after them. The text goes to
+// and after. With --passes the level goes through the passes of the game's
+// level load instead: proxies uploaded (with --proxies), textures merged,
+// static meshes batched, the compile-time passes run (unless the scene is
+// marked ".COMPILED."), every node begun, the scene restarted, the key data
+// laid out and the level's fixes made (the level's name is the file's without
+// ".ar"); the tree is printed after them. The text goes to
 // OUT, or to the standard output after the arena's start-up lines; the
 // passes' own lines go to the standard output.
 #include "core/Archive.h"
@@ -20,7 +21,12 @@
 #include "scene/engineRegistration.h"
 #include "core/Application.h"
 #include "render/Observer.h"
-#include "game/DemoApplication.h"
+#include "core/Logf.h"
+#include "game/ctrlsLayoutInVM.h"
+#include "game/level15_fix.h"
+#include "game/pim2occluders.h"
+#include "game/pim2validateEverything.h"
+#include "game/pim2vs.h"
 #include "render/WSGroup.h"
 #include "scene/combineTextures.h"
 #include "levelLoad.h"
@@ -49,8 +55,19 @@ bool number(const char* text, double& out)
     return end != text && *end == 0;
 }
 
-// The demo application's level load on a scene already read, without the
-// hero and without compiling for drawing, which leave the tree as it is.
+// A level's name: its archive's file name without folders and ".ar".
+eString levelNameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    eString name(slash ? slash + 1 : path);
+    if (name.right(3) == ".ar")
+        name = name.mid(0, name.length() - 3);
+    return name;
+}
+
+// The game's level load on a scene already read, without the hero, the
+// menus and the loading screen and without compiling for drawing, which
+// leave the tree as it is.
 void loadWithPasses(eScene* scene, const char* disc, const char* file)
 {
     if (disc) {
@@ -59,11 +76,20 @@ void loadWithPasses(eScene* scene, const char* disc, const char* file)
     }
     combineTextures(scene, false);
     createWSGroups(scene);
-    runCompilePasses(scene);
+    if (scene->getDescription().findSubString(eString(".COMPILED.")) < 0) {
+        createVS(scene);
+        const char* banner = "  -----------------------------.compile.-------------------------------\n";
+        std::fputs(banner, stdout);
+        logStream() << banner;
+        validateEverything(scene);
+        convertProxiesToPX_OCC(scene);
+    }
     setupNoCollisionFlags(scene);
     beginScene(scene);
     scene->restart(scene);
-    runEndOfLoadPasses(levelNameOf(file));
+    changeCtrlsLayoutInVM();
+    vmendLoad();
+    fixLevelData(levelNameOf(file));
 }
 
 } // namespace

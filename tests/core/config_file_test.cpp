@@ -81,9 +81,9 @@ TEST(ConfigFileDeathTest, FixedAreasAreNeverOverrun)
 TEST(ConfigFile, SampleDiscOptionsReadBack)
 {
     // The build scrambles the sample options file; read through the game's
-    // key it holds comments and the level to load, a path that comes back
-    // as one word.
+    // key it holds comments and the option naming this console's compiled
+    // data, which comes back as one word.
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     EXPECT_EQ(run(nullptr, {"pim2", "-x"}),
-              (std::vector<std::string>{"pim2", "-level=levels/demo/demo.ar", "-x"}));
+              (std::vector<std::string>{"pim2", "-gcn", "-x"}));
 }

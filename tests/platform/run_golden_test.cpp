@@ -49,7 +49,7 @@ void expectRun(const std::string& padAndFlags, const std::vector<int>& frames, c
     EXPECT_FALSE(fs::exists(dir / "frames" / (std::string(name) + ".png")));
 
     const std::string shown = std::to_string(last) + " frames shown";
-    const char* const lines[] = {"fbSize = ", "loading levels/demo/demo.ar",
+    const char* const lines[] = {"fbSize = ", "loading demo.ar",
                                  "calling 1st update in _UPDATE_AFTER_DRAW mode.", shown.c_str()};
     size_t at = 0;
     for (const char* line : lines) {

@@ -34,9 +34,9 @@ std::vector<std::string> take(std::vector<std::string> args)
 TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
 {
     HostConfig saved = hostConfig();
-    auto rest = take({"pim2", "-level=hub", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
+    auto rest = take({"pim2", "-lqt", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
                       "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3", "--card", "a.card"});
-    EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-level=hub", "-novs"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-lqt", "-novs"}));
     EXPECT_EQ(hostConfig().disc, "d");
     EXPECT_EQ(hostConfig().frames, 12u);
     EXPECT_EQ(hostConfig().tvFormat, 1u);

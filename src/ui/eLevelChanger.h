@@ -1,0 +1,14 @@
+// eLevelChanger: the scripts' way to move between levels. It keeps nothing
+// of its own and forwards each request to the application object as a
+// message; the application carries it out after the frame. Only the level
+// by index is asked for yet.
+#pragma once
+
+#include "script/Gadget.h"
+
+class eLevelChanger : public Gadget {
+    E_TYPE(eLevelChanger)
+    E_HANDLER()
+};
+
+extern unsigned eLevelChanger_ClassID;
