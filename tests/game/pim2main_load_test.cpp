@@ -1,15 +1,33 @@
 // The level loader's guards against bad level data: level numbers outside the
 // list, an empty stream's progress, misc.ini planes that make no projection,
 // and level and hero names that would read outside the disc folder.
+#include "core/Archive.h"
 #include "core/MiscINI.h"
+#include "core/discFolder.h"
+#include "core/fileio.h"
+#include "core/theLang.h"
+#include "engineReady.h"
 #include "game/LevelList.h"
+#include "game/mcGCN.h"
 #include "game/pim2main.h"
 #include "game/pim2mainLoad.h"
 #include "host/host.h"
 #include "platform/demo_mw.h"
 #include "render/Material.h"
 #include "render/Observer.h"
+#include "render/Bitmap.h"
 #include "render/gcn/backend.h"
+#include "scene/Proxy.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "script/Gadget.h"
+#include "script/State.h"
+#include "script/code.h"
+#include "ui/fonts.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -141,4 +159,137 @@ TEST(Pim2Load, NamesFromLevelDataStayInsideTheDiscFolder)
         EXPECT_EXIT(ePim2Gamelet().loadScene("nowhere"), ExitedWithCode(1), "heroScript '.*' leads out of the disc folder")
             << hero;
     }
+}
+
+// ---- whole loads from a disc of loose files, recorded
+
+namespace {
+
+// Two levels on a disc of the test's own: "alpha" (level 1) and "beta"
+// (level 2, its scene marked compiled), each with its picture, misc.ini and
+// a start point, the shared bar, logo, hero and interface scripts and the
+// occluder list. The file service records what each level's stream holds.
+class LevelDisc : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureEngine();
+        createTheFont();
+        DEMOInitCW(nullptr);
+        drawInit();
+        // The main page reads the card's state at the end of every load.
+        theMC.init();
+        saveBitmap("levels/alpha/loading.bmp", 512, 256);
+        saveBitmap("levels/beta/loading.bmp", 64, 64);
+        saveBitmap("misc/powerBars/loading_bar.tga", 32, 8);
+        saveBitmap("misc/demo/pim_small_logo.tga", 32, 16);
+        saveScene("alpha", "");
+        saveScene("beta", "a scene .COMPILED. by the tools");
+        disc.write("levels/alpha/misc.ini", std::string("heroScript = hero\n"));
+        disc.write("levels/beta/misc.ini", std::string("heroScript = hero\nnearPlane = 4\nfarPlane = 5000\n"));
+        disc.write("characters/pim/scripts/hero.def", std::string("actor Hero\n{\n}\n"));
+        disc.write("scripts/userinterface.def", std::string("actor UserInterface\n{\n    gadget eUI ui\n}\n"));
+        disc.write("objects/px_simple_occ.txt", std::string("// no simple occluders here\n"));
+        for (const char* tag : {"accept", "next_level", "replay", "back_to_hub", "loading_in_progress", "level_2"})
+            if (!theLang.hasTag(eString(tag)))
+                theLang.table.add(eString(tag), eStringW(eString(tag)));
+        eFS::setRecordFolder(eString(lists.c_str()));
+    }
+    void TearDown() override { eFS::setRecordFolder(eString()); }
+
+    void saveBitmap(const char* name, int w, int h)
+    {
+        eRef<eBitmap> bitmap(new eBitmap(w, h, eBitmap::RGBA8));
+        ASSERT_TRUE(eArchive::save(*compiledTextureName(name), bitmap, eArchive::kCurrentVersion, false));
+    }
+    void saveScene(const char* name, const char* description)
+    {
+        eRef<eScene> level(new eScene);
+        level->description = description;
+        new eProxy(eString("pim02"), level, eString(), eProxy::HERO);
+        ASSERT_TRUE(eArchive::save(*(eFS::getBuildPath() + name + ".ar"), level, eArchive::kCurrentVersion, false));
+    }
+    std::string list(const char* group) const
+    {
+        std::ifstream in(lists / (std::string(group) + ".list"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    DiscFolder disc{"pim2load"};
+    LevelListScope levels{"alpha", "beta"};
+    const std::filesystem::path lists = disc.root / "lists";
+};
+
+// What the engine keeps alive for a level.
+struct LiveCounts {
+    int actors = Actor::_InstanceCount;
+    int gadgets = Gadget::_InstanceCount;
+    int states = State::_InstanceCount;
+    int instructions = VoidInstruction::_InstanceCount + BoolInstruction::_InstanceCount;
+    int nodes = eNode::_InstanceCount;
+    bool operator==(const LiveCounts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const LiveCounts& c)
+{
+    return os << c.actors << " actors, " << c.gadgets << " gadgets, " << c.states << " states, " << c.instructions
+              << " instructions, " << c.nodes << " nodes";
+}
+
+} // namespace
+
+TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
+{
+    ePim2Gamelet app;
+    app.freeLevel();
+    const LiveCounts base;
+
+    testing::internal::CaptureStdout();
+    app.loadLevel(1);
+    const std::string alphaOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app._loadedLevel, 1);
+    EXPECT_FALSE(app._loadingActive);
+    EXPECT_THAT(alphaOut, HasSubstr(".compile."));
+    EXPECT_EQ(app.getObserver()->nearPlane, 16.0f);
+    EXPECT_EQ(app.getObserver()->farPlane, 110000.0f);
+    // The hero under the scene root (no "global_env"), then the observer,
+    // then "OrthoNode" last.
+    eScene* scene = app.getScene();
+    const int last = scene->getNumChildren() - 1;
+    EXPECT_EQ(scene->getIthChild(last)->name, "OrthoNode");
+    EXPECT_EQ(scene->getIthChild(last - 1), app.getObserver());
+    EXPECT_EQ(scene->getIthChild(last - 2), app.heroActor());
+
+    app._frameDrawn = true; // as a frame drawn between the loads would
+    testing::internal::CaptureStdout();
+    app.loadLevel(2);
+    const std::string betaOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app._loadedLevel, 2);
+    EXPECT_THAT(betaOut, testing::Not(HasSubstr(".compile.")));
+    EXPECT_EQ(app.getObserver()->nearPlane, 4.0f);
+
+    EXPECT_EQ(list("alpha"), "# alpha: the files the loader opened, in order\n"
+                             "build/gcn/tex/levels/alpha/loading_bmp.eb = ../output/build/gcn/tex/levels/alpha/loading_bmp.eb\n"
+                             "build/gcn/tex/misc/powerBars/loading_bar_tga.eb = ../output/build/gcn/tex/misc/powerbars/loading_bar_tga.eb\n"
+                             "levels/alpha/misc.ini = ../output/levels/alpha/misc.ini\n"
+                             "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
+                             "build/gcn/alpha.ar = ../output/build/gcn/alpha.ar\n"
+                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
+                             "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
+                             "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
+                             "[en]\n");
+    EXPECT_EQ(list("beta"), "# beta: the files the loader opened, in order\n"
+                            // A compiled scene skips the passes that read the occluder list.
+                            "build/gcn/tex/levels/beta/loading_bmp.eb = ../output/build/gcn/tex/levels/beta/loading_bmp.eb\n"
+                            "build/gcn/tex/misc/powerBars/loading_bar_tga.eb = ../output/build/gcn/tex/misc/powerbars/loading_bar_tga.eb\n"
+                            "levels/beta/misc.ini = ../output/levels/beta/misc.ini\n"
+                            "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
+                            "build/gcn/beta.ar = ../output/build/gcn/beta.ar\n"
+                            "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
+                            "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
+                            "[en]\n");
+
+    app.freeLevel();
+    EXPECT_EQ(app._loadedLevel, -1);
+    EXPECT_EQ(LiveCounts(), base);
 }
