@@ -8,6 +8,9 @@
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
+#include "script/Namespace.h"
+#include "script/PPTokenizer.h"
+#include "script/Parser.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
 #include "ui/UI.h"
@@ -351,4 +354,24 @@ TEST(UserInterfaceClasses, RegisteredUnderTheirIdsAndParents)
     eRef<eOrtho2D> ortho = static_cast<eOrtho2D*>(eOrtho2D::newObject());
     EXPECT_EQ(ortho->width, 640.0f);
     EXPECT_EQ(ortho->height, 448.0f);
+}
+
+namespace {
+
+eRef<Namespace> compileInline(const std::string& text)
+{
+    // The tokenizer reads the name as the text when it begins with '?'.
+    PPTokenizer tokenizer(("?" + text).c_str());
+    return emox_parser::Parser::parse(&tokenizer);
+}
+
+} // namespace
+
+TEST(UserInterfaceClasses, TheInterfaceActorsScriptDeclaresTheDisplay)
+{
+    const std::string state = "    default state Idle\n    {\n    }\n}\n";
+    eRef<Namespace> without = compileInline("actor userInterface\n{\n" + state);
+    eRef<Namespace> with = compileInline("actor userInterface\n{\n    gadget eUI ui\n" + state);
+    ASSERT_NE(with.operator Namespace*(), nullptr);
+    EXPECT_EQ(with->getNumGadgets(), without->getNumGadgets() + 1);
 }
