@@ -60,7 +60,9 @@ public:
     eMenuItemGroup* parent = nullptr; // where back returns to; null on a root page
     int backId = 0;                   // reported when left by back without a reporting item
     float verticalOffset = 0.0f;      // added, times the page scale, to the list's top
-    eRef<eSndEmiter> emitter;         // the menu's sound emitter, handed over by the menu
+    // Not counted: the emitter belongs to the level's menu, and pages outlive
+    // it (they are the application's); the link reads null once it is gone.
+    eWeakRef<eSndEmiter> emitter;
 
     eMenuItemGroup() = default;
     eMenuItemGroup(const eMenuItemGroup&) = delete;
