@@ -12,6 +12,7 @@
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/speedup.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 
@@ -25,6 +26,7 @@ unsigned gameRegistration()
         ePadGadgetSim_ClassID,
         eBasePhysics_ClassID,
         eWalkingPhysics_ClassID,
+        eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
@@ -35,6 +37,7 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        SimpleWalk_ClassID,
         ePersistentFloatRef_ClassID,
     };
     unsigned sum = 0;
