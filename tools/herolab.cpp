@@ -120,6 +120,8 @@ void loadPad(const char* file)
 int herolabPad(int argc, char** argv);
 // herolab query DIR: the hero query's table (herolab_query.cpp).
 int herolabQuery(int argc, char** argv);
+// herolab walk ...: the walking mode on a scene of its own (herolab_walk.cpp).
+int herolabWalk(int argc, char** argv, FILE* out);
 
 int main(int argc, char** argv)
 {
@@ -135,6 +137,10 @@ int main(int argc, char** argv)
     if (!csv || dup2(2, 1) < 0) {
         std::fprintf(stderr, "herolab: cannot set the standard output aside\n");
         return 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "walk") {
+        const int status = herolabWalk(argc, argv, csv);
+        return std::fflush(csv) != 0 ? 1 : status;
     }
     if (argc != 5) {
         std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES\n");

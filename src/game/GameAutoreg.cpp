@@ -13,6 +13,7 @@
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/speedup.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 
@@ -27,6 +28,7 @@ unsigned gameRegistration()
         eVibrate_ClassID,
         eBasePhysics_ClassID,
         eWalkingPhysics_ClassID,
+        eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
@@ -37,6 +39,7 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        SimpleWalk_ClassID,
         ePersistentFloatRef_ClassID,
     };
     unsigned sum = 0;

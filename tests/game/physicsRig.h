@@ -4,6 +4,7 @@
 // its collision query can run on scripted results instead of the scene.
 #pragma once
 
+#include "core/Application.h"
 #include "core/messages.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/history.h"
@@ -12,6 +13,7 @@
 #include "heroScript.h"
 #include "render/Geometry.h"
 #include "render/Material.h"
+#include "render/Observer.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,26 @@ inline void expectNear(const ePoint3& a, const ePoint3& b, float tolerance = 1e-
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
+
+// The heading of a rotation: where it turns the forward axis (local -y).
+inline ePoint3 forward(const eQuat& q)
+{
+    return q * ePoint3(0, -1, 0);
+}
+
+// An application whose observer stands at a place and looks along a
+// direction.
+struct ObserverApp {
+    eApplication app;
+    eRef<eObserver> observer{new eObserver};
+    ObserverApp(const ePoint3& at, const ePoint3& direction)
+    {
+        observer->local.position = at;
+        observer->direction = direction;
+        observer->up = ePoint3(0, 0, 1);
+        app.setObserver(observer);
+    }
+};
 
 // Surface-type words.
 constexpr int kNormal = 0, kIce = 1, kHurtGround = 0x20000006, kHurtObject = 0x20000007, kHurtLava = 0x2000000d,

@@ -25,26 +25,6 @@ using testing::ExitedWithCode;
 
 namespace {
 
-// The heading of a rotation: where it turns the forward axis (local -y).
-ePoint3 forward(const eQuat& q)
-{
-    return q * P(0, -1, 0);
-}
-
-// An application whose observer stands at a place and looks along a
-// direction.
-struct ObserverApp {
-    eApplication app;
-    eRef<eObserver> observer{new eObserver};
-    ObserverApp(const ePoint3& at, const ePoint3& direction)
-    {
-        observer->local.position = at;
-        observer->direction = direction;
-        observer->up = P(0, 0, 1);
-        app.setObserver(observer);
-    }
-};
-
 // A platform actor that writes down the stepped-onto and stepped-out
 // messages it hears, with their values, into a shared log.
 class PlatformEar : public Gadget {
@@ -93,7 +73,7 @@ TEST(Physics, ClassRecords)
     }
     eWalkingPhysics walk;
     EXPECT_STREQ(walk.getGadgetName(), "ePhysics");
-    EXPECT_EQ(herotest::enumOf(&eWalkingPhysics::_TypeInfo),
+    EXPECT_EQ(herotest::enumOf(&ePhysics::_TypeInfo),
               "status moveOnTheWall; msg resetYaw; msg discardRollPitch; msg setAnimRate eFloat");
 }
 
@@ -330,7 +310,8 @@ TEST(Physics, PadResponseTurnsTowardsTheStickAndAddsRootMotion)
         // Root motion: 5 forward and a quarter turn of its own.
         p->ctrlDelta = eSRP(eBasePhysics::yawRotation(1.5707964f), P(0, -5, 0), 1.0f);
         p->frameStep = 2.0f;
-        const ePoint3 moved = p->padResponse();
+        // The common pad response; the walking mode has its own.
+        const ePoint3 moved = p->ePhysics::padResponse();
         const float a = row.yawDegrees * 3.14159265f / 180.0f;
         // Forward at yaw a is (-sin a, -cos a); the scale 2 doubles the step.
         expectNear(moved, P(-10 * std::sin(a), -10 * std::cos(a), 0), 2e-3f);
@@ -350,7 +331,7 @@ TEST(Physics, AStepOf0KeepsTheLastVelocity)
     p->ctrlDelta = eSRP(eQuat(0, 0, 0, 1), P(0, -4, 0), 1.0f);
     r.hist()->velocity = P(1, 2, 3);
     p->frameStep = 0.0f;
-    EXPECT_EQ(p->padResponse(), P(0, -4, 0));
+    EXPECT_EQ(p->ePhysics::padResponse(), P(0, -4, 0));
     EXPECT_EQ(r.hist()->velocity, P(1, 2, 3));
     // Through a whole update with an animation rate of 0.
     r.scripted();

@@ -1,8 +1,8 @@
 // The sample level's visibility sets as the hero walks through them: the
 // level loaded from the built disc, its visibility sets and occluder copies
 // made as the level load makes them, and the disc's hero put at the node
-// "vsWalkStart", from where it walks straight on (it always walks, and the
-// pad's stick stays at rest) through the zones. Every ten frames a line
+// "vsWalkStart", from where it walks straight on (the pad's stick held
+// towards the observer, the way the hero faces) through the zones. Every ten frames a line
 // gives the hero's place, the zones it stands in and whether each part is
 // shown; the text, headed by the occluder groups and their greys, is
 // compared with the reviewed golden text.
@@ -62,7 +62,7 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     eApplication app;
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     std::string why;
-    ASSERT_TRUE(PADHostLoadScript("0 0 stick 0 0\n", why)) << why;
+    ASSERT_TRUE(PADHostLoadScript("0 0 stick 0 -127\n", why)) << why;
     // The shared generator as the program starts it: the greys depend on it.
     eRnd::randomSeed = 18;
     vmbeginLoad();
