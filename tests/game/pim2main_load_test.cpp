@@ -1,22 +1,28 @@
 // The level loader's guards against bad level data: level numbers outside the
 // list, an empty stream's progress, misc.ini planes that make no projection,
-// and level and hero names that would read outside the disc folder.
+// and level and hero names that would read outside the disc folder; whole
+// loads from a disc of loose files, recorded; and the sample disc's first two
+// levels loaded in turn, their printed lines and loading screens against the
+// reviewed goldens.
 #include "core/Archive.h"
 #include "core/MiscINI.h"
 #include "core/discFolder.h"
 #include "core/fileio.h"
 #include "core/theLang.h"
+#include "dvd/dvd.h"
 #include "engineReady.h"
 #include "game/LevelList.h"
 #include "game/mcGCN.h"
 #include "game/pim2main.h"
 #include "game/pim2mainLoad.h"
+#include "gx_util.h"
 #include "host/host.h"
 #include "platform/demo_mw.h"
 #include "render/Material.h"
 #include "render/Observer.h"
 #include "render/Bitmap.h"
 #include "render/gcn/backend.h"
+#include "render/gcn/endc.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -24,10 +30,16 @@
 #include "script/State.h"
 #include "script/code.h"
 #include "ui/fonts.h"
+#include "vi/vi.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -292,4 +304,145 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
     app.freeLevel();
     EXPECT_EQ(app._loadedLevel, -1);
     EXPECT_EQ(LiveCounts(), base);
+}
+
+// ---- the sample disc's first two levels, against the reviewed goldens
+
+namespace {
+
+// A presented frame as the display shows it.
+struct Frame {
+    std::vector<u8> rgb;
+    u32 width = 0, height = 0;
+};
+
+std::vector<Frame>* g_presented = nullptr;
+
+void capturePresented(u32)
+{
+    if (!g_presented)
+        return;
+    Frame frame;
+    if (VIHostCapture(frame.rgb, frame.width, frame.height))
+        g_presented->push_back(std::move(frame));
+}
+
+// The free heap and any address a load prints differ between builds (and the
+// heap with what ran before); what is left is the order and the wording.
+std::string maskRunValues(const std::string& log)
+{
+    static const std::pair<std::regex, const char*> masks[] = {
+        {std::regex(R"(-?\d+\.\d+ MB \(0x[0-9A-F]{8} B\))"), "#.## MB (0x######## B)"},
+        {std::regex(R"(0x[0-9a-fA-F]{6,16})"), "0x########"},
+    };
+    std::string out = log;
+    for (const auto& [pattern, mask] : masks)
+        out = std::regex_replace(out, pattern, mask);
+    return out;
+}
+
+// The reviewed text of tests/data/game/<file>; PIM2_UPDATE_GOLDEN=1 writes it.
+void expectGoldenText(const char* file, const std::string& actual)
+{
+    const std::string path = std::string(PIM2_TEST_DATA "/game/") + file;
+    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
+    if (update && *update && std::strcmp(update, "0") != 0)
+        std::ofstream(path, std::ios::binary) << actual;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing " << path << " (run with PIM2_UPDATE_GOLDEN=1 to write it)";
+    EXPECT_EQ(actual, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// The application noting where in its stream the loading screen last stood.
+class StreamWatchingGamelet : public ePim2Gamelet {
+public:
+    void notifyStreamProgress(int done, int total) override
+    {
+        lastDone = done;
+        lastTotal = total;
+        ePim2Gamelet::notifyStreamProgress(done, total);
+    }
+    int lastDone = 0, lastTotal = -1;
+};
+
+// What one level's load printed and presented, and where its stream stood last.
+struct LevelRun {
+    std::string log;
+    std::vector<Frame> frames;
+    int streamDone = 0, streamSize = 0;
+};
+
+// The game started on the sample disc as the program starts it, then its
+// level 1 and level 2 loaded in turn, as the first frame and the level's
+// "loadLevel" message have them loaded: what each load printed and the
+// frames its loading screen presented.
+class SampleDiscLoads : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureEngine();
+        DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+        DEMOInitCW(nullptr);
+        drawInit();
+        createTheFont();
+        // The disc's texts alone and the display-list totals from zero, as at
+        // the program's start, whatever earlier tests of this program left.
+        theLang.table.pairs.create(0, 0);
+        theLang.setLangID("en");
+        _DLTotalCount = _DLTotalSize1 = _DLTotalSize2 = 0;
+        app = new StreamWatchingGamelet;
+        testing::internal::CaptureStdout();
+        app->init();
+        testing::internal::GetCapturedStdout();
+
+        hostSetRetraceHook(&capturePresented);
+        for (int level : {1, 2}) {
+            LevelRun& run = runs[level - 1];
+            g_presented = &run.frames;
+            // A normal frame was drawn before each load.
+            app->_frameDrawn = true;
+            testing::internal::CaptureStdout();
+            app->loadLevel(level);
+            run.log = testing::internal::GetCapturedStdout();
+            run.streamDone = app->lastDone;
+            run.streamSize = app->lastTotal;
+        }
+        g_presented = nullptr;
+        hostSetRetraceHook(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        app->freeLevel();
+        delete app;
+        app = nullptr;
+        theGame.levels.create(0, 0);
+    }
+
+    static inline StreamWatchingGamelet* app = nullptr;
+    static inline LevelRun runs[2];
+};
+
+} // namespace
+
+TEST_F(SampleDiscLoads, PrintedLinesMatchTheReviewedLog)
+{
+    ASSERT_EQ(app->_loadedLevel, 2);
+    expectGoldenText("pim2_load_log.txt", maskRunValues("==== level 1\n" + runs[0].log + "==== level 2\n" + runs[1].log));
+}
+
+TEST_F(SampleDiscLoads, LoadingScreensMatchTheReviewedPictures)
+{
+    // The last frame each loading screen presented: the whole stream read,
+    // so the bar is full whatever the stream holds. Level 1 untitled with its
+    // 512 x 256 picture letter-boxed; level 2 titled over its full-screen
+    // picture.
+    const char* const names[] = {"pim2_loading_level1", "pim2_loading_level2"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_FALSE(runs[i].frames.empty());
+        EXPECT_GT(runs[i].streamSize, 0);
+        EXPECT_EQ(runs[i].streamDone, runs[i].streamSize);
+        const Frame& last = runs[i].frames.back();
+        gxt::expectGolden(names[i], last.rgb, last.width, last.height, "game");
+    }
 }
