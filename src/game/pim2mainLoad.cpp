@@ -3,6 +3,7 @@
 // the order of the steps that read files below is the order of the files in
 // that stream: moving such a step means rebuilding every level's stream.
 #include "game/pim2main.h"
+#include "game/pim2mainLoad.h"
 #include "game/pim2mainLoadTiming.h"
 
 #include "ai/MapGenerator.h"
@@ -127,10 +128,9 @@ private:
 
 double g_archiveSeconds = 0; // loadScene's share of the level archive step
 
-// The near and far planes of misc.ini, or the defaults with a warning when
-// they make no projection (a plane at or behind the eye, or far not beyond
-// near).
-void setViewRange(eObserver* observer, const eString& level)
+} // namespace
+
+void setLevelViewRange(eObserver* observer, const eString& level)
 {
     const char* nearText = theMiscINI.getProp(eString("nearPlane"), kDefaultNear);
     const char* farText = theMiscINI.getProp(eString("farPlane"), kDefaultFar);
@@ -144,6 +144,8 @@ void setViewRange(eObserver* observer, const eString& level)
     }
     observer->setRange(nearZ, farZ);
 }
+
+namespace {
 
 void printHeap(const char* what, const char* level)
 {
@@ -247,7 +249,7 @@ void ePim2Gamelet::loadLevel(int n)
         convertProxiesToPX_OCC(scene);
         regenerateNPCMaps(scene);
     }
-    setViewRange(observer, N);
+    setLevelViewRange(observer, N);
     attachWaterModifiers(scene);
     clock.mark(thePim2LoadTiming.passes);
 
@@ -355,16 +357,18 @@ void ePim2Gamelet::freeLevel()
 void ePim2Gamelet::loadScene(const char* name)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The hero's script is named by the level's data: checked before anything
+    // of the level is read.
+    const eString heroScript(theMiscINI.getProp(eString("heroScript"), kDefaultHeroScript));
+    const eString path = eString("characters/pim/") + "scripts" + "/" + heroScript + ".def";
+    if (!eFS::staysInDiscFolder(*heroScript))
+        errorf("misc.ini: heroScript '%s' leads out of the disc folder.", *heroScript);
     deleteHero();
     if (_orthoNode && _orthoNode->parent)
         _orthoNode->parent->detachChild(_orthoNode);
     eApplication::loadScene(name);
     if (_orthoNode)
         scene->attachChild(_orthoNode, -1);
-    const eString heroScript(theMiscINI.getProp(eString("heroScript"), kDefaultHeroScript));
-    const eString path = eString("characters/pim/") + "scripts" + "/" + heroScript + ".def";
-    if (!eFS::staysInDiscFolder(*path))
-        errorf("misc.ini: heroScript '%s' leads out of the disc folder.", *heroScript);
     loadHero(path, true, ePoint3(0, 0, 0));
     g_archiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 using fixture::Bytes;
@@ -285,4 +286,83 @@ TEST_F(Stream, BrokenStreamsStopWithTheirMessage)
             ExitedWithCode(1), c.message)
             << c.what;
     }
+}
+
+// Recording: a group read from loose files instead of its stream lists the
+// files it opened, in order, in paktool's list format, so the stream can be
+// packed from a load.
+class StreamRecording : public Stream {
+protected:
+    void SetUp() override
+    {
+        disc.write("levels/demo/misc.ini", text("nearPlane = 8"));
+        disc.write("build/gcn/demo.ar", pattern(300, 1));
+        disc.write("speech/hello.txt", text("hello"));
+        eFS::setRecordFolder(eString(lists.c_str()));
+    }
+    void TearDown() override
+    {
+        if (eFS::_RecordingGroup)
+            eFS::endGroup();
+        eFS::setRecordFolder(eString());
+        Stream::TearDown();
+    }
+    std::string list() const
+    {
+        std::ifstream in(lists / "demo.list");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::filesystem::path lists = disc.root / "lists";
+};
+
+TEST_F(StreamRecording, ListsEveryOpenInOrderWithTheLanguagePartAfterStartLang)
+{
+    eFS::beginGroup("demo", "de");
+    // No ".PAK" is needed: the loose files are read.
+    EXPECT_FALSE(eFS::isInStreamMode());
+    EXPECT_EQ(load("levels/demo/misc.ini"), text("nearPlane = 8"));
+    const int handle = eFS::openFile("build\\gcn\\demo.ar");
+    EXPECT_EQ(eFS::fileSize(handle), 300);
+    eFS::closeFile(handle);
+    // A file opened twice is packed twice: the stream serves it twice.
+    load("levels/demo/misc.ini");
+    eFS::startLang();
+    EXPECT_EQ(load("speech\\hello.txt"), text("hello"));
+    eFS::endGroup();
+    EXPECT_EQ(list(), "# demo: the files the loader opened, in order\n"
+                      "levels/demo/misc.ini = ../output/levels/demo/misc.ini\n"
+                      "build\\gcn\\demo.ar = ../output/build/gcn/demo.ar\n"
+                      "levels/demo/misc.ini = ../output/levels/demo/misc.ini\n"
+                      "[de]\n"
+                      "speech\\hello.txt = ../output/speech/hello.txt\n");
+    // Outside a group nothing is noted, and the list stays as written.
+    load("levels/demo/misc.ini");
+    EXPECT_THAT(list(), testing::EndsWith("hello.txt\n"));
+}
+
+TEST_F(StreamRecording, NamesAListCannotHoldAreFatal)
+{
+    testing::internal::CaptureStdout();
+    struct Case {
+        const char* group;
+        const char* open;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"../demo", nullptr, "'../demo' cannot name a stream list"},
+        {"sub/demo", nullptr, "'sub/demo' cannot name a stream list"},
+        {"demo", "a = b", "'a = b': this name cannot be recorded in the stream demo"},
+        {"demo", "#notes", "'#notes': this name cannot be recorded"},
+        {"demo", "[en]", "'\\[en\\]': this name cannot be recorded"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(
+            {
+                eFS::beginGroup(c.group, "en");
+                if (c.open)
+                    eFS::openFile(c.open);
+            },
+            ExitedWithCode(1), c.message)
+            << c.group << " " << (c.open ? c.open : "");
+    testing::internal::GetCapturedStdout();
 }
