@@ -19,6 +19,9 @@ eFSSprite::eFSSprite()
     name = "fsSprite";
     // A flat colour: no texture, blended, both sides.
     material.flags = static_cast<uint8_t>(eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1));
+    // Held by value: the draw context's counted reference to the bound
+    // material must never delete it.
+    material.mkRef();
 }
 
 int eFSSprite::handler(eObject* self, eMsg* msg)

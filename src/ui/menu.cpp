@@ -1,5 +1,6 @@
 #include "ui/menu.h"
 
+#include "core/Logf.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -100,7 +101,7 @@ void eMenu::setActive(bool on)
 void eMenu::setItemGroup(int slot, eMenuItemGroup* page, bool activateOnEnter, bool savedActive)
 {
     if (slot < 0 || slot >= PAGE_SLOTS)
-        return;
+        errorf("eMenu::setItemGroup(): page slot %d is outside 0 to %d.", slot, PAGE_SLOTS - 1);
     eMenuContext& entry = pages[slot];
     entry.root = entry.current = page;
     entry.activateOnEnter = activateOnEnter;

@@ -11,12 +11,11 @@
 #include "core/StringW.h"
 #include "game/cheatCode.h"
 #include "scene/Group.h"
+#include "sound/SndEmiter.h"
+#include "ui/UI.h"
 
 class eMenuItemGroup;
 class eSample;
-class eSndEmiter;
-class eSndEmiterAmb;
-class eUI;
 
 // The one who acts on the menu's events: 0xFFF10000 the menu opens (a
 // nonzero answer lets it open), 0xFFF20000 it closes; any other value is an
@@ -61,7 +60,7 @@ public:
     eMenuItemGroup* parent = nullptr; // where back returns to; null on a root page
     int backId = 0;                   // reported when left by back without a reporting item
     float verticalOffset = 0.0f;      // added, times the page scale, to the list's top
-    eSndEmiter* emitter = nullptr;    // the menu's sound emitter, handed over by the menu
+    eRef<eSndEmiter> emitter;         // the menu's sound emitter, handed over by the menu
 
     eMenuItemGroup() = default;
     eMenuItemGroup(const eMenuItemGroup&) = delete;
@@ -120,7 +119,7 @@ public:
     eMenuContext pages[PAGE_SLOTS];
     eMenuContext* currentEntry = nullptr;
     eRef<eSndEmiterAmb> soundEmitter; // a child node that plays the menu sounds
-    eUI* ui = nullptr;                // the head-up display, set by initialize
+    eRef<eUI> ui;                     // the head-up display, set by initialize
     eLevelPanelItemGroup levelPanel;
     eLevelPanelItemGroup statisticsA; // next_level, replay, back_to_hub
     eLevelPanelItemGroup statisticsB; // the second next_level, replay
