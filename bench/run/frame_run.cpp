@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     GXHostSetRasterize(raster);
     // Runs before the window closes (exit functions run last first), so the window's numbers are still there.
     hostAtExit(&report);
+    // The first frame loads level 1 behind its loading screen: not timed.
+    runFrame(app);
     // The run ends inside the last frame's presentation: only whole frames count.
     for (;;) {
         current = Totals();
