@@ -7,7 +7,11 @@
 // and without --no-raster, tell the draw walk from the rasterisation; the
 // virtual clock makes both runs draw the same frames. With --window
 // --virtual-clock it also prints what showing each picture in the window costs.
-#include "game/DemoApplication.h"
+#include "ai/ai_PKG.h"
+#include "effects/particle_pkg.h"
+#include "gadgets/mGadgets.h"
+#include "game/GameAutoreg.h"
+#include "game/pim2main.h"
 #include "gx/gx_record.h"
 #include "host/host.h"
 #include "host/window.h"
@@ -33,24 +37,29 @@ struct Totals {
     double update = 0, draw = 0, frame = 0;
 } totals, current;
 
-class TimedApplication : public eDemoApplication {
+class TimedApplication : public ePim2Gamelet {
 public:
     void update(float dt, float t) override
     {
         const auto start = Clock::now();
-        eDemoApplication::update(dt, t);
+        ePim2Gamelet::update(dt, t);
         current.update += seconds(start);
     }
     void draw() override
     {
         const auto start = Clock::now();
-        eDemoApplication::draw();
+        ePim2Gamelet::draw();
         current.draw += seconds(start);
     }
 };
 
+// The game's own application, with the registrations its create() makes.
 eApplication* makeTimed()
 {
+    gameRegistration();
+    aiRegistration();
+    particleRegistration();
+    mGadgetsRegistration();
     return new TimedApplication;
 }
 
@@ -91,6 +100,8 @@ int main(int argc, char** argv)
     GXHostSetRasterize(raster);
     // Runs before the window closes (exit functions run last first), so the window's numbers are still there.
     hostAtExit(&report);
+    // The first frame loads level 1 behind its loading screen: not timed.
+    runFrame(app);
     // The run ends inside the last frame's presentation: only whole frames count.
     for (;;) {
         current = Totals();

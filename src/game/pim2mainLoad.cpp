@@ -191,6 +191,12 @@ void ePim2Gamelet::loadLevel(int n)
     _loadedLevel = n;
 
     const eString N = getLevelName();
+    // The free camera's actor (scripts/camera.def) rides with its observer,
+    // so that zones waiting for a hero see the flight come in. It is read
+    // before the level's stream opens, which holds only what every load reads.
+    eRef<Actor> cameraActor;
+    if (_freeCamera)
+        cameraActor = Actor::load("scripts/camera.def");
     eFS::beginGroup(*N, *theLang.getLangID());
     eRef<eBitmap> picture = loadImage("levels/" + N + "/" + "loading.bmp");
     {
@@ -214,6 +220,7 @@ void ePim2Gamelet::loadLevel(int n)
         // The hero stays; the view is an engine observer flown by the pad.
         eApplication::createObserver();
         observer->attachCtrl(new eXXXPadCamera);
+        observer->attachChild(cameraActor, -1);
     }
     clock.mark(thePim2LoadTiming.proxies);
     thePim2LoadTiming.archive = g_archiveSeconds;
@@ -343,6 +350,11 @@ void ePim2Gamelet::freeLevel()
     _orthoNode = nullptr;
     _uiActor = nullptr;
     scene = nullptr;
+    // The option items hold the menu's sound emitter, which goes with it.
+    _vibrationOnOff.emitter = nullptr;
+    _soundVolume.emitter = nullptr;
+    _musicVolume.emitter = nullptr;
+    _soundMode.emitter = nullptr;
     _menu = nullptr;
     _menuOrtho = nullptr;
     checkpoint = nullptr;

@@ -7,7 +7,16 @@
 #include "core/messages.h"
 #include "dvd/dvd.h"
 #include "engineReady.h"
-#include "game/DemoApplication.h"
+#include "core/theLang.h"
+#include "game/GameAutoreg.h"
+#include "game/mcGCN.h"
+#include "game/pim2main.h"
+#include "platform/demo_mw.h"
+#include "render/gcn/backend.h"
+#include "ui/fonts.h"
+#include "ai/ai_PKG.h"
+#include "effects/particle_pkg.h"
+#include "gadgets/mGadgets.h"
 #include "game/camera/GameCamera.h"
 #include "game/LevelList.h"
 #include "platform/debugHooks.h"
@@ -74,13 +83,34 @@ void reloadTextures(bool all)
 
 namespace {
 
-// The sample level loaded from the built disc; the engine is set up once
-// per program, as registering its classes and gadgets twice is fatal.
-void loadDemoLevel(eDemoApplication& app)
+// The built disc, the engine, the game's classes, the video and the font,
+// the language table, the level list and the memory card, set up once per
+// program, as registering classes and gadgets twice is fatal.
+void ensureGame()
 {
-    ensureEngine();
-    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    app.loadDemoLevel("levels/demo/demo.ar");
+    static const bool ready = [] {
+        ensureEngine();
+        DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+        gameRegistration();
+        aiRegistration();
+        particleRegistration();
+        mGadgetsRegistration();
+        DEMOInitCW(nullptr);
+        drawInit();
+        createTheFont();
+        theLang.load();
+        theGame.initialize();
+        theMC.init();
+        return true;
+    }();
+    (void)ready;
+}
+
+// The sample level loaded as the game loads level 1, from its packed stream.
+void loadDemoLevel(ePim2Gamelet& app)
+{
+    ensureGame();
+    app.loadLevel(1);
 }
 
 } // namespace
@@ -88,20 +118,23 @@ void loadDemoLevel(eDemoApplication& app)
 TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
 {
     hookCalls.clear();
-    eDemoApplication app;
+    ePim2Gamelet app;
     loadDemoLevel(app);
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"preCreateWSGroup", "postBegin", "reloadTextures(false)"}));
     EXPECT_EQ(hookScene, app.getScene());
     EXPECT_TRUE(sentryBegunAtPostBegin);
-    // With no level named, init calls only its own hook.
+    // Init loads no level (the first frame does) and calls only its own
+    // hook; it reads the level list anew.
     hookCalls.clear();
+    theGame.levels.create(0, 0);
     app.init();
     EXPECT_EQ(hookCalls, std::vector<std::string>{"init"});
+    EXPECT_EQ(theGame.levels.count, 3);
 }
 
 TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)
 {
-    eDemoApplication app;
+    ePim2Gamelet app;
     testing::internal::CaptureStdout();
     loadDemoLevel(app);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -124,7 +157,7 @@ TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)
 
 TEST(DemoLevel, LoadStartsTheSentrysScript)
 {
-    eDemoApplication app;
+    ePim2Gamelet app;
     loadDemoLevel(app);
     ASSERT_NE(app.getScene(), nullptr);
     auto* sentry = dynamic_cast<Actor*>(app.getScene()->findNode(eString("sentry")));
@@ -196,8 +229,8 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
 // its timer's while, shuts again, and counts its openings.
 TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
 {
-    eDemoApplication app;
-    app.freeCamera = true;
+    ePim2Gamelet app;
+    app._freeCamera = true;
     loadDemoLevel(app);
     ASSERT_NE(app.getScene(), nullptr);
     auto* door = dynamic_cast<Actor*>(app.getScene()->findNode(eString("door")));
@@ -254,15 +287,16 @@ TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
 TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 {
     const int demo = 0;
+    ensureGame();
+    theGame.levels.create(0, 0);
+    theGame.initialize();
+    theGame.newGame();
+    theGame.enable();
+    ASSERT_EQ(theGame.find("demo"), demo);
     {
-        eDemoApplication app;
+        // The load begins the level's session, and freeing the level ends it.
+        ePim2Gamelet app;
         loadDemoLevel(app);
-        theGame.levels.create(0, 0);
-        theGame.initialize();
-        theGame.newGame();
-        theGame.enable();
-        ASSERT_EQ(theGame.find("demo"), demo);
-        theGame.beginSession(app.getScene(), demo);
         ASSERT_EQ(theGame.trackedActors.count, 1);
         Actor* shrine = theGame.trackedActors[0].get();
         EXPECT_EQ(shrine->name, "shrine");
@@ -276,34 +310,36 @@ TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
         shrine->vhandler(&use);
         EXPECT_TRUE(shrine->isInState("Spent"));
         theGame.setPersistentFloat(6, 1.0f);
-        theGame.endSession();
+        app.freeLevel();
         EXPECT_EQ(theGame.levels[demo]->trackedCount, 1);
         EXPECT_EQ(theGame.levels[demo]->goneSet[0], 1u);
         EXPECT_EQ(theGame.levels[demo]->collectedItems[0], 1000);
         EXPECT_EQ(theGame.levels[demo]->collectedItems[2], 0);
     }
-    // The next visit finds it gone and finalises it at once: its script
-    // takes "finalize" to Spent.
-    eDemoApplication app;
+    // The next visit finds it gone and finalises it at once, as the load
+    // begins the session after the scene's restart: its script takes
+    // "finalize" to Spent.
+    ePim2Gamelet app;
     loadDemoLevel(app);
     auto* shrine = dynamic_cast<Actor*>(app.getScene()->findNode(eString("shrine")));
     ASSERT_NE(shrine, nullptr);
-    EXPECT_TRUE(shrine->isInState("Lit"));
-    theGame.beginSession(app.getScene(), demo);
     EXPECT_TRUE(shrine->isInState("Spent"));
-    theGame.endSession();
+    app.freeLevel();
     theGame.levels.create(0, 0);
     theGame.abandonGame();
+    // The list again, fresh, for the tests that load level 1 after this one.
+    theGame.initialize();
 }
 
 // The demo is the game's application base: the disc's hero stands at the
 // level's start point "pim01" (the check point put in place of the proxy)
-// in the scene, and the game camera hangs behind and above it as it walks. With the free camera there is no hero and the
-// observer is the engine's.
+// in the scene, and the game camera hangs behind and above it as it walks.
+// With the free camera the hero is still loaded, but the observer is the
+// engine's, flown by the pad, and carries the camera's actor.
 TEST(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
 {
     {
-        eDemoApplication app;
+        ePim2Gamelet app;
         loadDemoLevel(app);
         eScene* scene = app.getScene();
         ASSERT_NE(scene, nullptr);
@@ -332,17 +368,16 @@ TEST(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
         const ePoint3 expected = moved + hero->world.rotation * eGameCamera::kFollowOffset;
         EXPECT_NEAR((camera->local.position - expected).length(), 0.0f, 0.01f);
     }
-    eDemoApplication app;
-    app.freeCamera = true;
+    ePim2Gamelet app;
+    app._freeCamera = true;
     loadDemoLevel(app);
-    EXPECT_EQ(app.getHero(), nullptr);
-    ASSERT_NE(app.getObserver(), nullptr);
-    EXPECT_FALSE(app.getObserver()->instanceOf(&eGameCamera::_TypeInfo));
-}
-
-TEST(DemoLevel, ALevelThatIsNoArchiveIsFatal)
-{
-    eDemoApplication app;
-    EXPECT_EXIT(app.loadDemoLevel("levels/demo/demo"), testing::ExitedWithCode(1),
-                "-level=levels/demo/demo: a level is a \"\\.ar\" archive");
+    EXPECT_NE(app.getHero(), nullptr);
+    eObserver* observer = app.getObserver();
+    ASSERT_NE(observer, nullptr);
+    EXPECT_FALSE(observer->instanceOf(&eGameCamera::_TypeInfo));
+    ASSERT_EQ(observer->getNumChildren(), 1);
+    auto* rider = dynamic_cast<Actor*>(observer->getIthChild(0));
+    ASSERT_NE(rider, nullptr);
+    ASSERT_NE(rider->getNamespace(), nullptr);
+    EXPECT_EQ(rider->getNamespace()->getName(), "Hero");
 }
