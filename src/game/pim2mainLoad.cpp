@@ -350,11 +350,6 @@ void ePim2Gamelet::freeLevel()
     _orthoNode = nullptr;
     _uiActor = nullptr;
     scene = nullptr;
-    // The option items hold the menu's sound emitter, which goes with it.
-    _vibrationOnOff.emitter = nullptr;
-    _soundVolume.emitter = nullptr;
-    _musicVolume.emitter = nullptr;
-    _soundMode.emitter = nullptr;
     _menu = nullptr;
     _menuOrtho = nullptr;
     checkpoint = nullptr;
