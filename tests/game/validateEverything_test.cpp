@@ -155,7 +155,7 @@ const Case kCases[] = {
             for (const char* tag : {"accept", "next_level", "replay", "back_to_hub"})
                 if (!theLang.hasTag(tag))
                     theLang.table.add(tag, eStringW(tag));
-            auto* m = new eMenu;
+            auto* m = new eMenu(nullptr, false, false);
             s->attachChild(m, -1);
             auto* t = transform("item", m, at(0, 0, 0));
             return std::vector<std::pair<eNode*, bool>> {{m, true}, {t, true}, {mesh("m", t, true), true}};

@@ -62,6 +62,8 @@ public:
 class Menu : public ::testing::Test {
 protected:
     void SetUp() override { addMenuTags(); }
+    // A menu loads its samples into the device's cache, which outlives it.
+    void TearDown() override { eSoundDevice::removeSmpls(); }
 };
 
 constexpr int kOpen = eMenuListener::MENU_ACTIVATED;
@@ -250,7 +252,7 @@ TEST_F(Menu, LevelPanelStartsOnTheLastAccessibleLevelAfterTheHub)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        theGame.levels.empty();
+        theGame.levels.create(0, 0);
         for (int i = 0; i < c.levels; i++)
             theGame.levels.add(new eLevelDesc("level"));
         for (int i : c.accessible)
@@ -270,7 +272,7 @@ TEST_F(Menu, LevelPanelStartsOnTheLastAccessibleLevelAfterTheHub)
         EXPECT_EQ(menu->shownLevel, c.start);
 
         theGame.hubLevel = oldHub;
-        theGame.levels.empty();
+        theGame.levels.create(0, 0);
     }
 }
 
