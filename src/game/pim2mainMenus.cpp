@@ -113,14 +113,15 @@ void ePim2Gamelet::setupMenu()
     setTagged(_newRaceItem, "new_race", MENU_RESTART);
     setTagged(_creditsItem, "credits", 0);
     _creditsItem.shown = false;
+    // The page keeps its new-game entry even where it does not list it.
+    setTagged(_newGameItem, "new_game", _mainMenu._mcNewGameCommand);
+    _mainMenu.newGameItem = &_newGameItem;
     _mainMenu.addItem(&_restartItem);
     _mainMenu.addItem(&_newRaceItem);
     if (_fewLevels) {
         // A build with a handful of levels has no progress to keep.
         _mainMenu.addItem(&_creditsItem);
     } else {
-        setTagged(_newGameItem, "new_game", _mainMenu._mcNewGameCommand);
-        _mainMenu.newGameItem = &_newGameItem;
         // The load and save entries get their texts with their pages.
         setTagged(_backToHubItem, "back_to_hub", MENU_NO_COMMAND, &_backToHubMenu);
         setTagged(_abandonItem, "abandon", MENU_NO_COMMAND, &_abandonMenu);
