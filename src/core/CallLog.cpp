@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::size_t kKeptCalls = 4096;
+
 std::vector<std::string>& calls()
 {
     static std::vector<std::string> lines;
@@ -20,7 +22,12 @@ void recordCall(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    calls().emplace_back(line);
+    // A running game records for as long as it runs: only the newest lines
+    // are kept, trimmed in halves so a call costs no more than a copy.
+    std::vector<std::string>& lines = calls();
+    if (lines.size() >= 2 * kKeptCalls)
+        lines.erase(lines.begin(), lines.end() - kKeptCalls);
+    lines.emplace_back(line);
 }
 
 const std::vector<std::string>& recordedCalls()

@@ -9,6 +9,6 @@
 
 // Appends one line, printf-style ("theMusicManager.mute").
 void recordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Every line since the last clear, oldest first.
+// The lines since the last clear, oldest first: at least the newest 4,096.
 const std::vector<std::string>& recordedCalls();
 void clearRecordedCalls();

@@ -26,7 +26,7 @@ eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
     call.pitch = pitch;
     call.pan = pan;
     call.material = materialType;
-    soundCalls.push_back(call);
+    noteSoundCall(call);
     return nullptr;
 }
 
@@ -37,7 +37,7 @@ void eSndEmiter::setMaterialType(int type)
     call.kind = eSoundCall::SET_MATERIAL_TYPE;
     call.emitter = this;
     call.material = type;
-    soundCalls.push_back(call);
+    noteSoundCall(call);
 }
 
 eListener::eListener()

@@ -9,6 +9,14 @@
 eArray<eSample*> eSoundDevice::samples;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
+
+void noteSoundCall(const eSoundCall& call)
+{
+    constexpr std::size_t kKept = 4096;
+    if (soundCalls.size() >= 2 * kKept)
+        soundCalls.erase(soundCalls.begin(), soundCalls.end() - kKept);
+    soundCalls.push_back(call);
+}
 bool forceMonoOutput = false;
 
 // No voice plays until the mixer exists: there is nothing to start, mark or
@@ -38,7 +46,7 @@ eSample* createSmpl(const eString& name, bool speech, bool noUpload)
     call.sample = key;
     call.speech = speech;
     call.noUpload = noUpload;
-    soundCalls.push_back(call);
+    noteSoundCall(call);
     for (eSample* s : eSoundDevice::samples)
         if (strcasecmp(*s->getName(), *key) == 0)
             return s;

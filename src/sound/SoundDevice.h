@@ -62,3 +62,6 @@ struct eSoundCall {
     int material = 0;
 };
 extern std::vector<eSoundCall> soundCalls;
+// Appends to soundCalls, which keeps at least the newest 4,096 calls (a
+// running game plays sounds for as long as it runs).
+void noteSoundCall(const eSoundCall& call);

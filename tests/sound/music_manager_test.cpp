@@ -93,3 +93,28 @@ TEST(MusicManagerGadget, RegisteredAndPutInThePoolByTheAIPackage)
     EXPECT_EQ(theStaticPool.getGadget(before), &theMusicManager);
     EXPECT_EXIT(aiRegistration(), ::testing::ExitedWithCode(1), "");
 }
+
+// A running game records calls for as long as it runs: both logs keep the
+// newest calls and stay bounded.
+TEST(CallRecords, KeepTheNewestCallsAndStayBounded)
+{
+    clearRecordedCalls();
+    soundCalls.clear();
+    for (int i = 0; i < 20000; i++) {
+        recordCall("call %d", i);
+        eSoundCall call;
+        call.material = i;
+        noteSoundCall(call);
+    }
+    const auto& lines = recordedCalls();
+    EXPECT_GE(lines.size(), 4096u);
+    EXPECT_LE(lines.size(), 8192u);
+    EXPECT_EQ(lines.back(), "call 19999");
+    EXPECT_EQ(lines[lines.size() - 4096], "call 15904");
+    EXPECT_GE(soundCalls.size(), 4096u);
+    EXPECT_LE(soundCalls.size(), 8192u);
+    EXPECT_EQ(soundCalls.back().material, 19999);
+    EXPECT_EQ(soundCalls[soundCalls.size() - 4096].material, 15904);
+    clearRecordedCalls();
+    soundCalls.clear();
+}
