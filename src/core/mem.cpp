@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <new>
 
-int eMem_LiveAllocations = 0;
-unsigned long long eMem_Allocations = 0;
-unsigned long long eMem_LiveBytes = 0;
-unsigned long long eMem_PeakBytes = 0;
+std::atomic<int> eMem_LiveAllocations{0};
+std::atomic<unsigned long long> eMem_Allocations{0};
+std::atomic<unsigned long long> eMem_LiveBytes{0};
+std::atomic<unsigned long long> eMem_PeakBytes{0};
 
 void eMem_resetPeak()
 {
-    eMem_PeakBytes = eMem_LiveBytes;
+    eMem_PeakBytes.store(eMem_LiveBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 namespace {
@@ -27,11 +27,13 @@ void* allocate(std::size_t size)
     void* p = std::malloc(size ? size : 1);
     if (!p)
         errorf("Failed to allocate %zu bytes\n", size);
-    ++eMem_LiveAllocations;
-    ++eMem_Allocations;
-    eMem_LiveBytes += malloc_usable_size(p);
-    if (eMem_LiveBytes > eMem_PeakBytes)
-        eMem_PeakBytes = eMem_LiveBytes;
+    eMem_LiveAllocations.fetch_add(1, std::memory_order_relaxed);
+    eMem_Allocations.fetch_add(1, std::memory_order_relaxed);
+    const unsigned long long bytes = malloc_usable_size(p);
+    const unsigned long long live = eMem_LiveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    unsigned long long peak = eMem_PeakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !eMem_PeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
     return p;
 }
 
@@ -39,8 +41,8 @@ void release(void* p) noexcept
 {
     if (!p)
         return;
-    --eMem_LiveAllocations;
-    eMem_LiveBytes -= malloc_usable_size(p);
+    eMem_LiveAllocations.fetch_sub(1, std::memory_order_relaxed);
+    eMem_LiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
     std::free(p);
 }
 

@@ -48,7 +48,7 @@ TEST(TraceFrame, ASecondFrameOfTracesAllocatesNothing)
             tracer.iterateColliders(probe->alBox);
         }
     }
-    EXPECT_EQ(eMem_Allocations, before);
+    EXPECT_EQ(eMem_Allocations.load(), before);
     EXPECT_GT(tracer.crossings, 1000);
     scene.root->detachChild(probe);
 }

@@ -123,11 +123,11 @@ TEST(Memory, ZeroSizeGivesDistinctBlocksAndAllocationsAreCounted)
     EXPECT_NE(a, nullptr);
     EXPECT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(eMem_LiveAllocations, live + 2);
+    EXPECT_EQ(eMem_LiveAllocations.load(), live + 2);
     ::operator delete(a);
     ::operator delete[](b);
     ::operator delete(nullptr);
-    EXPECT_EQ(eMem_LiveAllocations, live);
+    EXPECT_EQ(eMem_LiveAllocations.load(), live);
 }
 
 namespace {
