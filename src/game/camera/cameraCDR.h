@@ -111,7 +111,7 @@ public:
         int count;
         int clipMask;
 
-        // Keeps the part on the non-negative side of the plane. A point made
+        // Keeps what lies on the non-negative side of the plane. A point made
         // on a cut edge gets bit | (the masks both ends share). A distance that
         // is not a number counts as outside. Fewer than three points left:
         // count 0.

@@ -71,7 +71,7 @@ float nearestApproach(CDR::CameraIsectAction& q, const ePlane& plane, PolyInfo**
     return lo;
 }
 
-// The part of a polygon on the non-negative side of a plane, on a copy so
+// What of a polygon lies on the non-negative side of a plane, on a copy so
 // that the store is left as it was; count 0 when less than a polygon is left.
 PolyInfo clippedCopy(const PolyInfo& p, const ePlane& plane)
 {
@@ -386,7 +386,7 @@ void ecameraCDR::CameraIsectAction::yawRotate(ePoint3& out, const ePoint3& eyeIn
         }
         if (!refine)
             continue;
-        // The part behind the eye: a sphere swept sideways towards it from
+        // What lies behind the eye: a sphere swept sideways towards it from
         // beyond the eye, and the turn that moves the eye clear of it.
         const PolyInfo back = clippedCopy(*p, behind);
         if (back.count < 3)
