@@ -42,15 +42,18 @@ function(pim2_test name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # Relative to the folder every test binary runs in (testCwd.cpp): the same
+  # command line in every checkout, so the compiler cache shares the objects.
+  file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  file(RELATIVE_PATH binary_dir ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
   target_compile_definitions(test_${name} PRIVATE
-    PIM2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    PIM2_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    PIM2_TEST_DATA="${data_dir}"
+    PIM2_BINARY_DIR="${binary_dir}")
+  target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/testCwd.cpp)
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   if(PIM2_SANITIZE)
     target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/deathChildLeaks.cpp)
   endif()
-  # Parsing the test framework's headers costs seconds a file: read them once.
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   if(ARGN)
     target_link_libraries(test_${name} PRIVATE ${ARGN})
   else()
