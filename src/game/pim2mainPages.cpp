@@ -273,3 +273,23 @@ void eSCMenu::restoreBackupValue()
     applyOffset();
     std::printf("restoreBackupValue %f %f\n", offsetX, offsetY);
 }
+
+int eInteractiveMIG::enterItem(eMenuItemGroup**, eMenuListener*)
+{
+    errorf("xx");
+}
+
+void eInteractiveMIG::outerUpdate() {}
+void eInteractiveMIG::cursorOn() {}
+void eInteractiveMIG::cursorOff() {}
+void eInteractiveMIG::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
+void eInteractiveMIG::drawValue(float, float, eFont*, eMenuItem*, float, float, float, const eStringW&) {}
+void eMIGOnOff::outerUpdate() {}
+void eMIGOnOff::cursorOn() {}
+void eMIGOnOff::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
+void eVibrationOnOff::cursorOff() {}
+void eVibrationOnOff::outerUpdate() {}
+void eSoundModeMenuItem::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
+void eMIGCounter::outerUpdate() {}
+void eMIGCounter::cursorOn() {}
+void eMIGCounter::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}

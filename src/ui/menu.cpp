@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
+#include "platform/pad_gcn.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
 
@@ -52,7 +53,9 @@ eMenu::eMenu(eMenuListener* l, bool, bool loadMedia) : listener(l)
         for (int i = 0; i < 4; i++)
             samples[i] = createSmpl(names[i], false, false);
     }
+    font = theFont;
     theGame.cheatCode.setSoundServer(this);
+    moveTimer = 0.0f;
 
     // Each built-in item's page is its own page, so choosing one reports
     // its id and keeps the page.
@@ -162,4 +165,73 @@ void eMenu::notifyChildDrawPassChanged()
 {
     eGroup::notifyChildDrawPassChanged();
     flags |= NODE_PASS2;
+}
+
+float moveTimer = 0.0f, moveDelta = 0.0f;
+
+eMenuItemGroup* eMenuItemGroup::interactivePageOf(int i) const
+{
+    if (i < 0 || i >= items.count)
+        return nullptr;
+    eMenuItemGroup* page = items[i]->page;
+    return page && page->isInteractive() ? page : nullptr;
+}
+
+int eMenuItemGroup::enterItem(eMenuItemGroup** current, eMenuListener* l)
+{
+    eMenuItem* item = getSelectedItem();
+    if (!item)
+        return ENTER_NOTHING;
+    if (item->id != 0 && l)
+        l->menuCallback(item->id);
+    if (item->page) {
+        *current = item->page;
+        return ENTER_NEW_PAGE;
+    }
+    return ENTER_NOTHING;
+}
+
+int eMenuItemGroup::update(float)
+{
+    if (eMenuItemGroup* option = interactivePageOf(selection))
+        option->outerUpdate();
+    return 0;
+}
+
+void eMenuItemGroup::selectionChanged(int oldIndex, int newIndex)
+{
+    if (eMenuItemGroup* option = interactivePageOf(oldIndex))
+        option->cursorOff();
+    if (eMenuItemGroup* option = interactivePageOf(newIndex))
+        option->cursorOn();
+}
+
+bool eMenuItemGroup::getAccept()
+{
+    if (interactivePageOf(selection))
+        return false;
+    return eInputManager::isDown(eMenu::BUTTON_ACCEPT);
+}
+
+void eMenuItemGroup::draw(eDrawContext*, eFont*, float) {}
+
+void eMenu::playSample(int which)
+{
+    if (which >= 0 && which < 4 && samples[which])
+        soundEmitter->play(samples[which], 1.0f, 1.0f, 0.0f);
+}
+
+void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
+{
+    eGroup::update(anim, dt, t, parentWorld, parentMoved);
+}
+
+void eMenu::innerDraw(eDrawContext* dc)
+{
+    eGroup::innerDraw(dc);
+}
+
+unsigned eMenu::vfCull(eDrawContext*)
+{
+    return 0x40; // wholly inside the view
 }
