@@ -133,7 +133,9 @@ public:
     bool isActive() override;
 };
 
-// An option entry: a page that lives inside the list as one item.
+// An option entry: a page that lives inside the list as one item. While its
+// entry is selected the list runs outerUpdate every frame: left and right
+// (main stick x, logical buttons 11 and 12) step the value once per push.
 class eInteractiveMIG : public eMenuItemGroup {
 public:
     eStringW label; // the setting's name
@@ -141,7 +143,20 @@ public:
     float directionLatch = 0.0f;
     float stick = 0.0f;
 
+    // Never called: getAccept answers false (fatal).
+    int enterItem(eMenuItemGroup** current, eMenuListener* listener) override;
+    void setDefaultItem() override {}
+    int update(float) override { return 0; }
+    bool isNextLevelAllowed() override { return false; }
+    bool isSelfDrawable() override { return true; }
+    // The label at the item's slide position, red under the cursor.
+    void drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b) override;
+    bool getAccept() override { return false; }
     bool isInteractive() override { return true; }
+    // The stick step.
+    void outerUpdate() override;
+    void cursorOn() override;
+    void cursorOff() override;
     virtual void incrementValue();
     virtual void decrementValue();
     virtual void backupValue() {}
@@ -150,6 +165,9 @@ public:
 protected:
     // "mnu_move.wav" on the menu's emitter.
     void playMoveSound();
+    // The label, then text at the value column, in the label's colour.
+    void drawValue(float y, float scale, eFont* font, eMenuItem* item, float r, float g, float b,
+                   const eStringW& text);
 };
 
 class eMIGOnOff : public eInteractiveMIG {
@@ -164,6 +182,12 @@ public:
     void restoreBackupValue() override { value = backup; }
     // Sets the value without applying it.
     virtual void setDefaultValue(bool v) { value = v; }
+    // The stick step; A pressed anew toggles too.
+    void outerUpdate() override;
+    // The press that moved the cursor here does not toggle.
+    void cursorOn() override;
+    // The label and "vibrations_on" or "vibrations_off".
+    void drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b) override;
 };
 
 // Pad vibration (eVibrate::_isVibrationEnabled).
@@ -174,6 +198,9 @@ public:
     void incrementValue() override;
     void decrementValue() override;
     void restoreBackupValue() override;
+    void cursorOff() override;
+    // As the switch; the rumble stops 40 frames after it was switched on.
+    void outerUpdate() override;
 
 private:
     void apply();
@@ -185,6 +212,8 @@ public:
     void incrementValue() override;
     void decrementValue() override;
     void restoreBackupValue() override;
+    // The label and "mono" or "stereo".
+    void drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b) override;
 };
 
 // A value from 0 to the maximum.
@@ -201,6 +230,11 @@ public:
     void restoreBackupValue() override { value = backup; }
     // Sets the value without applying it.
     virtual void setDefaultValue(int v) { value = v; }
+    // A held push steps again 140, 160, 180 ... frames after it began.
+    void outerUpdate() override;
+    void cursorOn() override;
+    // The label and the value x 10 as a percentage.
+    void drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b) override;
 };
 
 // The music manager's master sound-effect volume, value / maximum.

@@ -2,8 +2,10 @@
 // running level (front-end menus, pause menu, the hub's level panel, the
 // statistics after a level). The game shell, its listener, creates it with
 // every level, installs its pages and is told when it opens, closes and what
-// was chosen. For now the node keeps its pages, its entries and its state;
-// drawing, the pad and navigation come later, so the node draws nothing.
+// was chosen. The node reads the pad every update (Start opens and closes,
+// up and down move the cursor, A chooses, B backs out) and draws the current
+// page's list with the built-in font; the background, the panel's pictures
+// and the select-bar materials are not drawn yet.
 #pragma once
 
 #include "core/Array.h"
@@ -13,9 +15,16 @@
 #include "scene/Group.h"
 #include "sound/SndEmiter.h"
 #include "ui/UI.h"
+#include "ui/fonts.h"
 
+class eDrawContext;
 class eMenuItemGroup;
 class eSample;
+
+// An answer word of a question page: bits 0-7 a logical button (0xFF none),
+// bits 8-17 the answer kinds (0x100 yes, 0x200 no, ...), bit 20 the button
+// was held when the question appeared.
+using eQuestionAnswer = unsigned int;
 
 // The one who acts on the menu's events: 0xFFF10000 the menu opens (a
 // nonzero answer lets it open), 0xFFF20000 it closes; any other value is an
@@ -32,12 +41,15 @@ class eMenuItem {
 public:
     eStringW text = eStringW("Default menu");
     float scale = 1.0f;
+    int placement = 1;               // the font's place-at-x: 0 centres on 320, else from the slide position
     int id = 0;                      // reported to the listener when chosen; 0 reports nothing
     eMenuItemGroup* page = nullptr;  // entered when chosen
     bool enabled = true;             // the cursor may stop on it
     bool shown = true;               // laid out and drawn
     ePoint3 color = ePoint3(0.89f, 0.89f, 0.89f); // text colour off the cursor
     float spacing = 0.0f;            // extra space x scale: before when positive, after when negative
+    bool multiLine = false;          // broken into lines with the font's getTextLine
+    float slidePosition = 0.0f;      // x of the text: 650 when the page is shown, gliding to 40
     bool isDefault = false;          // preferred by setDefaultItem
 
     eMenuItem() = default;
@@ -51,9 +63,17 @@ public:
     bool isSelectable() const { return enabled && shown; }
 };
 
-// A page: its items in order (not owned) with a cursor.
+// A page: its items in order (not owned) with a cursor. The menu node drives
+// the current page through the virtual operations below; the defaults are
+// those of a plain list, and subclasses (front end, save and load, options,
+// questions) override some of them.
 class eMenuItemGroup {
 public:
+    // What enterItem answers the menu.
+    enum : int { ENTER_NOTHING = 0, ENTER_NEW_PAGE = (int)0xFFF30000, ENTER_HANDLED = (int)0xFFF40000 };
+    // The back id of question pages.
+    static constexpr int QUESTION_BACK_ID = 1689;
+
     float scale = 0.5f;
     int selection = 0;
     eArray<eMenuItem*> items;
@@ -73,14 +93,58 @@ public:
     void setSelectedItemIndex(int i) { selection = i; }
     // Null when the selection is outside the list.
     eMenuItem* getSelectedItem() const;
+    // Whether item i exists and the cursor may stop on it.
+    bool isSelectable(int i) const { return i >= 0 && i < items.count && items[i]->isSelectable(); }
+    // The page an item opens when that page is an option item; else null.
+    eMenuItemGroup* interactivePageOf(int i) const;
 
+    // The selected item: its nonzero id goes to the listener; with a page,
+    // *current becomes that page and the answer is ENTER_NEW_PAGE, else 0.
+    virtual int enterItem(eMenuItemGroup** current, eMenuListener* listener);
     // The first selectable item marked default, else the first selectable
     // item, else 0.
     virtual void setDefaultItem();
-    // A page steps aside in the menu's table by answering false.
-    virtual bool isActive() { return true; }
+    // Runs the selected option item's outerUpdate; 0.
+    virtual int update(float dt);
+    // 0 lets the menu call update; 1 asks the menu to close.
+    virtual int preupdate(float) { return 0; }
+    virtual void enter() {}
+    virtual void leave() {}
+    // Called on the page being left by back.
+    virtual void backToChosen() {}
+    // The list: shown items centred vertically, the selected one highlighted.
+    virtual void draw(eDrawContext* dc, eFont* font, float pulse);
+    virtual bool canLeaveMenu() { return true; }
+    virtual bool isNextLevelAllowed() { return true; }
+    // cursorOff on the option item of old, cursorOn on that of new (-1 none).
+    virtual void selectionChanged(int oldIndex, int newIndex);
+    // An option item draws its own line through drawMenuItem.
+    virtual bool isSelfDrawable() { return false; }
+    virtual void drawMenuItem(float& /*y*/, float /*scale*/, eFont*, eMenuItem*, float /*r*/, float /*g*/,
+                              float /*b*/)
+    {
+    }
+    // A (logical button 0) down, unless the selected item is an option item.
+    virtual bool getAccept();
+    // The menu buttons may leave the page (and back may step out of it).
+    virtual bool exitEnabled() { return true; }
+    virtual bool isMovementEnabled() { return true; }
+    virtual bool askNextForMovementEnabled() { return true; }
     // An item inside the list (a counter, a switch) rather than a page.
     virtual bool isInteractive() { return false; }
+    // Every frame while an option item's entry is selected.
+    virtual void outerUpdate() {}
+    virtual void cursorOn() {}
+    virtual void cursorOff() {}
+    // A page steps aside in the menu's table by answering false.
+    virtual bool isActive() { return true; }
+    virtual bool isDrawLevelStatsEnabled() { return true; }
+    // The answer to this page's question (kind bits, masked with 0xFFF00).
+    virtual void processAnswer(eQuestionAnswer) {}
+    // A question page to show over this one; null for none. Its item 0 is
+    // the question (its id the answer that backing out gives), the others
+    // the answers (their ids the answer words).
+    virtual eMenuItemGroup* getQuestion() { return nullptr; }
 };
 
 // The hub's level panel and the statistics pages.
@@ -92,10 +156,10 @@ public:
 // One entry of the menu's page table.
 struct eMenuContext {
     eMenuItemGroup* root = nullptr;
-    eMenuItemGroup* current = nullptr;
+    eMenuItemGroup* current = nullptr; // a question page while a question is shown
     bool activateOnEnter = false; // the menu opens at once when the entry becomes current
     bool savedActive = false;     // the menu's active flag while the entry is not current
-    eMenuItemGroup* savedPage = nullptr;
+    eMenuItemGroup* savedPage = nullptr; // the page under the question; null without one
 };
 
 class eMenu : public eGroup, public eCheatCode::SoundServer {
@@ -115,9 +179,19 @@ public:
     // Set by "-menuserialize": rebuild the compiled menu images.
     static bool _RecompileMedia;
 
+    // Logical buttons the menu reads.
+    enum : int { BUTTON_ACCEPT = 0, BUTTON_BACK = 2, BUTTON_START = 8, BUTTON_START2 = 9, BUTTON_UP = 10,
+                 BUTTON_DOWN = 13 };
+    enum : int { SAMPLE_MOVE = 0, SAMPLE_ENTER = 1, SAMPLE_APPEAR = 2, SAMPLE_CHEAT = 3 };
+
+    int stickLatch = 0;    // 0 released, 1 moved up, -1 moved down: one step per push
+    int acceptLatch = 0;   // set after a handled accept, until accept is released
+    int backLatch = 0;     // set after a handled back step, until back is released
     bool active = false;
+    bool menuButtonHeld = false; // the menu buttons were down last update
     float menuTime = 0.0f;
     eMenuListener* listener = nullptr;
+    eRef<eFont> font;
     eMenuContext pages[PAGE_SLOTS];
     eMenuContext* currentEntry = nullptr;
     eRef<eSndEmiterAmb> soundEmitter; // a child node that plays the menu sounds
@@ -133,6 +207,10 @@ public:
     // move "mnu_move.wav", enter "mnu_entr.wav", appear "mnu_app.wav",
     // cheat "mnu_cheat.wav"; null without media.
     eSample* samples[4] = {};
+    // While set, held menu buttons are ignored; cleared once they are up.
+    bool menuButtonLatch = false;
+    // Drawn behind the selected entry.
+    eRef<eMaterial> selectBar;
 
     // Without listener, with media: the record's factory.
     eMenu();
@@ -154,6 +232,34 @@ public:
     // The panel's selection, counted from the first level after the hub.
     int getCurrentLevelIdx() const { return selectedLevel; }
     eSndEmiter* getSoundEmitter() const;
+    // The page shown and navigated now (a question while one is up); null
+    // before the first update or without pages.
+    eMenuItemGroup* getCurrentPage() const { return currentEntry ? currentEntry->current : nullptr; }
+    // Plays one of the four samples on the emitter (nothing without media).
+    void playSample(int which);
+
+    // Reads the pad and runs the current page, once per scene step dt.
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
+    // The current page while the menu is open.
+    void innerDraw(eDrawContext* dc) override;
+    // Never culled.
+    unsigned vfCull(eDrawContext* dc) override;
+
+private:
+    // The first entry of the table whose root page is active (entry 2 in
+    // place of 1 while the panel or the statistics are up).
+    eMenuContext* chooseEntry();
+    // The page under an attached question becomes current again.
+    void discardQuestion(eMenuContext& entry);
+    void close(eMenuContext& entry);
+    // To the nearest selectable item up (-1) or down (1), wrapping round.
+    void moveCursor(eMenuItemGroup* page, int step);
+    // Leaves the current page for its parent, reporting reportId when
+    // reporting, else the page's back id; closing is set when there is no
+    // parent to go to.
+    void stepBack(eMenuContext& entry, bool reporting, int reportId, bool& closing);
+    // The levels the hub's panel lists.
+    int panelLevelCount() const;
 
     // Plays the cheat sample on the emitter (nothing without media).
     void playCheatSound() override;
@@ -163,4 +269,10 @@ public:
 
 // The menu of the running level; null when none.
 extern eMenu* theMenu;
+// Time since the current page appeared (drives the items' slide-in) and the
+// last update's step, both in scene units.
+extern float moveTimer, moveDelta;
+// Reset when the menu closes or its buttons are pressed; the background's
+// fade reads it.
+extern float isBackGroundAlredyDrawn;
 extern unsigned eMenu_ClassID;
