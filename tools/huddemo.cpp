@@ -6,7 +6,7 @@
 // through as the game prints them ("-loglogac").
 //
 // What it follows: the cinema curtains of cutscenes (closing, closed,
-// opening, open, with the class count), the torpedo overlay (on, off, its
+// opening, open, with the class count; level 2's), the torpedo overlay (on, off, its
 // visible height), and a binoculars mask the demo itself hangs in level 1's
 // overlay from the disc's binoculars.ar, shown at frame 60 and hidden at
 // frame 120 (zooming in, stopped at the end, zooming out, stopped at the
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "huddemo: cannot make %s\n", argv[2]);
         return 1;
     }
-    const int frames = argc == 4 ? std::atoi(argv[3]) : 1800;
+    const int frames = argc == 4 ? std::atoi(argv[3]) : 2000;
     if (frames <= 0) {
         std::fprintf(stderr, "huddemo: FRAMES must be a positive number\n");
         return 1;

@@ -914,7 +914,8 @@ void hangingCourse(eGroup* world)
 // pivot at the screen's centre whose one track "zoom", 10 frames, shrinks it
 // from three times its size to a 640 x 448 plane of the blended eyepiece
 // picture), and on the square the periscope actor (scripts/periscope.def),
-// which shows the torpedo overlay for a while.
+// which closes the cinema curtains for a short cutscene, then
+// shows the torpedo overlay for a while.
 bool saveScreenOverlays(eScene* square)
 {
     auto* periscope = new Actor("periscope");
