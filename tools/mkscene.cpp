@@ -35,6 +35,7 @@
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
+// With the square, the binoculars mask build/gcn/binoculars.ar.
 #include "cdrscene/cdrScene.h"
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
@@ -908,6 +909,43 @@ void hangingCourse(eGroup* world)
     lift->play(lift->getAnimByName("sway"), 0, 0);
 }
 
+// The screen overlays: the binoculars mask the camera's first-person view
+// hangs in the screen overlay (build/gcn/binoculars.ar, a geometry file: a
+// pivot at the screen's centre whose one track "zoom", 10 frames, shrinks it
+// from three times its size to a 640 x 448 plane of the blended eyepiece
+// picture), and on the square the periscope actor (scripts/periscope.def),
+// which closes the cinema curtains for a short cutscene, then
+// shows the torpedo overlay for a while.
+bool saveScreenOverlays(eScene* square)
+{
+    auto* periscope = new Actor("periscope");
+    square->attachChild(periscope, -1);
+    periscope->setScriptName("scripts/periscope.def");
+    periscope->resume();
+
+    eRef<eGroup> root(new eGroup("root", nullptr));
+    auto* pivot = new ePivot("binoculars", root);
+    pivot->local = pivot->setWorld(eSRP(kIdentity, ePoint3(320, 224, 0), 1.0f));
+    pivot->addTrack(new eTrack("zoom", 0, 10, LOOP_SINGLE));
+    auto* centre = new ePoint3LeafCtrl;
+    centre->constValue = ePoint3(320, 224, 0);
+    auto* zoom = new eFloatLeafCtrl;
+    zoom->addKey(eKey<float>(0, 3.0f, 0.0f, 0.0f));
+    zoom->addKey(eKey<float>(10, 1.0f, 0.0f, 0.0f));
+    pivot->ctrl = new eSRPCombineCtrl(centre, nullptr, zoom);
+    eRef<eBitmap> bitmap = eBitmap::load("misc/binoculars.tga");
+    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
+    material->name = "misc/binoculars.tga";
+    material->flags = uint8_t(eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1));
+    SavableGeoSet* plane = meshbuild::floor(640, 448, 1);
+    eBox3 box;
+    plane->getBound(box);
+    auto* mask = new eTriMesh("mask", pivot, material, box);
+    mask->setGeoSet(plane);
+    mask->setALBox(nullptr);
+    return save("build/gcn/binoculars.ar", root);
+}
+
 } // namespace
 
 // Keyed controllers for the level load's passes, with nothing drawn: a
@@ -995,6 +1033,8 @@ bool saveSquare()
     }
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 220, 0), 1.0f));
+    if (!saveScreenOverlays(scene))
+        return false;
     return save("levels/hub/hub.ar", scene);
 }
 

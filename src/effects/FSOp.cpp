@@ -9,6 +9,10 @@
 
 E_REGISTER_ABSTRACT(eFSOp, 0xff777789, Gadget, &eFSOp::handler)
 
+// "alpha.blendTime", "alpha.easeFrom" and "alpha.easeTo": a script that
+// declares a pass gets them as properties with their defaults.
+static eFloatValueMembers<&eFSOp::alpha> fsOpAlphaMembers(&eFSOp::_TypeInfo, 0);
+
 int eFSOp::handler(eObject* self, eMsg* msg)
 {
     auto* op = static_cast<eFSOp*>(self);

@@ -2,6 +2,7 @@
 
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
+#include "game/camera/Binoculars.h"
 #include "game/camera/CameraTarget.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/camera.h"
@@ -16,6 +17,7 @@
 #include "game/hero/speedup.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
+#include "ui/TorpedoMode.h"
 
 unsigned gameRegistration()
 {
@@ -39,7 +41,9 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        eBinoculars_ClassID,
         SimpleWalk_ClassID,
+        eTorpedoMode_ClassID,
         ePersistentFloatRef_ClassID,
     };
     unsigned sum = 0;

@@ -67,6 +67,26 @@ TEST_F(Fader, AlphaVocabularySetsTheAlpha)
     EXPECT_EQ(theFSSprite.alpha.computeValue(), 0.0f);
 }
 
+// Every script that declares a pass is given these three properties.
+TEST_F(Fader, AlphaSettingsAreMembersThatPropertiesWrite)
+{
+    const struct {
+        int key;
+        float eFloatValue::*field;
+    } rows[] = {{0, &eFloatValue::blendTime}, {4, &eFloatValue::easeFrom}, {8, &eFloatValue::easeTo}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        const GadgetMember* m = GadgetMembers::find(&eFSSprite::_TypeInfo, r.key);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type, PROP_FLOAT);
+        GadgetMemberValue v;
+        v.f = 12.5f;
+        EXPECT_TRUE(m->set(&theFSSprite, v));
+        EXPECT_EQ(theFSSprite.alpha.*r.field, 12.5f);
+    }
+    theFSSprite.alpha = eFloatValue();
+}
+
 TEST_F(Fader, DrawsOnlyWhenVisibleAndAllowed)
 {
     struct Case {
