@@ -4,7 +4,10 @@
 // level's node "heroStart", and runs FRAMES frames of the game's pace on the
 // scripted pad input PADFILE (the format of pim2 --pad). The observer stands
 // behind the start, looking along +y, so that the stick's up drives the hero
-// away from it.
+// away from it. The hero starts facing the way the script's first stick
+// points (as it would after walking that way a while): the walk turns it only
+// gradually, some 120 frames for a turn about, so a run that began with a
+// turn would spend most of its frames coming round to its course.
 //
 // One CSV line a frame on the standard output, after a header: the frame,
 // the hero's world position, its yaw (the heading of its forward axis, local
@@ -20,6 +23,7 @@
 #include "core/debugKeys.h"
 #include "dvd/dvd.h"
 #include "game/hero/history.h"
+#include "game/hero/padgadget.h"
 #include "host/host.h"
 #include "pad/pad.h"
 #include "platform/pad_gcn.h"
@@ -161,10 +165,18 @@ int main(int argc, char** argv)
         fail(std::string(argv[2]) + " has no transform named heroStart");
     const ePoint3 at = static_cast<eTransform*>(start)->world.position;
 
-    // The hero first among the scene's children, as the level load puts it.
+    // The hero first among the scene's children, as the level load puts it,
+    // facing along the first stick (the observer looks along +y, so the
+    // stick's up is +y); a stick at rest leaves it facing -y.
+    eInputManager::create();
+    eInputManager::update();
+    const float stickX = eInputManager::getLX(), stickY = eInputManager::getLY();
+    const eQuat facing = stickX != 0.0f || stickY != 0.0f
+                             ? padYawRotation(std::atan2(-stickX, -stickY) * 57.2957763671875f)
+                             : eQuat(0, 0, 0, 1);
     eRef<Actor> hero = Actor::load(kHeroScript);
     hero->setName("$hero");
-    hero->local = hero->setWorld(eSRP(eQuat(0, 0, 0, 1), at, 1.0f));
+    hero->local = hero->setWorld(eSRP(facing, at, 1.0f));
     hero->setInitialSRP(hero->local);
     auto* trace = new HeroTrace;
     trace->setName("heroTrace");
@@ -176,7 +188,6 @@ int main(int argc, char** argv)
     auto* history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));
     if (!history)
         fail(std::string(kHeroScript) + " declares no eHistory");
-    eInputManager::create();
 
     std::fprintf(csv, "frame,x,y,z,yaw,ground,flags,events\n");
     for (unsigned long f = 0; f < frames; ++f) {
