@@ -29,8 +29,8 @@
 // the level list tracks from visit to visit. Around "heroStart", where the
 // hero proxy "pim01" marks the game's start point, lies the hero's course:
 // collision cylinders upright and tilted, a drum the hero can stand on and a
-// turntable; the hero's own archive, build/gcn/characters/pim/pim.ea, is
-// saved before the level. A tour actor (scripts/tour.def) asks for the
+// turntable (the hero's own archive, build/gcn/characters/pim/pim.ea, is
+// tools/herobuild's). A tour actor (scripts/tour.def) asks for the
 // second level after a while.
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
@@ -662,35 +662,6 @@ void door(eScene* scene, eGroup* world)
     zone->addEnterAction(open);
 }
 
-// The sample disc's hero, build/gcn/characters/pim/pim.ea, which its script
-// (characters/pim/scripts/murok.def) names: an actor with a body and a nose
-// to see it by and two tracks, "idle" (frames 0 to 30, standing) and "walk"
-// (30 to 60: 90 units along the hero's forward axis, local -y, per loop,
-// repeated on from where each loop ends). The walk is root motion: the
-// physics takes the controller's delta each update and moves the hero by it.
-bool saveHero()
-{
-    eRef<Actor> hero(new Actor("pim"));
-    hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
-    hero->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
-    auto* stand = new ePoint3LeafCtrl;
-    stand->addKey(pointKey(0, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
-    stand->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
-    auto* stride = new ePoint3LeafCtrl;
-    stride->afterType = OORT_RELATIVE_REPEAT;
-    stride->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, -90, 0)));
-    stride->addKey(pointKey(60, ePoint3(0, -90, 0), ePoint3(0, -90, 0)));
-    auto* curves = new eSRPMultiCtrl;
-    curves->addTrack(new eSRPCombineCtrl(stand, nullptr, nullptr));
-    curves->addTrack(new eSRPCombineCtrl(stride, nullptr, nullptr));
-    hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
-    // A body to see the hero by, and a nose at head height that shows where
-    // it faces; neither collides.
-    mesh("body", hero, meshbuild::column(18, 100, 2), "levels/demo/sign.bmp");
-    mesh("nose", place("nosePlace", hero, ePoint3(0, -22, 85)), meshbuild::cube(8), "levels/demo/brick.tga");
-    return save("build/gcn/characters/pim/pim.ea", hero);
-}
-
 // The hero's course, around the start point "heroStart" (0, 100) on the
 // terrain: straight ahead (+y) an upright collision cylinder, to the left a
 // tilted one leaning towards the start, to the right a drum the hero can
@@ -1007,7 +978,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !saveHero() || !saveWindmillFile())
+    if (!saveProxyFiles() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
