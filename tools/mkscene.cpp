@@ -36,6 +36,7 @@
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
 #include "cdrscene/cdrScene.h"
+#include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
@@ -822,6 +823,43 @@ void surfaceMesh(const char* name, eGroup* parent, const ePoint3& at, eGeoSet* s
     static_cast<eTriMesh*>(made)->getMaterial()->physicProp.surfaceType = type;
 }
 
+// The walking hero's course, to the right of the turntable, where the terrain
+// falls away: a brick step whose top, at -8, stands 10 above the terrain
+// where the way from the turntable meets its front (x 170), 45 deep and 45
+// wide; on its far edge a slope rising at 70 degrees, too steep to walk up,
+// so the hero stops below it. Behind the start, on the hero's left, clear
+// of him, the drum and the upright cylinder, and facing the other way, his
+// companion (an actor with the hero's body and the script
+// characters/pim/scripts/companion.def), who walks on the way he faces on
+// a scripted stick, towards the brick wall.
+void walkingCourse(eGroup* world)
+{
+    const float front = 170, y = 20, top = -8, depth = 45, width = 45, rise = 70, length = 60;
+    const eQuat quarter(ePoint3(0, 0, 1), 16384, true);
+    mesh("walkStepTop", place("walkStepTopPlace", world, ePoint3(front + depth / 2, y, top)),
+         meshbuild::floor(depth, width, 2), "levels/demo/brick.tga");
+    // The front face, from below the terrain up to the top, facing the way.
+    auto* face = new eTransform("walkStepFrontPlace", world);
+    face->local = face->setWorld(eSRP(quarter, ePoint3(front, y, top - 14), 1.0f));
+    mesh("walkStepFront", face, meshbuild::wall(width, 14, 2), "levels/demo/brick.tga", eMaterial::TWO_SIDED);
+    // The slope: a floor turned about y so that it climbs towards +x, its
+    // low edge on the step's far edge.
+    const float radians = rise * 3.14159265f / 180.0f;
+    auto* slope = new eTransform("walkSlopePlace", world);
+    const ePoint3 middle(front + depth + std::cos(radians) * length / 2, y, top + std::sin(radians) * length / 2);
+    slope->local = slope->setWorld(eSRP(eQuat(ePoint3(0, 1, 0), -int(rise * 182.04445f), true), middle, 1.0f));
+    mesh("walkSlope", slope, meshbuild::floor(length, width, 3), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
+
+    // The companion's body is the hero's, built from the same text (laid out
+    // on the disc under characters/pim/) into the level itself; the level's
+    // load compiles the script it names.
+    Actor* companion = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion");
+    world->attachChild(companion, -1);
+    companion->local = companion->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(45, 140, 0), 1.0f));
+    companion->setInitialSRP(companion->local);
+    companion->setScriptName("characters/pim/scripts/companion.def");
+}
+
 // The hero's hanging course. Down and to the left of "heroStart" a floor
 // mark of surface type EARWALK lies under an EARWALK ceiling 140 above the
 // terrain, and beyond that ceiling, where the hero's way goes on, an
@@ -1091,6 +1129,7 @@ int main(int argc, char** argv)
     heroCourse(scene, world);
     keyedTracks(world);
     hangingCourse(world);
+    walkingCourse(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
