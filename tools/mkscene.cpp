@@ -29,14 +29,15 @@
 // the level list tracks from visit to visit. Around "heroStart", where the
 // hero proxy "pim01" marks the game's start point, lies the hero's course:
 // collision cylinders upright and tilted, a drum the hero can stand on and a
-// turntable; the hero's own archive, build/gcn/characters/pim/pim.ea, is
-// saved before the level. A tour actor (scripts/tour.def) asks for the
+// turntable (the hero's own archive, build/gcn/characters/pim/pim.ea, is
+// tools/herobuild's). A tour actor (scripts/tour.def) asks for the
 // second level after a while.
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
 // With the square, the binoculars mask build/gcn/binoculars.ar.
 #include "cdrscene/cdrScene.h"
+#include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
@@ -663,35 +664,6 @@ void door(eScene* scene, eGroup* world)
     zone->addEnterAction(open);
 }
 
-// The sample disc's hero, build/gcn/characters/pim/pim.ea, which its script
-// (characters/pim/scripts/murok.def) names: an actor with a body and a nose
-// to see it by and two tracks, "idle" (frames 0 to 30, standing) and "walk"
-// (30 to 60: 90 units along the hero's forward axis, local -y, per loop,
-// repeated on from where each loop ends). The walk is root motion: the
-// physics takes the controller's delta each update and moves the hero by it.
-bool saveHero()
-{
-    eRef<Actor> hero(new Actor("pim"));
-    hero->addTrack(new eTrack("idle", 0, 30, LOOP_REPEAT));
-    hero->addTrack(new eTrack("walk", 30, 60, LOOP_REPEAT));
-    auto* stand = new ePoint3LeafCtrl;
-    stand->addKey(pointKey(0, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
-    stand->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
-    auto* stride = new ePoint3LeafCtrl;
-    stride->afterType = OORT_RELATIVE_REPEAT;
-    stride->addKey(pointKey(30, ePoint3(0, 0, 0), ePoint3(0, -90, 0)));
-    stride->addKey(pointKey(60, ePoint3(0, -90, 0), ePoint3(0, -90, 0)));
-    auto* curves = new eSRPMultiCtrl;
-    curves->addTrack(new eSRPCombineCtrl(stand, nullptr, nullptr));
-    curves->addTrack(new eSRPCombineCtrl(stride, nullptr, nullptr));
-    hero->ctrl = static_cast<eCtrl<eSRP>*>(curves);
-    // A body to see the hero by, and a nose at head height that shows where
-    // it faces; neither collides.
-    mesh("body", hero, meshbuild::column(18, 100, 2), "levels/demo/sign.bmp");
-    mesh("nose", place("nosePlace", hero, ePoint3(0, -22, 85)), meshbuild::cube(8), "levels/demo/brick.tga");
-    return save("build/gcn/characters/pim/pim.ea", hero);
-}
-
 // The hero's course, around the start point "heroStart" (0, 100) on the
 // terrain: straight ahead (+y) an upright collision cylinder, to the left a
 // tilted one leaning towards the start, to the right a drum the hero can
@@ -850,6 +822,43 @@ void surfaceMesh(const char* name, eGroup* parent, const ePoint3& at, eGeoSet* s
     mesh(name, t, set, "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
     eNode* made = t->children[0];
     static_cast<eTriMesh*>(made)->getMaterial()->physicProp.surfaceType = type;
+}
+
+// The walking hero's course, to the right of the turntable, where the terrain
+// falls away: a brick step whose top, at -8, stands 10 above the terrain
+// where the way from the turntable meets its front (x 170), 45 deep and 45
+// wide; on its far edge a slope rising at 70 degrees, too steep to walk up,
+// so the hero stops below it. Behind the start, on the hero's left, clear
+// of him, the drum and the upright cylinder, and facing the other way, his
+// companion (an actor with the hero's body and the script
+// characters/pim/scripts/companion.def), who walks on the way he faces on
+// a scripted stick, towards the brick wall.
+void walkingCourse(eGroup* world)
+{
+    const float front = 170, y = 20, top = -8, depth = 45, width = 45, rise = 70, length = 60;
+    const eQuat quarter(ePoint3(0, 0, 1), 16384, true);
+    mesh("walkStepTop", place("walkStepTopPlace", world, ePoint3(front + depth / 2, y, top)),
+         meshbuild::floor(depth, width, 2), "levels/demo/brick.tga");
+    // The front face, from below the terrain up to the top, facing the way.
+    auto* face = new eTransform("walkStepFrontPlace", world);
+    face->local = face->setWorld(eSRP(quarter, ePoint3(front, y, top - 14), 1.0f));
+    mesh("walkStepFront", face, meshbuild::wall(width, 14, 2), "levels/demo/brick.tga", eMaterial::TWO_SIDED);
+    // The slope: a floor turned about y so that it climbs towards +x, its
+    // low edge on the step's far edge.
+    const float radians = rise * 3.14159265f / 180.0f;
+    auto* slope = new eTransform("walkSlopePlace", world);
+    const ePoint3 middle(front + depth + std::cos(radians) * length / 2, y, top + std::sin(radians) * length / 2);
+    slope->local = slope->setWorld(eSRP(eQuat(ePoint3(0, 1, 0), -int(rise * 182.04445f), true), middle, 1.0f));
+    mesh("walkSlope", slope, meshbuild::floor(length, width, 3), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
+
+    // The companion's body is the hero's, built from the same text (laid out
+    // on the disc under characters/pim/) into the level itself; the level's
+    // load compiles the script it names.
+    Actor* companion = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion");
+    world->attachChild(companion, -1);
+    companion->local = companion->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(45, 140, 0), 1.0f));
+    companion->setInitialSRP(companion->local);
+    companion->setScriptName("characters/pim/scripts/companion.def");
 }
 
 // The hero's hanging course. Down and to the left of "heroStart" a floor
@@ -1047,7 +1056,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !saveHero() || !saveWindmillFile())
+    if (!saveProxyFiles() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
@@ -1160,6 +1169,7 @@ int main(int argc, char** argv)
     heroCourse(scene, world);
     keyedTracks(world);
     hangingCourse(world);
+    walkingCourse(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
