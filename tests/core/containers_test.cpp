@@ -4,6 +4,7 @@
 #include "core/Map.h"
 #include "core/messages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 TEST(Array, GrowthNumbers)

@@ -16,6 +16,7 @@
 
 #include "card/card.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -17,6 +17,7 @@
 #include "render/TriMesh.h"
 #include "scene/sceneActions.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

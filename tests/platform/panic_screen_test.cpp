@@ -9,6 +9,7 @@
 #include "os/os.h"
 #include "vi/vi.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -10,6 +10,7 @@
 #include "script/Actor.h"
 #include "script/Namespace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -17,6 +17,7 @@
 #include "script/collision.h"
 #include "script/scriptTest.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "script/scriptTest.h"
 #include "scriptdump/scriptDump.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
