@@ -326,7 +326,7 @@ void eUI::end(Actor* actor, State* state)
 {
     for (int i = 0; i < items.count; ++i)
         items[i]->row = nullptr;
-    items.empty();
+    items.create(0, 0);
     for (eTextField* field : {static_cast<eTextField*>(medalField), static_cast<eTextField*>(boomerangField)})
         if (field && field->parent)
             field->parent->detachChild(field);
