@@ -31,6 +31,7 @@
 #include "script/State.h"
 #include "script/code.h"
 #include "ui/fonts.h"
+#include "ui/hudBitmaps.h"
 #include "vi/vi.h"
 
 #include <cstdlib>
@@ -202,6 +203,7 @@ protected:
         disc.write("levels/beta/misc.ini", std::string("heroScript = hero\nnearPlane = 4\nfarPlane = 5000\n"));
         disc.write("characters/pim/scripts/hero.def", std::string("actor Hero\n{\n}\n"));
         disc.write("scripts/userinterface.def", std::string("actor UserInterface\n{\n    gadget eUI ui\n}\n"));
+        ASSERT_TRUE(saveHudBitmaps());
         disc.write("objects/px_simple_occ.txt", std::string("// no simple occluders here\n"));
         for (const char* tag : {"accept", "next_level", "replay", "back_to_hub", "loading_in_progress", "level_2"})
             if (!theLang.hasTag(eString(tag)))
