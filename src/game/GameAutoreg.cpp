@@ -16,6 +16,7 @@
 #include "game/hero/speedup.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
+#include "ui/timerGadget.h"
 
 unsigned gameRegistration()
 {
@@ -39,6 +40,8 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        eTimerGadget_ClassID,
+        eScreenCounter_ClassID,
         SimpleWalk_ClassID,
         ePersistentFloatRef_ClassID,
     };
