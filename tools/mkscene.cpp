@@ -1047,6 +1047,19 @@ bool saveSquare()
     return save("levels/hub/hub.ar", scene);
 }
 
+// Two actors of the head-up display whose scripts the level's load compiles
+// from the disc: a power bar drained to zero (scripts/drainBar.def) and a
+// count-down clock (scripts/countDown.def).
+void hudActors(eScene* scene)
+{
+    for (const char* name : {"drainBar", "countDown"}) {
+        auto* actor = new Actor(name);
+        scene->attachChild(actor, -1);
+        actor->setScriptName(eString("scripts/") + name + ".def");
+        actor->resume();
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1176,6 +1189,7 @@ int main(int argc, char** argv)
     scene->attachChild(tour, -1);
     tour->setScriptName("scripts/tour.def");
     tour->resume();
+    hudActors(scene);
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;

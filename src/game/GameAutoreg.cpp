@@ -18,6 +18,7 @@
 #include "game/hero/walking.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
+#include "ui/timerGadget.h"
 
 unsigned gameRegistration()
 {
@@ -42,6 +43,8 @@ unsigned gameRegistration()
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
         eBinoculars_ClassID,
+        eTimerGadget_ClassID,
+        eScreenCounter_ClassID,
         SimpleWalk_ClassID,
         eTorpedoMode_ClassID,
         ePersistentFloatRef_ClassID,
