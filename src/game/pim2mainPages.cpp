@@ -10,6 +10,7 @@
 #include "sound/musicManagerGCN.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 int ___xofs = 0, ___yofs = 0;
@@ -145,6 +146,9 @@ void eMIGOnOff::decrementValue()
 
 namespace {
 
+// Left and right among the logical buttons.
+constexpr int kButtonLeft = 11, kButtonRight = 12;
+
 void stopRumble()
 {
     eInputManager::getPad(0)->setVibrateParams(0, 0, 1, 0);
@@ -279,17 +283,114 @@ int eInteractiveMIG::enterItem(eMenuItemGroup**, eMenuListener*)
     errorf("xx");
 }
 
-void eInteractiveMIG::outerUpdate() {}
-void eInteractiveMIG::cursorOn() {}
-void eInteractiveMIG::cursorOff() {}
-void eInteractiveMIG::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
-void eInteractiveMIG::drawValue(float, float, eFont*, eMenuItem*, float, float, float, const eStringW&) {}
-void eMIGOnOff::outerUpdate() {}
-void eMIGOnOff::cursorOn() {}
-void eMIGOnOff::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
-void eVibrationOnOff::cursorOff() {}
-void eVibrationOnOff::outerUpdate() {}
-void eSoundModeMenuItem::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
-void eMIGCounter::outerUpdate() {}
-void eMIGCounter::cursorOn() {}
-void eMIGCounter::drawMenuItem(float&, float, eFont*, eMenuItem*, float, float, float) {}
+void eInteractiveMIG::outerUpdate()
+{
+    stick = eInputManager::getLX() + (eInputManager::isDown(kButtonRight) ? 1.0f : 0.0f) -
+            (eInputManager::isDown(kButtonLeft) ? 1.0f : 0.0f);
+    if (std::fabs(stick) < 0.85f) {
+        directionLatch = 0.0f;
+        return;
+    }
+    if (stick > 0.85f && directionLatch != 1.0f) {
+        directionLatch = 1.0f;
+        incrementValue();
+    } else if (stick <= -0.85f && directionLatch != -1.0f) {
+        decrementValue();
+        directionLatch = -1.0f;
+    }
+}
+
+void eInteractiveMIG::cursorOn()
+{
+    cursor = true;
+    std::printf("cursor on\n");
+}
+
+void eInteractiveMIG::cursorOff()
+{
+    cursor = false;
+    std::printf("cursor off\n");
+}
+
+void eInteractiveMIG::drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b)
+{
+    if (cursor)
+        r = 1.0f, g = 0.0f, b = 0.0f;
+    font->drawString(label, int(item->slidePosition), int(y), scale, item->placement, r, g, b, 0.0f, 1.0f);
+}
+
+void eInteractiveMIG::drawValue(float y, float scale, eFont* font, eMenuItem* item, float r, float g, float b,
+                                const eStringW& text)
+{
+    eInteractiveMIG::drawMenuItem(y, scale, font, item, r, g, b);
+    if (cursor)
+        r = 1.0f, g = 0.0f, b = 0.0f;
+    font->drawString(text, int(490.0f + (item->slidePosition - 40.0f)), int(y), scale, 1, r, g, b, 0.0f, 1.0f);
+}
+
+void eMIGOnOff::outerUpdate()
+{
+    eInteractiveMIG::outerUpdate();
+    const bool accept = eInputManager::isDown(eMenu::BUTTON_ACCEPT);
+    if (accept && !acceptHeld)
+        incrementValue();
+    acceptHeld = accept;
+}
+
+void eMIGOnOff::cursorOn()
+{
+    eInteractiveMIG::cursorOn();
+    acceptHeld = eInputManager::isDown(eMenu::BUTTON_ACCEPT);
+}
+
+void eMIGOnOff::drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b)
+{
+    drawValue(y, scale, font, item, r, g, b, theLang.convert(value ? "vibrations_on" : "vibrations_off"));
+}
+
+void eVibrationOnOff::cursorOff()
+{
+    eInteractiveMIG::cursorOff();
+    stopRumble();
+}
+
+void eVibrationOnOff::outerUpdate()
+{
+    eMIGOnOff::outerUpdate();
+    if (!value)
+        return;
+    if (framesOn < 40)
+        framesOn++;
+    else
+        stopRumble();
+}
+
+void eSoundModeMenuItem::drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g,
+                                      float b)
+{
+    drawValue(y, scale, font, item, r, g, b, eStringW(value ? "mono" : "stereo"));
+}
+
+void eMIGCounter::outerUpdate()
+{
+    if (directionLatch != 0.0f && repeatFrames > 120 && repeatFrames % 20 == 0)
+        directionLatch = 0.0f;
+    eInteractiveMIG::outerUpdate();
+    if (stick != 0.0f)
+        repeatFrames++;
+    else
+        repeatFrames = 0;
+}
+
+void eMIGCounter::cursorOn()
+{
+    eInteractiveMIG::cursorOn();
+    repeatFrames = 0;
+}
+
+void eMIGCounter::drawMenuItem(float& y, float scale, eFont* font, eMenuItem* item, float r, float g, float b)
+{
+    eStringW text;
+    text.printf("%d %%", value * 10);
+    drawValue(y, scale, font, item, r, g, b, text);
+}

@@ -8,7 +8,12 @@
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
 
+#include "effects/FSOp.h"
+#include "render/Bitmap.h"
+#include "render/DrawContext.h"
+
 #include <algorithm>
+#include <cmath>
 
 E_REGISTER_CLASS(eMenu, 0xfeeefeee, eGroup, &eMenu::handler)
 
@@ -140,13 +145,18 @@ void eMenu::showPanel(bool exitAllowed)
     openSpecialPage(*this, levelPanel);
     panelMode = true;
     // The last accessible level among the first n after the hub.
-    const int afterHub = theGame.levels.count - (theGame.hubLevel + 1);
-    const int n = std::min(theGame.hubLevel == 1 ? 21 : 9, afterHub);
+    const int n = panelLevelCount();
     int start = 0;
     for (int k = 0; k < n; k++)
         if (theGame.levels[theGame.hubLevel + 1 + k]->accessible)
             start = k;
     selectedLevel = shownLevel = start;
+}
+
+int eMenu::panelLevelCount() const
+{
+    const int afterHub = theGame.levels.count - (theGame.hubLevel + 1);
+    return std::min(theGame.hubLevel == 1 ? 21 : 9, afterHub);
 }
 
 void eMenu::showLevelStatistic(int which)
@@ -167,7 +177,7 @@ void eMenu::notifyChildDrawPassChanged()
     flags |= NODE_PASS2;
 }
 
-float moveTimer = 0.0f, moveDelta = 0.0f;
+float moveTimer = 0.0f, moveDelta = 0.0f, isBackGroundAlredyDrawn = 0.0f;
 
 eMenuItemGroup* eMenuItemGroup::interactivePageOf(int i) const
 {
@@ -213,7 +223,71 @@ bool eMenuItemGroup::getAccept()
     return eInputManager::isDown(eMenu::BUTTON_ACCEPT);
 }
 
-void eMenuItemGroup::draw(eDrawContext*, eFont*, float) {}
+namespace {
+
+// One line of the list: 60 units at scale 1, plus the item's spacing.
+float lineHeight(const eMenuItem& item, float s)
+{
+    return std::fabs(item.spacing) * s + 60.0f * s;
+}
+
+// Every item of the page glides in from the right edge again.
+void restartSlide(eMenuItemGroup* page)
+{
+    for (eMenuItem* item : page->items)
+        item->slidePosition = 650.0f;
+}
+
+} // namespace
+
+void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
+{
+    if (!font)
+        return;
+    float height = 0.0f;
+    for (const eMenuItem* item : items)
+        if (item->shown)
+            height += lineHeight(*item, item->scale * scale);
+    float y = (448.0f - height) * 0.5f + scale * verticalOffset;
+
+    int k = 0;
+    for (int i = 0; i < items.count; i++) {
+        eMenuItem* item = items[i];
+        if (!item->shown)
+            continue;
+        const float s = item->scale * scale;
+        // The items glide in from x = 650 one after another, 2 units apart.
+        if (moveTimer > 2.0f * float(k)) {
+            const float a = std::clamp(16.0f * (moveTimer - 2.0f * float(k)), 0.0f, 90.0f);
+            item->slidePosition = std::max(40.0f, 40.0f + 640.0f * (1.0f - std::sin(a * 0.017444444f)));
+        }
+        k++;
+        const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
+        if (item->spacing > 0.0f)
+            y += item->spacing * s;
+        const bool selected = i == selection && item->isSelectable();
+        if (selected && theMenu && theMenu->selectBar) {
+            const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
+            dc->setMaterial(theMenu->selectBar, 0);
+            drawTexturedAlphaRect(item->slidePosition - 16.0f, y - 8.0f * s, 600.0f, 55.0f * s,
+                                  ePoint3(1.0f, 1.0f, 1.0f), fade * (0.4f + 0.2f * (1.0f + glow)));
+            dc->setMaterial(font, 0);
+        }
+        if (item->page && item->page->isSelfDrawable()) {
+            const float c = selected ? 1.0f : 0.7f;
+            item->page->drawMenuItem(y, s, font, item, c, c, c);
+        } else if (selected) {
+            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, 1.0f, 1.0f, 1.0f,
+                             0.0f, fade);
+        } else {
+            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, item->color.x,
+                             item->color.y, item->color.z, 0.0f, 0.8f * fade);
+        }
+        if (item->spacing < 0.0f)
+            y -= item->spacing * s;
+        y += 60.0f * s;
+    }
+}
 
 void eMenu::playSample(int which)
 {
@@ -221,14 +295,301 @@ void eMenu::playSample(int which)
         soundEmitter->play(samples[which], 1.0f, 1.0f, 0.0f);
 }
 
+eMenuContext* eMenu::chooseEntry()
+{
+    eMenuContext* entry = nullptr;
+    for (eMenuContext& e : pages)
+        if (e.root && e.root->isActive()) {
+            entry = &e;
+            break;
+        }
+    if (entry == &pages[1] && (panelMode || statisticsMode))
+        entry = &pages[2];
+    return entry;
+}
+
+void eMenu::discardQuestion(eMenuContext& entry)
+{
+    if (!entry.savedPage)
+        return;
+    entry.current = entry.savedPage;
+    entry.savedPage = nullptr;
+}
+
+void eMenu::close(eMenuContext& entry)
+{
+    entry.current->selectionChanged(entry.current->selection, -1);
+    if (listener)
+        listener->menuCallback(eMenuListener::MENU_DEACTIVATED);
+    active = false;
+    isBackGroundAlredyDrawn = 0.0f;
+    discardQuestion(entry);
+}
+
+void eMenu::moveCursor(eMenuItemGroup* page, int step)
+{
+    const int n = page->items.count;
+    int next = page->selection;
+    for (int tries = 1; tries < n; tries++) {
+        const int i = ((page->selection + step * tries) % n + n) % n;
+        if (page->isSelectable(i)) {
+            next = i;
+            break;
+        }
+    }
+    if (next == page->selection)
+        return;
+    page->selectionChanged(page->selection, next);
+    page->selection = next;
+    playSample(SAMPLE_MOVE);
+}
+
+void eMenu::stepBack(eMenuContext& entry, bool reporting, int reportId, bool& closing)
+{
+    eMenuItemGroup* page = entry.current;
+    backLatch = 1;
+    panelMode = false;
+    playSample(SAMPLE_ENTER);
+    eMenuItemGroup* up = page->parent;
+    if (!up || up->items.count == 0) {
+        closing = true;
+        return;
+    }
+    page->backToChosen();
+    page->selectionChanged(page->selection, -1);
+    const int code = reporting ? reportId : page->backId;
+    if (code != 0 && listener)
+        listener->menuCallback(code);
+    if (entry.savedPage) {
+        // Backing out of a question gives the answer its first line names.
+        const eQuestionAnswer answer = page->items.count ? eQuestionAnswer(page->items[0]->id) : 0u;
+        entry.savedPage->processAnswer(answer & 0xFFF00u);
+        discardQuestion(entry);
+        return;
+    }
+    // The cursor goes back onto the entry that opened the page left.
+    int chosen = -1;
+    for (int i = 0; i < up->items.count && chosen < 0; i++)
+        if (up->items[i]->page == page)
+            chosen = i;
+    if (chosen < 0 && up->isSelectable(0))
+        chosen = 0;
+    for (int i = up->items.count - 1; i >= 0 && chosen < 0; i--)
+        if (up->isSelectable(i))
+            chosen = i;
+    entry.current = up;
+    up->selection = std::max(chosen, 0);
+    up->emitter = getSoundEmitter();
+    up->selectionChanged(-1, up->selection);
+    up->enter();
+    moveTimer = 0.0f;
+    restartSlide(up);
+}
+
 void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
 {
+    eMenuContext* entry = chooseEntry();
+    if (entry != currentEntry) {
+        eMenuContext* previous = currentEntry;
+        currentEntry = entry;
+        if (previous && entry) {
+            previous->savedActive = active;
+            if (entry->activateOnEnter) {
+                if (!active && listener)
+                    listener->menuCallback(eMenuListener::MENU_ACTIVATED);
+                active = true;
+            } else {
+                active = entry->savedActive;
+                if (!active && listener)
+                    listener->menuCallback(eMenuListener::MENU_DEACTIVATED);
+            }
+            eGroup::update(anim, dt, t, parentWorld, parentMoved);
+            return;
+        }
+    }
+    if (!entry) {
+        eGroup::update(anim, dt, t, parentWorld, parentMoved);
+        return;
+    }
+
+    if (panelMode) {
+        float v = eInputManager::getLY();
+        if (std::fabs(v) < 0.3f)
+            v = 0.0f;
+        v += (eInputManager::isDown(BUTTON_UP) ? 1.0f : 0.0f) - (eInputManager::isDown(BUTTON_DOWN) ? 1.0f : 0.0f);
+        const int last = panelLevelCount() - 1;
+        if (v < -0.7f && panelTimer > 10.0f && selectedLevel < last) {
+            selectedLevel++;
+            panelTimer = 0.0f;
+        } else if (v > 0.7f && panelTimer > 10.0f && selectedLevel > 0) {
+            selectedLevel--;
+            panelTimer = 0.0f;
+        }
+        panelTimer += dt;
+    }
+
+    entry->current->emitter = getSoundEmitter();
+
+    bool closing = false;
+    if (active) {
+        eMenuItemGroup* runner = entry->savedPage ? entry->savedPage : entry->current;
+        int r = runner->preupdate(dt);
+        if (r == 0)
+            r = runner->update(dt);
+        if (r == 1)
+            closing = true;
+        eMenuItemGroup* question = runner->getQuestion();
+        if (question && !entry->savedPage) {
+            entry->savedPage = entry->current;
+            entry->current = question;
+            question->emitter = getSoundEmitter();
+            question->setDefaultItem();
+            question->selectionChanged(-1, question->selection);
+            question->enter();
+        } else if (!question && entry->savedPage) {
+            discardQuestion(*entry);
+        }
+    } else {
+        discardQuestion(*entry);
+    }
+
+    menuTime += dt;
+    moveTimer += dt;
+    moveDelta = dt;
+
+    bool pressed = eInputManager::_IsUnplugged ||
+                   (!entry->savedPage &&
+                    (eInputManager::isDown(BUTTON_START) || eInputManager::isDown(BUTTON_START2)));
+    if (menuButtonLatch) {
+        if (!pressed)
+            menuButtonLatch = false;
+        pressed = false;
+    }
+    const bool pressedThisFrame = pressed;
+    if (active && pressed) {
+        isBackGroundAlredyDrawn = 0.0f;
+        if (entry->current->exitEnabled())
+            panelMode = false;
+        else
+            pressed = false;
+    }
+
+    // While the cheat buttons are held the pad types letters instead.
+    const bool typing = eCheatCode::canEnterCheat();
+    eMenuItemGroup* page = entry->current;
+    const bool acceptDown = !typing && page->getAccept();
+    bool accept = acceptDown;
+    bool back = !typing && !entry->savedPage && eInputManager::isDown(BUTTON_BACK);
+    bool heldAfterBack = false;
+    if (pressed && page->parent && active && !menuButtonHeld) {
+        back = true;
+        pressed = false;
+        heldAfterBack = true;
+    }
+    bool reporting = false;
+    int reportId = 0;
+    if (accept && !acceptLatch && active && page->isSelectable(page->selection) &&
+        page->items[page->selection]->page && page->items[page->selection]->page == page->parent) {
+        back = true;
+        reporting = true;
+        reportId = page->items[page->selection]->id;
+        accept = false;
+        acceptLatch = 1;
+    }
+    if (back && active && page->exitEnabled() && !backLatch)
+        stepBack(*entry, reporting, reportId, closing);
+    if (!back)
+        backLatch = 0;
+
+    bool opened = false;
+    if (pressed && !active && !menuButtonHeld && !closing) {
+        active = listener ? listener->menuCallback(eMenuListener::MENU_ACTIVATED) != 0 : true;
+        moveTimer = 0.0f;
+        moveDelta = 0.0f;
+        if (active) {
+            opened = true;
+            page = entry->current = entry->root;
+            page->setDefaultItem();
+            page->emitter = getSoundEmitter();
+            restartSlide(page);
+            playSample(SAMPLE_APPEAR);
+            page->selectionChanged(-1, page->selection);
+        }
+    }
+    if (!opened && active && (closing || (pressed && !menuButtonHeld)))
+        close(*entry);
+
+    menuButtonHeld = pressedThisFrame || heldAfterBack;
     eGroup::update(anim, dt, t, parentWorld, parentMoved);
+
+    page = entry->current;
+    if (active && !typing && page->items.count && page->isMovementEnabled()) {
+        eMenuItemGroup* sub = page->getSelectedItem() ? page->getSelectedItem()->page : nullptr;
+        const bool held = sub && sub->askNextForMovementEnabled() && !sub->isMovementEnabled();
+        if (!held) {
+            const float v = eInputManager::getLY() + (eInputManager::isDown(BUTTON_UP) ? 1.0f : 0.0f) -
+                            (eInputManager::isDown(BUTTON_DOWN) ? 1.0f : 0.0f);
+            if (std::fabs(v) < 0.7f)
+                stickLatch = 0;
+            if (v > 0.7f && stickLatch != 1) {
+                stickLatch = 1;
+                moveCursor(page, -1);
+            } else if (v < -0.7f && stickLatch != -1) {
+                moveCursor(page, 1);
+                stickLatch = -1;
+            }
+        }
+    }
+
+    if (accept && !acceptLatch && active && page->isSelectable(page->selection)) {
+        if (entry->savedPage) {
+            playSample(SAMPLE_ENTER);
+            entry->savedPage->processAnswer(eQuestionAnswer(page->items[page->selection]->id) & 0xFFF00u);
+            discardQuestion(*entry);
+        } else {
+            eMenuItemGroup* before = page;
+            const int r = page->enterItem(&entry->current, listener);
+            if (r == eMenuItemGroup::ENTER_HANDLED) {
+                playSample(SAMPLE_ENTER);
+            } else if (r == eMenuItemGroup::ENTER_NEW_PAGE) {
+                eMenuItemGroup* now = entry->current;
+                if (now != before)
+                    moveTimer = 0.0f;
+                restartSlide(now);
+                playSample(SAMPLE_ENTER);
+                now->emitter = getSoundEmitter();
+                now->setDefaultItem();
+                now->selectionChanged(-1, now->selection);
+                now->enter();
+            } else if (active) {
+                close(*entry);
+            }
+        }
+        acceptLatch = 1;
+    }
+    if (!acceptDown)
+        acceptLatch = 0;
 }
 
 void eMenu::innerDraw(eDrawContext* dc)
 {
-    eGroup::innerDraw(dc);
+    eMenuItemGroup* page = getCurrentPage();
+    if (!active || !page)
+        return;
+    // The menu sets its own 640 x 448 screen projection, whatever group
+    // holds it.
+    if (!selectBar) {
+        // Without the menu's media a plain white bar marks the selected
+        // entry; made at the first draw, when textures can be uploaded.
+        eRef<eBitmap> white(new eCheckerboard(8, 8, 8, 8, eBitmap::BitmapFormat(3), 0xFFFFFFFFu, 0xFFFFFFFFu));
+        selectBar = new eMaterial(static_cast<eBitmap*>(white));
+        selectBar->flags = (selectBar->flags | eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1)) & ~4;
+        selectBar->upload();
+    }
+    dc->beginOrtho2D(0.0f, 640.0f, 448.0f, 0.0f);
+    dc->setMaterial(font, 0);
+    page->draw(dc, font, menuTime);
+    dc->endOrtho2D();
 }
 
 unsigned eMenu::vfCull(eDrawContext*)

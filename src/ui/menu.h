@@ -209,6 +209,8 @@ public:
     eSample* samples[4] = {};
     // While set, held menu buttons are ignored; cleared once they are up.
     bool menuButtonLatch = false;
+    // Drawn behind the selected entry.
+    eRef<eMaterial> selectBar;
 
     // Without listener, with media: the record's factory.
     eMenu();
@@ -243,6 +245,22 @@ public:
     // Never culled.
     unsigned vfCull(eDrawContext* dc) override;
 
+private:
+    // The first entry of the table whose root page is active (entry 2 in
+    // place of 1 while the panel or the statistics are up).
+    eMenuContext* chooseEntry();
+    // The page under an attached question becomes current again.
+    void discardQuestion(eMenuContext& entry);
+    void close(eMenuContext& entry);
+    // To the nearest selectable item up (-1) or down (1), wrapping round.
+    void moveCursor(eMenuItemGroup* page, int step);
+    // Leaves the current page for its parent, reporting reportId when
+    // reporting, else the page's back id; closing is set when there is no
+    // parent to go to.
+    void stepBack(eMenuContext& entry, bool reporting, int reportId, bool& closing);
+    // The levels the hub's panel lists.
+    int panelLevelCount() const;
+
     // Plays the cheat sample on the emitter (nothing without media).
     void playCheatSound() override;
     // Keeps the menu's own draw pass (2) whatever its children's.
@@ -254,4 +272,7 @@ extern eMenu* theMenu;
 // Time since the current page appeared (drives the items' slide-in) and the
 // last update's step, both in scene units.
 extern float moveTimer, moveDelta;
+// Reset when the menu closes or its buttons are pressed; the background's
+// fade reads it.
+extern float isBackGroundAlredyDrawn;
 extern unsigned eMenu_ClassID;

@@ -23,6 +23,7 @@
 #include "render/Bitmap.h"
 #include "render/gcn/backend.h"
 #include "render/gcn/endc.h"
+#include "sampleDisc.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -380,15 +381,8 @@ class SampleDiscLoads : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ensureEngine();
-        DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-        DEMOInitCW(nullptr);
-        drawInit();
-        createTheFont();
-        // The disc's texts alone and the display-list totals from zero, as at
-        // the program's start, whatever earlier tests of this program left.
-        theLang.table.pairs.create(0, 0);
-        theLang.setLangID("en");
+        startOnSampleDisc();
+        // The display-list totals from zero, as at the program's start.
         _DLTotalCount = _DLTotalSize1 = _DLTotalSize2 = 0;
         app = new StreamWatchingGamelet;
         testing::internal::CaptureStdout();

@@ -9,10 +9,13 @@
 #include "game/LevelList.h"
 #include "game/pim2main.h"
 #include "platform/gcn_starter.h"
+#include "platform/pad_gcn.h"
 #include "sound/SoundDevice.h"
 #include "sound/musicManagerGCN.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include <string>
 #include <vector>
@@ -414,6 +417,114 @@ TEST_F(Pim2Menus, OptionsShowTheVolumesAndCancelPutsThemBack)
 
     forceMonoOutput = mono;
     eVibrate::_isVibrationEnabled = vibration;
+    theMusicManager.setMasterSFXVolume(1.0f);
+    theMusicManager.setMasterMusicVolume(1.0f);
+}
+
+namespace {
+
+// The menu node over the application's pages, driven by port 0 one frame at
+// a time; the frame's command is carried out at its end, as postTick does.
+class PadDrivenMenu {
+public:
+    explicit PadDrivenMenu(MenuGamelet& a) : app(a), menu(new eMenu(&a, false, false))
+    {
+        eInputManager::_activePad = 0;
+        menu->setItemGroup(1, &app._mainMenu, false, false);
+        frame({});
+    }
+    ~PadDrivenMenu()
+    {
+        eInputManager::Pad[0] = PADStatus{};
+        eInputManager::_activePad = -1;
+        menu = nullptr;
+        eSoundDevice::removeSmpls();
+    }
+    void frame(std::initializer_list<int> buttons)
+    {
+        PADStatus& pad = eInputManager::Pad[0];
+        pad = PADStatus{};
+        for (int b : buttons)
+            pad.button |= eInputManager::buttonBit(b);
+        eSRP world;
+        menu->update(nullptr, 1.0f, 0.0f, &world, false);
+        if (app._menuRequest != 0)
+            app.processMenu();
+    }
+    void press(int button)
+    {
+        frame({button});
+        frame({});
+    }
+    // Down until the cursor is on entry; false when it never gets there.
+    bool moveTo(const eMenuItem* entry)
+    {
+        eMenuItemGroup* page = menu->getCurrentPage();
+        for (int i = 0; i < page->items.count; i++) {
+            if (page->getSelectedItem() == entry)
+                return true;
+            press(13);
+        }
+        return page->getSelectedItem() == entry;
+    }
+
+    MenuGamelet& app;
+    eRef<eMenu> menu;
+};
+
+constexpr int kA = 0, kB = 2, kStart = 8, kLeft = 11, kRight = 12;
+
+} // namespace
+
+TEST_F(Pim2Menus, OptionItemsMoveWithLeftAndRightAndCancelPutsThemBack)
+{
+    MenuGamelet app;
+    makeLevels(app, 6, true);
+    app.setupMenu();
+    theMusicManager.setMasterSFXVolume(0.7f);
+    theMusicManager.setMasterMusicVolume(0.3f);
+    PadDrivenMenu pad(app);
+
+    pad.press(kStart);
+    ASSERT_TRUE(pad.menu->isActive());
+    EXPECT_TRUE(app.isFrozen()) << "an open menu freezes the game";
+    ASSERT_TRUE(pad.moveTo(&app._optionsItem));
+    pad.press(kA);
+    ASSERT_EQ(pad.menu->getCurrentPage(), &app._configMenu);
+    EXPECT_EQ(app._soundVolume.value, 7);
+
+    // Right twice on the sound volume, left once on the music volume.
+    ASSERT_TRUE(pad.moveTo(&app._soundVolumeItem));
+    pad.press(kRight);
+    pad.press(kRight);
+    EXPECT_EQ(app._soundVolume.value, 9);
+    EXPECT_FLOAT_EQ(theMusicManager.getMasterSFXVolume(), 0.9f);
+    ASSERT_TRUE(pad.moveTo(&app._musicVolumeItem));
+    pad.press(kLeft);
+    EXPECT_EQ(app._musicVolume.value, 2);
+
+    // B backs out with the page's cancel code; "accept" keeps the values.
+    EXPECT_EQ(app._configMenu.backId, int(ePim2Gamelet::MC_CONFIG_CANCEL));
+    pad.press(kB);
+    EXPECT_EQ(pad.menu->getCurrentPage(), &app._mainMenu);
+    EXPECT_EQ(app._mainMenu.getSelectedItem(), &app._optionsItem);
+    EXPECT_EQ(app._soundVolume.value, 7);
+    EXPECT_EQ(app._musicVolume.value, 3);
+    EXPECT_FLOAT_EQ(theMusicManager.getMasterSFXVolume(), 0.7f);
+    EXPECT_FLOAT_EQ(theMusicManager.getMasterMusicVolume(), 0.3f);
+
+    pad.press(kA);
+    ASSERT_TRUE(pad.moveTo(&app._soundVolumeItem));
+    pad.press(kLeft);
+    ASSERT_TRUE(pad.moveTo(&app._configAccept));
+    pad.press(kA);
+    EXPECT_EQ(pad.menu->getCurrentPage(), &app._mainMenu);
+    EXPECT_EQ(app._soundVolume.value, 6);
+    EXPECT_FLOAT_EQ(theMusicManager.getMasterSFXVolume(), 0.6f);
+
+    pad.press(kStart);
+    EXPECT_FALSE(pad.menu->isActive());
+    EXPECT_FALSE(app.isFrozen());
     theMusicManager.setMasterSFXVolume(1.0f);
     theMusicManager.setMasterMusicVolume(1.0f);
 }
