@@ -1,7 +1,8 @@
 // The front end's pages and option items as the game's application object
 // uses them: the card texts from the language table, the option values with
-// their backups and what they switch, the screen offset, the card state of
-// the boot page and the no-pad page's latch.
+// their backups and what they switch, their steps with left, right and A,
+// the screen offset, the card state of the boot page and the no-pad page's
+// latch.
 #include "game/pim2mainPages.h"
 
 #include "core/CallLog.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,90 @@ TEST_F(OptionItems, SwitchingVibrationOnRestartsItsFrameCount)
     vibration.framesOn = 12;
     vibration.incrementValue();
     EXPECT_EQ(vibration.framesOn, 12);
+}
+
+namespace {
+
+// Port 0 with these logical buttons held and the main stick's x at stickX.
+void holdPad(std::initializer_list<int> buttons, signed char stickX = 0)
+{
+    eInputManager::_activePad = 0;
+    PADStatus& pad = eInputManager::Pad[0];
+    pad = PADStatus{};
+    pad.stickX = stickX;
+    for (int b : buttons)
+        pad.button |= eInputManager::buttonBit(b);
+}
+
+constexpr int kPadA = 0, kPadLeft = 11, kPadRight = 12;
+
+} // namespace
+
+TEST_F(OptionItems, OnePushStepsOnceAndAHeldCounterRepeatsFrom140Frames)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> pad; // per frame: -1 left, 1 right, 0 nothing, 2 the stick half right
+        int value;            // from 5
+    };
+    auto frames = [](std::initializer_list<std::pair<int, int>> runs) {
+        std::vector<int> out;
+        for (auto [what, n] : runs)
+            out.insert(out.end(), n, what);
+        return out;
+    };
+    const Case cases[] = {
+        {"a held push steps once", frames({{1, 100}}), 6},
+        {"each push steps", frames({{1, 1}, {0, 1}, {1, 1}, {0, 1}, {-1, 1}}), 6},
+        {"inside the dead zone nothing", frames({{2, 10}}), 5},
+        {"held 141 frames: one step and the first repeat", frames({{1, 141}}), 7},
+        {"held 181 frames: repeats at 140, 160 and 180", frames({{1, 181}}), 9},
+        {"left repeats down to 0 and stays", frames({{-1, 300}}), 0},
+    };
+    CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eSoundVolumeCounter counter;
+        counter.emitter = emitter;
+        counter.setDefaultValue(5);
+        counter.cursorOn();
+        for (int what : c.pad) {
+            if (what == 2)
+                holdPad({}, 40); // 40 / 56 = 0.71: short of the 0.85 a step needs
+            else
+                holdPad(what == 1 ? std::initializer_list<int>{kPadRight}
+                                  : what == -1 ? std::initializer_list<int>{kPadLeft} : std::initializer_list<int>{});
+            counter.outerUpdate();
+        }
+        EXPECT_EQ(counter.value, c.value);
+    }
+    GetCapturedStdout();
+    holdPad({});
+    eInputManager::_activePad = -1;
+}
+
+TEST_F(OptionItems, ASwitchTogglesOnANewPressOfAOnly)
+{
+    CaptureStdout();
+    eMIGOnOff item;
+    item.emitter = emitter;
+    item.setDefaultValue(true);
+    holdPad({kPadA}); // A that chose the entry above is still held
+    item.cursorOn();
+    item.outerUpdate();
+    EXPECT_TRUE(item.value);
+    holdPad({});
+    item.outerUpdate();
+    holdPad({kPadA});
+    item.outerUpdate();
+    item.outerUpdate();
+    EXPECT_FALSE(item.value);
+    holdPad({kPadRight});
+    item.outerUpdate();
+    EXPECT_TRUE(item.value);
+    GetCapturedStdout();
+    holdPad({});
+    eInputManager::_activePad = -1;
 }
 
 TEST(ScreenPosition, RestoreBringsBackTheOffsetAndAppliesIt)
