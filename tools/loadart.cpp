@@ -10,6 +10,8 @@
 //                      three small levels' levels/<name>/loading.bmp
 //   loading_bar.png    128 x 16, misc/powerBars/loading_bar.tga
 //   small_logo.png     64 x 32 with alpha, misc/demo/pim_small_logo.tga
+//   legal_lines.png    512 x 256, misc/legal/legal_lines_usa.bmp (the boot
+//                      sequence's legal screen, letter-boxed like the first)
 #include "image/image.h"
 
 #include <cmath>
@@ -149,6 +151,30 @@ Image badge()
     return img;
 }
 
+// The legal notice: a framed panel of grey text lines (words as dashes of
+// varied length) under a brighter heading, on black.
+Colour legalLines(int x, int y)
+{
+    const Colour black{0.0f, 0.0f, 0.0f}, frame{0.45f, 0.45f, 0.5f};
+    if (x < 24 || x >= 488 || y < 24 || y >= 232)
+        return black;
+    if (x < 26 || x >= 486 || y < 26 || y >= 230)
+        return frame;
+    // Lines of 6 pixels every 16, from y = 48; the first is the heading.
+    const int line = (y - 48) / 16, inLine = (y - 48) % 16;
+    if (y < 48 || line >= 11 || inLine >= 6)
+        return black;
+    const int width = line == 0 ? 200 : line == 10 ? 240 : 420;
+    const int left = 256 - width / 2, at = x - left;
+    if (at < 0 || at >= width)
+        return black;
+    // Word breaks where a small hash of the line and position says so.
+    const unsigned h = unsigned(line * 7919 + (at / 6) * 104729) * 2654435761u;
+    if ((h >> 28) < 3)
+        return black;
+    return line == 0 ? Colour{0.95f, 0.95f, 0.9f} : Colour{0.7f, 0.7f, 0.7f};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +200,7 @@ int main(int argc, char** argv)
         {"loading_pier.png", paint(256, 256, pier), "CMPR", "levels/pier/loading.bmp"},
         {"loading_bar.png", paint(128, 16, bar), "RGB8", "misc/powerBars/loading_bar.tga"},
         {"small_logo.png", badge(), "RGBA8", "misc/demo/pim_small_logo.tga"},
+        {"legal_lines.png", paint(512, 256, legalLines), "PAL8_RGBX8", "misc/legal/legal_lines_usa.bmp"},
     };
     std::ofstream list(out + "/loadart.txt");
     for (const auto& p : pictures) {

@@ -1,7 +1,8 @@
-// movielogo OUT [--frames N]: draws the sample disc's logo movie in code
-// (OUT/frame_NNN.png, 320 x 224) and its chime (OUT/chime.wav, 8 kHz mono):
-// a ring drawn round in the first half second, a disc that warms from blue to
-// orange inside it, and the word VORN below, a letter at a time.
+// movielogo OUT [--frames N] [--word WORD]: draws one of the sample disc's
+// logo movies in code (OUT/frame_NNN.png, 320 x 224) and its chime
+// (OUT/chime.wav, 8 kHz mono): a ring drawn round in the first half second, a
+// disc that warms from blue to orange inside it, and the word (VORN unless
+// given; letters of VORN and ZELTO) below, a letter at a time.
 #include "image/image.h"
 #include "movie/movieWrite.h"
 
@@ -19,12 +20,33 @@ constexpr float kPi = 3.14159265f;
 constexpr float kFps = 30.0f;
 
 // Letters on a 5 x 7 grid, a row a string.
-const char* const kLetters[4][7] = {
-    {"#...#", "#...#", "#...#", "#...#", ".#.#.", ".#.#.", "..#.."},
-    {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
-    {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"},
-    {"#...#", "##..#", "#.#.#", "#.#.#", "#.#.#", "#..##", "#...#"},
+struct Letter {
+    char name;
+    const char* rows[7];
 };
+const Letter kLetters[] = {
+    {'V', {"#...#", "#...#", "#...#", "#...#", ".#.#.", ".#.#.", "..#.."}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'N', {"#...#", "##..#", "#.#.#", "#.#.#", "#.#.#", "#..##", "#...#"}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+};
+constexpr int kMaxLetters = 8;
+
+const Letter* findLetter(char c)
+{
+    for (const Letter& l : kLetters)
+        if (l.name == c)
+            return &l;
+    return nullptr;
+}
+
+// The word's letters, checked by main.
+const Letter* g_word[kMaxLetters];
+int g_wordLength = 0;
 
 float clamp01(float v)
 {
@@ -56,11 +78,11 @@ void shade(float x, float y, float t, int lettersShown, float rgb[3])
         rgb[2] = 0.85f - 0.70f * warm;
     }
     // The word: cells of 6 pixels, letters 36 pixels apart.
-    const int cell = 6, left = 160 - (4 * 36 - 6) / 2, top = 164;
+    const int cell = 6, left = 160 - (g_wordLength * 36 - 6) / 2, top = 164;
     const int col = (int)std::floor((x - left) / cell), row = (int)std::floor((y - top) / cell);
-    if (row >= 0 && row < 7 && col >= 0 && col < 4 * 6) {
+    if (row >= 0 && row < 7 && col >= 0 && col < g_wordLength * 6) {
         const int letter = col / 6, c = col % 6;
-        if (letter < lettersShown && c < 5 && kLetters[letter][row][c] == '#') {
+        if (letter < lettersShown && c < 5 && g_word[letter]->rows[row][c] == '#') {
             rgb[0] = rgb[1] = rgb[2] = 0.95f;
         }
     }
@@ -117,15 +139,40 @@ std::vector<int16_t> chime(int frames)
 int main(int argc, char** argv)
 {
     int frames = 40;
-    if (argc == 4 && std::strcmp(argv[2], "--frames") == 0) {
-        frames = std::atoi(argv[3]);
-        if (frames < 1 || frames > 1000) {
-            std::fprintf(stderr, "movielogo: bad frame count %s\n", argv[3]);
+    const char* word = "VORN";
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "movielogo: %s needs a value\n", argv[i]);
             return 1;
         }
-    } else if (argc != 2) {
-        std::fprintf(stderr, "usage: movielogo OUT [--frames N]\n");
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            frames = std::atoi(argv[i + 1]);
+            if (frames < 1 || frames > 1000) {
+                std::fprintf(stderr, "movielogo: bad frame count %s\n", argv[i + 1]);
+                return 1;
+            }
+        } else if (std::strcmp(argv[i], "--word") == 0) {
+            word = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "usage: movielogo OUT [--frames N] [--word WORD]\n");
+            return 1;
+        }
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: movielogo OUT [--frames N] [--word WORD]\n");
         return 1;
+    }
+    g_wordLength = (int)std::strlen(word);
+    if (g_wordLength < 1 || g_wordLength > kMaxLetters) {
+        std::fprintf(stderr, "movielogo: the word must have 1 to %d letters, not '%s'\n", kMaxLetters, word);
+        return 1;
+    }
+    for (int i = 0; i < g_wordLength; ++i) {
+        g_word[i] = findLetter(word[i]);
+        if (!g_word[i]) {
+            std::fprintf(stderr, "movielogo: no letter '%c' (VORN and ZELTO have them)\n", word[i]);
+            return 1;
+        }
     }
     const std::filesystem::path out = argv[1];
     std::error_code ec;

@@ -238,7 +238,10 @@ void ePim2Gamelet::tick(float dt)
 {
     if (_firstTick) {
         _firstTick = false;
-        prepareDemo();
+        if (!_BootShown) {
+            _BootShown = true;
+            prepareDemo();
+        }
         loadLevel(_startLevel);
     }
     eGameApplication::tick(dt);
@@ -489,8 +492,6 @@ void ePim2Gamelet::makeLoadTest()
     std::printf("\n");
     _LoadTestIdleFrames = 0;
 }
-
-void ePim2Gamelet::prepareDemo() {}
 
 eApplication* create()
 {

@@ -9,7 +9,8 @@
 //
 // The class is written in several files by concern: pim2main.cpp (the object,
 // its messages and frame hooks), pim2mainMenus.cpp (the menu pages and the
-// commands), pim2mainLoad.cpp (level loading and freeing, the loading screen).
+// commands), pim2mainLoad.cpp (level loading and freeing, the loading screen),
+// pim2mainBoot.cpp (the logo movies and the legal screen before level 1).
 #pragma once
 
 #include "core/fileio.h"
@@ -115,8 +116,21 @@ public:
     // The level-dependent entries of the main page shown or hidden for
     // _loadedLevel: after every load and restart.
     void updateMenuForLevel();
-    // The boot sequence of logo movies and legal screens; empty for now.
+
+    // --- The boot sequence (pim2mainBoot.cpp) ---
+    // The two logo movies, then the legal screen (3 s, not skippable).
     void prepareDemo();
+    // Plays path + "_ntsc.thp" when the console runs NTSC, else path +
+    // "_pal.thp", full screen to its end; the motion blur off around it.
+    void playMovie(const char* path);
+    // The picture full screen through the loading screen, covered by black
+    // that lifts over fadeIn seconds, stays off for hold and comes back over
+    // fadeOut, at 60 or 50 frames a second. A skippable one stops early on A
+    // pressed after being seen up, or on Start.
+    void showFullscreenBitmap(eRef<eBitmap> picture, float fadeIn, float hold, float fadeOut, bool skippable);
+    // Set before the boot sequence runs: it runs once a program run, however
+    // many application objects there are (tests put it back).
+    static bool _BootShown;
 
     // --- Level loading and freeing, the loading screen (pim2mainLoad.cpp) ---
     // The base's level load by archive name stays reachable beside the

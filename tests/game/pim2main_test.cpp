@@ -109,11 +109,13 @@ int send(ePim2Gamelet& app, eMsg& msg)
 
 // The application as the tests need it: no level loaded, the level rules of
 // a list with or without the front-end level, the load test's counters back
-// at the start of a run.
+// at the start of a run, and the boot sequence (tested with the sample disc
+// on its own) already shown.
 class Pim2Main : public testing::Test {
 protected:
     void SetUp() override
     {
+        ePim2Gamelet::_BootShown = true;
         ePim2Gamelet::_LoadTestIdleFrames = 0;
         ePim2Gamelet::_LoadTestFinished = false;
         useNumberedLevels(3);

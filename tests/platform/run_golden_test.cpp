@@ -74,14 +74,14 @@ void expectRun(const std::string& padAndFlags, const std::vector<int>& frames, c
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 72, 110, 200, 300, 450}, "run_");
+    expectRun("flight.pad -fc", {40, 414, 452, 542, 642, 792}, "run_");
 }
 
 // The hero walking from the start point on the disc's pad script, the game
 // camera behind it: the first frame of the level and four along the walk.
 TEST(Run, HeroWalksThroughTheSampleLevel)
 {
-    expectRun("walk.pad", {72, 150, 260, 400, 560}, "run_walk_");
+    expectRun("walk.pad", {414, 492, 602, 742, 902}, "run_walk_");
 }
 
 } // namespace

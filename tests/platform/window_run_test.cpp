@@ -20,9 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The level's first frame is 72: from there on, input and compared pictures.
-const u32 kFirstFrame = 72;
-const u32 kLastFrame = 82;
+// The level's first frame is 414 (after the splash, the logo movies and the
+// legal screen): from there on, input and compared pictures.
+const u32 kFirstFrame = 414;
+const u32 kLastFrame = 424;
 
 struct KeyAt {
     u32 frame;
@@ -37,27 +38,27 @@ struct AxisAt {
 
 // Default keys: Right is the stick's right, D is Z, I the C stick's up.
 const KeyAt kKeys[] = {
-    {73, SDL_SCANCODE_RIGHT, true}, {74, SDL_SCANCODE_RIGHT, false}, {74, SDL_SCANCODE_D, true},
-    {75, SDL_SCANCODE_D, false},    {78, SDL_SCANCODE_I, true},      {80, SDL_SCANCODE_I, false},
+    {415, SDL_SCANCODE_RIGHT, true}, {416, SDL_SCANCODE_RIGHT, false}, {416, SDL_SCANCODE_D, true},
+    {417, SDL_SCANCODE_D, false},    {420, SDL_SCANCODE_I, true},      {422, SDL_SCANCODE_I, false},
 };
 const AxisAt kAxes[] = {
-    {75, SDL_CONTROLLER_AXIS_LEFTY, -32768},  {76, SDL_CONTROLLER_AXIS_LEFTY, 0},
-    {76, SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {77, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767},
-    {78, SDL_CONTROLLER_AXIS_RIGHTX, 0},      {79, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768},
+    {417, SDL_CONTROLLER_AXIS_LEFTY, -32768},  {418, SDL_CONTROLLER_AXIS_LEFTY, 0},
+    {418, SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {419, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767},
+    {420, SDL_CONTROLLER_AXIS_RIGHTX, 0},      {421, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768},
 };
-const char kScript[] = "73 0 stick 127 0\n"
-                       "74 0 stick 0 0\n"
-                       "74 0 press Z\n"
-                       "75 0 release Z\n"
-                       "75 0 stick 0 127\n"
-                       "76 0 stick 0 0\n"
-                       "76 0 cstick -128 0\n"
-                       "77 0 triggers 255 0\n"
-                       "77 0 press L\n"
-                       "78 0 cstick 0 127\n"
-                       "79 0 triggers 0 0\n"
-                       "79 0 release L\n"
-                       "80 0 cstick 0 0\n";
+const char kScript[] = "415 0 stick 127 0\n"
+                       "416 0 stick 0 0\n"
+                       "416 0 press Z\n"
+                       "417 0 release Z\n"
+                       "417 0 stick 0 127\n"
+                       "418 0 stick 0 0\n"
+                       "418 0 cstick -128 0\n"
+                       "419 0 triggers 255 0\n"
+                       "419 0 press L\n"
+                       "420 0 cstick 0 127\n"
+                       "421 0 triggers 0 0\n"
+                       "421 0 release L\n"
+                       "422 0 cstick 0 0\n";
 
 std::string g_out;
 std::vector<u64> g_hashes;
