@@ -6,6 +6,8 @@
 //   loading_hub.png    256 x 256, levels/hub/loading.bmp (any other size
 //                      fills the screen with the picture's top three quarters)
 //   loading_probe.png  256 x 256, levels/probe/loading.bmp
+//   loading_lawn.png, loading_court.png, loading_pier.png  256 x 256, the
+//                      three small levels' levels/<name>/loading.bmp
 //   loading_bar.png    128 x 16, misc/powerBars/loading_bar.tga
 //   small_logo.png     64 x 32 with alpha, misc/demo/pim_small_logo.tga
 //   legal_lines.png    512 x 256, misc/legal/legal_lines_usa.bmp (the boot
@@ -99,6 +101,28 @@ Colour rings(int x, int y)
     return {0.08f, x % 16 == 0 || y % 16 == 0 ? 0.25f : 0.1f, 0.16f};
 }
 
+// Mown stripes: the lawn's picture.
+Colour lawn(int x, int y)
+{
+    return {0.2f, (x + y / 4) / 32 % 2 ? 0.55f : 0.45f, 0.15f};
+}
+
+// Light flagstones with dark joints: the court's picture.
+Colour court(int x, int y)
+{
+    if (x % 64 < 3 || y % 64 < 3)
+        return {0.25f, 0.22f, 0.2f};
+    return {0.7f, 0.64f, 0.55f};
+}
+
+// Boards over dark water: the pier's picture.
+Colour pier(int x, int y)
+{
+    if (x < 64 || x >= 192)
+        return {0.05f, 0.15f + 0.05f * float(y % 24 < 2), 0.3f};
+    return {0.5f, 0.35f, 0.2f - 0.1f * float(y % 16 == 0)};
+}
+
 // The progress bar's fill: warm from left to right, lighter in the middle row.
 Colour bar(int x, int y)
 {
@@ -171,6 +195,9 @@ int main(int argc, char** argv)
         {"loading_demo.png", paint(512, 256, dusk), "CMPR", "levels/demo/loading.bmp"},
         {"loading_hub.png", paint(256, 256, paving), "CMPR", "levels/hub/loading.bmp"},
         {"loading_probe.png", paint(256, 256, rings), "CMPR", "levels/probe/loading.bmp"},
+        {"loading_lawn.png", paint(256, 256, lawn), "CMPR", "levels/lawn/loading.bmp"},
+        {"loading_court.png", paint(256, 256, court), "CMPR", "levels/court/loading.bmp"},
+        {"loading_pier.png", paint(256, 256, pier), "CMPR", "levels/pier/loading.bmp"},
         {"loading_bar.png", paint(128, 16, bar), "RGB8", "misc/powerBars/loading_bar.tga"},
         {"small_logo.png", badge(), "RGBA8", "misc/demo/pim_small_logo.tga"},
         {"legal_lines.png", paint(512, 256, legalLines), "PAL8_RGBX8", "misc/legal/legal_lines_usa.bmp"},

@@ -1060,6 +1060,46 @@ void hudActors(eScene* scene)
     }
 }
 
+// Three small levels after the probe level, output/levels/<name>/<name>.ar:
+// the sample disc needs six levels for the front end's full main page (new
+// game, load, save), so that a game can be saved from the pause menu. Each
+// is a floor with a column, the start proxy "pim01" south of the column.
+bool saveSmallLevels()
+{
+    static const struct {
+        const char* name;
+        const char* texture;
+        float sky[3];
+    } kLevels[] = {
+        {"lawn", "levels/demo/grass.tga", {0.5f, 0.65f, 0.8f}},
+        {"court", "levels/demo/brick.tga", {0.6f, 0.55f, 0.5f}},
+        {"pier", "levels/demo/sign.bmp", {0.35f, 0.45f, 0.6f}},
+    };
+    for (const auto& l : kLevels) {
+        eRef<eScene> scene(new eScene);
+        scene->description = (std::string("A small level: ") + l.name + ", a floor round a column.").c_str();
+        for (int i = 0; i < 3; ++i)
+            scene->bgColour[i] = l.sky[i];
+        scene->ambient = ePoint4(0.35f, 0.35f, 0.35f, 1.0f);
+        auto* env = new eEnvironment("global_env");
+        scene->attachChild(env, -1);
+        auto* sun = new eDirectionalLight("sun", env);
+        sun->direction = ePoint3(0.3f, -0.5f, 0.8f);
+        sun->diffuse = ePoint4(0.7f, 0.68f, 0.6f, 1.0f);
+        sun->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+        env->lights.add(eRef<eLight>(sun));
+        mesh("floor", place("floorPlace", env, ePoint3(0, 0, 0)), meshbuild::floor(600, 600, 6), l.texture);
+        mesh("column", place("columnPlace", env, ePoint3(0, 0, 0)), meshbuild::column(30, 120, 2),
+             "levels/demo/brick.tga");
+        auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
+        start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 200, 0), 1.0f));
+        const std::string path = std::string("levels/") + l.name + "/" + l.name + ".ar";
+        if (!save(path.c_str(), scene))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1192,6 +1232,8 @@ int main(int argc, char** argv)
     hudActors(scene);
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
+        return 1;
+    if (!saveSmallLevels())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

@@ -129,7 +129,7 @@ TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
     theGame.levels.create(0, 0);
     app.init();
     EXPECT_EQ(hookCalls, std::vector<std::string>{"init"});
-    EXPECT_EQ(theGame.levels.count, 3);
+    EXPECT_EQ(theGame.levels.count, 6);
 }
 
 TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)

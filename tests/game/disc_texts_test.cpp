@@ -17,7 +17,7 @@ TEST(DiscTexts, EveryLanguageHoldsTheShellsTags)
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     eLevelList list;
     list.initialize();
-    ASSERT_EQ(list.levels.count, 3);
+    ASSERT_EQ(list.levels.count, 6);
     // The loading screen, the menus and the memory card's pages.
     std::vector<std::string> tags = {
         "loading_in_progress", "next_level", "replay", "new_race", "new_game", "load_game", "save_game",

@@ -1,0 +1,536 @@
+// The save and load pages on a card in the stand-in's slot A: a save that
+// loads back into the same progress, the slot list's texts, the progress
+// figure of a slot name, failed writes and reads that leave the card and the
+// progress as they were, a damaged slot table that is never written over,
+// and an unformatted card.
+#include "game/LevelList.h"
+#include "game/mcGCN.h"
+#include "game/pim2mainPages.h"
+
+#include "sound/musicManagerGCN.h"
+
+#include "card/card.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+std::string narrow(const eStringW& w)
+{
+    std::string s;
+    for (int i = 0; i < w.length(); ++i)
+        s += char((*w)[i]);
+    return s;
+}
+
+std::string readHost(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The block dumpItems printed under `title`, its title lines left out.
+std::string itemsBlock(const std::string& out, const std::string& title)
+{
+    const size_t begin = out.find("BGN: " + title + "\n");
+    const size_t end = out.find("END: " + title + "\n");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return "";
+    const size_t from = begin + title.size() + 6;
+    return out.substr(from, end - from);
+}
+
+std::string items()
+{
+    CaptureStdout();
+    theGame.dumpItems("items");
+    return itemsBlock(GetCapturedStdout(), "items");
+}
+
+struct Listener : eMenuListener {
+    std::vector<int> codes;
+    int menuCallback(int code) override
+    {
+        codes.push_back(code);
+        return 1;
+    }
+};
+
+// A page with its title, six slots and cancel entry, as the application
+// builds it.
+struct Page {
+    eSaveMenuGroup group;
+    eMenuItemGroup mainPage;
+    eMenuItem title, slots[eSaveMenuGroup::SLOTS], cancel;
+
+    explicit Page(bool save) : group(save)
+    {
+        title.enabled = false;
+        group.addItem(&title);
+        for (eMenuItem& s : slots)
+            group.addItem(&s);
+        group.slotItems = slots;
+        cancel.set("cancel", 1689, &mainPage);
+        group.addItem(&cancel);
+        group.parent = &mainPage;
+    }
+};
+
+class SaveMenu : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("pim2_savemenu_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = dir / "slotA.card";
+        CARDHostSetFile(path.string());
+        theMC = eMemoryCard();
+        CaptureStdout();
+        theMC.init();
+        GetCapturedStdout();
+        std::memset(eSaveMenuGroup::_SlotsNames, 0, sizeof eSaveMenuGroup::_SlotsNames);
+        std::memset(eSaveMenuGroup::_SlotsLengths, 0, sizeof eSaveMenuGroup::_SlotsLengths);
+
+        // Each text names its tag.
+        const std::pair<eStringW*, const char*> texts[] = {
+            {&eTextMenu::empty_slot, "empty_slot"},       {&eTextMenu::load_failed, "load_failed"},
+            {&eTextMenu::save_failed, "save_failed"},     {&eTextMenu::card_checking, "card_checking"},
+            {&eTextMenu::formatting, "formatting"},       {&eTextMenu::gcn_file_corrupted, "file_corrupted"},
+            {&eTextMenu::boot_no_card, "boot_no_card"},   {&eTextMenu::save_unformated, "save_unformated"},
+            {&eTextMenu::save_no_room, "save_no_room"},   {&eTextMenu::load_no_format, "load_no_format"},
+            {&eTextMenu::load_no_card, "load_no_card"},   {&eTextMenu::saving, "saving"},
+            {&eTextMenu::loading, "loading"},             {&eTextMenu::wrong_device, "wrong_device"},
+            {&eTextMenu::card_damaged, "card_damaged"},   {&eTextMenu::save_success, "save_success"},
+        };
+        for (const auto& [text, tag] : texts)
+            *text = eStringW(tag);
+
+        theGame.levels.create(0, 0);
+        for (int i = 0; i < 6; ++i) {
+            eRef<eLevelDesc> level(new eLevelDesc(("lvl" + std::to_string(i + 1)).c_str()));
+            level->longName = ("Level " + std::to_string(i + 1)).c_str();
+            level->maxItems[0] = 100;
+            theGame.levels.add(level);
+        }
+        theGame.setHubLevel(0);
+        theGame.newGame();
+        theGame.currentLevel = -1;
+    }
+    void TearDown() override
+    {
+        CARDHostReset();
+        fs::remove_all(dir);
+        theMC = eMemoryCard();
+        theGame.levels.create(0, 0);
+        theGame.setHubLevel(1);
+        theGame.newGame();
+    }
+
+    // Some progress: level 2 played last, items collected, time spent.
+    static void play(int medals)
+    {
+        theGame.lastLevel = 1;
+        theGame.levels[1]->accessible = true;
+        theGame.levels[1]->collectedItems[0] = medals;
+        theGame.numItems[0] = medals;
+        theGame.numItems[1] = 7;
+        theGame.playTime = 754.0f;
+        theGame.setPersistentFloat(3, 0.25f);
+    }
+
+    // Enters the page and runs it until it shows its slots; the page's
+    // prints are returned.
+    static std::string open(Page& page)
+    {
+        CaptureStdout();
+        page.group.enter();
+        for (int frame = 0; frame < 200 && page.group.state != eSaveMenuGroup::CHOOSE; ++frame)
+            page.group.update(1.0f);
+        return GetCapturedStdout();
+    }
+
+    // Chooses slot s and runs the page until it closes or stops in a
+    // failure text (at most 100 frames); its prints are returned.
+    static std::string choose(Page& page, int s, Listener& listener, int* closed = nullptr)
+    {
+        CaptureStdout();
+        page.group.selection = s + 1;
+        eMenuItemGroup* current = &page.group;
+        page.group.enterItem(&current, &listener);
+        int r = 0;
+        for (int frame = 0; frame < 100 && !r && page.group.state != eSaveMenuGroup::INFO_FAILED; ++frame)
+            r = page.group.update(1.0f);
+        if (closed)
+            *closed = r;
+        return GetCapturedStdout();
+    }
+
+    // Opens the save page and saves to slot s.
+    static void saveTo(Page& page, int s, Listener& listener)
+    {
+        open(page);
+        choose(page, s, listener);
+        ASSERT_TRUE(page.group.saved);
+    }
+
+    // The card's bytes as the host holds them.
+    std::string card() const { return readHost(path); }
+
+    fs::path dir, path;
+};
+
+} // namespace
+
+TEST_F(SaveMenu, ASaveLoadsBackIntoTheSameProgress)
+{
+    play(42);
+    const std::string played = items();
+    Listener listener;
+    Page savePage(true);
+    const std::string entered = open(savePage);
+    ASSERT_EQ(savePage.group.state, eSaveMenuGroup::CHOOSE) << entered;
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(narrow(savePage.slots[s].text), "empty_slot") << s;
+        EXPECT_TRUE(savePage.slots[s].enabled) << s;
+    }
+    int closed = 0;
+    const std::string out = choose(savePage, 0, listener, &closed);
+    EXPECT_EQ(closed, 1) << "the success text goes after a second and the menu closes";
+    EXPECT_TRUE(savePage.group.saved);
+    EXPECT_EQ(itemsBlock(out, "save"), played);
+    // Slot 0, level index 1, 45 x (2 - 2) / 4 + 45 x 42 / 600 = 3 percent,
+    // 42, 7 and 0 items, 12 minutes.
+    EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[0], "0_01_003_0042_007_000_00012");
+    EXPECT_EQ(narrow(savePage.slots[0].text), "  3%  'Level 2'");
+    EXPECT_TRUE(listener.codes.empty());
+
+    // Another game, then the load page brings the saved one back.
+    theGame.newGame();
+    theGame.currentLevel = -1;
+    ASSERT_NE(items(), played);
+    Page loadPage(false);
+    open(loadPage);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    EXPECT_EQ(narrow(loadPage.slots[0].text), "  3%  'Level 2'");
+    EXPECT_TRUE(loadPage.slots[0].enabled);
+    for (int s = 1; s < 6; ++s)
+        EXPECT_FALSE(loadPage.slots[s].enabled) << "an empty slot cannot be loaded: " << s;
+    const std::string loaded = choose(loadPage, 0, listener, &closed);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(loaded.find("BGN: loadGame( 0, 660 )"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("END: loadGame( 0 )"), std::string::npos) << loaded;
+    EXPECT_EQ(itemsBlock(loaded, "load"), played);
+    EXPECT_EQ(items(), played);
+    EXPECT_EQ(theGame.getPersistentFloat(3), 0.25f);
+    // The shell is asked for the level played last (number = index + 1).
+    EXPECT_EQ(listener.codes, std::vector<int>{2});
+}
+
+TEST_F(SaveMenu, SlotTextsComeFromTheSlotNames)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        const char* text;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"2_05_042_0120_010_003_00345", false, " 42%  'Level 6'", true},
+        {"2_05_100_0120_010_003_00345", true, "100%  'Level 6'", true},
+        {"2_99_007_0000_000_000_00001", false, "  7%  'unknown'", true},
+        {"2_06_042_0120_010_003_00345", false, " 42%  'unknown'", true},
+        {"2_05_x42", false, "empty_slot", false},
+        {"2_05_x42", true, "empty_slot", true},
+        {"", true, "empty_slot", true},
+    };
+    for (const Case& c : cases) {
+        Page page(c.save);
+        std::snprintf(eSaveMenuGroup::_SlotsNames[2], sizeof eSaveMenuGroup::_SlotsNames[2], "%s", c.name);
+        CaptureStdout();
+        page.group.updateSlot(2, true);
+        GetCapturedStdout();
+        EXPECT_EQ(narrow(page.slots[2].text), c.text) << c.name;
+        EXPECT_EQ(page.slots[2].enabled, c.enabled) << c.name;
+        EXPECT_EQ(page.slots[2].scale, 0.69f) << c.name;
+        if (narrow(page.slots[2].text) == "empty_slot") {
+            EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[2], "") << c.name;
+        }
+    }
+}
+
+TEST_F(SaveMenu, ProgressAndSlotNameFigures)
+{
+    struct Case {
+        int levels;   // in the list
+        int open;     // accessible, from the first
+        int t0, t1;   // item totals
+        bool boss;    // persistent value 9 is 1
+        float minutes;
+        const char* name;
+    };
+    const Case cases[] = {
+        // Six levels: the accessible ones minus 2, no bonus.
+        {6, 4, 0, 300, false, 3.5f, "1_01_022_0000_300_000_00003"},
+        // Ten levels: positions 2 to 4 count, plus a bonus of T1 / 50, at most 5.
+        {10, 10, 0, 250, false, 1.0f, "1_01_045_0000_250_000_00001"},
+        {10, 10, 0, 49, false, 1.0f, "1_01_016_0000_049_000_00001"},
+        {10, 10, 0, 5000, false, 1.0f, "1_01_045_0000_999_000_00001"},
+        // The boss adds 10 and 3,000 medals' worth, the sum stops at 100.
+        {6, 6, 100, 0, true, 0.0f, "1_01_100_0100_000_000_00001"},
+        // The time is whole minutes, at least 1 and at most 99,999.
+        {6, 2, 0, 0, false, 200000.0f, "1_01_000_0000_000_000_99999"},
+    };
+    for (const Case& c : cases) {
+        theGame.levels.create(0, 0);
+        for (int i = 0; i < c.levels; ++i) {
+            eRef<eLevelDesc> level(new eLevelDesc(("lvl" + std::to_string(i + 1)).c_str()));
+            level->maxItems[0] = i == 0 ? 1000 : 0;
+            level->accessible = i < c.open;
+            theGame.levels.add(level);
+        }
+        theGame.lastLevel = 1;
+        theGame.numItems[0] = c.t0;
+        theGame.numItems[1] = c.t1;
+        theGame.numItems[2] = 0;
+        theGame.playTime = c.minutes * 60.0f;
+        theGame.setPersistentFloat(9, c.boss ? 1.0f : 0.0f);
+        char name[eMemoryCard::E_NAME_SIZE];
+        CaptureStdout();
+        eSaveMenuGroup::slotName(1, name, sizeof name);
+        GetCapturedStdout();
+        EXPECT_STREQ(name, c.name) << c.levels << " levels, " << c.open << " open";
+    }
+}
+
+TEST_F(SaveMenu, AFailedWriteLeavesTheSlotAndTheProgressAsTheyWere)
+{
+    play(42);
+    Listener listener;
+    Page page(true);
+    saveTo(page, 0, listener);
+    // An overwrite under another name is one write of the save file (the
+    // card is written twice: the file, then its status): the old save is
+    // never erased on its own first.
+    play(50);
+    const u32 writes = CARDHostWriteCount();
+    saveTo(page, 0, listener);
+    EXPECT_EQ(CARDHostWriteCount(), writes + 2);
+    EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[0], "0_01_003_0050_007_000_00012");
+    const std::string savedCard = card();
+    const std::string savedName = eSaveMenuGroup::_SlotsNames[0];
+    const std::string savedText = narrow(page.slots[0].text);
+
+    // More progress, then a save over slot 0 whose card writes all fail.
+    play(57);
+    const std::string progress = items();
+    float options[6];
+    for (int i = 0; i < 6; ++i)
+        options[i] = theGame.getPersistentFloat(20 + i);
+    theMusicManager.setMasterSFXVolume(0.3f);
+    open(page);
+    ASSERT_EQ(page.group.state, eSaveMenuGroup::CHOOSE);
+    CARDHostFailWrite(CARD_HOST_WRITE_DATA, CARD_HOST_FOREVER);
+    const std::string out = choose(page, 0, listener);
+    theMusicManager.setMasterSFXVolume(1.0f);
+    CARDHostFailWrite(CARD_HOST_WRITE_DATA, 0);
+
+    EXPECT_EQ(page.group.state, eSaveMenuGroup::INFO_FAILED) << out;
+    EXPECT_EQ(narrow(page.group.getMessage()), "card_damaged");
+    EXPECT_EQ(card(), savedCard);
+    EXPECT_EQ(eSaveMenuGroup::_SlotsNames[0], savedName);
+    EXPECT_EQ(narrow(page.slots[0].text), savedText);
+    EXPECT_EQ(items(), progress);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(theGame.getPersistentFloat(20 + i), options[i]) << 20 + i;
+
+    // Accept takes the player back to the slots; the old save still loads.
+    eMenuItemGroup* current = &page.group;
+    CaptureStdout();
+    EXPECT_EQ(page.group.enterItem(&current, &listener), eSaveMenuGroup::ENTER_HANDLED);
+    GetCapturedStdout();
+    EXPECT_EQ(page.group.state, eSaveMenuGroup::CHOOSE);
+    theGame.newGame();
+    theGame.currentLevel = -1;
+    Page loadPage(false);
+    open(loadPage);
+    choose(loadPage, 0, listener);
+    EXPECT_EQ(theGame.numItems[0], 50);
+}
+
+TEST_F(SaveMenu, ADamagedSlotTableIsNeverWrittenOver)
+{
+    // Two saves, then the table's check word is spoilt on the card.
+    play(42);
+    Listener listener;
+    Page page(true);
+    saveTo(page, 0, listener);
+    saveTo(page, 1, listener);
+    ASSERT_STREQ(eSaveMenuGroup::_SlotsNames[1], "1_01_003_0042_007_000_00012");
+    {
+        CaptureStdout();
+        CARDFileInfo info;
+        ASSERT_EQ(CARDOpen(0, PimSaveGameFileName, &info), CARD_RESULT_READY);
+        std::vector<uint8_t> file(eMemoryCard::fileSize);
+        ASSERT_EQ(CARDRead(&info, file.data(), eMemoryCard::fileSize, 0), CARD_RESULT_READY);
+        file[eMemoryCard::checkWordOffset] ^= 0x40;
+        ASSERT_EQ(CARDWrite(&info, file.data(), eMemoryCard::fileSize, 0), CARD_RESULT_READY);
+        CARDClose(&info);
+        GetCapturedStdout();
+    }
+    const std::string damaged = card();
+    const u32 writes = CARDHostWriteCount();
+
+    // The page shows the file as corrupted and offers no slot.
+    CaptureStdout();
+    page.group.enter();
+    for (int frame = 0; frame < 200; ++frame)
+        page.group.update(1.0f);
+    GetCapturedStdout();
+    EXPECT_NE(page.group.state, eSaveMenuGroup::CHOOSE);
+    EXPECT_EQ(narrow(page.group.getMessage()), "file_corrupted");
+    EXPECT_FALSE(page.group.isMovementEnabled());
+
+    // A save asked for all the same is refused before anything is written.
+    CaptureStdout();
+    EXPECT_EQ(page.group.saveGame(2), eSaveMenuGroup::SAVE_REFUSED_DAMAGED);
+    GetCapturedStdout();
+    EXPECT_EQ(CARDHostWriteCount(), writes);
+    EXPECT_EQ(card(), damaged);
+}
+
+TEST_F(SaveMenu, ASaveAfterAFailedReadKeepsTheOtherSlots)
+{
+    play(42);
+    Listener listener;
+    Page page(true);
+    saveTo(page, 0, listener);
+    // A read whose open fails clears the memory card's table in memory; the
+    // next save must not put that empty table on the card.
+    CaptureStdout();
+    CARDHostInject(CARD_HOST_OPEN, CARD_RESULT_IOERROR);
+    char buffer[eSaveGame::E_SAVEGAME_SIZE];
+    int size = 0;
+    EXPECT_FALSE(theMC.loadFile("0", buffer, size));
+    EXPECT_EQ(page.group.saveGame(3), 0);
+    ASSERT_TRUE(theMC.beginSearch(""));
+    GetCapturedStdout();
+    EXPECT_EQ(theMC.findSlotIndex("0"), 0);
+    EXPECT_EQ(theMC.findSlotIndex("3"), 3);
+}
+
+TEST_F(SaveMenu, AFailedLoadShowsItsTextAndChangesNothing)
+{
+    play(42);
+    Listener listener;
+    Page savePage(true);
+    saveTo(savePage, 0, listener);
+    play(57);
+    const std::string progress = items();
+
+    struct Case {
+        const char* what;
+        void (*spoil)();
+    };
+    const Case cases[] = {
+        {"the file does not open", [] { CARDHostInject(CARD_HOST_OPEN, CARD_RESULT_IOERROR); }},
+        {"a read error", [] { CARDHostInject(CARD_HOST_READ, CARD_RESULT_IOERROR); }},
+        {"a record byte changed",
+         [] {
+             CARDFileInfo info;
+             CARDOpen(0, PimSaveGameFileName, &info);
+             std::vector<uint8_t> file(eMemoryCard::fileSize);
+             CARDRead(&info, file.data(), eMemoryCard::fileSize, 0);
+             file[eMemoryCard::dataOffset + 100] ^= 1;
+             CARDWrite(&info, file.data(), eMemoryCard::fileSize, 0);
+             CARDClose(&info);
+         }},
+        {"a length past the record's room", [] { eSaveMenuGroup::_SlotsLengths[0] = 2564; }},
+    };
+    const std::string good = card();
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+        CARDHostSetFile(path.string());
+        theMC = eMemoryCard();
+        CaptureStdout();
+        theMC.init();
+        GetCapturedStdout();
+        Page page(false);
+        open(page);
+        ASSERT_EQ(page.group.state, eSaveMenuGroup::CHOOSE) << c.what;
+        CaptureStdout();
+        c.spoil();
+        const bool loaded = page.group.loadGame(0);
+        const std::string out = GetCapturedStdout();
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(page.group.state, eSaveMenuGroup::INFO_FAILED) << c.what << "\n" << out;
+        EXPECT_EQ(narrow(page.group.getMessage()), "load_failed") << c.what;
+        EXPECT_EQ(items(), progress) << c.what;
+    }
+}
+
+TEST_F(SaveMenu, AnUnformattedCardIsFormattedBeforeTheSave)
+{
+    CARDHostImage image;
+    image.formatted = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << CARDHostEncode(image);
+    CARDHostSetFile(path.string());
+    theMC = eMemoryCard();
+    CaptureStdout();
+    theMC.init();
+    GetCapturedStdout();
+
+    // The load page says so and closes after a second.
+    Page loadPage(false);
+    CaptureStdout();
+    loadPage.group.enter();
+    int closed = 0;
+    bool shown = false;
+    for (int frame = 0; frame < 200 && !closed; ++frame) {
+        closed = loadPage.group.update(1.0f);
+        shown = shown || narrow(loadPage.group.getMessage()) == "load_no_format";
+    }
+    GetCapturedStdout();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(closed, 1);
+
+    // The save page lists six empty slots; choosing one formats, then saves.
+    play(42);
+    Listener listener;
+    Page savePage(true);
+    open(savePage);
+    ASSERT_EQ(savePage.group.state, eSaveMenuGroup::CHOOSE);
+    EXPECT_EQ(narrow(savePage.slots[4].text), "empty_slot");
+    CaptureStdout();
+    savePage.group.selection = 5;
+    eMenuItemGroup* current = &savePage.group;
+    savePage.group.enterItem(&current, &listener);
+    std::vector<std::string> texts;
+    closed = 0;
+    for (int frame = 0; frame < 100 && !closed; ++frame) {
+        closed = savePage.group.update(1.0f);
+        texts.push_back(narrow(savePage.group.getMessage()));
+    }
+    GetCapturedStdout();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "formatting");
+    EXPECT_TRUE(savePage.group.saved);
+    EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[4], "4_01_003_0042_007_000_00012");
+    CARDHostImage after;
+    std::string why;
+    ASSERT_TRUE(CARDHostDecode(card(), after, why)) << why;
+    EXPECT_EQ(after.formatted, 1u);
+    ASSERT_EQ(after.files.size(), 1u);
+}
