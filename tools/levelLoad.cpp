@@ -1,12 +1,15 @@
 #include "levelLoad.h"
 
 #include "core/Archive.h"
+#include "core/fileio.h"
 #include "dvd/dvd.h"
 #include "platform/vmuser.h"
 #include "scene/Proxy.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/engineRegistration.h"
+#include "script/Actor.h"
+#include "ui/UI.h"
 
 #include <cstdio>
 #include <fstream>
@@ -45,11 +48,26 @@ eRef<eScene> readSceneFile(const char* tool, const char* file)
     return eRef<eScene>(static_cast<eScene*>(root));
 }
 
+void hangUserInterface(eScene* scene)
+{
+    // The labs' own fixture discs carry no user interface.
+    if (!eFS::fileExists("scripts\\userInterface.def"))
+        return;
+    auto* ortho = new eOrtho2D;
+    ortho->setName("OrthoNode");
+    scene->attachChild(ortho, -1);
+    eRef<Actor> ui = Actor::load("scripts\\userInterface.def");
+    ui->setName("userInterface");
+    ortho->attachChild(ui, -1);
+    ui->begin();
+}
+
 void startLevel(eScene* scene, const char* disc)
 {
     DVDHostSetRoot(disc);
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
+    hangUserInterface(scene);
     beginScene(scene);
     scene->restart(scene);
 }

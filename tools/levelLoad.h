@@ -28,8 +28,15 @@ struct ToolLoad : EngineStart {
 // the file cannot be read or holds no scene.
 eRef<eScene> readSceneFile(const char* tool, const char* file);
 
+// The 2D overlay "OrthoNode" with the user-interface actor under it, begun,
+// as the game hangs them on every level before its nodes begin: the head-up
+// display's gadgets look them up when they begin. Nothing when the disc has
+// no "scripts/userInterface.def".
+void hangUserInterface(eScene* scene);
+
 // Uploads the proxies from the disc folder, marks the no-collision nodes,
-// begins every node and restarts the scene, which starts the actors' scripts.
+// hangs the 2D overlay "OrthoNode" with the user-interface actor on the
+// scene as the game does, begins every node and restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);
 
 // The scene of the disc's output/<file>, read and started; null after a

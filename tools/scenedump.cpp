@@ -85,6 +85,8 @@ void loadWithPasses(eScene* scene, const char* disc, const char* file)
         convertProxiesToPX_OCC(scene);
     }
     setupNoCollisionFlags(scene);
+    if (disc)
+        hangUserInterface(scene);
     beginScene(scene);
     scene->restart(scene);
     changeCtrlsLayoutInVM();

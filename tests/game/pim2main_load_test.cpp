@@ -291,6 +291,14 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                              "build/gcn/alpha.ar = ../output/build/gcn/alpha.ar\n"
                              "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
                              "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
+                             "/misc/medal.ar = ../output/misc/medal.ar\n"
+                             "/misc/medal.ar = ../output/misc/medal.ar\n"
+                             "/misc/medal.ar = ../output/misc/medal.ar\n"
+                             "/misc/bumerang.ar = ../output/misc/bumerang.ar\n"
+                             "/misc/krysztaly.ar = ../output/misc/krysztaly.ar\n"
+                             "/misc/skarb.ar = ../output/misc/skarb.ar\n"
+                             "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
+                             "/misc/zegar.ar = ../output/misc/zegar.ar\n"
                              "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
                              "[en]\n");
     EXPECT_EQ(list("beta"), "# beta: the files the loader opened, in order\n"
@@ -302,6 +310,14 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                             "build/gcn/beta.ar = ../output/build/gcn/beta.ar\n"
                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
                             "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
+                            "/misc/medal.ar = ../output/misc/medal.ar\n"
+                            "/misc/medal.ar = ../output/misc/medal.ar\n"
+                            "/misc/medal.ar = ../output/misc/medal.ar\n"
+                            "/misc/bumerang.ar = ../output/misc/bumerang.ar\n"
+                            "/misc/krysztaly.ar = ../output/misc/krysztaly.ar\n"
+                            "/misc/skarb.ar = ../output/misc/skarb.ar\n"
+                            "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
+                            "/misc/zegar.ar = ../output/misc/zegar.ar\n"
                             "[en]\n");
 
     app.freeLevel();

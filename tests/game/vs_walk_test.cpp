@@ -14,6 +14,7 @@
 #include "game/pim2occluders.h"
 #include "game/pim2vs.h"
 #include "host/host.h"
+#include "levelLoad.h"
 #include "pad/pad.h"
 #include "platform/pad_gcn.h"
 #include "render/MultiTransform.h"
@@ -83,6 +84,7 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     std::ostringstream text;
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
+    hangUserInterface(scene);
     {
         testing::internal::CaptureStdout();
         createVS(scene);
