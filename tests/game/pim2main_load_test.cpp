@@ -283,6 +283,16 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
     EXPECT_THAT(betaOut, testing::Not(HasSubstr(".compile.")));
     EXPECT_EQ(app.getObserver()->nearPlane, 4.0f);
 
+    // The head-up display's archives, which the user-interface actor loads
+    // when it begins (the medal's for its three places).
+    const std::string kHudArchives = "/misc/medal.ar = ../output/misc/medal.ar\n"
+                                     "/misc/medal.ar = ../output/misc/medal.ar\n"
+                                     "/misc/medal.ar = ../output/misc/medal.ar\n"
+                                     "/misc/bumerang.ar = ../output/misc/bumerang.ar\n"
+                                     "/misc/krysztaly.ar = ../output/misc/krysztaly.ar\n"
+                                     "/misc/skarb.ar = ../output/misc/skarb.ar\n"
+                                     "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
+                                     "/misc/zegar.ar = ../output/misc/zegar.ar\n";
     EXPECT_EQ(list("alpha"), "# alpha: the files the loader opened, in order\n"
                              "build/gcn/tex/levels/alpha/loading_bmp.eb = ../output/build/gcn/tex/levels/alpha/loading_bmp.eb\n"
                              "build/gcn/tex/misc/powerBars/loading_bar_tga.eb = ../output/build/gcn/tex/misc/powerbars/loading_bar_tga.eb\n"
@@ -290,15 +300,8 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                              "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                              "build/gcn/alpha.ar = ../output/build/gcn/alpha.ar\n"
                              "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
-                             "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
-                             "/misc/medal.ar = ../output/misc/medal.ar\n"
-                             "/misc/medal.ar = ../output/misc/medal.ar\n"
-                             "/misc/medal.ar = ../output/misc/medal.ar\n"
-                             "/misc/bumerang.ar = ../output/misc/bumerang.ar\n"
-                             "/misc/krysztaly.ar = ../output/misc/krysztaly.ar\n"
-                             "/misc/skarb.ar = ../output/misc/skarb.ar\n"
-                             "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
-                             "/misc/zegar.ar = ../output/misc/zegar.ar\n"
+                             "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
+                             kHudArchives +
                              "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
                              "[en]\n");
     EXPECT_EQ(list("beta"), "# beta: the files the loader opened, in order\n"
@@ -309,15 +312,8 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                             "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                             "build/gcn/beta.ar = ../output/build/gcn/beta.ar\n"
                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
-                            "scripts\\userInterface.def = ../output/scripts/userinterface.def\n"
-                            "/misc/medal.ar = ../output/misc/medal.ar\n"
-                            "/misc/medal.ar = ../output/misc/medal.ar\n"
-                            "/misc/medal.ar = ../output/misc/medal.ar\n"
-                            "/misc/bumerang.ar = ../output/misc/bumerang.ar\n"
-                            "/misc/krysztaly.ar = ../output/misc/krysztaly.ar\n"
-                            "/misc/skarb.ar = ../output/misc/skarb.ar\n"
-                            "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
-                            "/misc/zegar.ar = ../output/misc/zegar.ar\n"
+                            "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
+                            kHudArchives +
                             "[en]\n");
 
     app.freeLevel();
