@@ -84,4 +84,24 @@ TEST(Run, HeroWalksThroughTheSampleLevel)
     expectRun("walk.pad", {414, 492, 602, 742, 902}, "run_walk_");
 }
 
+// The screen overlays played by huddemo through the game's frame loop: the
+// cinema curtains closed over level 2's cutscene and the torpedo overlay at
+// its narrowed height, against the reviewed pictures.
+TEST(Run, ScreenOverlaysOnTheSampleDisc)
+{
+    const fs::path dir = fs::temp_directory_path() / ("pim2_overlays_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const std::string command = std::string(PIM2_BINARY_DIR "/tools/huddemo ") + PIM2_BINARY_DIR "/disc " +
+                                dir.string() + " 1440 > " + (dir.string() + ".log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"01299_curtains_closed", "01435_torpedo_1"}) {
+        std::vector<u8> rgb;
+        u32 w = 0, h = 0;
+        ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;
+        gxt::expectGolden(std::string("overlay_") + name, rgb, w, h, "app");
+    }
+    fs::remove_all(dir);
+    fs::remove(dir.string() + ".log");
+}
+
 } // namespace
