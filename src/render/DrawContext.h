@@ -31,9 +31,11 @@ public:
     int materialChanges = 0;
     int frameCounter = 0;
 
-    // What the console holds. Counted, so that a material freed and another
-    // made at its address can never pass for the bound one.
-    eRef<eMaterial> boundMaterial;
+    // What the console holds. A weak link: it reads null once the material
+    // dies, so that another made at its address can never pass for the bound
+    // one, and a material kept inside another object (a full-screen pass's)
+    // may die while bound without the context touching it afterwards.
+    eWeakRef<eMaterial> boundMaterial;
     int boundPass = 0;
     // The bound texture; null when the bound pass has none. textureKnown
     // false: nothing known is bound, the next setMaterial binds again.

@@ -176,6 +176,27 @@ TEST_F(BackendTest, MaterialSequenceSetsPixelStateOnlyOnChanges)
     EXPECT_EQ(dc->materialChanges, 14);
 }
 
+// A material kept inside another object (as a full-screen pass keeps its
+// own) may die while it is the bound one: the context then forgets it and
+// binds the next material afresh, never touching the dead one.
+TEST_F(BackendTest, AMaterialThatDiesWhileBoundIsForgotten)
+{
+    struct Pass {
+        eMaterial material;
+        Pass() { material.mkRef(); } // its owner's, never deleted by a count
+    };
+    auto* pass = new Pass;
+    pass->material.textures.add(eRef<eTexture>(new eTexture(solidBitmap({1, 2, 3, 4}))));
+    dc->setMaterial(&pass->material, 0);
+    EXPECT_EQ(static_cast<eMaterial*>(dc->boundMaterial), &pass->material);
+    delete pass;
+    EXPECT_EQ(static_cast<eMaterial*>(dc->boundMaterial), nullptr);
+    eRef<eMaterial> next = makeMaterial(0, {solidBitmap({5, 6, 7, 8})});
+    dc->setMaterial(next, 0);
+    EXPECT_EQ(static_cast<eMaterial*>(dc->boundMaterial), next.operator eMaterial*());
+    EXPECT_EQ(dc->materialChanges, 2);
+}
+
 TEST_F(BackendTest, DebugKey65DrawsUntexturedEvenWhenNothingChanges)
 {
     eRef<eMaterial> m = makeMaterial(0, {solidBitmap({1, 2, 3, 4})});
