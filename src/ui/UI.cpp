@@ -208,7 +208,7 @@ void eUIItem::update(float s)
 
 namespace {
 
-struct ItemSpec {
+struct ItemRow {
     const char* transform;
     const char* bitmap; // null: no plane
     int width, height;
@@ -218,7 +218,7 @@ struct ItemSpec {
 };
 
 // The clock item is never placed: its times only keep its updates finite.
-const ItemSpec kItems[eUI::ITEM_COUNT] = {
+const ItemRow kItems[eUI::ITEM_COUNT] = {
     {"EnergyIconXForm", nullptr, 0, 0, 40, 40, 0, -1, 10, 100},
     {"SpeedupIconXForm", nullptr, 0, 0, 560, 390, 0, 1, 10, 80},
     {"PowerGlove", "medal", 32, 64, 600, 250, 1, 0, 10, 12000},
@@ -283,23 +283,23 @@ void eUI::begin(Actor* actor, State* state)
 
     eRef<eTextField>* fields[5] = {&medalField, &boomerangField, &crystalField, &treasureField, &starField};
     for (int i = 0; i < ITEM_COUNT; ++i) {
-        const ItemSpec& spec = kItems[i];
+        const ItemRow& row = kItems[i];
         eRef<eUIItem> item(new eUIItem);
         item->node = new eTransform;
-        item->node->setName(spec.transform);
-        if (spec.bitmap) {
-            item->createMaterial(spec.bitmap, 0, i == POWERGLOVE, readTga);
+        item->node->setName(row.transform);
+        if (row.bitmap) {
+            item->createMaterial(row.bitmap, 0, i == POWERGLOVE, readTga);
             if (i == POWERGLOVE)
-                item->createMaterial(spec.bitmap, 1, false, readTga);
+                item->createMaterial(row.bitmap, 1, false, readTga);
         }
         if (i == ENERGY || i == SPEEDUP)
             overlay->attachChild(item->node, -1);
         else if (i != BUDZIK)
-            item->createGeometry(overlay, spec.width, spec.height);
-        item->position = ePoint3(spec.x, spec.y, 0.0f);
-        item->slideTime = spec.slide;
-        item->holdTime = spec.hold;
-        item->direction = ePoint3(spec.dx, spec.dy, 0.0f);
+            item->createGeometry(overlay, row.width, row.height);
+        item->position = ePoint3(row.x, row.y, 0.0f);
+        item->slideTime = row.slide;
+        item->holdTime = row.hold;
+        item->direction = ePoint3(row.dx, row.dy, 0.0f);
         items.add(item);
         for (int f = 0; f < 5; ++f) {
             if (kFields[f].item != i)
