@@ -6,6 +6,7 @@
 #include "gadgets/eAddFX.h"
 #include "game/hero/behaviour.h"
 #include "game/hero/edge.h"
+#include "game/hero/extraAlbox.h"
 #include "game/hero/history.h"
 #include "game/hero/padgadget.h"
 #include "scene/Scene.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 E_REGISTER_CLASS(eJumpPhysics, 0x2df03, ePhysics, &eJumpPhysics::handler)
 
@@ -60,6 +62,12 @@ eRefCounter* payloadOf(eMsg* msg)
     return msg->instanceOf(&eRefMsg::_TypeInfo) ? static_cast<eRefMsg*>(msg)->param : nullptr;
 }
 
+// "an eFloat", or "no object", for a warning.
+std::string describe(const eRefCounter* p)
+{
+    return p ? std::string("an ") + p->getType()->getName() : std::string("no object");
+}
+
 } // namespace
 
 eJumpPhysics::eJumpPhysics() = default;
@@ -84,6 +92,7 @@ void eJumpPhysics::clampDivisors()
 void eJumpPhysics::begin(Actor* actor, State* state)
 {
     ePhysics::begin(actor, state);
+    extraAlbox = static_cast<eExtraAlbox*>(findGadget(state, &eExtraAlbox::_TypeInfo));
     gravity = static_cast<eGravity*>(findGadget(state, &eGravity::_TypeInfo));
     if (!gravity)
         error("no gravity. Referenced from eJumpPhysics in actor : '%s'", *actor->getName());
@@ -157,6 +166,7 @@ void eJumpPhysics::update(eAnimate* animation)
     if (timing)
         scaledTime += s;
     const float z0 = owner->local.position.z;
+    ledgeFlagRose = false;
     ePhysics::update(animation);
     if (!g || g->isZero()) {
         clearZVelocities();
@@ -172,7 +182,7 @@ void eJumpPhysics::update(eAnimate* animation)
             zVelocityCount = kZVelocities;
     }
     // A ledge found in mid-air: the fall restarts from rest.
-    if (history->wasEnvFlagToggledOn(eHistory::ENV_EDGE))
+    if (ledgeFlagRose)
         g->start(false);
 }
 
@@ -193,6 +203,7 @@ void eJumpPhysics::restart()
 
 void eJumpPhysics::sendEvents()
 {
+    ledgeFlagRose = history->wasEnvFlagToggledOn(eHistory::ENV_EDGE);
     ePhysics::sendEvents();
 }
 
@@ -449,8 +460,7 @@ int eJumpPhysics::handler(eObject* self, eMsg* msg)
         if (p && p->instanceOf(&eTransform::_TypeInfo))
             jump->playFX(static_cast<eTransform*>(p)->getWorldSRP());
         else
-            warningf("eJumpPhysics: \"playFXAt\" with a %s, not an eTransform, is ignored",
-                     p ? p->getType()->getName() : "null object");
+            warningf("eJumpPhysics: \"playFXAt\" with %s, not an eTransform, is ignored", describe(p).c_str());
         return 1;
     }
     if (name == "setFX") {
@@ -458,7 +468,7 @@ int eJumpPhysics::handler(eObject* self, eMsg* msg)
         if (!p || p->instanceOf(&eAddFX::_TypeInfo))
             jump->fx = static_cast<eAddFX*>(p);
         else
-            warningf("eJumpPhysics: \"setFX\" with a %s, not an eAddFX, is ignored", p->getType()->getName());
+            warningf("eJumpPhysics: \"setFX\" with %s, not an eAddFX, is ignored", describe(p).c_str());
         return 1;
     }
     if (name == "disableRotation" || name == "enableRotation") {

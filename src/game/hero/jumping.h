@@ -120,6 +120,9 @@ public:
     eWeakRef<eEdgePhysics> edgePhysics;
     float zVelocities[kZVelocities] = {};
     int zVelocityCount = 0;
+    // The ledge flag rose in this update's events (the history forgets
+    // once it has sent them).
+    bool ledgeFlagRose = false;
 
     eJumpPhysics();
     ~eJumpPhysics() override;
@@ -134,6 +137,8 @@ public:
     const char* getGadgetName() const override { return "eJumpPhysics"; }
     void collisionResponse() override;
     void underWaterNeckSetting(float waterTop, bool inWater) override;
+    void checkEnv() override;
+    // Notes whether the ledge flag rose before the history sends it.
     void sendEvents() override;
     ePoint3 padResponse() override;
 
@@ -178,6 +183,9 @@ protected:
     // and the remaining sub-steps are skipped.
     struct SubStep;
     bool subStep(SubStep& step);
+    // Set by the airborne response for the checkEnv after it, which runs
+    // the ledge search.
+    bool ledgeSearch = false;
     // Raises the maxima set by scripts that divide the motion to their
     // least values, with a warning.
     void clampDivisors();
