@@ -7,6 +7,8 @@
 #include "game/hero/history.h"
 #include "script/Actor.h"
 
+#include <algorithm>
+
 E_REGISTER_CLASS(eJumpPhysics, 0x2df03, ePhysics, &eJumpPhysics::handler)
 
 #define JUMP_MEMBERS                                                                                  \
@@ -37,47 +39,49 @@ void eJumpPhysics::begin(Actor* actor, State* state)
     edgePhysics = static_cast<eEdgePhysics*>(findGadget(state, &eEdgePhysics::_TypeInfo));
 }
 
-void eJumpPhysics::collisionResponse()
+int eJumpPhysics::getStatus(const eString& name, eObject* argument)
 {
-    ePhysics::collisionResponse();
-    ledgeSearch = true;
+    return ePhysics::getStatus(name, argument);
 }
 
-void eJumpPhysics::checkEnv()
+void eJumpPhysics::enter(State* state)
 {
-    ePhysics::checkEnv();
-    if (ledgeSearch) {
-        ledgeSearch = false;
-        detectEdge();
-    }
+    ePhysics::enter(state);
 }
 
-bool eJumpPhysics::detectEdge()
+void eJumpPhysics::leave(State* state)
 {
-    eEdgeIsectAction finder;
-    finder.detectorRadius = edgeDetectorR;
-    finder.heroPosition = targetSRP.position;
-    finder.heroRotation = targetSRP.rotation;
-    finder.detectorOffset = ePoint3(0.0f, -edgeDetectorY, edgeDetectorZ);
-    if (eALBox* box = owner->getALBox())
-        finder.iterateColliders(box);
-    if (!finder.found)
-        return false;
+    ePhysics::leave(state);
+}
 
-    eHistory::EdgeRecord& edge = history->edge;
-    edge.normal = finder.outwardNormal;
-    edge.grab = finder.grabPoint;
-    edge.start = finder.edgeStart;
-    edge.end = finder.edgeEnd;
-    edge.node = finder.edgeNode;
-    if (eEdgePhysics* hang = edgePhysics) {
-        ePoint3 at = targetSRP.position;
-        eQuat rotation = targetSRP.rotation;
-        hang->computeWorldEdgeNavy(at, rotation, 1);
-        if (!hang->checkCutCollision(targetSRP.position, at))
-            history->toggleEnvFlagOn(eHistory::ENV_EDGE);
-    }
-    return true;
+void eJumpPhysics::update(eAnimate* animation)
+{
+    ePhysics::update(animation);
+}
+
+void eJumpPhysics::restart()
+{
+    ePhysics::restart();
+}
+
+void eJumpPhysics::sendEvents()
+{
+    ePhysics::sendEvents();
+}
+
+ePoint3 eJumpPhysics::padResponse()
+{
+    return ePhysics::padResponse();
+}
+
+float eJumpPhysics::timeScaleAt(float scaledTime, float scaleTime)
+{
+    return 2.0f - std::max(scaledTime, 0.5f * scaleTime) / scaleTime;
+}
+
+ePoint3 eJumpPhysics::naviArc(const ePoint3& start, const ePoint3& delta, float t)
+{
+    return ePoint3(start.x + delta.x * t, start.y + delta.y * t, start.z + 400.0f * t + (delta.z - 400.0f) * t * t);
 }
 
 int eJumpPhysics::handler(eObject* self, eMsg* msg)
