@@ -79,10 +79,10 @@ public:
     bool scaling = false;
     bool timing = false;
     float scaleTime = 13.0f;
-    float _scaledTime = 0.0f;
-    float _timeScale = 1.0f;
+    float scaledTime = 0.0f;
+    float timeScale = 1.0f;
     // Factor of the animation's vertical root motion while gravity is off.
-    float _deltaScale = 1.0f;
+    float deltaScale = 1.0f;
     // The ledge finder's detector: reach radius, distance ahead along the
     // hero's forward axis and height above its position.
     float edgeDetectorR = 0.0f;
@@ -90,36 +90,39 @@ public:
     float edgeDetectorY = 0.0f;
     // The state's extra broad-phase box; null without one (no drop is then
     // ever detected).
-    eWeakRef<eExtraAlbox> _extraAlbox;
-    bool _precipiceActive = false;
-    float _precipiceCheckTime = 0.0f;
+    eWeakRef<eExtraAlbox> extraAlbox;
+    bool precipiceActive = false;
+    float precipiceCheckTime = 0.0f;
     bool allowPrecipiceCheck = true;
-    float _precipiceFallTime = 0.0f;
+    float precipiceFallTime = 0.0f;
     float maxPrecipiceFallingTime = 35.0f;
-    float _overGroundHeight = kNoGroundHeight;
+    float overGroundHeight = kNoGroundHeight;
     // The state's parent listener; null without one.
-    eWeakRef<eParentListener> _parentListener;
-    float _naviTime = 0.0f;
+    eWeakRef<eParentListener> parentListener;
+    float naviTime = 0.0f;
     float maxNaviTime = 20.0f;
     bool jumpToNavi = false;
-    ePoint3 _naviPos{0.0f, 0.0f, 0.0f};
-    ePoint3 _naviDelta{0.0f, 0.0f, 0.0f};
-    ePoint3 _naviStart{0.0f, 0.0f, 0.0f};
+    ePoint3 naviPos{0.0f, 0.0f, 0.0f};
+    ePoint3 naviDelta{0.0f, 0.0f, 0.0f};
+    ePoint3 naviStart{0.0f, 0.0f, 0.0f};
     // The actor that asked for the navigation jump: the query skips it and
     // it hears how the jump ended. Reads null once it has died.
-    eWeakRef<Actor> _naviTarget;
+    eWeakRef<Actor> naviTarget;
     // The effect "setFX" chose; null once it has died.
-    eWeakRef<eAddFX> _fx;
-    bool _fxAtGround = false;
+    eWeakRef<eAddFX> fx;
+    bool fxAtGround = false;
     float groundSnap = 0.1f;
-    bool _rotationEnabled = true;
+    bool rotationEnabled = true;
     // The ground below is close and too steep to stand on.
-    bool _steepGroundBelow = false;
+    bool steepGroundBelow = false;
     // The actor's ledge-hanging mode, from any of its states; null without
     // one. Not counted: in the ledge mode it is the gadget itself.
     eWeakRef<eEdgePhysics> edgePhysics;
-    float _zVelocities[kZVelocities] = {};
-    int _zVelocityCount = 0;
+    float zVelocities[kZVelocities] = {};
+    int zVelocityCount = 0;
+    // The ledge flag rose in this update's events (the history forgets
+    // once it has sent them).
+    bool ledgeFlagRose = false;
 
     eJumpPhysics();
     ~eJumpPhysics() override;
@@ -135,6 +138,7 @@ public:
     void collisionResponse() override;
     void underWaterNeckSetting(float waterTop, bool inWater) override;
     void checkEnv() override;
+    // Notes whether the ledge flag rose before the history sends it.
     void sendEvents() override;
     ePoint3 padResponse() override;
 
@@ -160,10 +164,18 @@ public:
     static ePoint3 naviArc(const ePoint3& start, const ePoint3& delta, float t);
 
 protected:
-    // The two motion branches of padResponse; each writes targetSRP.
-    void rootMotion();
-    void stickMotion(float& f);
+    // The branches of padResponse; each writes targetSRP. The stick motion
+    // hands over to the navigation flight while jumpToNavi is set.
+    ePoint3 rootMotion();
+    void stickMotion();
     void naviFlight();
+    void clearZVelocities();
+    // "acquireNavi": the parent listener's point and no-collision actor.
+    void acquireNavi();
+    // Tells the navigation target how the jump ended and forgets it.
+    void notifyNaviTarget(const char* outcome);
+    // The chosen effect at a placement; nothing without one.
+    void playFX(const eSRP& placement);
     // Materials the query touched this sub-step, as environment flags:
     // 0x800 over 0x400 over 0x200, and 4 for the waters.
     void raiseMaterialFlags();
