@@ -12,10 +12,12 @@
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
+#include "game/hero/flyingHelmet.h"
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
 #include "game/hero/speedup.h"
+#include "game/hero/springtrunk.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
@@ -34,9 +36,12 @@ unsigned gameRegistration()
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
+        eSpringPhysics2_ClassID,
+        eFlyingHelmetPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
         ePowerUp_ClassID,
+        ePowerUpManager_ClassID,
         eEnemyKiller_ClassID,
         eCollisionCylinder_ClassID,
         eCollisionSphere_ClassID,
