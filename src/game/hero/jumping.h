@@ -79,10 +79,10 @@ public:
     bool scaling = false;
     bool timing = false;
     float scaleTime = 13.0f;
-    float _scaledTime = 0.0f;
-    float _timeScale = 1.0f;
+    float scaledTime = 0.0f;
+    float timeScale = 1.0f;
     // Factor of the animation's vertical root motion while gravity is off.
-    float _deltaScale = 1.0f;
+    float deltaScale = 1.0f;
     // The ledge finder's detector: reach radius, distance ahead along the
     // hero's forward axis and height above its position.
     float edgeDetectorR = 0.0f;
@@ -90,36 +90,36 @@ public:
     float edgeDetectorY = 0.0f;
     // The state's extra broad-phase box; null without one (no drop is then
     // ever detected).
-    eWeakRef<eExtraAlbox> _extraAlbox;
-    bool _precipiceActive = false;
-    float _precipiceCheckTime = 0.0f;
+    eWeakRef<eExtraAlbox> extraAlbox;
+    bool precipiceActive = false;
+    float precipiceCheckTime = 0.0f;
     bool allowPrecipiceCheck = true;
-    float _precipiceFallTime = 0.0f;
+    float precipiceFallTime = 0.0f;
     float maxPrecipiceFallingTime = 35.0f;
-    float _overGroundHeight = kNoGroundHeight;
+    float overGroundHeight = kNoGroundHeight;
     // The state's parent listener; null without one.
-    eWeakRef<eParentListener> _parentListener;
-    float _naviTime = 0.0f;
+    eWeakRef<eParentListener> parentListener;
+    float naviTime = 0.0f;
     float maxNaviTime = 20.0f;
     bool jumpToNavi = false;
-    ePoint3 _naviPos{0.0f, 0.0f, 0.0f};
-    ePoint3 _naviDelta{0.0f, 0.0f, 0.0f};
-    ePoint3 _naviStart{0.0f, 0.0f, 0.0f};
+    ePoint3 naviPos{0.0f, 0.0f, 0.0f};
+    ePoint3 naviDelta{0.0f, 0.0f, 0.0f};
+    ePoint3 naviStart{0.0f, 0.0f, 0.0f};
     // The actor that asked for the navigation jump: the query skips it and
     // it hears how the jump ended. Reads null once it has died.
-    eWeakRef<Actor> _naviTarget;
+    eWeakRef<Actor> naviTarget;
     // The effect "setFX" chose; null once it has died.
-    eWeakRef<eAddFX> _fx;
-    bool _fxAtGround = false;
+    eWeakRef<eAddFX> fx;
+    bool fxAtGround = false;
     float groundSnap = 0.1f;
-    bool _rotationEnabled = true;
+    bool rotationEnabled = true;
     // The ground below is close and too steep to stand on.
-    bool _steepGroundBelow = false;
+    bool steepGroundBelow = false;
     // The actor's ledge-hanging mode, from any of its states; null without
     // one. Not counted: in the ledge mode it is the gadget itself.
     eWeakRef<eEdgePhysics> edgePhysics;
-    float _zVelocities[kZVelocities] = {};
-    int _zVelocityCount = 0;
+    float zVelocities[kZVelocities] = {};
+    int zVelocityCount = 0;
 
     eJumpPhysics();
     ~eJumpPhysics() override;
@@ -134,7 +134,6 @@ public:
     const char* getGadgetName() const override { return "eJumpPhysics"; }
     void collisionResponse() override;
     void underWaterNeckSetting(float waterTop, bool inWater) override;
-    void checkEnv() override;
     void sendEvents() override;
     ePoint3 padResponse() override;
 
@@ -171,9 +170,6 @@ protected:
     // and the remaining sub-steps are skipped.
     struct SubStep;
     bool subStep(SubStep& step);
-    // Set by the airborne response for the checkEnv after it, which runs
-    // the ledge search.
-    bool ledgeSearch = false;
     // Raises the maxima set by scripts that divide the motion to their
     // least values, with a warning.
     void clampDivisors();

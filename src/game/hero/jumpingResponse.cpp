@@ -13,21 +13,12 @@
 void eJumpPhysics::collisionResponse()
 {
     ePhysics::collisionResponse();
-    ledgeSearch = true;
+    detectEdge();
 }
 
 void eJumpPhysics::underWaterNeckSetting(float waterTop, bool inWater)
 {
     eBasePhysics::underWaterNeckSetting(waterTop, inWater);
-}
-
-void eJumpPhysics::checkEnv()
-{
-    ePhysics::checkEnv();
-    if (ledgeSearch) {
-        ledgeSearch = false;
-        detectEdge();
-    }
 }
 
 bool eJumpPhysics::detectEdge()
