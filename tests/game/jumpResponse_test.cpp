@@ -1,14 +1,15 @@
 // The airborne mode's collision response and detectors: sub-step counts,
 // the flags of touched materials, water and solid ceilings, acute corners
 // and locks inside the sub-steps, the velocity's wall part, opposing ground,
-// the ear-walk gap, the probe's pre-clamps, a step of no time, the ledge
-// search after the response, and the bottomless-drop check with and without
-// the extra box.
+// the ear-walk gap, the probe's pre-clamps and the effect played at the
+// ground, a step of no time, the ledge search after the response, and the
+// bottomless-drop check with and without the extra box.
 #include "game/hero/edge.h"
 #include "game/hero/extraAlbox.h"
 #include "game/hero/jumping.h"
 
 #include "collision/ALBox.h"
+#include "gadgets/eAddFX.h"
 #include "hangRig.h"
 #include "probeScene.h"
 
@@ -73,6 +74,10 @@ TEST(JumpResponse, SubStepsOfTheMove)
         Air r;
         r.go();
         r.h.actor->local.position = P(0, 0, 0); // not on the floor
+        r.h.actor->world.scale = 2.0f;
+        eRef<eAddFX> fx(new eAddFX);
+        r.m()->fx = fx;
+        r.m()->fxAtGround = true;
         r.script.groundType = kNone;
         r.respond(row.move);
         ASSERT_EQ(int(r.script.positions.size()), row.steps);
@@ -297,6 +302,10 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
         probescene::boxAround(probescene::floorAt(r.scene, 150, nullptr, 100));
         r.go();
         r.h.actor->local.position = P(0, 0, 0); // not on the floor
+        r.h.actor->world.scale = 2.0f;
+        eRef<eAddFX> fx(new eAddFX);
+        r.m()->fx = fx;
+        r.m()->fxAtGround = true;
         r.script.groundType = kNone;
         r.respond(row.move);
         ASSERT_EQ(r.script.positions.size(), row.steps.size());
@@ -304,6 +313,11 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
             expectNear(r.script.positions[i], row.steps[i], 1e-3f);
         EXPECT_EQ(r.m()->overGroundHeight, row.overGround);
         EXPECT_EQ(r.hist()->getCameraPivotPoint(), P(0, 0, -20));
+        // The effect asked for at the ground plays there once.
+        EXPECT_EQ(fx->playCount, 1);
+        EXPECT_EQ(fx->lastPlacement.position, P(0, 0, -20));
+        EXPECT_EQ(fx->lastPlacement.scale, 2.0f);
+        EXPECT_FALSE(r.m()->fxAtGround);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "collision/ALBox.h"
 #include "collision/QueryShapes.h"
+#include "gadgets/eAddFX.h"
 #include "game/hero/behaviour.h"
 #include "game/hero/checkers.h"
 #include "game/hero/edge.h"
@@ -123,6 +124,10 @@ void eJumpPhysics::collisionResponse()
         if (zDir == -1 && p0.z + m.z < groundPoint.z)
             m.z = groundPoint.z - p0.z;
         overGroundHeight = p0.z - groundPoint.z;
+        if (fxAtGround && fx) {
+            playFX(eSRP(kIdentity, groundPoint, owner->world.scale));
+            fxAtGround = false;
+        }
     } else {
         overGroundHeight = kNoGroundHeight;
     }
@@ -406,6 +411,11 @@ bool eJumpPhysics::detectClimbWall()
 void eJumpPhysics::underWaterNeckSetting(float waterTop, bool inWater)
 {
     eBasePhysics::underWaterNeckSetting(waterTop, inWater);
+}
+
+void eJumpPhysics::checkEnv()
+{
+    ePhysics::checkEnv();
 }
 
 int eJumpPhysics::airSubStepCount(const ePoint3& m)
