@@ -73,11 +73,6 @@ TEST(JumpResponse, SubStepsOfTheMove)
         EXPECT_EQ(eJumpPhysics::airSubStepCount(row.move), row.steps);
         Air r;
         r.go();
-        r.h.actor->local.position = P(0, 0, 0); // not on the floor
-        r.h.actor->world.scale = 2.0f;
-        eRef<eAddFX> fx(new eAddFX);
-        r.m()->fx = fx;
-        r.m()->fxAtGround = true;
         r.script.groundType = kNone;
         r.respond(row.move);
         ASSERT_EQ(int(r.script.positions.size()), row.steps);
@@ -284,22 +279,25 @@ TEST(JumpResponse, AnEarWalkCeilingCountsInReachOfTheEars)
 
 TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
 {
-    // A floor 20 below the hero and a ceiling 150 above it, both solid.
+    // Solid floors and ceilings; the vertical probe stands where the move
+    // leads sideways.
     const struct {
         const char* what;
+        float floor, ceiling;
         ePoint3 move;
         std::vector<ePoint3> steps;
-        float overGround;
     } rows[] = {
-        {"a fall ends on the floor", P(0, 0, -50), {P(0, 0, -20)}, 20},
-        {"a fall short of it is kept", P(0, 0, -15), {P(0, 0, -15)}, 20},
-        {"a rise stops with the hull's top at the ceiling", P(0, 0, 60), {P(0, 0, 17.5f), P(0, 0, 35)}, 20},
+        {"a fall ends on the floor", -20, 150, P(0, 0, -50), {P(0, 0, -20)}},
+        {"a fall short of it is kept", -20, 150, P(0, 0, -15), {P(0, 0, -15)}},
+        {"a rise stops with the hull's top at the ceiling", -20, 150, P(0, 0, 60), {P(0, 0, 17.5f), P(0, 0, 35)}},
+        {"a ceiling lower than the hero over the feet's ground wedges", 0, 100, P(35, 0, -5), {P(0, 0, 0)}},
+        {"not over ground below the feet", -20, 100, P(0, 0, -5), {P(0, 0, -5)}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Air r;
-        probescene::boxAround(probescene::floorAt(r.scene, -20, nullptr, 100));
-        probescene::boxAround(probescene::floorAt(r.scene, 150, nullptr, 100));
+        probescene::boxAround(probescene::floorAt(r.scene, row.floor, nullptr, 100));
+        probescene::boxAround(probescene::floorAt(r.scene, row.ceiling, nullptr, 100));
         r.go();
         r.h.actor->local.position = P(0, 0, 0); // not on the floor
         r.h.actor->world.scale = 2.0f;
@@ -311,11 +309,12 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
         ASSERT_EQ(r.script.positions.size(), row.steps.size());
         for (size_t i = 0; i < row.steps.size(); ++i)
             expectNear(r.script.positions[i], row.steps[i], 1e-3f);
-        EXPECT_EQ(r.m()->overGroundHeight, row.overGround);
-        EXPECT_EQ(r.hist()->getCameraPivotPoint(), P(0, 0, -20));
+        EXPECT_EQ(r.m()->overGroundHeight, -row.floor);
+        const ePoint3 below = P(row.move.x, row.move.y, row.floor);
+        EXPECT_EQ(r.hist()->getCameraPivotPoint(), below);
         // The effect asked for at the ground plays there once.
         EXPECT_EQ(fx->playCount, 1);
-        EXPECT_EQ(fx->lastPlacement.position, P(0, 0, -20));
+        EXPECT_EQ(fx->lastPlacement.position, below);
         EXPECT_EQ(fx->lastPlacement.scale, 2.0f);
         EXPECT_FALSE(r.m()->fxAtGround);
     }
