@@ -9,6 +9,7 @@
 #include "game/hero/jumping.h"
 
 #include "collision/ALBox.h"
+#include "script/collision.h"
 #include "gadgets/eAddFX.h"
 #include "hangRig.h"
 #include "probeScene.h"
@@ -400,15 +401,16 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
     // steps.
     const struct {
         const char* what;
-        bool extraBox, endBox;
+        bool extraBox, endBox, body;
         ePoint3 floorAt;
         bool active, flag;
     } rows[] = {
-        {"no extra box", false, false, P(0, 0, 0), false, false},
-        {"an extra box over nothing", true, false, P(0, 0, 0), true, true},
-        {"an extra box whose actor has gone", true, true, P(0, 0, 0), false, false},
-        {"ground 15,000 below", true, false, P(0, 0, -15000), false, false},
-        {"ground 300 aside counts until the search narrows", true, false, P(300, 0, -3000), true, false},
+        {"no extra box", false, false, false, P(0, 0, 0), false, false},
+        {"an extra box over nothing", true, false, false, P(0, 0, 0), true, true},
+        {"the hero's own collidable body is no ground", true, false, true, P(0, 0, 0), true, true},
+        {"an extra box whose actor has gone", true, true, false, P(0, 0, 0), false, false},
+        {"ground 15,000 below", true, false, false, P(0, 0, -15000), false, false},
+        {"ground 300 aside counts until the search narrows", true, false, false, P(300, 0, -3000), true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -418,6 +420,13 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
         if (row.floorAt.z != 0) {
             auto* ground = probescene::transform(r.scene, eSRP(kIdentity, row.floorAt, 1));
             probescene::boxAround(probescene::floorAt(ground, 0, nullptr, 10));
+        }
+        if (row.body) {
+            // A collision cylinder around the hero, as enemies hit it.
+            r.h.declare(r.h.ns, &eActorCollision::_TypeInfo, "collision");
+            const int body = r.h.declare(r.h.ns, &eCollisionCylinder::_TypeInfo, "body");
+            r.h.setProp(body, "r", 40.0f);
+            r.h.setProp(body, "h", 120.0f);
         }
         int extra = -1;
         if (row.extraBox)

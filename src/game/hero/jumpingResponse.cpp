@@ -365,11 +365,13 @@ void eJumpPhysics::precipiceCheck(const ePoint3&)
     const float g = gravity ? std::fabs(gravity->gravity) : 0.0f;
     const float T = g != 0.0f ? 60.0f / g : 60.0f;
     const float f = std::clamp((T - precipiceCheckTime) / T, 0.014285714f, 1.0f);
-    eCylinderIsectAction below;
+    eExtraAlbox::PrecipiceIA below;
     below.setNoCollideMask(0x20);
     below.radius = 350.0f * f;
     below.height = 20000.0f;
     below.centre = owner->world.position - ePoint3(0.0f, 0.0f, 10000.0f);
+    // The hero's own body, listed in the box it carries, is no ground.
+    below.excludedNode = owner;
     if (!below.iterateColliders(box)) {
         if (!precipiceActive)
             precipiceFallTime = 0.0f;
