@@ -2,8 +2,9 @@
 // the flags of touched materials, water and solid ceilings, acute corners
 // and locks inside the sub-steps, the velocity's wall part, opposing ground,
 // the ear-walk gap, the probe's pre-clamps and the effect played at the
-// ground, a step of no time, the ledge search after the response, and the
-// bottomless-drop check with and without the extra box.
+// ground, a step of no time, root motion against a slide-only slope, the
+// ledge search after the response, the bottomless-drop check with and
+// without the extra box, and the climb-wall check.
 #include "game/hero/edge.h"
 #include "game/hero/extraAlbox.h"
 #include "game/hero/jumping.h"
@@ -449,6 +450,72 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
         EXPECT_EQ((flags & eHistory::ENV_PRECIPICE) != 0, row.flag);
         if (row.flag) {
             EXPECT_EQ(r.m()->precipiceFallTime, 36.0f);
+        }
+    }
+}
+
+TEST(JumpResponse, RootMotionDoesNotClimbASlideOnlySlope)
+{
+    // The slope's normal leans towards +x: a move towards -x goes into it.
+    // A sub-step into it takes the hero back to where the frame began and
+    // holds the fall; the sub-steps after it stand there.
+    const struct {
+        const char* what;
+        bool xyDummy;
+        ePoint3 move;
+        ePoint3 end;
+        bool frozen;
+        ePoint3 lastTested;
+    } rows[] = {
+        {"root motion into the slope", true, P(-8, 0, 0), P(0, 0, 0), true, P(-8, 0, 0)},
+        {"root motion into it in four sub-steps", true, P(-35, 0, 0), P(0, 0, 0), true, P(0, 0, 0)},
+        {"root motion down the slope", true, P(8, 0, 0), P(8, 0, 0), false, P(8, 0, 0)},
+        {"stick motion into it", false, P(-8, 0, 0), P(-8, 0, 0), false, P(-8, 0, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Air r;
+        r.go([&](int mode) { r.h.setProp(mode, "useXYDummy", row.xyDummy); });
+        r.script.groundType = kSlope;
+        r.script.groundNormal = P(0.8f, 0, 0.6f);
+        r.respond(row.move);
+        expectNear(r.m()->targetSRP.position, row.end, 1e-3f);
+        // Later sub-steps of no move may let the fall go again.
+        if (r.script.positions.size() == 1) {
+            EXPECT_EQ(r.grav()->frozen, row.frozen);
+        }
+        expectNear(r.script.positions.back(), row.lastTested, 1e-3f);
+    }
+}
+
+TEST(JumpResponse, TheClimbWallCheckFindsOnlyClimbableWallsWhileFalling)
+{
+    // A wall 40 ahead of the hero (it faces -y), across the check's segment
+    // 50 up.
+    const struct {
+        const char* what;
+        uint32_t type;
+        float gravity;
+        bool found;
+    } rows[] = {
+        {"climbable", 2, 1, true},
+        {"not climbable", 0, 1, false},
+        {"climbable, gravity at rest", 2, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Air r;
+        eRef<eMaterial> mat(probescene::material(row.type));
+        probescene::boxAround(probescene::wallAt(r.scene, -40, 0, 100, mat, 50));
+        r.go();
+        r.grav()->gravity = row.gravity;
+        r.hist()->flags = 0;
+        EXPECT_EQ(r.m()->detectClimbWall(), row.found);
+        EXPECT_EQ(r.hist()->flags, row.found ? unsigned(eHistory::ENV_CLIMB_WALL) : 0u);
+        if (row.found) {
+            expectNear(r.hist()->climbWall, P(0, -40, 50), 1e-3f);
+            // Turned to face the wall: forward (-y) towards it.
+            expectNear(forward(r.m()->targetSRP.rotation), P(0, -1, 0), 1e-3f);
         }
     }
 }
