@@ -20,29 +20,6 @@ E_REGISTER_CLASS(eMenu, 0xfeeefeee, eGroup, &eMenu::handler)
 eMenu* theMenu = nullptr;
 bool eMenu::_RecompileMedia = false;
 
-eMenuItemGroup::~eMenuItemGroup() = default;
-
-eMenuItem* eMenuItemGroup::getSelectedItem() const
-{
-    return selection >= 0 && selection < items.count ? items[selection] : nullptr;
-}
-
-void eMenuItemGroup::setDefaultItem()
-{
-    int firstSelectable = -1;
-    for (int i = 0; i < items.count; i++) {
-        if (!items[i]->isSelectable())
-            continue;
-        if (items[i]->isDefault) {
-            selection = i;
-            return;
-        }
-        if (firstSelectable < 0)
-            firstSelectable = i;
-    }
-    selection = firstSelectable < 0 ? 0 : firstSelectable;
-}
-
 eMenu::eMenu() : eMenu(nullptr, false, true) {}
 
 eMenu::eMenu(eMenuListener* l, bool, bool loadMedia) : listener(l)
@@ -179,57 +156,7 @@ void eMenu::notifyChildDrawPassChanged()
 
 float moveTimer = 0.0f, moveDelta = 0.0f, isBackGroundAlredyDrawn = 0.0f;
 
-eMenuItemGroup* eMenuItemGroup::interactivePageOf(int i) const
-{
-    if (i < 0 || i >= items.count)
-        return nullptr;
-    eMenuItemGroup* page = items[i]->page;
-    return page && page->isInteractive() ? page : nullptr;
-}
-
-int eMenuItemGroup::enterItem(eMenuItemGroup** current, eMenuListener* l)
-{
-    eMenuItem* item = getSelectedItem();
-    if (!item)
-        return ENTER_NOTHING;
-    if (item->id != 0 && l)
-        l->menuCallback(item->id);
-    if (item->page) {
-        *current = item->page;
-        return ENTER_NEW_PAGE;
-    }
-    return ENTER_NOTHING;
-}
-
-int eMenuItemGroup::update(float)
-{
-    if (eMenuItemGroup* option = interactivePageOf(selection))
-        option->outerUpdate();
-    return 0;
-}
-
-void eMenuItemGroup::selectionChanged(int oldIndex, int newIndex)
-{
-    if (eMenuItemGroup* option = interactivePageOf(oldIndex))
-        option->cursorOff();
-    if (eMenuItemGroup* option = interactivePageOf(newIndex))
-        option->cursorOn();
-}
-
-bool eMenuItemGroup::getAccept()
-{
-    if (interactivePageOf(selection))
-        return false;
-    return eInputManager::isDown(eMenu::BUTTON_ACCEPT);
-}
-
 namespace {
-
-// One line of the list: 60 units at scale 1, plus the item's spacing.
-float lineHeight(const eMenuItem& item, float s)
-{
-    return std::fabs(item.spacing) * s + 60.0f * s;
-}
 
 // Every item of the page glides in from the right edge again.
 void restartSlide(eMenuItemGroup* page)
@@ -239,55 +166,6 @@ void restartSlide(eMenuItemGroup* page)
 }
 
 } // namespace
-
-void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
-{
-    if (!font)
-        return;
-    float height = 0.0f;
-    for (const eMenuItem* item : items)
-        if (item->shown)
-            height += lineHeight(*item, item->scale * scale);
-    float y = (448.0f - height) * 0.5f + scale * verticalOffset;
-
-    int k = 0;
-    for (int i = 0; i < items.count; i++) {
-        eMenuItem* item = items[i];
-        if (!item->shown)
-            continue;
-        const float s = item->scale * scale;
-        // The items glide in from x = 650 one after another, 2 units apart.
-        if (moveTimer > 2.0f * float(k)) {
-            const float a = std::clamp(16.0f * (moveTimer - 2.0f * float(k)), 0.0f, 90.0f);
-            item->slidePosition = std::max(40.0f, 40.0f + 640.0f * (1.0f - std::sin(a * 0.017444444f)));
-        }
-        k++;
-        const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
-        if (item->spacing > 0.0f)
-            y += item->spacing * s;
-        const bool selected = i == selection && item->isSelectable();
-        if (selected && theMenu && theMenu->selectBar) {
-            const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
-            dc->setMaterial(theMenu->selectBar, 0);
-            drawTexturedAlphaRect(item->slidePosition - 16.0f, y - 8.0f * s, 600.0f, 55.0f * s,
-                                  ePoint3(1.0f, 1.0f, 1.0f), fade * (0.4f + 0.2f * (1.0f + glow)));
-            dc->setMaterial(font, 0);
-        }
-        if (item->page && item->page->isSelfDrawable()) {
-            const float c = selected ? 1.0f : 0.7f;
-            item->page->drawMenuItem(y, s, font, item, c, c, c);
-        } else if (selected) {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, 1.0f, 1.0f, 1.0f,
-                             0.0f, fade);
-        } else {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, item->color.x,
-                             item->color.y, item->color.z, 0.0f, 0.8f * fade);
-        }
-        if (item->spacing < 0.0f)
-            y -= item->spacing * s;
-        y += 60.0f * s;
-    }
-}
 
 void eMenu::playSample(int which)
 {
