@@ -161,9 +161,10 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
         const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
         if (item->spacing > 0.0f)
             y += item->spacing * s;
-        if (selected && theMenu && theMenu->selectBar) {
+        eMaterial* bar = theMenu ? theMenu->getMenuMaterial(eMenu::SELECT_BAR) : nullptr;
+        if (selected && bar) {
             const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
-            dc->setMaterial(theMenu->selectBar, 0);
+            dc->setMaterial(bar, 0);
             drawTexturedAlphaRect(item->slidePosition - 16.0f, y - 8.0f * s, 600.0f, 55.0f * s,
                                   ePoint3(1.0f, 1.0f, 1.0f), fade * (0.4f + 0.2f * (1.0f + glow)));
             dc->setMaterial(font, 0);
