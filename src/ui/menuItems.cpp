@@ -75,12 +75,57 @@ bool eMenuItemGroup::getAccept()
     return eInputManager::isDown(eMenu::BUTTON_ACCEPT);
 }
 
+bool eMenuItemLines::next(eStringW& line)
+{
+    while (!rest.isEmpty()) {
+        const int before = rest.length();
+        line = font->getTextLine(rest, 40.0f, 10.0f, s);
+        if (rest.length() == before) {
+            // No progress: this is the last line.
+            if (line.isEmpty())
+                line = rest;
+            rest = eStringW();
+        }
+        if (!line.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+int itemLineCount(eFont* font, const eMenuItem& item, float s)
+{
+    if (!item.multiLine || item.text.isEmpty())
+        return 1;
+    int lines = 0;
+    eMenuItemLines walk(font, item.text, s);
+    for (eStringW line; walk.next(line);)
+        lines++;
+    return lines;
+}
+
 namespace {
 
-// One line of the list: 60 units at scale 1, plus the item's spacing.
-float lineHeight(const eMenuItem& item, float s)
+// The height an item's line takes at scale s.
+float itemHeight(eFont* font, const eMenuItem& item, float s)
 {
-    return std::fabs(item.spacing) * s + 60.0f * s;
+    if (item.attachedNode)
+        return float(2 * item.attachedHalfHeight + 16);
+    return s * std::fabs(item.spacing) + 60.0f * s * float(itemLineCount(font, item, s));
+}
+
+// An attached node stands at (320, y) with its second child shown while the
+// item is selected and its first otherwise.
+void placeAttachedNode(eTransform* node, float y, bool selected)
+{
+    eSRP local = node->getLocalSRP();
+    local.position = ePoint3(320.0f, y, 0.0f);
+    node->setLocalSRP(local);
+    node->dirtySphBound();
+    eArray<eRef<eNode>>& children = node->children;
+    for (int i = 0; i < 2 && i < children.count; i++) {
+        const bool show = (i == 1) == selected;
+        children[i]->flags = show ? children[i]->flags | NODE_VISIBLE : children[i]->flags & ~NODE_VISIBLE;
+    }
 }
 
 } // namespace
@@ -92,7 +137,7 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
     float height = 0.0f;
     for (const eMenuItem* item : items)
         if (item->shown)
-            height += lineHeight(*item, item->scale * scale);
+            height += itemHeight(font, *item, item->scale * scale);
     float y = (448.0f - height) * 0.5f + scale * verticalOffset;
 
     int k = 0;
@@ -100,6 +145,12 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
         eMenuItem* item = items[i];
         if (!item->shown)
             continue;
+        const bool selected = i == selection && item->isSelectable();
+        if (item->attachedNode) {
+            placeAttachedNode(item->attachedNode, y, i == selection);
+            y += float(2 * item->attachedHalfHeight + 16);
+            continue;
+        }
         const float s = item->scale * scale;
         // The items glide in from x = 650 one after another, 2 units apart.
         if (moveTimer > 2.0f * float(k)) {
@@ -110,7 +161,6 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
         const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
         if (item->spacing > 0.0f)
             y += item->spacing * s;
-        const bool selected = i == selection && item->isSelectable();
         eMaterial* bar = theMenu ? theMenu->getMenuMaterial(eMenu::SELECT_BAR) : nullptr;
         if (selected && bar) {
             const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
@@ -122,12 +172,20 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
         if (item->page && item->page->isSelfDrawable()) {
             const float c = selected ? 1.0f : 0.7f;
             item->page->drawMenuItem(y, s, font, item, c, c, c);
-        } else if (selected) {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, 1.0f, 1.0f, 1.0f,
-                             0.0f, fade);
         } else {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, item->color.x,
-                             item->color.y, item->color.z, 0.0f, 0.8f * fade);
+            const ePoint3 color = selected ? ePoint3(1.0f, 1.0f, 1.0f) : item->color;
+            const float alpha = selected ? fade : 0.8f * fade;
+            auto drawLine = [&](const eStringW& text) {
+                font->drawString(text, int(item->slidePosition), int(y), s, item->placement, color.x, color.y,
+                                 color.z, 0.0f, alpha);
+            };
+            if (item->multiLine) {
+                eMenuItemLines walk(font, item->text, s);
+                for (eStringW line; walk.next(line); y += 60.0f * s)
+                    drawLine(line);
+            } else {
+                drawLine(item->text);
+            }
         }
         if (item->spacing < 0.0f)
             y -= item->spacing * s;

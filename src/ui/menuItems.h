@@ -7,6 +7,7 @@
 #include "core/Array.h"
 #include "core/Point.h"
 #include "core/StringW.h"
+#include "scene/Transform.h"
 #include "sound/SndEmiter.h"
 
 class eDrawContext;
@@ -30,6 +31,10 @@ public:
     bool enabled = true;             // the cursor may stop on it
     bool shown = true;               // laid out and drawn
     ePoint3 color = ePoint3(0.89f, 0.89f, 0.89f); // text colour off the cursor
+    // Shown in place of the text at (320, y): its first child while the item
+    // is off the cursor, its second while on it.
+    eRef<eTransform> attachedNode;
+    int attachedHalfHeight = 0;      // the attached node's line is 2 x this + 16 high
     float spacing = 0.0f;            // extra space x scale: before when positive, after when negative
     bool multiLine = false;          // broken into lines with the font's getTextLine
     float slidePosition = 0.0f;      // x of the text: 650 when the page is shown, gliding to 40
@@ -95,7 +100,9 @@ public:
     virtual void leave() {}
     // Called on the page being left by back.
     virtual void backToChosen() {}
-    // The list: shown items centred vertically, the selected one highlighted.
+    // The list: shown items centred vertically, gliding in from the right
+    // one after another, the selected one over the pulsing select bar (the
+    // pulse is not used here).
     virtual void draw(eDrawContext* dc, eFont* font, float pulse);
     virtual bool canLeaveMenu() { return true; }
     virtual bool isNextLevelAllowed() { return true; }
@@ -130,8 +137,33 @@ public:
     virtual eMenuItemGroup* getQuestion() { return nullptr; }
 };
 
-// The hub's level panel and the statistics pages.
+// The hub's level panel and the statistics pages: the menu buttons leave
+// them only while exitAllowed is set.
 class eLevelPanelItemGroup : public eMenuItemGroup {
 public:
     bool exitAllowed = false;
+
+    bool exitEnabled() override { return exitAllowed; }
 };
+
+// The lines of a multi-line item's text at scale s, as the list lays them
+// out: the non-empty lines the font's line breaker takes off the text (at x
+// 40 with 10 units used), one after another. A breaker call that takes
+// nothing off (a text too long to break, a word wider than the line) gives
+// the last line: its answer, or else what is left of the text; so the walk
+// ends within one call per character.
+class eMenuItemLines {
+public:
+    eMenuItemLines(eFont* font, const eStringW& text, float s) : font(font), rest(text), s(s) {}
+    // The next non-empty line; false when there is none.
+    bool next(eStringW& line);
+
+private:
+    eFont* font;
+    eStringW rest;
+    float s;
+};
+
+// Lines the item takes in the list at scale s: 1, or its lines when it is a
+// multi-line item with text.
+int itemLineCount(eFont* font, const eMenuItem& item, float s);
