@@ -15,6 +15,7 @@
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
 #include "game/hero/speedup.h"
+#include "game/hero/springtrunk.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
@@ -33,9 +34,11 @@ unsigned gameRegistration()
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
+        eSpringPhysics2_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
         ePowerUp_ClassID,
+        ePowerUpManager_ClassID,
         eEnemyKiller_ClassID,
         eCollisionCylinder_ClassID,
         eCollisionSphere_ClassID,

@@ -1,12 +1,15 @@
 #include "game/combat/PowerUp.h"
 
+#include "core/Logf.h"
 #include "core/messages.h"
+#include "game/hero/springtrunk.h"
 #include "script/Actor.h"
 #include "script/State.h"
 
 #include <cstring>
 
 E_REGISTER_CLASS(ePowerUp, 0x2f550, Gadget, &ePowerUp::handler)
+E_REGISTER_CLASS(ePowerUpManager, 0x2f551, Gadget, &ePowerUpManager::handler)
 
 int ePowerUp::typeOf(const char* text)
 {
@@ -53,6 +56,36 @@ int ePowerUp::handler(eObject* self, eMsg* msg)
             query->param = p->type;
             return 1;
         }
+    }
+    return Gadget::_TypeInfo.handler(self, msg);
+}
+
+eSpringTrunk2* ePowerUpManager::getSpringTrunk() const
+{
+    return springTrunk.get();
+}
+
+void ePowerUpManager::setSpringTrunk(eSpringTrunk2* trunk)
+{
+    springTrunk = trunk;
+    if (owner) {
+        eMsg msg("springTrunk2");
+        send(owner, &msg);
+    }
+}
+
+int ePowerUpManager::handler(eObject* self, eMsg* msg)
+{
+    auto* m = static_cast<ePowerUpManager*>(self);
+    if (m && msg->name == "on_spring_trunk_2") {
+        auto* ref = dynamic_cast<eRefMsg*>(msg);
+        eRefCounter* object = ref ? static_cast<eRefCounter*>(ref->param) : nullptr;
+        if (!object || !object->instanceOf(&eSpringTrunk2::_TypeInfo)) {
+            warningf("ePowerUpManager: on_spring_trunk_2 without a spring trunk ignored");
+            return 1;
+        }
+        m->setSpringTrunk(static_cast<eSpringTrunk2*>(object));
+        return 1;
     }
     return Gadget::_TypeInfo.handler(self, msg);
 }

@@ -7,6 +7,8 @@
 
 #include "script/Gadget.h"
 
+class eSpringTrunk2;
+
 class ePowerUp : public Gadget {
     E_TYPE(ePowerUp)
     E_HANDLER()
@@ -21,4 +23,22 @@ public:
     static int typeOf(const char* text);
 };
 
+// ePowerUpManager: the hero's power-up gadget. Here only its hand-over of
+// spring trunks: on "on_spring_trunk_2" it keeps the trunk the message
+// carries and tells its actor "springTrunk2"; the spring launch mode reads
+// the trunk when its flight starts.
+class ePowerUpManager : public Gadget {
+    E_TYPE(ePowerUpManager)
+    E_HANDLER()
+public:
+    // The spring trunk last touched; null once it has died.
+    eSpringTrunk2* getSpringTrunk() const;
+    void setSpringTrunk(eSpringTrunk2* trunk);
+    virtual const char* getGadgetName() const { return "ePowerUpManager"; }
+
+private:
+    eWeakRef<eSpringTrunk2> springTrunk;
+};
+
 extern unsigned ePowerUp_ClassID;
+extern unsigned ePowerUpManager_ClassID;
