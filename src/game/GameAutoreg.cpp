@@ -1,5 +1,6 @@
 #include "game/GameAutoreg.h"
 
+#include "gadgets/ParentListener.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -46,6 +47,8 @@ unsigned gameRegistration()
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
         eBinoculars_ClassID,
+        eParentListener_ClassID,
+        eHeroParent_ClassID,
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,

@@ -365,9 +365,11 @@ TEST(Ledge, RegistryNamesAndVocabulary)
     EXPECT_EQ(eEdgePhysics::_TypeInfo.parent, &ePhysics::_TypeInfo) << "registered under ePhysics";
     EXPECT_EQ(eJumpPhysics::_TypeInfo.parent, &ePhysics::_TypeInfo);
     const std::string e = herotest::enumOf(&eEdgePhysics::_TypeInfo);
-    EXPECT_EQ(e.rfind("prop hanging bool 0; prop d float 0; prop H float 0; event breakEdge; prop allowRotation bool 0; "
-                      "prop rotInertia float 0.1; prop edgeDetectorR float 0; prop edgeDetectorY float 0; "
-                      "prop edgeDetectorZ float 0; status moveOnTheWall",
+    EXPECT_EQ(e.rfind("prop hanging bool 0; prop d float 0; prop H float 0; event breakEdge; event scaleTimeOut; "
+                      "prop scaling bool 0; prop timing bool 0; prop scaleTime float 13; prop edgeDetectorR float 0; "
+                      "prop edgeDetectorY float 0; prop edgeDetectorZ float 0; prop maxNaviTime float 20; "
+                      "prop setMaxVelocity float 15; prop rotInertia float 0.1; prop inertia float 5; "
+                      "prop useXYDummy bool 0; prop allowRotation bool 0;",
                       0),
               0u)
         << e;

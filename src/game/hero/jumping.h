@@ -120,6 +120,9 @@ public:
     eWeakRef<eEdgePhysics> edgePhysics;
     float zVelocities[kZVelocities] = {};
     int zVelocityCount = 0;
+    // The ledge flag rose in this update's events (the history forgets
+    // once it has sent them).
+    bool ledgeFlagRose = false;
 
     eJumpPhysics();
     ~eJumpPhysics() override;
@@ -134,6 +137,8 @@ public:
     const char* getGadgetName() const override { return "eJumpPhysics"; }
     void collisionResponse() override;
     void underWaterNeckSetting(float waterTop, bool inWater) override;
+    void checkEnv() override;
+    // Notes whether the ledge flag rose before the history sends it.
     void sendEvents() override;
     ePoint3 padResponse() override;
 
@@ -159,10 +164,18 @@ public:
     static ePoint3 naviArc(const ePoint3& start, const ePoint3& delta, float t);
 
 protected:
-    // The two motion branches of padResponse; each writes targetSRP.
-    void rootMotion();
-    void stickMotion(float& f);
+    // The branches of padResponse; each writes targetSRP. The stick motion
+    // hands over to the navigation flight while jumpToNavi is set.
+    ePoint3 rootMotion();
+    void stickMotion();
     void naviFlight();
+    void clearZVelocities();
+    // "acquireNavi": the parent listener's point and no-collision actor.
+    void acquireNavi();
+    // Tells the navigation target how the jump ended and forgets it.
+    void notifyNaviTarget(const char* outcome);
+    // The chosen effect at a placement; nothing without one.
+    void playFX(const eSRP& placement);
     // Materials the query touched this sub-step, as environment flags:
     // 0x800 over 0x400 over 0x200, and 4 for the waters.
     void raiseMaterialFlags();
@@ -170,6 +183,9 @@ protected:
     // and the remaining sub-steps are skipped.
     struct SubStep;
     bool subStep(SubStep& step);
+    // Set by the airborne response for the checkEnv after it, which runs
+    // the ledge search.
+    bool ledgeSearch = false;
     // Raises the maxima set by scripts that divide the motion to their
     // least values, with a warning.
     void clampDivisors();

@@ -13,12 +13,21 @@
 void eJumpPhysics::collisionResponse()
 {
     ePhysics::collisionResponse();
-    detectEdge();
+    ledgeSearch = true;
 }
 
 void eJumpPhysics::underWaterNeckSetting(float waterTop, bool inWater)
 {
     eBasePhysics::underWaterNeckSetting(waterTop, inWater);
+}
+
+void eJumpPhysics::checkEnv()
+{
+    ePhysics::checkEnv();
+    if (ledgeSearch) {
+        ledgeSearch = false;
+        detectEdge();
+    }
 }
 
 bool eJumpPhysics::detectEdge()
