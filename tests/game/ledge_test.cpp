@@ -309,8 +309,12 @@ TEST(Ledge, TheAirborneSearchGrabs)
         way.wall = row.wall;
         r.h.gadget<eEdgePhysics>(hang)->query.script = &way;
         r.h.actor->local.position = P(0, 0, 0);
-        r.hist()->flags = 0;
         r.respond(P(0, 0, 0));
+        // The response ends with the search; once more on its own.
+        EXPECT_EQ(way.positions.size(), row.found ? 1u : 0u);
+        way.positions.clear();
+        r.hist()->flags = 0;
+        r.hist()->edge.node = nullptr;
         EXPECT_EQ(jump->detectEdge(), row.found);
         EXPECT_EQ(r.hist()->flags, row.flag ? unsigned(eHistory::ENV_EDGE) : 0u);
         const eHistory::EdgeRecord& e = r.hist()->edge;
@@ -326,11 +330,11 @@ TEST(Ledge, TheAirborneSearchGrabs)
     }
 }
 
-TEST(Ledge, TheSearchFollowsTheAirborneResponseOnly)
+TEST(Ledge, TheLedgeModeForgetsWhatItsOwnAirborneResponseFound)
 {
-    // With "hanging" off the ledge mode is airborne: after its response the
-    // ledge ahead is found and recorded, to be hung from by the next update;
-    // while hanging, nothing is searched.
+    // With "hanging" off the ledge mode is airborne: its response ends with
+    // the search, which raises flag 0x20 at the ledge ahead, and then the
+    // mode forgets the ledge; so "hanging" on finds none and the hero stays.
     OnLedge r;
     r.start(0, 0);
     auto* ahead = new eTransform("ahead", r.scene);
@@ -342,11 +346,11 @@ TEST(Ledge, TheSearchFollowsTheAirborneResponseOnly)
     r.m()->edgeDetectorZ = 40;
     r.m()->ctrlDelta = eSRP(kIdentity, P(0, 0, 0), 1);
     r.update();
-    EXPECT_EQ(r.hist()->edge.node.get(), edge);
     EXPECT_TRUE(r.hist()->getStatus("edge", nullptr)) << "flag 0x20 committed";
+    EXPECT_EQ(r.hist()->edge.node.get(), nullptr);
     r.m()->hanging = true;
     r.update();
-    expectNear(r.h.actor->local.position, P(0, -30, 40));
+    EXPECT_EQ(r.h.actor->local.position, P(0, 0, 0));
     EXPECT_FALSE(r.hist()->getStatus("edge", nullptr));
 }
 

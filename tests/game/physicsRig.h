@@ -75,7 +75,10 @@ struct ScriptedQuery : eMurokIAScript {
     ePoint3 ground{0, 0, 0};
     ePoint3 wall{0, 0, 0};
     bool acute = false, locked = false;
+    // The hull's side of the acute pair.
+    bool acuteLowerCone = false, acuteUpperCone = false;
     int ceilType = kNone;
+    ePoint3 ceil{0, 0, 0};
     float ceilAbove = 0.0f; // the ceiling's height above the tested position
     std::vector<eMaterial*> touched;
     ePoint3 waterPoint{0, 0, 0};
@@ -95,17 +98,21 @@ struct ScriptedQuery : eMurokIAScript {
         q.groundType = groundType;
         q.groundOwner = groundOwner;
         q.groundNormal = groundNormal;
+        q.ceilType = ceilType;
     }
     void wallResponse(eMurokIA& q) override
     {
         q.wallResponse = wall;
         q.acuteSet = acute;
+        q.acuteLowerCone = acuteLowerCone;
+        q.acuteUpperCone = acuteUpperCone;
         q.locked = locked;
     }
     void groundResponse(eMurokIA& q) override { q.groundResponse = ground; }
     void ceilResponse(eMurokIA& q) override
     {
         q.ceilType = ceilType;
+        q.ceilResponse = ceil;
         q.tracedPoints[eMurokIA::CEIL] = q.position + ePoint3(0, 0, ceilAbove);
     }
 };

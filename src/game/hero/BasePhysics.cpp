@@ -225,6 +225,17 @@ bool eBasePhysics::turnTowardsStick(eQuat& r, float share) const
     return true;
 }
 
+void eBasePhysics::raiseHurtFlag()
+{
+    const eMaterialService& materials = query.materials;
+    if (materials.ifTouchMaterial(KILL_OBJECT))
+        history->toggleEnvFlagOn(eHistory::ENV_KILL_OBJECT);
+    else if (materials.ifTouchMaterial(HURT_LAVA))
+        history->toggleEnvFlagOn(eHistory::ENV_HURT_LAVA);
+    else if (materials.ifAnyHurtObjectFound())
+        history->toggleEnvFlagOn(eHistory::ENV_HURT_OBJECT);
+}
+
 int eBasePhysics::stepCount(float length, float each, int most)
 {
     const float n = std::ceil(length / each);
@@ -440,13 +451,8 @@ void ePhysics::collisionResponse()
 
         runQuery(pos);
 
-        eMaterialService& materials = query.materials;
-        if (materials.ifTouchMaterial(KILL_OBJECT))
-            h.toggleEnvFlagOn(eHistory::ENV_KILL_OBJECT);
-        else if (materials.ifTouchMaterial(HURT_LAVA))
-            h.toggleEnvFlagOn(eHistory::ENV_HURT_LAVA);
-        else if (materials.ifAnyHurtObjectFound())
-            h.toggleEnvFlagOn(eHistory::ENV_HURT_OBJECT);
+        raiseHurtFlag();
+        const eMaterialService& materials = query.materials;
         if (materials.ifTouchMaterial(KILL_WATER) || materials.ifTouchMaterial(GIRAFFE_WATER)) {
             h.setWaterPoint(query.waterPoint);
             h.toggleEnvFlagOn(eHistory::ENV_IN_WATER);

@@ -97,6 +97,9 @@ protected:
     // rotation towards the stick's heading by share, normalised; false, r
     // untouched, inside the dead zone.
     bool turnTowardsStick(eQuat& r, float share) const;
+    // The hurt flag of what the query's last run touched: 0x800 over 0x400
+    // over 0x200.
+    void raiseHurtFlag();
     // ceil(length / each) held to 1 … most; a NaN length is one step.
     static int stepCount(float length, float each, int most);
 };

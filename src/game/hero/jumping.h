@@ -183,9 +183,6 @@ protected:
     // and the remaining sub-steps are skipped.
     struct SubStep;
     bool subStep(SubStep& step);
-    // Set by the airborne response for the checkEnv after it, which runs
-    // the ledge search.
-    bool ledgeSearch = false;
     // Raises the maxima set by scripts that divide the motion to their
     // least values, with a warning.
     void clampDivisors();
