@@ -2,13 +2,15 @@
 // the flags of touched materials, water and solid ceilings, acute corners
 // and locks inside the sub-steps, the velocity's wall part, opposing ground,
 // the ear-walk gap, the probe's pre-clamps and the effect played at the
-// ground, a step of no time, the ledge search after the response, and the
-// bottomless-drop check with and without the extra box.
+// ground, a step of no time, root motion against a slide-only slope, the
+// ledge search after the response, the bottomless-drop check with and
+// without the extra box, and the climb-wall check.
 #include "game/hero/edge.h"
 #include "game/hero/extraAlbox.h"
 #include "game/hero/jumping.h"
 
 #include "collision/ALBox.h"
+#include "script/collision.h"
 #include "gadgets/eAddFX.h"
 #include "hangRig.h"
 #include "probeScene.h"
@@ -73,11 +75,6 @@ TEST(JumpResponse, SubStepsOfTheMove)
         EXPECT_EQ(eJumpPhysics::airSubStepCount(row.move), row.steps);
         Air r;
         r.go();
-        r.h.actor->local.position = P(0, 0, 0); // not on the floor
-        r.h.actor->world.scale = 2.0f;
-        eRef<eAddFX> fx(new eAddFX);
-        r.m()->fx = fx;
-        r.m()->fxAtGround = true;
         r.script.groundType = kNone;
         r.respond(row.move);
         ASSERT_EQ(int(r.script.positions.size()), row.steps);
@@ -284,22 +281,25 @@ TEST(JumpResponse, AnEarWalkCeilingCountsInReachOfTheEars)
 
 TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
 {
-    // A floor 20 below the hero and a ceiling 150 above it, both solid.
+    // Solid floors and ceilings; the vertical probe stands where the move
+    // leads sideways.
     const struct {
         const char* what;
+        float floor, ceiling;
         ePoint3 move;
         std::vector<ePoint3> steps;
-        float overGround;
     } rows[] = {
-        {"a fall ends on the floor", P(0, 0, -50), {P(0, 0, -20)}, 20},
-        {"a fall short of it is kept", P(0, 0, -15), {P(0, 0, -15)}, 20},
-        {"a rise stops with the hull's top at the ceiling", P(0, 0, 60), {P(0, 0, 17.5f), P(0, 0, 35)}, 20},
+        {"a fall ends on the floor", -20, 150, P(0, 0, -50), {P(0, 0, -20)}},
+        {"a fall short of it is kept", -20, 150, P(0, 0, -15), {P(0, 0, -15)}},
+        {"a rise stops with the hull's top at the ceiling", -20, 150, P(0, 0, 60), {P(0, 0, 17.5f), P(0, 0, 35)}},
+        {"a ceiling lower than the hero over the feet's ground wedges", 0, 100, P(35, 0, -5), {P(0, 0, 0)}},
+        {"not over ground below the feet", -20, 100, P(0, 0, -5), {P(0, 0, -5)}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Air r;
-        probescene::boxAround(probescene::floorAt(r.scene, -20, nullptr, 100));
-        probescene::boxAround(probescene::floorAt(r.scene, 150, nullptr, 100));
+        probescene::boxAround(probescene::floorAt(r.scene, row.floor, nullptr, 100));
+        probescene::boxAround(probescene::floorAt(r.scene, row.ceiling, nullptr, 100));
         r.go();
         r.h.actor->local.position = P(0, 0, 0); // not on the floor
         r.h.actor->world.scale = 2.0f;
@@ -311,11 +311,12 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
         ASSERT_EQ(r.script.positions.size(), row.steps.size());
         for (size_t i = 0; i < row.steps.size(); ++i)
             expectNear(r.script.positions[i], row.steps[i], 1e-3f);
-        EXPECT_EQ(r.m()->overGroundHeight, row.overGround);
-        EXPECT_EQ(r.hist()->getCameraPivotPoint(), P(0, 0, -20));
+        EXPECT_EQ(r.m()->overGroundHeight, -row.floor);
+        const ePoint3 below = P(row.move.x, row.move.y, row.floor);
+        EXPECT_EQ(r.hist()->getCameraPivotPoint(), below);
         // The effect asked for at the ground plays there once.
         EXPECT_EQ(fx->playCount, 1);
-        EXPECT_EQ(fx->lastPlacement.position, P(0, 0, -20));
+        EXPECT_EQ(fx->lastPlacement.position, below);
         EXPECT_EQ(fx->lastPlacement.scale, 2.0f);
         EXPECT_FALSE(r.m()->fxAtGround);
     }
@@ -401,15 +402,16 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
     // steps.
     const struct {
         const char* what;
-        bool extraBox, endBox;
+        bool extraBox, endBox, body;
         ePoint3 floorAt;
         bool active, flag;
     } rows[] = {
-        {"no extra box", false, false, P(0, 0, 0), false, false},
-        {"an extra box over nothing", true, false, P(0, 0, 0), true, true},
-        {"an extra box whose actor has gone", true, true, P(0, 0, 0), false, false},
-        {"ground 15,000 below", true, false, P(0, 0, -15000), false, false},
-        {"ground 300 aside counts until the search narrows", true, false, P(300, 0, -3000), true, false},
+        {"no extra box", false, false, false, P(0, 0, 0), false, false},
+        {"an extra box over nothing", true, false, false, P(0, 0, 0), true, true},
+        {"the hero's own collidable body is no ground", true, false, true, P(0, 0, 0), true, true},
+        {"an extra box whose actor has gone", true, true, false, P(0, 0, 0), false, false},
+        {"ground 15,000 below", true, false, false, P(0, 0, -15000), false, false},
+        {"ground 300 aside counts until the search narrows", true, false, false, P(300, 0, -3000), true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -419,6 +421,13 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
         if (row.floorAt.z != 0) {
             auto* ground = probescene::transform(r.scene, eSRP(kIdentity, row.floorAt, 1));
             probescene::boxAround(probescene::floorAt(ground, 0, nullptr, 10));
+        }
+        if (row.body) {
+            // A collision cylinder around the hero, as enemies hit it.
+            r.h.declare(r.h.ns, &eActorCollision::_TypeInfo, "collision");
+            const int body = r.h.declare(r.h.ns, &eCollisionCylinder::_TypeInfo, "body");
+            r.h.setProp(body, "r", 40.0f);
+            r.h.setProp(body, "h", 120.0f);
         }
         int extra = -1;
         if (row.extraBox)
@@ -441,6 +450,72 @@ TEST(JumpResponse, ABottomlessDropNeedsTheExtraBox)
         EXPECT_EQ((flags & eHistory::ENV_PRECIPICE) != 0, row.flag);
         if (row.flag) {
             EXPECT_EQ(r.m()->precipiceFallTime, 36.0f);
+        }
+    }
+}
+
+TEST(JumpResponse, RootMotionDoesNotClimbASlideOnlySlope)
+{
+    // The slope's normal leans towards +x: a move towards -x goes into it.
+    // A sub-step into it takes the hero back to where the frame began and
+    // holds the fall; the sub-steps after it stand there.
+    const struct {
+        const char* what;
+        bool xyDummy;
+        ePoint3 move;
+        ePoint3 end;
+        bool frozen;
+        ePoint3 lastTested;
+    } rows[] = {
+        {"root motion into the slope", true, P(-8, 0, 0), P(0, 0, 0), true, P(-8, 0, 0)},
+        {"root motion into it in four sub-steps", true, P(-35, 0, 0), P(0, 0, 0), true, P(0, 0, 0)},
+        {"root motion down the slope", true, P(8, 0, 0), P(8, 0, 0), false, P(8, 0, 0)},
+        {"stick motion into it", false, P(-8, 0, 0), P(-8, 0, 0), false, P(-8, 0, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Air r;
+        r.go([&](int mode) { r.h.setProp(mode, "useXYDummy", row.xyDummy); });
+        r.script.groundType = kSlope;
+        r.script.groundNormal = P(0.8f, 0, 0.6f);
+        r.respond(row.move);
+        expectNear(r.m()->targetSRP.position, row.end, 1e-3f);
+        // Later sub-steps of no move may let the fall go again.
+        if (r.script.positions.size() == 1) {
+            EXPECT_EQ(r.grav()->frozen, row.frozen);
+        }
+        expectNear(r.script.positions.back(), row.lastTested, 1e-3f);
+    }
+}
+
+TEST(JumpResponse, TheClimbWallCheckFindsOnlyClimbableWallsWhileFalling)
+{
+    // A wall 40 ahead of the hero (it faces -y), across the check's segment
+    // 50 up.
+    const struct {
+        const char* what;
+        uint32_t type;
+        float gravity;
+        bool found;
+    } rows[] = {
+        {"climbable", 2, 1, true},
+        {"not climbable", 0, 1, false},
+        {"climbable, gravity at rest", 2, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Air r;
+        eRef<eMaterial> mat(probescene::material(row.type));
+        probescene::boxAround(probescene::wallAt(r.scene, -40, 0, 100, mat, 50));
+        r.go();
+        r.grav()->gravity = row.gravity;
+        r.hist()->flags = 0;
+        EXPECT_EQ(r.m()->detectClimbWall(), row.found);
+        EXPECT_EQ(r.hist()->flags, row.found ? unsigned(eHistory::ENV_CLIMB_WALL) : 0u);
+        if (row.found) {
+            expectNear(r.hist()->climbWall, P(0, -40, 50), 1e-3f);
+            // Turned to face the wall: forward (-y) towards it.
+            expectNear(forward(r.m()->targetSRP.rotation), P(0, -1, 0), 1e-3f);
         }
     }
 }

@@ -172,6 +172,18 @@ TEST(Jumping, StuckInACornerTheStickDoesNothing)
     EXPECT_EQ(horizontal(r.move()), 0.0f);
 }
 
+TEST(Jumping, RootMotionLeavesTheVerticalToGravity)
+{
+    Air r;
+    r.startMode([&](int i) { r.h.setProp(i, "useXYDummy", true); });
+    r.m()->ctrlDelta = eSRP(kIdentity, P(1, -5, 7), 1.0f);
+    r.g()->gravity = 1.0f;
+    r.g()->actDelta = -2.0f;
+    expectNear(r.move(2.0f), P(1, -5, -2));
+    expectNear(r.hist()->velocity, P(0.5f, -2.5f, -1));
+    EXPECT_EQ(r.m()->ctrlDelta.position.z, 0.0f);
+}
+
 TEST(Jumping, TimeScaleStartsSlowAndNeverCollapses)
 {
     // scaleTime 13; the motion's step is divided by the scale, which is
@@ -359,7 +371,7 @@ TEST(Jumping, DivisorsAtOrBelowZeroAreRaisedWithAWarning)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(std::string("WARNING: eJumpPhysics: ") + row.property), std::string::npos) << out;
         EXPECT_EQ(std::string(row.property) == "maxNaviTime" ? r.m()->maxNaviTime : r.m()->scaleTime,
-                  eJumpPhysics::kMinNaviTime);
+                  eJumpPhysics::kMinTimeSetting);
         EXPECT_TRUE(std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z));
         EXPECT_TRUE(std::isfinite(r.m()->timeScale) && r.m()->timeScale > 0.0f);
     }

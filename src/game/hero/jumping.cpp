@@ -79,13 +79,13 @@ eJumpPhysics::~eJumpPhysics()
 
 void eJumpPhysics::clampDivisors()
 {
-    if (!(maxNaviTime >= kMinNaviTime)) {
-        warningf("eJumpPhysics: maxNaviTime %g is raised to %g", double(maxNaviTime), double(kMinNaviTime));
-        maxNaviTime = kMinNaviTime;
+    if (!(maxNaviTime >= kMinTimeSetting)) {
+        warningf("eJumpPhysics: maxNaviTime %g is raised to %g", double(maxNaviTime), double(kMinTimeSetting));
+        maxNaviTime = kMinTimeSetting;
     }
-    if (!(scaleTime >= kMinNaviTime)) {
-        warningf("eJumpPhysics: scaleTime %g is raised to %g", double(scaleTime), double(kMinNaviTime));
-        scaleTime = kMinNaviTime;
+    if (!(scaleTime >= kMinTimeSetting)) {
+        warningf("eJumpPhysics: scaleTime %g is raised to %g", double(scaleTime), double(kMinTimeSetting));
+        scaleTime = kMinTimeSetting;
     }
 }
 

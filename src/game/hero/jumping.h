@@ -49,13 +49,13 @@ public:
     };
     // The samples of the vertical-speed ring.
     static constexpr int kZVelocities = 10;
-    // Below this step (or time scale) nothing moves: velocities divide by it.
+    // Below this step nothing moves: velocities divide by it.
     static constexpr float kMinStep = 1e-6f;
     // The time scale never falls below this: it divides the motion's step.
     static constexpr float kMinTimeScale = 0.25f;
     // The least navigation time and scale time; smaller ones are raised to
     // it with a warning.
-    static constexpr float kMinNaviTime = 0.01f;
+    static constexpr float kMinTimeSetting = 0.01f;
     // Ground whose normal's z is below this (sin 20 degrees) does not stop
     // the precipice check.
     static constexpr float kPrecipiceLimit = 0.34202f;

@@ -79,12 +79,12 @@ void eJumpPhysics::collisionResponse()
     ePoint3 m = still ? kZero : displacement;
     const float w = still ? 0.0f : 5.0f * dt;
 
-    // 1. The vertical direction, and the demand before any correction.
+    // The vertical direction, and the demand before any correction.
     steepGroundBelow = false;
     int zDir = m.z > 0.0f ? 1 : (m.z < 0.0f ? -1 : 0);
     const float zDemand = m.z;
 
-    // 2. What is above and below where the move leads.
+    // What is above and below where the move leads.
     const ePoint3 probe = useXYDummy ? p0 : p0 + ePoint3(m.x, m.y, 0.0f);
     int ceilType, groundType;
     ePoint3 ceilPoint = kZero, ceilNormal = kZero, groundPoint = kZero, groundNormal = kZero;
@@ -93,18 +93,17 @@ void eJumpPhysics::collisionResponse()
     const bool hasGround = groundType != eHistory::TYPE_NONE;
     const bool hasCeil = ceilType != eHistory::TYPE_NONE;
 
-    // 3. Ground close below and too steep to stand on.
+    // Ground close below and too steep to stand on.
     if (hasGround)
         steepGroundBelow = p0.z - groundPoint.z < 40.0f && groundNormal.z > 0.0f && groundNormal.z < roll_slopeLimit;
 
-    // 4. The camera's pivot keeps its height over no ground.
+    // The camera's pivot keeps its height over no ground.
     h.setCameraPivotPoint(hasGround ? groundPoint : ePoint3(p0.x, p0.y, h.getCameraPivotPoint().z));
 
-    // 5.
     if (ceilType == KILL_WATER)
         h.toggleEnvFlagOn(eHistory::ENV_UNDER_KILL_WATER);
 
-    // 6. Wedged between solid ground at or above the feet and a ceiling
+    // Wedged between solid ground at or above the feet and a ceiling
     // lower than the hero.
     if (hasCeil && !hasBits(ceilType, SURFACE_WATER | SURFACE_HURTING) && ceilPoint.z - p0.z < h.heroHeight && hasGround &&
         groundPoint.z - p0.z >= 0.0f) {
@@ -112,14 +111,13 @@ void eJumpPhysics::collisionResponse()
         zDir = 0;
     }
 
-    // 7, 8.
     underWaterNeckSetting(ceilPoint.z, ceilType == GIRAFFE_WATER);
     if (ceilType == GIRAFFE_WATER) {
         const ePoint3& at = hasGround ? groundPoint : p0;
         h.setCameraPivotPoint(ePoint3(at.x, at.y, ceilPoint.z));
     }
 
-    // 9. Never sink below the ground the probe found.
+    // Never sink below the ground the probe found.
     if (hasGround && !hasBits(groundType, SURFACE_WATER)) {
         if (zDir == -1 && p0.z + m.z < groundPoint.z)
             m.z = groundPoint.z - p0.z;
@@ -132,12 +130,12 @@ void eJumpPhysics::collisionResponse()
         overGroundHeight = kNoGroundHeight;
     }
 
-    // 10. Never rise into the ceiling the probe found.
+    // Never rise into the ceiling the probe found.
     const float hullH = hullHeight(query);
     if (zDir == 1 && hasCeil && !hasBits(ceilType, SURFACE_WATER) && p0.z + hullH + m.z > ceilPoint.z)
         m.z = ceilPoint.z - (p0.z + hullH);
 
-    // 11, 12. A bottomless drop below a fall, reported once the fall over it
+    // A bottomless drop below a fall, reported once the fall over it
     // has lasted long enough.
     if ((!hasGround || std::fabs(groundNormal.z) < kPrecipiceLimit) && zDir == -1 && allowPrecipiceCheck) {
         precipiceCheck(p0);
@@ -152,7 +150,7 @@ void eJumpPhysics::collisionResponse()
             h.toggleEnvFlagOn(eHistory::ENV_PRECIPICE);
     }
 
-    // 13. Sub-steps of about 10 across and 30 up; a fall takes one. The
+    // Sub-steps of about 10 across and 30 up; a fall takes one. The
     // ground response is asked for the demand before the corrections.
     const int n = airSubStepCount(m);
     SubStep step;
@@ -165,13 +163,10 @@ void eJumpPhysics::collisionResponse()
     step.hullH = hullH;
     step.still = still;
 
-    // 14.
     for (int i = 0; i < n; ++i)
         if (!subStep(step))
             break;
 
-
-    // 15, 16.
     targetSRP.position = step.p;
     if (step.detect)
         detectEdge();
@@ -370,11 +365,13 @@ void eJumpPhysics::precipiceCheck(const ePoint3&)
     const float g = gravity ? std::fabs(gravity->gravity) : 0.0f;
     const float T = g != 0.0f ? 60.0f / g : 60.0f;
     const float f = std::clamp((T - precipiceCheckTime) / T, 0.014285714f, 1.0f);
-    eCylinderIsectAction below;
+    eExtraAlbox::PrecipiceIA below;
     below.setNoCollideMask(0x20);
     below.radius = 350.0f * f;
     below.height = 20000.0f;
     below.centre = owner->world.position - ePoint3(0.0f, 0.0f, 10000.0f);
+    // The hero's own body, listed in the box it carries, is no ground.
+    below.excludedNode = owner;
     if (!below.iterateColliders(box)) {
         if (!precipiceActive)
             precipiceFallTime = 0.0f;
