@@ -12,6 +12,7 @@
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
+#include "game/hero/flyingHelmet.h"
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
@@ -36,6 +37,7 @@ unsigned gameRegistration()
         eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
         eSpringPhysics2_ClassID,
+        eFlyingHelmetPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
         ePowerUp_ClassID,

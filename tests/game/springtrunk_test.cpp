@@ -237,11 +237,19 @@ TEST(SpringTrunk, ADisabledTrunkHandsNothingOverAndOnlyTheHeroHearsMurokOnMe)
     EXPECT_EQ(times(l.h.heard(), "springTrunk2"), 1);
 }
 
-TEST(SpringTrunk, StepOntoFromANonActorIsIgnoredWithAWarning)
+TEST(SpringTrunk, AStepFromANonActorOrAHandOverOfANonTrunkIsIgnoredWithAWarning)
 {
     Launch l;
     l.start(ePoint3(0, -500, 0));
     eRef<eNode> stranger(new eNode);
+    {
+        eRefMsg handOver("on_spring_trunk_2", stranger);
+        testing::internal::CaptureStdout();
+        l.trunk.t.actor->send(l.pu(), &handOver);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: "), std::string::npos);
+        EXPECT_EQ(l.pu()->getSpringTrunk(), nullptr);
+        EXPECT_EQ(times(l.h.heard(), "springTrunk2"), 0);
+    }
     eFloatMsg onto("murok_stepped_onto", 0.0f);
     testing::internal::CaptureStdout();
     EXPECT_EQ(stranger->send(l.trunk.g(), &onto), -1);

@@ -51,8 +51,9 @@ void eExtraAlbox::begin(Actor* actor, State* state)
     extraActor->setNoCollisionFlags(0x00FF);
     extraActor->addTrack(new eTrack(eString("empty"), 0.0f, 1000000.0f, LOOP_REPEAT));
     extraActor->play(0, 0.0f, 0.0f);
-    // Neither updated nor drawn by the scene: only its box takes part.
-    extraActor->flags &= ~(NODE_UPDATABLE | NODE_ENABLED);
+    // Neither updated nor drawn by the scene: only its box takes part. Nor
+    // enabled again by the scene's restarts.
+    extraActor->flags &= ~(NODE_UPDATABLE | NODE_ENABLED | NODE_RESTART_ENABLED);
 }
 
 void eExtraAlbox::end(Actor* actor, State* state)
