@@ -918,6 +918,64 @@ void hangingCourse(eGroup* world)
     lift->play(lift->getAnimByName("sway"), 0, 0);
 }
 
+// The hero's jumping course, south-west of "heroStart" along y = -22, between
+// the old crate and the stepping stones: a crate 40 high whose top stands
+// some 37 above the terrain, too high to walk up; above its west half, 136
+// over its top, an EARWALK ceiling the hero hangs from when he comes up
+// into it; further west a moving ledge, a slab some 135 above the terrain
+// whose front edge, facing the start, is an edge list, rising and sinking
+// 12 once every 120 frames; west of the ledge a spring trunk
+// (scripts/springTrunk.def) that flings him westwards; and past the
+// terrain's west edge at x -320 the pit, the void where nothing lies below.
+void jumpingCourse(eGroup* world)
+{
+    constexpr uint32_t kEarwalk = 3;
+    mesh("jumpCrate", place("jumpCratePlace", world, ePoint3(-130, -22, -23)), meshbuild::cube(20), "levels/demo/sign.bmp");
+    surfaceMesh("jumpCeiling", world, ePoint3(-158, -22, 133), meshbuild::floor(64, 50, 2), kEarwalk);
+
+    // Turned so that its local -y faces +x, the way the hero comes; a pivot
+    // with a broad-phase box of its own that moves with it, as the ledge
+    // lift's.
+    const ePoint3 ledgeAt(-245, -22, 92);
+    constexpr int kFacing = 49152;
+    auto* ledge = new ePivot("jumpLedge", world);
+    ledge->local = ledge->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), kFacing, true), ledgeAt, 1.0f));
+    ledge->setNoCollisionFlags(0);
+    ledge->addTrack(new eTrack("bob", 0, 120, LOOP_REPEAT));
+    auto* bob = new ePoint3LeafCtrl;
+    bob->afterType = OORT_CYCLE;
+    const float heights[] = {0, 12, 0, -12, 0};
+    for (int k = 0; k < 5; ++k)
+        bob->addKey(pointKey(30.0f * float(k), ledgeAt + ePoint3(0, 0, heights[k]), ePoint3(0, 0, 0)));
+    auto* still = new eRotationLeafCtrl;
+    still->addKey(turnKey(0, kFacing));
+    still->addKey(turnKey(120, kFacing));
+    auto* curves = new eSRPMultiCtrl;
+    curves->addTrack(new eSRPCombineCtrl(bob, still, nullptr));
+    ledge->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+    ledge->flags &= ~PIVOT_CTRL_MOTION;
+    ledge->setALBox(new eALBox(ledge, eBox3(ledgeAt - ePoint3(40, 40, 30), ledgeAt + ePoint3(40, 40, 30))));
+    eTransform* slabPlace = place("jumpLedgeSlabPlace", ledge, ePoint3(0, 0, 0));
+    mesh("jumpLedgeSlab", slabPlace, meshbuild::floor(50, 20, 2), "levels/demo/brick.tga", eMaterial::TWO_SIDED);
+    static_cast<eNode*>(slabPlace->children[0])->setALBox(nullptr);
+    auto* edge = new eGeoEdge;
+    edge->setName("jumpLedgeEdge");
+    edge->setNoCollisionFlags(0);
+    edge->edges = new eGeoArray<ePoint4>(2);
+    edge->edges->data[0] = ePoint4(-25, -10, 0, 1);
+    edge->edges->data[1] = ePoint4(25, -10, 0, 1);
+    ledge->attachChild(edge, -1);
+    ledge->play(ledge->getAnimByName("bob"), 0, 0);
+
+    // The trunk: a low drum the hero walks onto; its script hands it to him.
+    auto* trunk = new Actor("springTrunk");
+    world->attachChild(trunk, -1);
+    trunk->local = trunk->setWorld(eSRP(kIdentity, ePoint3(-280, -22, -30), 1.0f));
+    trunk->setScriptName("scripts/springTrunk.def");
+    trunk->resume();
+    mesh("springTrunkBody", trunk, meshbuild::column(15, 12, 1), "levels/demo/brick.tga");
+}
+
 // The screen overlays: the binoculars mask the camera's first-person view
 // hangs in the screen overlay (build/gcn/binoculars.ar, a geometry file: a
 // pivot at the screen's centre whose one track "zoom", 10 frames, shrinks it
@@ -1223,6 +1281,7 @@ int main(int argc, char** argv)
     keyedTracks(world);
     hangingCourse(world);
     walkingCourse(world);
+    jumpingCourse(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
