@@ -1,6 +1,8 @@
 #include "ui/menu.h"
 
+#include "core/Archive.h"
 #include "core/Logf.h"
+#include "core/MiscINI.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -11,37 +13,17 @@
 #include "effects/FSOp.h"
 #include "render/Bitmap.h"
 #include "render/DrawContext.h"
+#include "render/Texture.h"
+#include "scene/Factory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 E_REGISTER_CLASS(eMenu, 0xfeeefeee, eGroup, &eMenu::handler)
 
 eMenu* theMenu = nullptr;
 bool eMenu::_RecompileMedia = false;
-
-eMenuItemGroup::~eMenuItemGroup() = default;
-
-eMenuItem* eMenuItemGroup::getSelectedItem() const
-{
-    return selection >= 0 && selection < items.count ? items[selection] : nullptr;
-}
-
-void eMenuItemGroup::setDefaultItem()
-{
-    int firstSelectable = -1;
-    for (int i = 0; i < items.count; i++) {
-        if (!items[i]->isSelectable())
-            continue;
-        if (items[i]->isDefault) {
-            selection = i;
-            return;
-        }
-        if (firstSelectable < 0)
-            firstSelectable = i;
-    }
-    selection = firstSelectable < 0 ? 0 : firstSelectable;
-}
 
 eMenu::eMenu() : eMenu(nullptr, false, true) {}
 
@@ -62,6 +44,12 @@ eMenu::eMenu(eMenuListener* l, bool, bool loadMedia) : listener(l)
     theGame.cheatCode.setSoundServer(this);
     moveTimer = 0.0f;
 
+    if (loadMedia) {
+        loadMaterials();
+        if (eString(theMiscINI.getProp("isHub", "false")) == "true")
+            loadHubMedia();
+    }
+
     // Each built-in item's page is its own page, so choosing one reports
     // its id and keeps the page.
     acceptItem.set(theLang.convert("accept"), ID_ACCEPT, &levelPanel);
@@ -76,6 +64,134 @@ eMenu::eMenu(eMenuListener* l, bool, bool loadMedia) : listener(l)
     statisticsB.addItem(&replayItem);
     statisticsA.verticalOffset = statisticsB.verticalOffset = 200.0f;
     statisticsA.exitAllowed = statisticsB.exitAllowed = false;
+}
+
+void eMenu::loadMaterials()
+{
+    static const char* const images[5] = {"projekt/selectBar.tga", "projekt/separationBar.tga",
+                                          "projekt/separationBarV.tga", "projekt/gradient.tga",
+                                          "projekt/background.tga"};
+    for (const char* image : images)
+        menuMaterials.add(createMenuMaterial(image));
+
+    // Two-sided and blended; the bars take their black from the vertex
+    // colour, the texture only has to be there.
+    blackMaterial.flags = uint8_t((blackMaterial.flags | eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1)) & ~4);
+    eRef<eBitmap> black(new eCheckerboard(8, 8, 8, 8, eBitmap::RGBX8, 0xFF000000u, 0xFF000000u));
+    blackMaterial.textures.add(eRef<eTexture>(new eTexture(static_cast<eBitmap*>(black))));
+    if (eDrawContext::_Current)
+        blackMaterial.upload();
+
+    createPlasma();
+    menuMaterials.add(createMenuMaterial("projekt/cloud_01.tga"));
+    menuMaterials.add(createMenuMaterial("projekt/cloud_02.tga"));
+}
+
+void eMenu::loadHubMedia()
+{
+    std::printf(" ===========================> Loading hub media <===========================\n");
+    hubMedia = true;
+    levelPanel.addItem(&acceptItem);
+    levelPanel.verticalOffset = 300.0f;
+    const int n = theGame.hubLevel == 1 ? HUB1_PICTURES : HUB_PICTURES;
+    for (int i = 1; i <= n; i++) {
+        eString path;
+        path.printf("levels/level%d.bmp", i);
+        levelPictures.add(createMenuMaterial(path));
+    }
+    tileMaterial = createMenuMaterial("projekt/lata.tga");
+    lockMaterial = createMenuMaterial("levels/lock.tga");
+    selectedLevel = shownLevel = 0;
+    panelTimer = 0.0f;
+}
+
+eString convertPathToName(const eString& path)
+{
+    eString name = path;
+    name.replace('\\', '_');
+    name.replace('/', '_');
+    name.replace('.', '_');
+    return name;
+}
+
+namespace {
+
+eRef<eRefCounter> loadMenuBitmap(const char* name)
+{
+    eRef<eBitmap> bitmap = eBitmap::load(name);
+    return eRef<eRefCounter>(static_cast<eBitmap*>(bitmap));
+}
+
+// The source image quantised to a palette, wrapped in a material with the
+// menu's settings and saved as the compiled file.
+eRef<eMaterial> recompileMenuMaterial(const eString& path, const eString& compiled)
+{
+    const eString source = eString("menu/") + path;
+    eRef<eRefCounter> loaded = theFactory.get(source, &loadMenuBitmap);
+    if (!loaded || !loaded->instanceOf(&eBitmap::_TypeInfo))
+        errorf("%s: not a bitmap.", *source);
+    eRef<eBitmap> bitmap(static_cast<eBitmap*>(static_cast<eRefCounter*>(loaded)));
+    bitmap->convertTo(bitmap->hasAlpha() ? eBitmap::PAL8_RGBA8 : eBitmap::PAL8_RGBX8);
+
+    eRef<eTexture> texture(new eTexture(static_cast<eBitmap*>(bitmap)));
+    texture->flags |= eTexture::CLAMP_S | eTexture::CLAMP_T;
+    eRef<eMaterial> material(new eMaterial(static_cast<eTexture*>(texture)));
+    material->flags = uint8_t((material->flags | eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1)) & ~4);
+    // Lighting never darkens the menu.
+    eRef<eMaterialState> state(new eMaterialState);
+    state->emissive = ePoint4(1.0f, 1.0f, 1.0f, 1.0f);
+    material->state = state;
+
+    std::fprintf(stderr, "saving %s\n", *compiled);
+    eArchive::save(*compiled, material, eArchive::kCurrentVersion, false);
+    return material;
+}
+
+// A compiled menu image: an archive whose root must be a material (the file
+// comes from the disc, so its class is checked).
+eRef<eRefCounter> loadCompiledMaterial(const char* name)
+{
+    eObject* root = eArchive::load(name, eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    if (!root || !root->instanceOf(&eMaterial::_TypeInfo)) {
+        const char* kind = root ? root->getType()->name : "null";
+        errorf("%s: the root object is %s, not a material.", name, kind);
+    }
+    return eRef<eRefCounter>(static_cast<eMaterial*>(root));
+}
+
+} // namespace
+
+eRef<eMaterial> eMenu::createMenuMaterial(const eString& path)
+{
+    // Read through the disc layer, which puts the local common path before
+    // it: the file the option writes is the file a normal run reads.
+    const eString compiled = eString("menu/compiled/") + convertPathToName(path) + ".em";
+    eRef<eMaterial> material;
+    if (_RecompileMedia) {
+        material = recompileMenuMaterial(path, compiled);
+    } else {
+        eRef<eRefCounter> loaded = theFactory.get(compiled, &loadCompiledMaterial);
+        material = static_cast<eMaterial*>(static_cast<eRefCounter*>(loaded));
+    }
+    // Without a draw context the first draw uploads it.
+    if (eDrawContext::_Current)
+        material->upload();
+    return material;
+}
+
+eMaterial* eMenu::getMenuMaterial(int which) const
+{
+    return which >= 0 && which < menuMaterials.count ? static_cast<eMaterial*>(menuMaterials[which]) : nullptr;
+}
+
+void eMenu::setMenuMaterial(eDrawContext* dc, eMenuMaterials which)
+{
+    if (which == FONT_MATERIAL) {
+        dc->setMaterial(font, 0);
+        return;
+    }
+    if (eMaterial* material = getMenuMaterial(which))
+        dc->setMaterial(material, 0);
 }
 
 eMenu::~eMenu()
@@ -121,50 +237,6 @@ eSndEmiter* eMenu::getSoundEmitter() const
     return soundEmitter;
 }
 
-namespace {
-
-// Opens entry 2 of the page table on page, as the panel and the statistics
-// pages do.
-void openSpecialPage(eMenu& menu, eLevelPanelItemGroup& page)
-{
-    menu.active = menu.listener && menu.listener->menuCallback(eMenuListener::MENU_ACTIVATED) != 0;
-    eMenuContext& entry = menu.pages[2];
-    entry.root = entry.current = &page;
-    entry.activateOnEnter = false;
-    entry.savedActive = true;
-    menu.currentEntry = &entry;
-    page.setDefaultItem();
-    page.emitter = menu.getSoundEmitter();
-}
-
-} // namespace
-
-void eMenu::showPanel(bool exitAllowed)
-{
-    levelPanel.exitAllowed = exitAllowed;
-    openSpecialPage(*this, levelPanel);
-    panelMode = true;
-    // The last accessible level among the first n after the hub.
-    const int n = panelLevelCount();
-    int start = 0;
-    for (int k = 0; k < n; k++)
-        if (theGame.levels[theGame.hubLevel + 1 + k]->accessible)
-            start = k;
-    selectedLevel = shownLevel = start;
-}
-
-int eMenu::panelLevelCount() const
-{
-    const int afterHub = theGame.levels.count - (theGame.hubLevel + 1);
-    return std::min(theGame.hubLevel == 1 ? 21 : 9, afterHub);
-}
-
-void eMenu::showLevelStatistic(int which)
-{
-    statisticsMode = true;
-    openSpecialPage(*this, which != 0 ? statisticsB : statisticsA);
-}
-
 void eMenu::playCheatSound()
 {
     if (samples[3])
@@ -177,59 +249,9 @@ void eMenu::notifyChildDrawPassChanged()
     flags |= NODE_PASS2;
 }
 
-float moveTimer = 0.0f, moveDelta = 0.0f, isBackGroundAlredyDrawn = 0.0f;
-
-eMenuItemGroup* eMenuItemGroup::interactivePageOf(int i) const
-{
-    if (i < 0 || i >= items.count)
-        return nullptr;
-    eMenuItemGroup* page = items[i]->page;
-    return page && page->isInteractive() ? page : nullptr;
-}
-
-int eMenuItemGroup::enterItem(eMenuItemGroup** current, eMenuListener* l)
-{
-    eMenuItem* item = getSelectedItem();
-    if (!item)
-        return ENTER_NOTHING;
-    if (item->id != 0 && l)
-        l->menuCallback(item->id);
-    if (item->page) {
-        *current = item->page;
-        return ENTER_NEW_PAGE;
-    }
-    return ENTER_NOTHING;
-}
-
-int eMenuItemGroup::update(float)
-{
-    if (eMenuItemGroup* option = interactivePageOf(selection))
-        option->outerUpdate();
-    return 0;
-}
-
-void eMenuItemGroup::selectionChanged(int oldIndex, int newIndex)
-{
-    if (eMenuItemGroup* option = interactivePageOf(oldIndex))
-        option->cursorOff();
-    if (eMenuItemGroup* option = interactivePageOf(newIndex))
-        option->cursorOn();
-}
-
-bool eMenuItemGroup::getAccept()
-{
-    if (interactivePageOf(selection))
-        return false;
-    return eInputManager::isDown(eMenu::BUTTON_ACCEPT);
-}
+float moveTimer = 0.0f, moveDelta = 0.0f, cloudsTimer = 0.0f, isBackGroundAlredyDrawn = 0.0f;
 
 namespace {
-
-// One line of the list: 60 units at scale 1, plus the item's spacing.
-float lineHeight(const eMenuItem& item, float s)
-{
-    return std::fabs(item.spacing) * s + 60.0f * s;
-}
 
 // Every item of the page glides in from the right edge again.
 void restartSlide(eMenuItemGroup* page)
@@ -239,55 +261,6 @@ void restartSlide(eMenuItemGroup* page)
 }
 
 } // namespace
-
-void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
-{
-    if (!font)
-        return;
-    float height = 0.0f;
-    for (const eMenuItem* item : items)
-        if (item->shown)
-            height += lineHeight(*item, item->scale * scale);
-    float y = (448.0f - height) * 0.5f + scale * verticalOffset;
-
-    int k = 0;
-    for (int i = 0; i < items.count; i++) {
-        eMenuItem* item = items[i];
-        if (!item->shown)
-            continue;
-        const float s = item->scale * scale;
-        // The items glide in from x = 650 one after another, 2 units apart.
-        if (moveTimer > 2.0f * float(k)) {
-            const float a = std::clamp(16.0f * (moveTimer - 2.0f * float(k)), 0.0f, 90.0f);
-            item->slidePosition = std::max(40.0f, 40.0f + 640.0f * (1.0f - std::sin(a * 0.017444444f)));
-        }
-        k++;
-        const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
-        if (item->spacing > 0.0f)
-            y += item->spacing * s;
-        const bool selected = i == selection && item->isSelectable();
-        if (selected && theMenu && theMenu->selectBar) {
-            const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
-            dc->setMaterial(theMenu->selectBar, 0);
-            drawTexturedAlphaRect(item->slidePosition - 16.0f, y - 8.0f * s, 600.0f, 55.0f * s,
-                                  ePoint3(1.0f, 1.0f, 1.0f), fade * (0.4f + 0.2f * (1.0f + glow)));
-            dc->setMaterial(font, 0);
-        }
-        if (item->page && item->page->isSelfDrawable()) {
-            const float c = selected ? 1.0f : 0.7f;
-            item->page->drawMenuItem(y, s, font, item, c, c, c);
-        } else if (selected) {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, 1.0f, 1.0f, 1.0f,
-                             0.0f, fade);
-        } else {
-            font->drawString(item->text, int(item->slidePosition), int(y), s, item->placement, item->color.x,
-                             item->color.y, item->color.z, 0.0f, 0.8f * fade);
-        }
-        if (item->spacing < 0.0f)
-            y -= item->spacing * s;
-        y += 60.0f * s;
-    }
-}
 
 void eMenu::playSample(int which)
 {
@@ -314,6 +287,7 @@ void eMenu::discardQuestion(eMenuContext& entry)
         return;
     entry.current = entry.savedPage;
     entry.savedPage = nullptr;
+    std::printf("eMenuContext::discardQuestion()\n");
 }
 
 void eMenu::close(eMenuContext& entry)
@@ -436,8 +410,10 @@ void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, b
         int r = runner->preupdate(dt);
         if (r == 0)
             r = runner->update(dt);
-        if (r == 1)
+        if (r == 1) {
+            std::printf("forceBreak\n");
             closing = true;
+        }
         eMenuItemGroup* question = runner->getQuestion();
         if (question && !entry->savedPage) {
             entry->savedPage = entry->current;
@@ -446,6 +422,7 @@ void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, b
             question->setDefaultItem();
             question->selectionChanged(-1, question->selection);
             question->enter();
+            std::printf("ATTACHING question\n");
         } else if (!question && entry->savedPage) {
             discardQuestion(*entry);
         }
@@ -455,6 +432,7 @@ void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, b
 
     menuTime += dt;
     moveTimer += dt;
+    cloudsTimer += dt;
     moveDelta = dt;
 
     bool pressed = eInputManager::_IsUnplugged ||
@@ -578,17 +556,19 @@ void eMenu::innerDraw(eDrawContext* dc)
         return;
     // The menu sets its own 640 x 448 screen projection, whatever group
     // holds it.
-    if (!selectBar) {
-        // Without the menu's media a plain white bar marks the selected
-        // entry; made at the first draw, when textures can be uploaded.
-        eRef<eBitmap> white(new eCheckerboard(8, 8, 8, 8, eBitmap::BitmapFormat(3), 0xFFFFFFFFu, 0xFFFFFFFFu));
-        selectBar = new eMaterial(static_cast<eBitmap*>(white));
-        selectBar->flags = (selectBar->flags | eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1)) & ~4;
-        selectBar->upload();
-    }
     dc->beginOrtho2D(0.0f, 640.0f, 448.0f, 0.0f);
-    dc->setMaterial(font, 0);
-    page->draw(dc, font, menuTime);
+    if (menuMaterials.count)
+        drawBackground(dc);
+    setMenuMaterial(dc, FONT_MATERIAL);
+    // The cursor pulse: 4000 / 900 degrees a unit of menu time.
+    const float pulse = 0.5f * (1.0f + std::sin(4000.0f * menuTime / 900.0f * 0.017453292f));
+    page->draw(dc, font, pulse);
+    if (!currentEntry->activateOnEnter) {
+        if (panelMode)
+            drawLevelPanel(dc);
+        if (statisticsMode)
+            drawStatistic(dc);
+    }
     dc->endOrtho2D();
 }
 

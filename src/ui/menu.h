@@ -1,30 +1,27 @@
-// The menu node and its pages and items: eMenu is the one menu node of a
-// running level (front-end menus, pause menu, the hub's level panel, the
-// statistics after a level). The game shell, its listener, creates it with
-// every level, installs its pages and is told when it opens, closes and what
-// was chosen. The node reads the pad every update (Start opens and closes,
+// The menu node: eMenu is the one menu node of a running level (front-end
+// menus, pause menu, the hub's level panel, the statistics after a level).
+// The game shell, its listener, creates it with every level, installs its
+// pages (ui/menuItems.h) and is told when it opens, closes and what was
+// chosen. The node reads the pad every update (Start opens and closes,
 // up and down move the cursor, A chooses, B backs out) and draws the current
-// page's list with the built-in font; the background, the panel's pictures
-// and the select-bar materials are not drawn yet.
+// page's list with the built-in font over the background; its images are
+// compiled menu materials (".em" files under "menu/compiled/").
 #pragma once
 
 #include "core/Array.h"
 #include "core/Point.h"
 #include "core/StringW.h"
 #include "game/cheatCode.h"
+#include "render/Material.h"
 #include "scene/Group.h"
 #include "sound/SndEmiter.h"
 #include "ui/UI.h"
 #include "ui/fonts.h"
+#include "ui/menuItems.h"
 
 class eDrawContext;
-class eMenuItemGroup;
+class eMenuPlasmaModyfier;
 class eSample;
-
-// An answer word of a question page: bits 0-7 a logical button (0xFF none),
-// bits 8-17 the answer kinds (0x100 yes, 0x200 no, ...), bit 20 the button
-// was held when the question appeared.
-using eQuestionAnswer = unsigned int;
 
 // The one who acts on the menu's events: 0xFFF10000 the menu opens (a
 // nonzero answer lets it open), 0xFFF20000 it closes; any other value is an
@@ -34,123 +31,6 @@ public:
     enum : int { MENU_ACTIVATED = (int)0xFFF10000, MENU_DEACTIVATED = (int)0xFFF20000 };
     virtual ~eMenuListener() = default;
     virtual int menuCallback(int code) = 0;
-};
-
-// One entry of a page.
-class eMenuItem {
-public:
-    eStringW text = eStringW("Default menu");
-    float scale = 1.0f;
-    int placement = 1;               // the font's place-at-x: 0 centres on 320, else from the slide position
-    int id = 0;                      // reported to the listener when chosen; 0 reports nothing
-    eMenuItemGroup* page = nullptr;  // entered when chosen
-    bool enabled = true;             // the cursor may stop on it
-    bool shown = true;               // laid out and drawn
-    ePoint3 color = ePoint3(0.89f, 0.89f, 0.89f); // text colour off the cursor
-    float spacing = 0.0f;            // extra space x scale: before when positive, after when negative
-    bool multiLine = false;          // broken into lines with the font's getTextLine
-    float slidePosition = 0.0f;      // x of the text: 650 when the page is shown, gliding to 40
-    bool isDefault = false;          // preferred by setDefaultItem
-
-    eMenuItem() = default;
-
-    void set(const eStringW& t, int i, eMenuItemGroup* p)
-    {
-        text = t;
-        id = i;
-        page = p;
-    }
-    bool isSelectable() const { return enabled && shown; }
-};
-
-// A page: its items in order (not owned) with a cursor. The menu node drives
-// the current page through the virtual operations below; the defaults are
-// those of a plain list, and subclasses (front end, save and load, options,
-// questions) override some of them.
-class eMenuItemGroup {
-public:
-    // What enterItem answers the menu.
-    enum : int { ENTER_NOTHING = 0, ENTER_NEW_PAGE = (int)0xFFF30000, ENTER_HANDLED = (int)0xFFF40000 };
-    // The back id of question pages.
-    static constexpr int QUESTION_BACK_ID = 1689;
-
-    float scale = 0.5f;
-    int selection = 0;
-    eArray<eMenuItem*> items;
-    eMenuItemGroup* parent = nullptr; // where back returns to; null on a root page
-    int backId = 0;                   // reported when left by back without a reporting item
-    float verticalOffset = 0.0f;      // added, times the page scale, to the list's top
-    // Not counted: the emitter belongs to the level's menu, and pages outlive
-    // it (they are the application's); the link reads null once it is gone.
-    eWeakRef<eSndEmiter> emitter;
-
-    eMenuItemGroup() = default;
-    eMenuItemGroup(const eMenuItemGroup&) = delete;
-    eMenuItemGroup& operator=(const eMenuItemGroup&) = delete;
-    virtual ~eMenuItemGroup();
-
-    void addItem(eMenuItem* item) { items.add(item); }
-    void setSelectedItemIndex(int i) { selection = i; }
-    // Null when the selection is outside the list.
-    eMenuItem* getSelectedItem() const;
-    // Whether item i exists and the cursor may stop on it.
-    bool isSelectable(int i) const { return i >= 0 && i < items.count && items[i]->isSelectable(); }
-    // The page an item opens when that page is an option item; else null.
-    eMenuItemGroup* interactivePageOf(int i) const;
-
-    // The selected item: its nonzero id goes to the listener; with a page,
-    // *current becomes that page and the answer is ENTER_NEW_PAGE, else 0.
-    virtual int enterItem(eMenuItemGroup** current, eMenuListener* listener);
-    // The first selectable item marked default, else the first selectable
-    // item, else 0.
-    virtual void setDefaultItem();
-    // Runs the selected option item's outerUpdate; 0.
-    virtual int update(float dt);
-    // 0 lets the menu call update; 1 asks the menu to close.
-    virtual int preupdate(float) { return 0; }
-    virtual void enter() {}
-    virtual void leave() {}
-    // Called on the page being left by back.
-    virtual void backToChosen() {}
-    // The list: shown items centred vertically, the selected one highlighted.
-    virtual void draw(eDrawContext* dc, eFont* font, float pulse);
-    virtual bool canLeaveMenu() { return true; }
-    virtual bool isNextLevelAllowed() { return true; }
-    // cursorOff on the option item of old, cursorOn on that of new (-1 none).
-    virtual void selectionChanged(int oldIndex, int newIndex);
-    // An option item draws its own line through drawMenuItem.
-    virtual bool isSelfDrawable() { return false; }
-    virtual void drawMenuItem(float& /*y*/, float /*scale*/, eFont*, eMenuItem*, float /*r*/, float /*g*/,
-                              float /*b*/)
-    {
-    }
-    // A (logical button 0) down, unless the selected item is an option item.
-    virtual bool getAccept();
-    // The menu buttons may leave the page (and back may step out of it).
-    virtual bool exitEnabled() { return true; }
-    virtual bool isMovementEnabled() { return true; }
-    virtual bool askNextForMovementEnabled() { return true; }
-    // An item inside the list (a counter, a switch) rather than a page.
-    virtual bool isInteractive() { return false; }
-    // Every frame while an option item's entry is selected.
-    virtual void outerUpdate() {}
-    virtual void cursorOn() {}
-    virtual void cursorOff() {}
-    // A page steps aside in the menu's table by answering false.
-    virtual bool isActive() { return true; }
-    virtual bool isDrawLevelStatsEnabled() { return true; }
-    // The answer to this page's question (kind bits, masked with 0xFFF00).
-    virtual void processAnswer(eQuestionAnswer) {}
-    // A question page to show over this one; null for none. Its item 0 is
-    // the question (its id the answer that backing out gives), the others
-    // the answers (their ids the answer words).
-    virtual eMenuItemGroup* getQuestion() { return nullptr; }
-};
-
-// The hub's level panel and the statistics pages.
-class eLevelPanelItemGroup : public eMenuItemGroup {
-public:
-    bool exitAllowed = false;
 };
 
 // One entry of the menu's page table.
@@ -175,6 +55,18 @@ public:
         ID_BACK_TO_HUB = 0xAAB3,   // 43699
     };
     static constexpr int PAGE_SLOTS = 4;
+    // The menu's materials by index; FONT_MATERIAL sets the font's instead.
+    enum eMenuMaterials : int {
+        SELECT_BAR = 0,
+        SEPARATION_BAR = 1,
+        SEPARATION_BAR_V = 2,
+        GRADIENT = 3,
+        BACKGROUND = 4,
+        PLASMA = 5,
+        CLOUD_1 = 6,
+        CLOUD_2 = 7,
+        FONT_MATERIAL = 8,
+    };
 
     // Set by "-menuserialize": rebuild the compiled menu images.
     static bool _RecompileMedia;
@@ -183,6 +75,8 @@ public:
     enum : int { BUTTON_ACCEPT = 0, BUTTON_BACK = 2, BUTTON_START = 8, BUTTON_START2 = 9, BUTTON_UP = 10,
                  BUTTON_DOWN = 13 };
     enum : int { SAMPLE_MOVE = 0, SAMPLE_ENTER = 1, SAMPLE_APPEAR = 2, SAMPLE_CHEAT = 3 };
+    // Pictures the hub's panel loads: 21 when the hub is level 1, else 9.
+    static constexpr int HUB1_PICTURES = 21, HUB_PICTURES = 9;
 
     int stickLatch = 0;    // 0 released, 1 moved up, -1 moved down: one step per push
     int acceptLatch = 0;   // set after a handled accept, until accept is released
@@ -195,8 +89,18 @@ public:
     eMenuContext pages[PAGE_SLOTS];
     eMenuContext* currentEntry = nullptr;
     eRef<eSndEmiterAmb> soundEmitter; // a child node that plays the menu sounds
+    // On an 8 x 8 black texture, for the screen bars; drawn with a black
+    // vertex colour. Held here, never by a counted reference.
+    eMaterial blackMaterial;
+    // SELECT_BAR to CLOUD_2; empty without media.
+    eArray<eRef<eMaterial>> menuMaterials;
+    // One per level of the hub's panel, from the first level after the hub.
+    eArray<eRef<eMaterial>> levelPictures;
+    eRef<eMaterial> tileMaterial, lockMaterial; // the panel's tile; drawn over closed levels
     eRef<eUI> ui;                     // the head-up display, set by initialize
-    eLevelPanelItemGroup levelPanel;
+    // Animates menu material PLASMA; its bitmap owns it.
+    eMenuPlasmaModyfier* plasma = nullptr;
+    eLevelPanelItemGroup levelPanel;  // with the accept item when the hub media are loaded
     eLevelPanelItemGroup statisticsA; // next_level, replay, back_to_hub
     eLevelPanelItemGroup statisticsB; // the second next_level, replay
     eMenuItem acceptItem, nextLevelItem, replayItem, backToHubItem, nextLevelItemB;
@@ -208,14 +112,15 @@ public:
     // cheat "mnu_cheat.wav"; null without media.
     eSample* samples[4] = {};
     // While set, held menu buttons are ignored; cleared once they are up.
+    // Set by whoever ends with Start still held (the attract movie).
     bool menuButtonLatch = false;
-    // Drawn behind the selected entry.
-    eRef<eMaterial> selectBar;
 
     // Without listener, with media: the record's factory.
     eMenu();
     // The middle flag is not used. The built-in items read the language
-    // tags "accept", "next_level", "replay" and "back_to_hub".
+    // tags "accept", "next_level", "replay" and "back_to_hub". With media:
+    // the samples, the menu materials and, in a level whose settings say
+    // "isHub" = "true", the hub's level pictures, tile and lock.
     eMenu(eMenuListener* listener, bool unused, bool loadMedia);
     ~eMenu() override;
 
@@ -237,13 +142,32 @@ public:
     eMenuItemGroup* getCurrentPage() const { return currentEntry ? currentEntry->current : nullptr; }
     // Plays one of the four samples on the emitter (nothing without media).
     void playSample(int which);
+    // Menu material which (0 to 7) on dc, or the font's for FONT_MATERIAL.
+    // A material the menu does not have binds nothing.
+    void setMenuMaterial(eDrawContext* dc, eMenuMaterials which);
+    // Menu material which; null when not loaded.
+    eMaterial* getMenuMaterial(int which) const;
+
+    // The uploaded material of a menu image ("projekt/selectBar.tga"): read
+    // from "menu/compiled/<name>.em"; with _RecompileMedia first rebuilt from
+    // "menu/<path>" and saved there. A file whose root is not a material is
+    // fatal.
+    static eRef<eMaterial> createMenuMaterial(const eString& path);
 
     // Reads the pad and runs the current page, once per scene step dt.
     void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
-    // The current page while the menu is open.
+    // The background, the current page and the panel or statistics while
+    // the menu is open.
     void innerDraw(eDrawContext* dc) override;
     // Never culled.
     unsigned vfCull(eDrawContext* dc) override;
+
+    // What innerDraw draws around the current page.
+    void drawBackground(eDrawContext* dc);
+    void drawLevelPanel(eDrawContext* dc);
+    void drawStatistic(eDrawContext* dc);
+    // The pause menu's row of the level's counts.
+    void drawCurrentLevelStatistic(eDrawContext* dc);
 
 private:
     // The first entry of the table whose root page is active (entry 2 in
@@ -260,12 +184,23 @@ private:
     void stepBack(eMenuContext& entry, bool reporting, int reportId, bool& closing);
     // The levels the hub's panel lists.
     int panelLevelCount() const;
+    // Menu materials, the black material, the plasma; in a hub the panel's
+    // pictures.
+    void loadMaterials();
+    void loadHubMedia();
+    // The plasma texture's material as menu material PLASMA, with its
+    // evaluator in plasma.
+    void createPlasma();
 
     // Plays the cheat sample on the emitter (nothing without media).
     void playCheatSound() override;
     // Keeps the menu's own draw pass (2) whatever its children's.
     void notifyChildDrawPassChanged() override;
 };
+
+// The file name of a menu image path: every backslash, '/' and '.' becomes '_'
+// ("projekt/selectBar.tga" gives "projekt_selectBar_tga").
+eString convertPathToName(const eString& path);
 
 // The menu of the running level; null when none.
 extern eMenu* theMenu;
@@ -275,4 +210,6 @@ extern float moveTimer, moveDelta;
 // Reset when the menu closes or its buttons are pressed; the background's
 // fade reads it.
 extern float isBackGroundAlredyDrawn;
+// The background's clock: grows with every menu update.
+extern float cloudsTimer;
 extern unsigned eMenu_ClassID;

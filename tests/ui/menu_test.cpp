@@ -5,6 +5,8 @@
 #include "ui/menu.h"
 
 #include "classRecord.h"
+#include "core/discFolder.h"
+#include "menuImages.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -61,9 +63,15 @@ public:
 
 class Menu : public ::testing::Test {
 protected:
-    void SetUp() override { addMenuTags(); }
+    void SetUp() override
+    {
+        addMenuTags();
+        // A menu built with its media reads its compiled images.
+        ASSERT_TRUE(saveMenuImages(false));
+    }
     // A menu loads its samples into the device's cache, which outlives it.
     void TearDown() override { eSoundDevice::removeSmpls(); }
+    DiscFolder disc{"menu"};
 };
 
 constexpr int kOpen = eMenuListener::MENU_ACTIVATED;
