@@ -141,7 +141,8 @@ void eMenu::showPanel(bool exitAllowed)
     panelMode = true;
     acceptLatch = 1;
     // The last accessible level among the first n after the hub.
-    const int n = std::min(theGame.hubLevel == 1 ? HUB1_PICTURES : HUB_PICTURES, theGame.levels.count - (theGame.hubLevel + 1));
+    const int n = std::min(theGame.hubLevel == 1 ? HUB1_PICTURES : HUB_PICTURES,
+                           theGame.levels.count - (theGame.hubLevel + 1));
     int start = 0;
     for (int k = 0; k < n; k++)
         if (theGame.levels[theGame.hubLevel + 1 + k]->accessible)

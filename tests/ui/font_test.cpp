@@ -12,7 +12,7 @@
 
 #include "archiveBytes.h"
 #include "core/theLang.h"
-#include "gx/gx_record.h"
+#include "ui/recordStrips.h"
 #include "ui/testFont.h"
 #include "ui/fonts.h"
 
@@ -197,39 +197,8 @@ TEST(FontLines, TextsOf2048CharactersAreNotBroken)
 
 // ---------------------------------------------------------------- drawing
 
-struct Vertex {
-    float x, y, z, s, t;
-    int rgba[4];
-};
-using Primitive = std::vector<Vertex>;
-
-// The strips the immediate layer sent while draw ran, read back from the GX
-// call log.
-std::vector<Primitive> recordStrips(const std::function<void()>& draw)
-{
-    GXHostSetRasterize(false);
-    GXHostRecord(true);
-    draw();
-    GXHostRecord(false);
-    GXHostSetRasterize(true);
-    std::vector<Primitive> prims;
-    for (const std::string& l : GXHostCallLog()) {
-        int type = 0;
-        Vertex v{};
-        if (std::sscanf(l.c_str(), "GXBegin(%d", &type) == 1) {
-            EXPECT_EQ(type, 0x98);
-            prims.emplace_back();
-        } else if (std::sscanf(l.c_str(), "GXPosition3f32(%f, %f, %f)", &v.x, &v.y, &v.z) == 3) {
-            prims.back().push_back(v);
-        } else if (l.rfind("GXColor4u8(", 0) == 0) {
-            int* c = prims.back().back().rgba;
-            std::sscanf(l.c_str(), "GXColor4u8(%d, %d, %d, %d)", &c[0], &c[1], &c[2], &c[3]);
-        } else if (l.rfind("GXTexCoord2f32(", 0) == 0) {
-            std::sscanf(l.c_str(), "GXTexCoord2f32(%f, %f)", &prims.back().back().s, &prims.back().back().t);
-        }
-    }
-    return prims;
-}
+using Vertex = StripVertex;
+using Primitive = Strip;
 
 void expectCorners(const Primitive& p, float left, float right, float top, float bottom, float dl, float dr,
                    const char* what)

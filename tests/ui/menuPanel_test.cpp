@@ -1,16 +1,19 @@
-// The hub's level panel as it is drawn and steered: the five-picture strip
-// around the selection, the black places where no picture is, the lock over
-// a closed level, the question marks in place of its counts, the glide of
-// the strip while the selection moves, the stick's repeat, and a level list
-// shorter than the pictures loaded.
+// What the menu draws around its pages, read back from the rectangles and
+// glyphs it sends. The hub's level panel: the five-picture strip around the
+// selection, the black places where no picture is, the lock over a closed
+// level, the question marks in place of its counts, the glide of the strip
+// while the selection moves, the stick's repeat, a level list shorter than
+// the pictures loaded. The cloud background's fade and drift, the pause
+// menu's count row, the statistics page, and how the panel and the
+// statistics pages open.
 #include "ui/menu.h"
 
 #include "core/SRP.h"
-#include "core/theLang.h"
 #include "game/LevelList.h"
-#include "gx/gx_record.h"
+#include "menuPad.h"
 #include "platform/demo_mw.h"
 #include "platform/pad_gcn.h"
+#include "recordStrips.h"
 #include "render/DrawContext.h"
 #include "render/gcn/backend.h"
 #include "sound/SoundDevice.h"
@@ -19,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,50 +39,27 @@ struct Quad {
     bool isRect() const { return s == 0.0f && t == 0.0f && s1 == 1.0f; }
 };
 
-// The four-vertex strips among the recorded calls.
-std::vector<Quad> quadsOf(const std::vector<std::string>& log)
+// The four-vertex strips a draw sends, as quads.
+std::vector<Quad> record(const std::function<void()>& draw)
 {
     std::vector<Quad> quads;
-    std::vector<float> px, py, ts, tt;
-    std::vector<int> colour;
-    auto flush = [&] {
-        if (px.size() == 4 && ts.size() == 4 && colour.size() >= 4) {
-            Quad q;
-            q.x = px[0];
-            q.y = py[0];
-            q.w = px[1] - px[0];
-            q.h = py[2] - py[0];
-            q.r = colour[0];
-            q.g = colour[1];
-            q.b = colour[2];
-            q.a = colour[3];
-            q.s = ts[0];
-            q.t = tt[0];
-            q.s1 = ts[1];
-            quads.push_back(q);
-        }
-        px.clear();
-        py.clear();
-        ts.clear();
-        tt.clear();
-        colour.clear();
-    };
-    for (const std::string& line : log) {
-        float x, y, z;
-        int r, g, b, a;
-        if (line.rfind("GXBegin", 0) == 0) {
-            flush();
-        } else if (std::sscanf(line.c_str(), "GXPosition3f32(%f, %f, %f)", &x, &y, &z) == 3) {
-            px.push_back(x);
-            py.push_back(y);
-        } else if (std::sscanf(line.c_str(), "GXTexCoord2f32(%f, %f)", &x, &y) == 2) {
-            ts.push_back(x);
-            tt.push_back(y);
-        } else if (std::sscanf(line.c_str(), "GXColor4u8(%d, %d, %d, %d)", &r, &g, &b, &a) == 4 && colour.empty()) {
-            colour = {r, g, b, a};
-        }
+    for (const Strip& strip : recordStrips(draw)) {
+        if (strip.size() != 4)
+            continue;
+        Quad q;
+        q.x = strip[0].x;
+        q.y = strip[0].y;
+        q.w = strip[1].x - strip[0].x;
+        q.h = strip[2].y - strip[0].y;
+        q.r = strip[0].rgba[0];
+        q.g = strip[0].rgba[1];
+        q.b = strip[0].rgba[2];
+        q.a = strip[0].rgba[3];
+        q.s = strip[0].s;
+        q.t = strip[0].t;
+        q.s1 = strip[1].s;
+        quads.push_back(q);
     }
-    flush();
     return quads;
 }
 
@@ -102,13 +82,7 @@ class LevelPanel : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The entries' texts as the menu's other tests give them: the tag in
-        // capitals.
-        const char* const tags[][2] = {
-            {"accept", "ACCEPT"}, {"next_level", "NEXT_LEVEL"}, {"replay", "REPLAY"}, {"back_to_hub", "BACK_TO_HUB"}};
-        for (const auto& tag : tags)
-            if (!theLang.hasTag(tag[0]))
-                theLang.table.add(tag[0], eStringW(tag[1]));
+        addCapitalTags();
         DEMOInitCW(nullptr);
         drawInit();
         dc = new eDrawContext;
@@ -152,17 +126,6 @@ protected:
             new eCheckerboard(8, 8, 4, 4, eBitmap::RGBA8, 0xFFFFFFFFu, 0xFF0000FFu)));
     }
 
-    // The quads that draw sends, not rasterised.
-    template <class Draw>
-    static std::vector<Quad> record(Draw draw)
-    {
-        GXHostSetRasterize(false);
-        GXHostRecord(true);
-        draw();
-        GXHostRecord(false);
-        GXHostSetRasterize(true);
-        return quadsOf(GXHostCallLog());
-    }
     // The same with every level open.
     void buildOpen(int levels, int pictures)
     {
