@@ -9,6 +9,7 @@
 #include "platform/pad_gcn.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
+#include "ui/question.h"
 
 #include "effects/FSOp.h"
 #include "render/Bitmap.h"
@@ -337,7 +338,7 @@ void eMenu::stepBack(eMenuContext& entry, bool reporting, int reportId, bool& cl
     if (entry.savedPage) {
         // Backing out of a question gives the answer its first line names.
         const eQuestionAnswer answer = page->items.count ? eQuestionAnswer(page->items[0]->id) : 0u;
-        entry.savedPage->processAnswer(answer & 0xFFF00u);
+        entry.savedPage->processAnswer(answer & ANSWER_MASK);
         discardQuestion(entry);
         return;
     }
@@ -416,6 +417,7 @@ void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, b
         }
         eMenuItemGroup* question = runner->getQuestion();
         if (question && !entry->savedPage) {
+            readButtons(question);
             entry->savedPage = entry->current;
             entry->current = question;
             question->emitter = getSoundEmitter();
@@ -522,7 +524,7 @@ void eMenu::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, b
     if (accept && !acceptLatch && active && page->isSelectable(page->selection)) {
         if (entry->savedPage) {
             playSample(SAMPLE_ENTER);
-            entry->savedPage->processAnswer(eQuestionAnswer(page->items[page->selection]->id) & 0xFFF00u);
+            entry->savedPage->processAnswer(eQuestionAnswer(page->items[page->selection]->id) & ANSWER_MASK);
             discardQuestion(*entry);
         } else {
             eMenuItemGroup* before = page;

@@ -32,6 +32,7 @@
 #include "script/code.h"
 #include "ui/fonts.h"
 #include "ui/hudBitmaps.h"
+#include "ui/menuImages.h"
 #include "vi/vi.h"
 
 #include <cstdlib>
@@ -181,8 +182,9 @@ namespace {
 
 // Two levels on a disc of the test's own: "alpha" (level 1) and "beta"
 // (level 2, its scene marked compiled), each with its picture, misc.ini and
-// a start point, the shared bar, logo, hero and interface scripts and the
-// occluder list. The file service records what each level's stream holds.
+// a start point, the shared bar, logo, hero and interface scripts, the
+// menu's pictures and the occluder list. The file service records what each
+// level's stream holds.
 class LevelDisc : public testing::Test {
 protected:
     void SetUp() override
@@ -204,6 +206,7 @@ protected:
         disc.write("characters/pim/scripts/hero.def", std::string("actor Hero\n{\n}\n"));
         disc.write("scripts/userinterface.def", std::string("actor UserInterface\n{\n    gadget eUI ui\n}\n"));
         ASSERT_TRUE(saveHudBitmaps());
+        ASSERT_TRUE(saveMenuImages(false));
         disc.write("objects/px_simple_occ.txt", std::string("// no simple occluders here\n"));
         for (const char* tag : {"accept", "next_level", "replay", "back_to_hub", "loading_in_progress", "level_2"})
             if (!theLang.hasTag(eString(tag)))
@@ -293,14 +296,23 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                                      "/misc/skarb.ar = ../output/misc/skarb.ar\n"
                                      "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
                                      "/misc/zegar.ar = ../output/misc/zegar.ar\n";
+    // The menu's compiled pictures, which every level's menu loads.
+    std::string menuImages;
+    for (const char* image : kMenuImages) {
+        std::string name = "menu/compiled/" + std::string(*convertPathToName(image)) + ".em";
+        std::string file = name;
+        for (char& c : file)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        menuImages += name + " = ../output/" + file + "\n";
+    }
     EXPECT_EQ(list("alpha"), "# alpha: the files the loader opened, in order\n"
                              "build/gcn/tex/levels/alpha/loading_bmp.eb = ../output/build/gcn/tex/levels/alpha/loading_bmp.eb\n"
                              "build/gcn/tex/misc/powerBars/loading_bar_tga.eb = ../output/build/gcn/tex/misc/powerbars/loading_bar_tga.eb\n"
                              "levels/alpha/misc.ini = ../output/levels/alpha/misc.ini\n"
                              "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                              "build/gcn/alpha.ar = ../output/build/gcn/alpha.ar\n"
-                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
-                             "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
+                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n" +
+                             menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                              kHudArchives +
                              "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
                              "[en]\n");
@@ -311,8 +323,8 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                             "levels/beta/misc.ini = ../output/levels/beta/misc.ini\n"
                             "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                             "build/gcn/beta.ar = ../output/build/gcn/beta.ar\n"
-                            "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
-                            "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
+                            "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n" +
+                            menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                             kHudArchives +
                             "[en]\n");
 

@@ -1,7 +1,7 @@
 // The application's menu pages on screen, as the menu node draws them in its
 // overlay: the sample disc's English texts in the built-in font, the entries
-// glided into place, the selected one on the white bar; against the reviewed
-// pictures.
+// glided into place, the selected one in white (a menu without its media has
+// no select bar); against the reviewed pictures.
 #include "core/theLang.h"
 #include "game/LevelList.h"
 #include "game/pim2main.h"

@@ -125,6 +125,30 @@ struct Page {
     }
 };
 
+// A page with one entry and a question over it: the question's line (its id
+// what backing out answers; never under the cursor), then one answer item
+// per word.
+struct AskingPage {
+    eMenuItem line, entry;
+    std::vector<eMenuItem> answers;
+    WatchedPage question, page;
+    AskingPage(int questionId, std::initializer_list<int> words) : answers(words.size())
+    {
+        line.set(eStringW("sure?"), questionId, nullptr);
+        line.enabled = false;
+        question.addItem(&line);
+        size_t i = 0;
+        for (int word : words) {
+            answers[i].set(eStringW("answer"), word, nullptr);
+            question.addItem(&answers[i++]);
+        }
+        question.parent = &page;
+        question.backId = eMenuItemGroup::QUESTION_BACK_ID;
+        entry.set(eStringW("entry"), 0, nullptr);
+        page.addItem(&entry);
+    }
+};
+
 } // namespace
 
 TEST_F(MenuNavigation, StartOpensAndClosesAndAHeldStartDoesNotReopen)
@@ -284,19 +308,9 @@ TEST_F(MenuNavigation, AQuestionAnswersThePageBelowIt)
 {
     // The question: its line (id 0x1000: what backing out answers), "yes"
     // on button A (word 0x100) and "no" (word 0x2FF: no button).
-    eMenuItem line, yes, no, entry;
-    WatchedPage question, page;
-    line.set(eStringW("sure?"), 0x1000, nullptr);
-    line.enabled = false;
-    yes.set(eStringW("yes"), 0x100 | A, nullptr);
-    no.set(eStringW("no"), 0x2FF, nullptr);
-    question.addItem(&line);
-    question.addItem(&yes);
-    question.addItem(&no);
-    question.parent = &page;
-    question.backId = eMenuItemGroup::QUESTION_BACK_ID;
-    entry.set(eStringW("entry"), 0, nullptr);
-    page.addItem(&entry);
+    AskingPage asking(0x1000, {0x100 | A, 0x2FF});
+    WatchedPage& question = asking.question;
+    WatchedPage& page = asking.page;
     openOn(page);
 
     struct Case {
@@ -325,4 +339,230 @@ TEST_F(MenuNavigation, AQuestionAnswersThePageBelowIt)
         EXPECT_TRUE(menu->isActive());
         EXPECT_EQ(listener.calls, c.events);
     }
+}
+
+namespace {
+
+// A page whose exit, close request and movement a test sets.
+class RulingPage : public WatchedPage {
+public:
+    bool exitAllowed = true;
+    int preupdateResult = 0;
+    bool exitEnabled() override { return exitAllowed; }
+    int preupdate(float) override { return preupdateResult; }
+};
+
+// A listener that may say no to the menu's opening.
+class VetoingListener : public RecordingListener {
+public:
+    int answer = 1;
+    int menuCallback(int code) override
+    {
+        RecordingListener::menuCallback(code);
+        return answer;
+    }
+};
+
+} // namespace
+
+// Opening asks the listener; the unplugged pad counts as the menu buttons
+// pressed; the latch holds a Start that was down before; a page may forbid
+// leaving it and may ask the menu to close.
+TEST_F(MenuNavigation, OpensAndClosesAsTheListenerPadLatchAndPageAllow)
+{
+    enum Step { FREE, START_DOWN, UNPLUG, PLUG, B_DOWN };
+    struct Case {
+        const char* name;
+        int answer;            // the listener's answer to the opening
+        bool latch;            // the menu-button latch set before the first frame
+        bool exitAllowed;      // the page's exitEnabled
+        int preupdateResult;   // 1: the page asks to close
+        std::vector<Step> steps;
+        std::vector<bool> openAfter;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        {"Start opens, Start again closes", 1, false, true, 0, {START_DOWN, FREE, START_DOWN},
+         {true, true, false}, {kOpen, kClose}},
+        {"the listener's veto keeps it shut", 0, false, true, 0, {START_DOWN, FREE, START_DOWN},
+         {false, false, false}, {kOpen, kOpen}},
+        {"an unplugged pad opens it and holds it", 1, false, true, 0, {UNPLUG, UNPLUG, PLUG, UNPLUG},
+         {true, true, true, false}, {kOpen, kClose}},
+        {"the latch ignores Start until it is released", 1, true, true, 0, {START_DOWN, START_DOWN, FREE, START_DOWN},
+         {false, false, false, true}, {kOpen}},
+        {"a page without exit stays on Start and B", 1, false, false, 0, {START_DOWN, FREE, START_DOWN, FREE, B_DOWN},
+         {true, true, true, true, true}, {kOpen}},
+        {"a page's close request closes it at the next update", 1, false, true, 1, {START_DOWN, FREE, FREE},
+         {true, false, false}, {kOpen, kClose}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VetoingListener vetoing;
+        vetoing.answer = c.answer;
+        Page p(2);
+        RulingPage page;
+        for (eMenuItem& item : p.items)
+            page.addItem(&item);
+        page.exitAllowed = c.exitAllowed;
+        page.preupdateResult = c.preupdateResult;
+        menu = new eMenu(&vetoing, false, false);
+        menu->setItemGroup(1, &page, false, false);
+        frame();
+        menu->menuButtonLatch = c.latch;
+        std::vector<bool> open;
+        testing::internal::CaptureStdout();
+        for (Step s : c.steps) {
+            if (s == UNPLUG || s == PLUG)
+                eInputManager::_IsUnplugged = s == UNPLUG;
+            frame(s == START_DOWN ? std::initializer_list<int>{START}
+                                  : s == B_DOWN ? std::initializer_list<int>{B} : std::initializer_list<int>{});
+            open.push_back(menu->isActive());
+        }
+        const std::string said = testing::internal::GetCapturedStdout();
+        eInputManager::_IsUnplugged = false;
+        EXPECT_EQ(open, c.openAfter);
+        EXPECT_EQ(vetoing.calls, c.events);
+        EXPECT_EQ(said.find("forceBreak") != std::string::npos, c.preupdateResult == 1) << said;
+        menu = nullptr;
+    }
+}
+
+// The move sample on each cursor step, the enter sample on entering a page
+// and on a back step, the appear sample when the menu opens; closing plays
+// nothing, and a cursor with nowhere to go is silent.
+TEST_F(MenuNavigation, SoundsPlayWhereTheMenuActs)
+{
+    struct Case {
+        const char* name;
+        bool oneSelectable;
+        std::vector<int> presses; // after the menu opened
+        std::vector<std::string> played;
+    };
+    const Case cases[] = {
+        {"opening", false, {}, {"mnu_app.wav"}},
+        {"a cursor step", false, {DOWN}, {"mnu_app.wav", "mnu_move.wav"}},
+        {"nowhere to go", true, {DOWN, UP}, {"mnu_app.wav"}},
+        {"into a page and back", false, {A, B}, {"mnu_app.wav", "mnu_entr.wav", "mnu_entr.wav"}},
+        {"closing", false, {START}, {"mnu_app.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eMenuItem open, other, inner;
+        WatchedPage mainPage, sub;
+        open.set(eStringW("sub"), 10, &sub);
+        other.enabled = !c.oneSelectable;
+        mainPage.addItem(&open);
+        mainPage.addItem(&other);
+        sub.addItem(&inner);
+        sub.parent = &mainPage;
+        menu = new eMenu(&listener, false, false);
+        const char* const names[4] = {"mnu_move.wav", "mnu_entr.wav", "mnu_app.wav", "mnu_cheat.wav"};
+        for (int i = 0; i < 4; i++)
+            menu->samples[i] = createSmpl(names[i], false, false);
+        menu->setItemGroup(1, &mainPage, false, false);
+        frame();
+        soundCalls.clear();
+        press({START});
+        for (int b : c.presses)
+            press({b});
+        std::vector<std::string> played;
+        for (const eSoundCall& call : soundCalls)
+            if (call.kind == eSoundCall::PLAY) {
+                played.push_back(*call.sample);
+                EXPECT_EQ(call.emitter, menu->getSoundEmitter());
+            }
+        EXPECT_EQ(played, c.played);
+        menu = nullptr;
+    }
+}
+
+// Backing out of a sub-page puts the parent's cursor on the entry that
+// opened it; when none did, on the first entry if it is selectable, else on
+// the last selectable one.
+TEST_F(MenuNavigation, BackLandsOnTheOpenerElseFirstElseLastSelectable)
+{
+    struct Case {
+        const char* name;
+        int opener;        // index of the parent's entry leading to sub; -1 none
+        bool firstEnabled; // the parent's first entry
+        int landing;
+    };
+    const Case cases[] = {
+        {"on the opener", 2, true, 2},
+        {"no opener: the first entry", -1, true, 0},
+        {"no opener, first not selectable: the last selectable", -1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page parent(4);
+        parent.items[0].enabled = c.firstEnabled;
+        parent.items[3].shown = false;
+        WatchedPage sub;
+        eMenuItem inner;
+        sub.addItem(&inner);
+        sub.parent = &parent.page;
+        if (c.opener >= 0)
+            parent.items[size_t(c.opener)].page = &sub;
+        openOn(parent.page);
+        // A sub-page shown without an opener is the root of another entry.
+        menu->pages[1].current = &sub;
+        parent.page.selection = 1;
+        press({B});
+        EXPECT_EQ(current(), &parent.page);
+        EXPECT_EQ(parent.page.selection, c.landing);
+        EXPECT_EQ(parent.page.enters, 1);
+        menu = nullptr;
+    }
+}
+
+// Backing out of a question (the unplugged pad counts as the menu buttons,
+// which step back) answers with the question's own id masked with 0xFFF00
+// and reports the question's back id; a question left on a menu that closed
+// is taken down at the next update.
+TEST_F(MenuNavigation, QuestionBackOutAndDiscard)
+{
+    AskingPage asking(0x1000 | 0xFF, {0x4000 | 0xFF});
+    WatchedPage& question = asking.question;
+    WatchedPage& page = asking.page;
+    openOn(page);
+
+    testing::internal::CaptureStdout();
+    page.question = &question;
+    frame();
+    ASSERT_EQ(current(), &question);
+    eInputManager::_IsUnplugged = true;
+    frame();
+    eInputManager::_IsUnplugged = false;
+    EXPECT_EQ(page.answers, std::vector<eQuestionAnswer>{0x1000});
+    EXPECT_EQ(listener.calls, std::vector<int>{eMenuItemGroup::QUESTION_BACK_ID});
+    EXPECT_EQ(current(), &page);
+    EXPECT_TRUE(menu->isActive());
+
+    page.question = &question;
+    frame();
+    ASSERT_EQ(current(), &question);
+    menu->setActive(false);
+    page.question = nullptr;
+    frame();
+    EXPECT_EQ(current(), &page) << "taken down while the menu is shut";
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ATTACHING question\neMenuContext::discardQuestion()\n"
+                    "ATTACHING question\neMenuContext::discardQuestion()\n");
+}
+
+// When a question is put up, its answers read their buttons: an answer on a
+// button held at that moment is marked, the others are not.
+TEST_F(MenuNavigation, AttachingAQuestionReadsItsAnswerButtons)
+{
+    AskingPage asking(0x200 | 0xFF, {0x200 | B, 0x100 | A});
+    const eMenuItem& onB = asking.answers[0];
+    const eMenuItem& onA = asking.answers[1];
+    openOn(asking.page);
+    asking.page.question = &asking.question;
+    testing::internal::CaptureStdout();
+    frame({B});
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(current(), &asking.question);
+    EXPECT_EQ(unsigned(onB.id), 0x200u | B | 0x100000u);
+    EXPECT_EQ(unsigned(onA.id), 0x100u | A);
 }
