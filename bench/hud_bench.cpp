@@ -8,6 +8,7 @@
 // 1 − cos curve, five counter texts and three bars of three quads, ending
 // with ImGui::Render, which gathers the draw data.
 #include "benchFrame.h"
+#include "imguiScreen.h"
 #include "core/Archive.h"
 #include "core/messages.h"
 #include "render/Bitmap.h"
@@ -189,19 +190,7 @@ BENCHMARK(BM_EngineHudFrame);
 // The same content through Dear ImGui's draw list.
 class ImGuiHud {
 public:
-    ImGuiHud()
-    {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(640.0f, 448.0f);
-        io.DeltaTime = 1.0f / 30.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(1)));
-    }
-    ~ImGuiHud() { ImGui::DestroyContext(); }
+    ImGuiScreen screen{1.0f / 30.0f};
 
     void step()
     {

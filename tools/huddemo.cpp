@@ -11,18 +11,13 @@
 // overlay from the disc's binoculars.ar, shown at frame 60 and hidden at
 // frame 120 (zooming in, stopped at the end, zooming out, stopped at the
 // start).
-#include "ai/ai_PKG.h"
-#include "effects/particle_pkg.h"
-#include "gadgets/mGadgets.h"
-#include "game/GameAutoreg.h"
+#include "demoRun.h"
 #include "game/camera/Binoculars.h"
 #include "game/pim2main.h"
 #include "host/host.h"
-#include "platform/gcn_starter.h"
 #include "scene/Scene.h"
 #include "ui/CinemaMode.h"
 #include "ui/TorpedoMode.h"
-#include "vi/vi.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -40,14 +35,7 @@ int frame = 0;
 // Writes the frame just presented as OUT/<frame>_<what>.png.
 void snapshot(const char* what)
 {
-    std::vector<u8> rgb;
-    u32 w = 0, h = 0;
-    if (!VIHostCapture(rgb, w, h))
-        return;
-    char name[96];
-    std::snprintf(name, sizeof name, "%05d_%s.png", frame, what);
-    if (!hostWritePng((outDir / name).string(), w, h, rgb.data()))
-        std::exit(1);
+    writeFramePicture(outDir, frame, what);
 }
 
 void event(const char* what, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -71,10 +59,7 @@ public:
 
 eApplication* makeDemo()
 {
-    gameRegistration();
-    aiRegistration();
-    particleRegistration();
-    mGadgetsRegistration();
+    registerGameClasses();
     return new DemoGamelet;
 }
 
@@ -222,16 +207,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "huddemo: FRAMES must be a positive number\n");
         return 1;
     }
-    std::vector<std::string> args = {"huddemo", "--disc", argv[1], "-loglogac"};
-    std::vector<char*> ptrs;
-    for (std::string& a : args)
-        ptrs.push_back(a.data());
-    ptrs.push_back(nullptr);
-    int n = int(args.size());
-    char** v = ptrs.data();
-    hostTakeFlags(n, v);
-    hostStart();
-    eApplication* app = startUp(n, v, &makeDemo);
+    eApplication* app = startDemo({"huddemo", "--disc", argv[1], "-loglogac"}, &makeDemo);
     auto* demo = static_cast<DemoGamelet*>(app);
     Watch watch;
     for (frame = 1; frame <= frames; ++frame) {

@@ -186,12 +186,7 @@ int main(int argc, char** argv)
     const std::string out = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    const struct {
-        const char* file;
-        Image image;
-        const char* format;
-        const char* name;
-    } pictures[] = {
+    const std::vector<ListedPicture> pictures = {
         {"loading_demo.png", paint(512, 256, dusk), "CMPR", "levels/demo/loading.bmp"},
         {"loading_hub.png", paint(256, 256, paving), "CMPR", "levels/hub/loading.bmp"},
         {"loading_probe.png", paint(256, 256, rings), "CMPR", "levels/probe/loading.bmp"},
@@ -202,18 +197,9 @@ int main(int argc, char** argv)
         {"small_logo.png", badge(), "RGBA8", "misc/demo/pim_small_logo.tga"},
         {"legal_lines.png", paint(512, 256, legalLines), "PAL8_RGBX8", "misc/legal/legal_lines_usa.bmp"},
     };
-    std::ofstream list(out + "/loadart.txt");
-    for (const auto& p : pictures) {
-        std::string error;
-        if (!writePng(out + "/" + p.file, p.image, error)) {
-            std::fprintf(stderr, "loadart: %s\n", error.c_str());
-            return 1;
-        }
-        list << p.file << ' ' << p.format << ' ' << p.name << '\n';
-    }
-    list.close();
-    if (!list) {
-        std::fprintf(stderr, "loadart: %s/loadart.txt was not written\n", out.c_str());
+    std::string error;
+    if (!writePictureList(out, "loadart.txt", pictures, error)) {
+        std::fprintf(stderr, "loadart: %s\n", error.c_str());
         return 1;
     }
     return 0;

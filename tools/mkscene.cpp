@@ -1013,6 +1013,17 @@ bool saveScreenOverlays(eScene* square)
     return save("build/gcn/binoculars.ar", root);
 }
 
+// On the square the hub's panel actor (scripts/hubPanel.def), which opens the
+// menu's level panel after a while and then ends the level on its
+// statistics page.
+void hubPanelActor(eScene* square)
+{
+    auto* panel = new Actor("hubPanel");
+    square->attachChild(panel, -1);
+    panel->setScriptName("scripts/hubPanel.def");
+    panel->resume();
+}
+
 } // namespace
 
 // Keyed controllers for the level load's passes, with nothing drawn: a
@@ -1102,6 +1113,7 @@ bool saveSquare()
     start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 220, 0), 1.0f));
     if (!saveScreenOverlays(scene))
         return false;
+    hubPanelActor(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

@@ -69,13 +69,6 @@ void eyepieces(float x, float y, float* c)
     c[3] = std::fmin(std::fmax((d - r) / 4.0f, 0.0f), 1.0f);
 }
 
-struct Picture {
-    const char* file;
-    const char* format;
-    const char* name;
-    Image image;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,22 +79,13 @@ int main(int argc, char** argv)
     }
     const std::string out = argv[1];
     std::filesystem::create_directories(out);
-    const Picture pictures[] = {
-        {"torpeda_mode.png", "PAL8_RGBA8", "misc/torpeda_mode.tga", paint(128, 128, periscope)},
-        {"binoculars.png", "PAL8_RGBA8", "misc/binoculars.tga", paint(256, 128, eyepieces)},
+    const std::vector<ListedPicture> pictures = {
+        {"torpeda_mode.png", paint(128, 128, periscope), "PAL8_RGBA8", "misc/torpeda_mode.tga"},
+        {"binoculars.png", paint(256, 128, eyepieces), "PAL8_RGBA8", "misc/binoculars.tga"},
     };
-    std::ofstream list(out + "/screenart.txt");
-    for (const Picture& p : pictures) {
-        std::string error;
-        if (!writePng(out + "/" + p.file, p.image, error)) {
-            std::fprintf(stderr, "screenart: %s\n", error.c_str());
-            return 1;
-        }
-        list << p.file << ' ' << p.format << ' ' << p.name << '\n';
-    }
-    list.close();
-    if (!list) {
-        std::fprintf(stderr, "screenart: %s/screenart.txt was not written\n", out.c_str());
+    std::string error;
+    if (!writePictureList(out, "screenart.txt", pictures, error)) {
+        std::fprintf(stderr, "screenart: %s\n", error.c_str());
         return 1;
     }
     return 0;

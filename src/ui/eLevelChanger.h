@@ -1,7 +1,7 @@
 // eLevelChanger: the scripts' way to move between levels. It keeps nothing
 // of its own and forwards each request to the application object as a
-// message; the application carries it out after the frame. Only the level
-// by index is asked for yet.
+// message; the application carries it out after the frame. Asked for yet:
+// a level by index, the hub's level panel and a level's statistics page.
 #pragma once
 
 #include "script/Gadget.h"

@@ -27,7 +27,9 @@ TEST(DiscTexts, EveryLanguageHoldsTheShellsTags)
         "gcn_checking", "gcn_formatting", "gcn_file_corrupted", "gcn_boot_no_room", "gcn_save_no_card",
         "gcn_save_unformated", "gcn_save_no_room", "gcn_load_no_format", "gcn_load_no_card",
         "save_no_space_accept_overwrite", "gcn_saving", "gcn_loading", "gcn_wrong_device", "gcn_card_damaged",
-        "save_succes"};
+        "save_succes",
+        // The answers a question page can offer.
+        "delete", "format", "skip_loading", "skip_saving", "retry", "manage_card"};
     // A title and a short title for every level of the list.
     for (int n = 1; n <= list.levels.count; ++n) {
         tags.push_back("level_" + std::to_string(n));

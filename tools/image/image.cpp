@@ -128,3 +128,20 @@ bool writePng(const std::string& path, const Image& image, std::string& error)
     }
     return true;
 }
+
+bool writePictureList(const std::string& out, const std::string& listName, const std::vector<ListedPicture>& pictures,
+                      std::string& error)
+{
+    std::ofstream list(out + "/" + listName);
+    for (const ListedPicture& p : pictures) {
+        if (!writePng(out + "/" + p.file, p.image, error))
+            return false;
+        list << p.file << ' ' << p.format << ' ' << p.name << '\n';
+    }
+    list.close();
+    if (!list) {
+        error = out + "/" + listName + " was not written";
+        return false;
+    }
+    return true;
+}
