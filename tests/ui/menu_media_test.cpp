@@ -11,6 +11,7 @@
 #include "core/theLang.h"
 #include "game/LevelList.h"
 #include "menuImages.h"
+#include "menuPad.h"
 #include "render/Bitmap.h"
 #include "render/Material.h"
 #include "render/Texture.h"
@@ -23,19 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The texts as the menu's other tests give them: the tag in capitals.
-void addMenuTags()
-{
-    for (const char* tag : {"accept", "next_level", "replay", "back_to_hub"}) {
-        if (theLang.hasTag(tag))
-            continue;
-        std::string upper(tag);
-        for (char& c : upper)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        theLang.table.add(tag, eStringW(upper.c_str()));
-    }
-}
 
 // A file's name on the disc: the disc layer lower-cases it.
 std::string discName(std::string name)
@@ -133,7 +121,7 @@ TEST(MenuImages, AFileHoldingNoMaterialIsFatal)
 // tile and the lock, and offers the accept item on the panel.
 TEST(MenuImages, MenuLoadsItsMediaAndAHubItsPanel)
 {
-    addMenuTags();
+    addCapitalTags();
     DiscFolder disc("menuimages");
     ASSERT_TRUE(saveMenuImages(true));
     struct Case {

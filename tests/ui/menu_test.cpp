@@ -7,6 +7,7 @@
 #include "classRecord.h"
 #include "core/discFolder.h"
 #include "menuImages.h"
+#include "menuPad.h"
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
@@ -23,30 +24,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kMenuTags[] = {"accept", "next_level", "replay", "back_to_hub"};
-
-// Each tag's text is the tag in capitals, so a test sees which tag a text
-// came from.
-void addMenuTags()
-{
-    for (const char* tag : kMenuTags) {
-        if (theLang.hasTag(tag))
-            continue;
-        std::string upper(tag);
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        theLang.table.add(tag, eStringW(upper.c_str()));
-    }
-}
-
-std::string narrow(const eStringW& s)
-{
-    std::string out;
-    for (int i = 0; i < s.length(); i++)
-        out += static_cast<char>((*s)[i]);
-    return out;
-}
 
 // Writes down every event and answers with a set value.
 class RecordingListener : public eMenuListener {
@@ -65,7 +42,7 @@ class Menu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        addMenuTags();
+        addCapitalTags();
         // A menu built with its media reads its compiled images.
         ASSERT_TRUE(saveMenuImages(false));
     }
