@@ -967,13 +967,17 @@ void jumpingCourse(eGroup* world)
     ledge->attachChild(edge, -1);
     ledge->play(ledge->getAnimByName("bob"), 0, 0);
 
-    // The trunk: a low drum the hero walks onto; its script hands it to him.
+    // The trunk: a low block, 12 high, the hero walks onto; standing on its
+    // top, a mesh of the trunk's actor, tells the actor he stepped onto it,
+    // and its script hands it to him.
     auto* trunk = new Actor("springTrunk");
     world->attachChild(trunk, -1);
     trunk->local = trunk->setWorld(eSRP(kIdentity, ePoint3(-280, -22, -30), 1.0f));
     trunk->setScriptName("scripts/springTrunk.def");
     trunk->resume();
     mesh("springTrunkBody", trunk, meshbuild::column(15, 12, 1), "levels/demo/brick.tga");
+    mesh("springTrunkTop", place("springTrunkTopPlace", trunk, ePoint3(0, 0, 12)), meshbuild::floor(30, 30, 1),
+         "levels/demo/brick.tga");
 }
 
 // The screen overlays: the binoculars mask the camera's first-person view

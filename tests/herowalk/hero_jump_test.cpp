@@ -8,8 +8,11 @@ namespace {
 
 const padrun::Stage kStages[] = {
     {520, "walking away from the start, the camera behind him"},
-    {760, "in the air, arms and legs out in the fall track"},
-    {830, "arms thrown up, off the ground"},
+    {660, "in the air, jumping onto the crate"},
+    {730, "hanging from the EARWALK ceiling above the crate"},
+    {795, "hanging from the moving ledge"},
+    {866, "flown off the spring trunk towards the pit"},
+    {940, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)
