@@ -48,12 +48,6 @@ GXState::GXState()
     }
 }
 
-GXState& gxState()
-{
-    static GXState state;
-    return state;
-}
-
 GXFrame& gxFrameRaw()
 {
     static GXFrame frame;

@@ -114,7 +114,13 @@ struct GXState {
     GXState();
 };
 
-GXState& gxState();
+// Inline, as every GX call reaches it: a call per state write showed in the
+// immediate-mode drawing's profile.
+inline GXState& gxState()
+{
+    static GXState state;
+    return state;
+}
 
 // Embedded frame buffer: colour as r | g << 8 | b << 16 | a << 24, each
 // channel already reduced to what the pixel format keeps; depth in the low

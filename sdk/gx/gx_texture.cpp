@@ -444,10 +444,12 @@ void GXLoadTlut(const GXTlutObj* tlut_obj, u32 tlut_name)
     if (tlut_name >= GX_MAX_TLUT)
         return;
     GXState& s = gxState();
-    u32 n = std::min<u32>(tlut_obj->entries, 256);
-    std::memset(s.tlut[tlut_name], 0, sizeof s.tlut[tlut_name]);
-    if (tlut_obj->table)
-        std::memcpy(s.tlut[tlut_name], tlut_obj->table, n * 2);
+    // The entries given, then zeros: each byte of the table written once.
+    const u32 n = tlut_obj->table ? std::min<u32>(tlut_obj->entries, 256) : 0;
+    u16* table = s.tlut[tlut_name];
+    if (n)
+        std::memcpy(table, tlut_obj->table, n * 2);
+    std::fill(table + n, table + 256, u16(0));
     s.tlutFmt[tlut_name] = tlut_obj->format;
 }
 

@@ -1,6 +1,7 @@
 // Vertex descriptions, formats and arrays; the vertex stream between GXBegin
 // and the primitive's last vertex; display lists, which record the same
 // stream. A complete primitive goes to the front end (gx_front.cpp).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -57,6 +58,33 @@ void finishPrimitive()
         frontPrimitive(s.prim, s.layout, s.raw.data(), s.done, !s.layout.indexed && gxTilesThreads() > 1);
 }
 
+// What the stream's layout was built from. Immediate-mode drawing describes
+// the same vertices again before every primitive: the layout is rebuilt only
+// when the description, or the format of an attribute it holds (whichever
+// vertex format is named), differs.
+struct LayoutInputs {
+    bool valid = false;
+    u8 desc[GX_VA_MAX_ATTR] = {};
+    GXVtxAttrFmtEntry attrFmt[GX_VA_MAX_ATTR];
+};
+
+LayoutInputs g_layoutInputs;
+
+bool layoutCurrent(u32 fmt, const Layout& l)
+{
+    const LayoutInputs& in = g_layoutInputs;
+    const GXState& st = gxState();
+    if (!in.valid || std::memcmp(in.desc, st.vtxDesc, sizeof in.desc) != 0)
+        return false;
+    for (u32 i = 0; i < l.count; ++i) {
+        const u32 a = l.attrs[i].attr;
+        const GXVtxAttrFmtEntry &was = in.attrFmt[a], &now = st.vtxFmt[fmt][a];
+        if (was.cnt != now.cnt || was.type != now.type || was.frac != now.frac)
+            return false;
+    }
+    return true;
+}
+
 void beginPrimitive(u32 prim, u32 fmt, u32 n)
 {
     Stream& s = g_s;
@@ -65,7 +93,14 @@ void beginPrimitive(u32 prim, u32 fmt, u32 n)
     s.nverts = n;
     s.done = 0;
     s.fill = 0;
-    buildLayout(s.fmt, s.layout);
+    if (!layoutCurrent(s.fmt, s.layout)) {
+        buildLayout(s.fmt, s.layout);
+        LayoutInputs& in = g_layoutInputs;
+        const GXState& st = gxState();
+        in.valid = true;
+        std::memcpy(in.desc, st.vtxDesc, sizeof in.desc);
+        std::copy(std::begin(st.vtxFmt[s.fmt]), std::end(st.vtxFmt[s.fmt]), std::begin(in.attrFmt));
+    }
     if (s.raw.size() < (size_t)n * s.layout.size)
         s.raw.resize((size_t)n * s.layout.size);
     s.vtx = s.raw.data();

@@ -12,6 +12,7 @@
 #include "ui/plasmaModyfier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,50 @@ constexpr int kKindIcons[E_MAX_ITEMS_TO_COLLECT] = {eUI::MEDALS, eUI::CRISTALS, 
 const ePoint3 kWhite(1.0f, 1.0f, 1.0f);
 const ePoint3 kBlack(0.0f, 0.0f, 0.0f);
 constexpr float kTextGrey = 0.9f;
+
+// The background's four layers of clouds.
+struct CloudLayer {
+    int material, clouds;
+    float seed, step, size, brightness, speed, alpha;
+};
+constexpr CloudLayer kCloudLayers[4] = {
+    {eMenu::CLOUD_1, 6, 137.3f, 15.7f, 0.19f, 0.4f, 0.025f, 1.0f},
+    {eMenu::CLOUD_2, 6, 37.3f, 35.7f, 0.185f, 0.34f, 0.0225f, 1.0f},
+    {eMenu::CLOUD_1, 5, 180.3f, 34.0f, 0.6f, 0.6f, 0.1f, 0.95f},
+    {eMenu::CLOUD_2, 4, 159.0f, 27.3f, 1.0f, 0.9f, 0.4f, 0.8f},
+};
+constexpr int kClouds = [] {
+    int n = 0;
+    for (const CloudLayer& layer : kCloudLayers)
+        n += layer.clouds;
+    return n;
+}();
+
+// A cloud of the background: everything but its drift is fixed by its layer
+// and number, so it is worked out once (the same float operations as per frame).
+struct Cloud {
+    int material;
+    float size, brightness, speed, y, start, alpha;
+};
+
+std::array<Cloud, kClouds> makeClouds()
+{
+    std::array<Cloud, kClouds> out{};
+    size_t n = 0;
+    for (const CloudLayer& layer : kCloudLayers)
+        for (int i = 0; i < layer.clouds; i++) {
+            const float a = layer.seed + layer.step * float(i);
+            const float v = float(i) * a, w = float(i + 1) * a;
+            out[n++] = {layer.material,
+                        layer.size * (1.0f + 0.002f * std::fmod(v, 200.0f)),
+                        layer.brightness * (1.0f + 0.001f * std::fmod(v, 50.0f)),
+                        layer.speed * (1.0f + 0.004f * std::fmod(v, 150.0f)),
+                        60.0f + std::fmod(130.0f * w, 120.0f),
+                        std::fmod(w, 1040.0f),
+                        layer.alpha};
+        }
+    return out;
+}
 
 // One rectangle in a material; nothing when the material is missing.
 void rect(eDrawContext* dc, eMaterial* material, float x, float y, float w, float h, const ePoint3& colour,
@@ -166,35 +211,20 @@ void eMenu::drawBackground(eDrawContext* dc)
     rect(dc, &blackMaterial, 0.0f, 384.0f, 640.0f, 64.0f, kBlack, 0.5f + 0.5f * f);
     rect(dc, &blackMaterial, 0.0f, 0.0f, 640.0f, 64.0f, kBlack, 0.5f + 0.5f * f);
 
-    struct CloudLayer {
-        int material, clouds;
-        float seed, step, size, brightness, speed, alpha;
-    };
-    static const CloudLayer layers[4] = {
-        {CLOUD_1, 6, 137.3f, 15.7f, 0.19f, 0.4f, 0.025f, 1.0f},
-        {CLOUD_2, 6, 37.3f, 35.7f, 0.185f, 0.34f, 0.0225f, 1.0f},
-        {CLOUD_1, 5, 180.3f, 34.0f, 0.6f, 0.6f, 0.1f, 0.95f},
-        {CLOUD_2, 4, 159.0f, 27.3f, 1.0f, 0.9f, 0.4f, 0.8f},
-    };
-    for (const CloudLayer& layer : layers) {
-        for (int i = 0; i < layer.clouds; i++) {
-            const float a = layer.seed + layer.step * float(i);
-            const float v = float(i) * a, w = float(i + 1) * a;
-            const float s = layer.size * (1.0f + 0.002f * std::fmod(v, 200.0f));
-            float b = layer.brightness * (1.0f + 0.001f * std::fmod(v, 50.0f));
-            const float speed = layer.speed * (1.0f + 0.004f * std::fmod(v, 150.0f));
-            const float y = 60.0f + std::fmod(130.0f * w, 120.0f);
-            const float x = std::fmod(cloudsTimer * speed + std::fmod(w, 1040.0f), 1240.0f) - 300.0f;
-            // Clouds darken towards the left edge (and past it, where the
-            // factor turns negative) and vanish beyond a cloud's width.
-            if (x < -256.0f)
-                b = 0.0f;
-            else
-                b *= std::min(x / 512.0f, 1.0f);
-            // Mirrored: the cloud extends to the left of x.
-            rect(dc, getMenuMaterial(layer.material), x, y, -256.0f * s, 64.0f * s, ePoint3(b, b, b),
-                 layer.alpha * f);
-        }
+    static const std::array<Cloud, kClouds> clouds = makeClouds();
+    for (const Cloud& cloud : clouds) {
+        const float s = cloud.size;
+        float b = cloud.brightness;
+        const float x = std::fmod(cloudsTimer * cloud.speed + cloud.start, 1240.0f) - 300.0f;
+        // Clouds darken towards the left edge (and past it, where the
+        // factor turns negative) and vanish beyond a cloud's width.
+        if (x < -256.0f)
+            b = 0.0f;
+        else
+            b *= std::min(x / 512.0f, 1.0f);
+        // Mirrored: the cloud extends to the left of x.
+        rect(dc, getMenuMaterial(cloud.material), x, cloud.y, -256.0f * s, 64.0f * s, ePoint3(b, b, b),
+             cloud.alpha * f);
     }
     if (f > 0.99f)
         isBackGroundAlredyDrawn = 1.0f;

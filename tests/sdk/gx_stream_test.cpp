@@ -64,6 +64,69 @@ TEST(GXStream, AnIncompletePrimitiveDrawsItsWholeTriangles)
     EXPECT_EQ(GXHostPeekEfb(7, 7).g, 0);
 }
 
+TEST(GXStream, APrimitiveReadsTheDescriptionAndFormatInForceAtItsBegin)
+{
+    // After a red square in floats and RGBA bytes, one thing changes before
+    // the green square: its vertices must be read the new way.
+    static const u8 green[4] = {0, 255, 0, 255};
+    struct Case {
+        const char* change;
+        GXVtxFmt fmt;
+        void (*describe)();
+        void (*vertex)(f32 x, f32 y);
+    };
+    const Case cases[] = {
+        {"positions as 16-bit fixed point", GX_VTXFMT0,
+         [] { GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 4); },
+         [](f32 x, f32 y) {
+             GXPosition3s16((s16)(16 * x), (s16)(16 * y), -8);
+             GXColor4u8(0, 255, 0, 255);
+         }},
+        {"colours as three bytes", GX_VTXFMT0,
+         [] { GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGB, GX_RGB8, 0); },
+         [](f32 x, f32 y) {
+             GXPosition3f32(x, y, -0.5f);
+             GXColor3u8(0, 255, 0);
+         }},
+        {"colours by 8-bit index", GX_VTXFMT0,
+         [] {
+             GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+             GXSetArray(GX_VA_CLR0, green, 4);
+         },
+         [](f32 x, f32 y) {
+             GXPosition3f32(x, y, -0.5f);
+             GXColor1x8(0);
+         }},
+        {"another vertex format", GX_VTXFMT1,
+         [] {
+             GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XY, GX_S16, 0);
+             GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+         },
+         [](f32 x, f32 y) {
+             GXPosition2s16((s16)x, (s16)y);
+             GXColor4u8(0, 255, 0, 255);
+         }},
+    };
+    const f32 corners[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        gxt::init(8, 8);
+        gxt::describePosColor();
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        for (const auto& v : corners)
+            gxt::vtx(v[0], v[1], -0.5f, {255, 0, 0, 255});
+        GXEnd();
+        c.describe();
+        GXBegin(GX_QUADS, c.fmt, 4);
+        for (const auto& v : corners)
+            c.vertex(v[0], v[1]);
+        GXEnd();
+        const GXColor got = GXHostPeekEfb(4, 4);
+        EXPECT_EQ(got.r, 0);
+        EXPECT_EQ(got.g, 255);
+    }
+}
+
 TEST(GXDisplayList, OverflowIsReportedAndNothingIsWrittenPastTheBuffer)
 {
     gxt::init(8, 8);
