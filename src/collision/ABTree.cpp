@@ -123,6 +123,11 @@ eBox3 eTriSource::triBox(unsigned code) const
 {
     int v[3];
     corners(code, v);
+    return triBox(v);
+}
+
+eBox3 eTriSource::triBox(const int v[3]) const
+{
     const ePoint3& a = positions[v[0]];
     eBox3 box(a, a);
     box.include(positions[v[1]], positions[v[1]]);

@@ -36,6 +36,8 @@ struct eTriSource {
     void corners(unsigned code, int v[3]) const;
     // The bounds of the three corners, widened by 1.0 on every side.
     eBox3 triBox(unsigned code) const;
+    // The same from the vertex numbers corners gave.
+    eBox3 triBox(const int v[3]) const;
     // Every triangle code in corner order: strips give base + k - 2 for
     // k = 2 .. length - 1, odd k with the parity flag; lists give 3i. Strips
     // shorter than 3 give nothing; a strip running past the corners ends the

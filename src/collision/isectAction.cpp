@@ -47,17 +47,25 @@ bool overlapsInclusive(const eBox3& a, const eBox3& b)
            a.max.z >= b.min.z && b.max.z >= a.min.z;
 }
 
+// eBox3::isect's strict overlap, inline: the tree walk asks it for every node
+// and triangle box it reaches.
+inline bool overlapsStrictly(const eBox3& a, const ePoint3& lo, const ePoint3& hi)
+{
+    return a.max.x > lo.x && hi.x > a.min.x && a.max.y > lo.y && hi.y > a.min.y && a.max.z > lo.z &&
+           hi.z > a.min.z;
+}
+
 // A triangle code whose corners lie inside the set's arrays: a set edited
-// after its tree was built must not make the walk read past them.
-bool triInside(const eTriSource& src, unsigned code)
+// after its tree was built must not make the walk read past them. v gets the
+// corners' vertex numbers.
+bool triInside(const eTriSource& src, unsigned code, int v[3])
 {
     const unsigned t = code & ~(kABLeaf | kStripParity);
     if (t + 2ll >= src.cornerCount())
         return false;
-    int v[3];
     src.corners(code, v);
-    for (int k : v)
-        if (k < 0 || k >= src.positionCount)
+    for (int i = 0; i < 3; ++i)
+        if (v[i] < 0 || v[i] >= src.positionCount)
             return false;
     return true;
 }
@@ -274,9 +282,11 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
             return true;
         },
         [&](unsigned t) {
-            if (!triInside(src, t))
+            int v[3];
+            if (!triInside(src, t, v))
                 return 0;
-            if (localBox.isect(src.triBox(t))) {
+            const eBox3 box = src.triBox(v);
+            if (overlapsStrictly(localBox, box.min, box.max)) {
                 ++abstat.triBoxCountS;
                 if (ABStat* s = perMesh())
                     ++s->triBoxCountS;
@@ -291,7 +301,7 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
 
 bool eIsectAction::isectABBox(eABB& node)
 {
-    return localBox.isect(node.min, node.max);
+    return overlapsStrictly(localBox, node.min, node.max);
 }
 
 void eIsectAction::localizeShapeBound()
@@ -303,7 +313,16 @@ void eIsectAction::localizeShapeBound()
         localBox = eBox3(ePoint3(inf, inf, inf), ePoint3(-inf, -inf, -inf));
         return;
     }
-    objectInverse().matrix.xform43(localBox, getBox());
+    const eMatrix4& m = objectInverse().matrix;
+    const eBox3 shape = getBox();
+    if (!localized || std::memcmp(&m, &localizedBy, sizeof m) != 0 ||
+        std::memcmp(&shape, &localizedShape, sizeof shape) != 0) {
+        m.xform43(localizedBox, shape);
+        localizedBy = m;
+        localizedShape = shape;
+        localized = true;
+    }
+    localBox = localizedBox;
 }
 
 const eFrameInverse& eIsectAction::objectInverse()

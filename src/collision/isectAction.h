@@ -161,4 +161,11 @@ private:
     // objectInverse reads it (null for the identity).
     eTransform* objectFrame = nullptr;
     eFrameInverse ownInverse;
+    // The last bound localizeShapeBound made and what it made it from:
+    // consecutive objects often share a frame (a level's meshes all lie in
+    // world space), and the same matrix and shape give the same bound.
+    bool localized = false;
+    eMatrix4 localizedBy{};
+    eBox3 localizedShape{};
+    eBox3 localizedBox{};
 };

@@ -356,6 +356,40 @@ TEST(QueryShapes, SphereLocalisation)
     EXPECT_FALSE(s.localBox.isect(eBox3(P(-1e30f, -1e30f, -1e30f), P(1e30f, 1e30f, 1e30f))));
 }
 
+// The bound carried into one frame after another: a frame or a shape that
+// differs from the previous step's (in either alone, or back to an earlier
+// frame) gives its own bound, never the one before.
+TEST(QueryShapes, LocalisationFollowsFrameAndShape)
+{
+    struct Step {
+        eSRP frame;
+        ePoint3 centre;
+        ePoint3 min, max;
+    };
+    const eSRP world(kNoTurn, P(0, 0, 0), 1);
+    const eSRP moved(kNoTurn, P(10, 0, 0), 1);
+    const eSRP halved(kNoTurn, P(0, 0, 0), 2);
+    const Step steps[] = {
+        {world, P(0, 0, 0), P(-1, -1, -1), P(1, 1, 1)},
+        {world, P(0, 0, 0), P(-1, -1, -1), P(1, 1, 1)},
+        {moved, P(0, 0, 0), P(-11, -1, -1), P(-9, 1, 1)},
+        {moved, P(0, 4, 0), P(-11, 3, -1), P(-9, 5, 1)},
+        {world, P(0, 4, 0), P(-1, 3, -1), P(1, 5, 1)},
+        {halved, P(0, 4, 0), P(-0.5f, 1.5f, -0.5f), P(0.5f, 2.5f, 0.5f)},
+        {world, P(0, 0, 0), P(-1, -1, -1), P(1, 1, 1)},
+    };
+    eCylinderIsectAction c;
+    c.radius = 1;
+    c.height = 2;
+    for (const Step& s : steps) {
+        c.setObjectTransform(s.frame);
+        c.centre = s.centre;
+        c.localizeShapeBound();
+        EXPECT_TRUE(pointNear(c.localBox.min, s.min, 1e-6f)) << &s - steps;
+        EXPECT_TRUE(pointNear(c.localBox.max, s.max, 1e-6f)) << &s - steps;
+    }
+}
+
 // The sphere query reaches every enabled sphere node without comparing
 // boxes; the cylinder query skips one whose box lies outside its own.
 TEST(QueryShapes, SphereNodePreStep)
