@@ -6,6 +6,7 @@
 // list tracks the persistent shrine from one visit to the next.
 #include "core/messages.h"
 #include "dvd/dvd.h"
+#include "emptiedScope.h"
 #include "engineReady.h"
 #include "core/theLang.h"
 #include "game/GameAutoreg.h"
@@ -83,9 +84,8 @@ void reloadTextures(bool all)
 
 namespace {
 
-// The built disc, the engine, the game's classes, the video and the font,
-// the language table, the level list and the memory card, set up once per
-// program, as registering classes and gadgets twice is fatal.
+// The engine, the game's classes, the video, the font and the memory card,
+// set up once per program, as registering classes and gadgets twice is fatal.
 void ensureGame()
 {
     static const bool ready = [] {
@@ -98,8 +98,6 @@ void ensureGame()
         DEMOInitCW(nullptr);
         drawInit();
         createTheFont();
-        theLang.load();
-        theGame.initialize();
         theMC.init();
         return true;
     }();
@@ -109,13 +107,28 @@ void ensureGame()
 // The sample level loaded as the game loads level 1, from its packed stream.
 void loadDemoLevel(ePim2Gamelet& app)
 {
-    ensureGame();
     app.loadLevel(1);
 }
 
+// Each test reads the built disc's language table and level list anew into
+// emptied ones (other tests leave theirs, or none), which come back at its end.
+class DemoLevel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGame();
+        DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+        theLang.load();
+        theGame.initialize();
+    }
+
+    EmptiedScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
+    EmptiedScope<eRef<eLevelDesc>> levels{theGame.levels};
+};
+
 } // namespace
 
-TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
+TEST_F(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
 {
     hookCalls.clear();
     ePim2Gamelet app;
@@ -132,7 +145,7 @@ TEST(DemoLevel, InitAndLoadCallTheLevelHooksInTheirPlaces)
     EXPECT_EQ(theGame.levels.count, 6);
 }
 
-TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)
+TEST_F(DemoLevel, LoadRunsItsPassesInTheirPlaces)
 {
     ePim2Gamelet app;
     testing::internal::CaptureStdout();
@@ -155,7 +168,7 @@ TEST(DemoLevel, LoadRunsItsPassesInTheirPlaces)
     EXPECT_EQ(terrain->flags & NODE_UPDATABLE, 0u);
 }
 
-TEST(DemoLevel, LoadStartsTheSentrysScript)
+TEST_F(DemoLevel, LoadStartsTheSentrysScript)
 {
     ePim2Gamelet app;
     loadDemoLevel(app);
@@ -227,7 +240,7 @@ TEST(DemoLevel, LoadStartsTheSentrysScript)
 // for. The door, an actor whose script the load compiles from the disc,
 // opens when that actor comes into the zone in front of it, stands open for
 // its timer's while, shuts again, and counts its openings.
-TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
+TEST_F(DemoLevel, TheFreeCamerasActorOpensTheDoor)
 {
     ePim2Gamelet app;
     app._freeCamera = true;
@@ -284,12 +297,9 @@ TEST(DemoLevel, TheFreeCamerasActorOpensTheDoor)
     }
 }
 
-TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
+TEST_F(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 {
     const int demo = 0;
-    ensureGame();
-    theGame.levels.create(0, 0);
-    theGame.initialize();
     theGame.newGame();
     theGame.enable();
     ASSERT_EQ(theGame.find("demo"), demo);
@@ -325,10 +335,7 @@ TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
     ASSERT_NE(shrine, nullptr);
     EXPECT_TRUE(shrine->isInState("Spent"));
     app.freeLevel();
-    theGame.levels.create(0, 0);
     theGame.abandonGame();
-    // The list again, fresh, for the tests that load level 1 after this one.
-    theGame.initialize();
 }
 
 // The demo is the game's application base: the disc's hero stands at the
@@ -336,7 +343,7 @@ TEST(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 // in the scene, and the game camera hangs behind and above it as it walks.
 // With the free camera the hero is still loaded, but the observer is the
 // engine's, flown by the pad, and carries the camera's actor.
-TEST(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
+TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
 {
     {
         ePim2Gamelet app;

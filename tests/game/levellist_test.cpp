@@ -5,6 +5,7 @@
 #include "core/scrambledDisc.h"
 #include "core/messages.h"
 #include "core/theLang.h"
+#include "emptiedScope.h"
 #include "game/LevelList.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,8 @@ TEST(LevelList, MaxItemsSumStaysAtTheLargest)
 TEST(LevelList, LocalizeNamesFromLanguageTags)
 {
     resetGame({"a", "b"});
+    // Texts already there (the disc's) would be found before these.
+    EmptiedScope texts(theLang.table.pairs);
     for (const char* tag : {"level_1", "level_1_short", "level_2", "level_2_short"})
         theLang.table.add(tag, eStringW(eString(tag) + "!"));
     theGame.localize();

@@ -7,6 +7,7 @@
 
 #include "core/CallLog.h"
 #include "core/theLang.h"
+#include "emptiedScope.h"
 #include "gadgets/vibration.h"
 #include "game/mcGCN.h"
 #include "platform/pad_gcn.h"
@@ -68,12 +69,11 @@ std::string narrow(const eStringW& s)
     return out;
 }
 
-// Each tag's text is "<tag>!", once; with a tag left out the table holds
-// nothing else.
+// Each tag's text is "<tag>!", once (two texts share a tag), but for the
+// tag left out; in a table the caller has emptied, as texts already there
+// (the disc's) would be found first.
 void fillCardTags(const char* leaveOut = nullptr)
 {
-    if (leaveOut)
-        theLang.table.pairs.empty();
     for (const TextRow& row : kCardTexts)
         if ((!leaveOut || std::string(row.tag) != leaveOut) && !theLang.hasTag(row.tag))
             theLang.table.add(row.tag, eStringW((std::string(row.tag) + "!").c_str()));
@@ -111,6 +111,7 @@ protected:
 
 TEST(CardTexts, LocalizeFillsEachTextFromItsTag)
 {
+    EmptiedScope texts(theLang.table.pairs);
     fillCardTags();
     eTextMenu::localize();
     for (const TextRow& row : kCardTexts)
@@ -124,6 +125,7 @@ TEST(CardTexts, LocalizeFillsEachTextFromItsTag)
 
 TEST(CardTexts, AMissingTagIsFatalAndNamed)
 {
+    EmptiedScope texts(theLang.table.pairs);
     for (const char* missing : {"empty_slot", "gcn_save_no_card", "save_succes"}) {
         SCOPED_TRACE(missing);
         EXPECT_EXIT(

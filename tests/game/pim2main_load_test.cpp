@@ -10,6 +10,7 @@
 #include "core/fileio.h"
 #include "core/theLang.h"
 #include "dvd/dvd.h"
+#include "emptiedScope.h"
 #include "engineReady.h"
 #include "game/LevelList.h"
 #include "game/mcGCN.h"
@@ -52,7 +53,8 @@ using testing::HasSubstr;
 
 namespace {
 
-// A level list of the given names, put back empty afterwards.
+// A level list of just the given names; the list before (the disc's, read by
+// an earlier test) comes back afterwards.
 class LevelListScope {
 public:
     explicit LevelListScope(std::initializer_list<const char*> names)
@@ -60,9 +62,13 @@ public:
         for (const char* name : names)
             theGame.levels.add(eRef<eLevelDesc>(new eLevelDesc(eString(name) + "; title")));
     }
-    ~LevelListScope() { theGame.levels.create(0, 0); }
+
+private:
+    EmptiedScope<eRef<eLevelDesc>> saved{theGame.levels};
 };
 
+// Level settings of just the given entries; those before (of the last level
+// an earlier test loaded) come back afterwards.
 class MiscIniScope {
 public:
     MiscIniScope(std::initializer_list<std::pair<const char*, const char*>> entries)
@@ -70,7 +76,9 @@ public:
         for (const auto& [key, value] : entries)
             theMiscINI.add(eMiscINIEntry{eString(key), eString(value), false});
     }
-    ~MiscIniScope() { theMiscINI.free(); }
+
+private:
+    EmptiedScope<eMiscINIEntry> saved{theMiscINI};
 };
 
 } // namespace

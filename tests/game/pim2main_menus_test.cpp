@@ -5,6 +5,7 @@
 // processMenu carries out at the end of a frame.
 #include "core/debugKeys.h"
 #include "core/theLang.h"
+#include "emptiedScope.h"
 #include "gadgets/vibration.h"
 #include "game/LevelList.h"
 #include "game/pim2main.h"
@@ -126,6 +127,9 @@ std::string shownMain(const ePim2Gamelet& app)
 class Pim2Menus : public testing::Test {
 protected:
     void SetUp() override { addMenuTags(); }
+    // Texts already there (the disc's, or another test's) would be found
+    // before the menu tags' own.
+    EmptiedScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
     void TearDown() override
     {
         theGame.levels.create(0, 0);

@@ -19,9 +19,22 @@ const char16_t kExpectedCodes[] = u"\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A
                                   u" !\"%&'(),-./0123456789:=?ABCDEFGHIJKLMNOPQRSTUVWXYZ[]_abcdefghijklmnopqrstuvwxyz|"
                                   u"\u00A0¡®°´¿ÀÁÄÈÉÊÓÔÖÚÜßàáâäçèéêìíîñòóôöùúûüĄąćęŁłńŚśźŻż’…∞\uFEFF\uFFFF";
 
+// The font as createTheFont makes it: a font an earlier test drew with has
+// handed its sheet to the video (tiled, palette gone), so the suite makes its
+// own and puts the one before back at the end.
 class BuiltinFont : public testing::Test {
 protected:
-    static void SetUpTestSuite() { createTheFont(); }
+    static void SetUpTestSuite()
+    {
+        before = theFont;
+        theFont = nullptr;
+        createTheFont();
+    }
+    static void TearDownTestSuite()
+    {
+        theFont = before;
+        before = nullptr;
+    }
 
     static eFont& font() { return *theFont; }
     static eBitmap& sheet() { return *theFont->textures[0]->bitmap; }
@@ -30,6 +43,8 @@ protected:
         const eBitmap& b = sheet();
         return b.palette[4 * b.pixels[y * eFont::kSheetWidth + x] + 3];
     }
+
+    static inline eRef<eFont> before;
 };
 
 TEST_F(BuiltinFont, HoldsTheGlyphsInOrderOnAPaletteSheet)
