@@ -18,6 +18,8 @@
 #include "game/hero/padgadget.h"
 #include "game/hero/speedup.h"
 #include "game/hero/springtrunk.h"
+#include "game/hero/strafePhysics.h"
+#include "game/hero/swampride.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
@@ -33,13 +35,17 @@ unsigned gameRegistration()
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
         eBasePhysics_ClassID,
+        eStrafePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
+        eSwampRidePhysics_ClassID,
         eJumpPhysics_ClassID,
+        eStrafeJumpPhysics_ClassID,
         eSpringPhysics2_ClassID,
         eFlyingHelmetPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
+        eStrafeTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnemyKiller_ClassID,

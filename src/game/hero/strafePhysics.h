@@ -13,9 +13,8 @@
 #pragma once
 
 #include "core/Quat.h"
+#include "game/combat/flyingEgg.h"
 #include "game/hero/jumping.h"
-
-class eEggTarget;
 
 class eStrafeTarget : public Gadget {
     E_TYPE(eStrafeTarget)
@@ -47,6 +46,9 @@ public:
     static float headingOf(float x, float y);
     // The rotation about +z of a heading in degrees, through the 16-bit angle.
     static eQuat headingRotation(float degrees);
+    // The turn from heading g1 towards g2 the shorter way round, held to
+    // [-most, most]; a difference of exactly 180 or -180 keeps its sign.
+    static float turnBetween(float g1, float g2, float most);
 
 private:
     eWeakRef<eEggTarget> _center;
