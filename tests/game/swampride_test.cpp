@@ -340,6 +340,10 @@ TEST(SwampRide, TheHullIsMadeOnlyWhenMissing)
     own->endEdit();
     walker.h.actor->attachChild(own, -1);
     walker.start();
+    int hulls = 0;
+    for (int i = 0; i < walker.h.actor->getNumChildren(); ++i)
+        hulls += walker.h.actor->getIthChild(i)->instanceOf(&eHShape::_TypeInfo);
+    EXPECT_EQ(hulls, 1);
     EXPECT_EQ(walker.h.actor->findNode(&eHShape::_TypeInfo), own);
     EXPECT_EQ(own->totalH(), 115.0f);
 }
