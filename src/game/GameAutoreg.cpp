@@ -16,6 +16,7 @@
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/pushableObject.h"
 #include "game/hero/speedup.h"
 #include "game/hero/springtrunk.h"
 #include "game/hero/walking.h"
@@ -35,6 +36,7 @@ unsigned gameRegistration()
         eBasePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
+        ePushPhysics_ClassID,
         eJumpPhysics_ClassID,
         eSpringPhysics2_ClassID,
         eFlyingHelmetPhysics_ClassID,
