@@ -16,6 +16,7 @@
 #include "game/hero/history.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/pushableObject.h"
 #include "game/hero/speedup.h"
 #include "game/hero/springtrunk.h"
 #include "game/hero/strafePhysics.h"
@@ -38,6 +39,7 @@ unsigned gameRegistration()
         eStrafePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
+        ePushPhysics_ClassID,
         eSwampRidePhysics_ClassID,
         eJumpPhysics_ClassID,
         eStrafeJumpPhysics_ClassID,
