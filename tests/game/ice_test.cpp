@@ -296,11 +296,15 @@ TEST(Ice, FrameSteps)
         r->frames(4);
     const ePoint3 v = still.velocity();
     const ePoint3 at = still.h.actor->local.position;
-    // A still step moves nothing and keeps the velocity.
-    still.update(0.0f);
-    EXPECT_EQ(still.velocity(), v);
-    EXPECT_EQ(still.h.actor->local.position, at);
-    EXPECT_FLOAT_EQ(still.ice()->_speed, 20.0f);
+    // A still step (or one that is not a number) moves nothing and keeps
+    // the velocity.
+    for (float step : {0.0f, NAN}) {
+        still.update(step);
+        EXPECT_EQ(still.velocity(), v);
+        EXPECT_EQ(still.h.actor->local.position, at);
+        EXPECT_FLOAT_EQ(still.ice()->_speed, 20.0f);
+        EXPECT_EQ(still.ice()->frameStep, 0.0f);
+    }
     // A step above 3 counts as 3.
     longStep.update(5.0f);
     three.update(3.0f);
