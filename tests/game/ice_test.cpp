@@ -12,11 +12,11 @@
 #include "hangRig.h"
 #include "probeScene.h"
 #include "scene/BezierSpline.h"
-#include "tracescene/traceScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
