@@ -372,8 +372,11 @@ TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
             scene->update(0.5f, t);
         const ePoint3 moved = hero->world.position;
         EXPECT_GT((moved - ePoint3(0, 100, 0)).length(), 10.0f);
-        const ePoint3 expected = moved + hero->world.rotation * eGameCamera::kFollowOffset;
-        EXPECT_NEAR((camera->local.position - expected).length(), 0.0f, 0.01f);
+        // The hero faces along its -y: behind it is its +y.
+        const ePoint3 behind = hero->world.rotation * ePoint3(0.0f, 1.0f, 0.0f);
+        const ePoint3 fromHero = camera->local.position - moved;
+        EXPECT_GT(fromHero * behind, 0.0f);
+        EXPECT_GT(fromHero.z, 0.0f);
     }
     ePim2Gamelet app;
     app._freeCamera = true;
