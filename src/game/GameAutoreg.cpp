@@ -5,6 +5,7 @@
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
 #include "game/camera/CameraTarget.h"
+#include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
@@ -48,6 +49,7 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        eCameraShaker_ClassID,
         eBinoculars_ClassID,
         eParentListener_ClassID,
         eHeroParent_ClassID,
