@@ -114,6 +114,23 @@ TEST(CameraTargetFloor, ReachAndThresholdsOfTheSearch)
     }
 }
 
+// When the extra box goes with its gadget's end, the search falls back on
+// the hero's own box instead of the one let go.
+TEST(CameraTargetFloor, TheHerosOwnBoxWhenTheExtraOneGoes)
+{
+    TargetRig r;
+    r.floorAt(0, 0, -50);
+    r.startAt(P(0, 0, 0));
+    EXPECT_NE(r.t()->getBox(), r.h.actor->getALBox());
+    const int boxes = eALBox::_InstanceCount;
+    r.h.gadget<eExtraAlbox>(r.extra)->end(r.h.actor, r.h.ns);
+    r.t()->tracePoint = P(0, 0, 0);
+    EXPECT_TRUE(r.t()->findFloor());
+    EXPECT_NEAR(r.t()->tracePoint.z, -50.0f, 1e-4f);
+    EXPECT_EQ(r.t()->getBox(), r.h.actor->getALBox());
+    EXPECT_EQ(eALBox::_InstanceCount, boxes - 1);
+}
+
 // A water surface above the hero is what the view follows; the floor below
 // stays solid ground for the fall.
 TEST(CameraTargetFloor, UnderWaterTheTraceIsTheSurfaceAbove)
@@ -283,6 +300,27 @@ TEST(CameraTargetHeight, FixedPivotKeepsItsHeight)
     r.t()->disableFixedPivotPt();
     r.frame();
     physicstest::expectNear(r.t()->tracePoint, P(50, 0, 0));
+}
+
+// Leaving the trace point for the hero himself (100 above the floor) eases
+// the gap away instead of jumping; with the mode kept, the flag is ignored.
+TEST(CameraTargetHeight, ModeChangeEasesTheGap)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "mode kept" : "mode free");
+        TargetRig r;
+        r.floorAt(0, 0, 0);
+        r.startAt(P(0, 0, 100));
+        r.frame();
+        ASSERT_EQ(r.t()->getTargetPos().z, 0.0f);
+        r.t()->keepTracePointMode = keep;
+        r.t()->useTracePoint = false;
+        r.frame();
+        EXPECT_EQ(r.t()->isTracePointUsed(), keep);
+        EXPECT_EQ(r.t()->prevTargetPos.z, keep ? 0.0f : 100.0f);
+        EXPECT_EQ(r.t()->getTargetPos().z, 0.0f);
+        EXPECT_EQ(r.t()->offsetDuration > 0, !keep);
+    }
 }
 
 // Sub-steps interpolate the hero and the trace point; the last one lands

@@ -142,7 +142,8 @@ bool eCameraTarget::findFloor()
     trace.start = ePoint3(at.x, at.y, at.z + kProbeUp);
     trace.end = ePoint3(at.x, at.y, at.z - kProbeDown);
     trace.ceilingThreshold = trace.groundThreshold = at.z + kProbeSplit;
-    if (!box)
+    // A box its node has let go (the extra actor ended) lists nothing.
+    if (!box || !box->node)
         box = findBox();
     if (box)
         trace.iterateColliders(box);
