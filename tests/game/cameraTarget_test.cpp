@@ -463,6 +463,34 @@ TEST(CameraTargetView, OffsetValuesFromMessages)
     EXPECT_EQ(v.target->samples[0].lookAt, P(0, 0, 125));
 }
 
+// A target whose own reset is a subclass's: resetTarget runs the base step
+// (a follow controller's reset calls resetTarget, so a virtual call would
+// never end).
+class OwnReset : public eCameraTarget {
+public:
+    int resets = 0;
+    eRef<eTransform> node{new eTransform};
+    OwnReset() { box = new eALBox(node, eBox3(P(-1, -1, -1), P(1, 1, 1))); }
+    void reset(eObserver* observer) override
+    {
+        if (++resets == 1)
+            resetTarget(observer);
+    }
+};
+
+TEST(CameraTargetHeight, FullResetRunsTheBaseReset)
+{
+    eRef<OwnReset> t(new OwnReset);
+    t->fixedPivot = true;
+    t->sampleCount = 5;
+    t->resetTarget(nullptr);
+    EXPECT_EQ(t->resets, 0);
+    EXPECT_FALSE(t->fixedPivot);
+    EXPECT_EQ(t->sampleCount, 0);
+    t->reset(nullptr);
+    EXPECT_EQ(t->resets, 1);
+}
+
 TEST(CameraTargetDeath, NoBroadPhaseBox)
 {
     EXPECT_EXIT(
