@@ -323,6 +323,25 @@ TEST(CameraTargetHeight, ModeChangeEasesTheGap)
     }
 }
 
+// A platform's lift reported during the frame reaches the target in even
+// shares over the sub-steps, once (seen on a fixed pivot, which keeps it).
+TEST(CameraTargetHeight, ReportedLiftSpreadsOverTheSubSteps)
+{
+    TargetRig r;
+    r.floorAt(0, 0, 0);
+    r.startAt(P(0, 0, 200));
+    r.t()->enableAndSetFixedPivotPt(P(0, 0, 300));
+    r.t()->preUpdate();
+    r.t()->notifyChange(P(0, 0, 170), P(0, 0, 200));
+    for (int i = 1; i <= 3; i++) {
+        r.t()->preEval(1.0f / 3, float(i) / 3);
+        EXPECT_NEAR(r.t()->tracePoint.z, 300.0f + 10.0f * float(i), 1e-4f) << "sub-step " << i;
+    }
+    r.t()->postUpdate();
+    r.frame();
+    EXPECT_NEAR(r.t()->tracePoint.z, 330.0f, 1e-4f);
+}
+
 // Sub-steps interpolate the hero and the trace point; the last one lands
 // exactly on the frame's values (1.48 + (-13.06 - 1.48) × 1 is not -13.06
 // in floats).
