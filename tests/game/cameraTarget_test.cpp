@@ -413,6 +413,29 @@ TEST(CameraTargetView, SamplesAveraged)
     }
 }
 
+// A sample count outside 1 to 8 from the script is named when the target
+// starts.
+TEST(CameraTargetView, SampleCountOutOfRangeWarns)
+{
+    struct Case {
+        int samples;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, "WARNING: camera target of hero: numFilterSamples 0 acts as 1\n"},
+        {9, "WARNING: camera target of hero: numFilterSamples 9 acts as 8\n"},
+        {8, ""},
+    };
+    for (const Case& c : cases) {
+        TargetRig r;
+        r.h.setProp(r.target, "numFilterSamples", c.samples);
+        testing::internal::CaptureStdout();
+        r.start();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(r.t()->getNumFilterSamples(), c.samples == 0 ? 1 : 8);
+    }
+}
+
 // The pitch moves just enough to bring the sphere round the hero to the
 // view's edge; inside the view, or with the bound off, it stays.
 TEST(CameraTargetView, SphereBoundKeepsTheHeroInView)
