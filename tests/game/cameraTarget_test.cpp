@@ -258,7 +258,8 @@ TEST(CameraTargetHeight, SlopeCorrectionOnlyOnWalkableSlopes)
 }
 
 // Over lava the target neither settles on the floor from above the hero's
-// reach nor is held within 400 of him; over other floors both hold.
+// reach nor is held within 400 of him; over other floors both hold. A
+// falling target stops at the floor.
 TEST(CameraTargetHeight, LavaAndThePrecipiceLimit)
 {
     struct Case {
@@ -273,6 +274,7 @@ TEST(CameraTargetHeight, LavaAndThePrecipiceLimit)
         {"standing, lava", uint32_t(physicstest::kHurtLava), 0, 100, 99},
         {"falling far, normal floor", 0, 100, 2000, 500},
         {"falling far, lava", uint32_t(physicstest::kHurtLava), 100, 2000, 1999},
+        {"sunk in lava, the fall stops at its surface", uint32_t(physicstest::kHurtLava), -30, 0.5f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
