@@ -75,6 +75,14 @@ eALBox* eCameraTarget::findBox() const
     return owner->getALBox();
 }
 
+eALBox* eCameraTarget::currentBox()
+{
+    // A box its node has let go (the extra actor ended) lists nothing.
+    if (!box || !box->node)
+        box = findBox();
+    return box;
+}
+
 void eCameraTarget::restart()
 {
     offsetH.restart(eScene::current());
@@ -88,6 +96,10 @@ void eCameraTarget::restart()
     if (!box)
         error("no ALBox. use /prop misc.sphere.radius = 1/ to create it...");
     fallTime = 0.0f;
+    const int samplesUsed = std::clamp(numFilterSamples, 1, kMaxSamples);
+    if (samplesUsed != numFilterSamples)
+        std::printf("WARNING: camera target of %s: numFilterSamples %d acts as %d\n",
+                    owner ? *owner->getName() : "nobody", numFilterSamples, samplesUsed);
 }
 
 void eCameraTarget::reset(eObserver*)
@@ -102,8 +114,7 @@ void eCameraTarget::reset(eObserver*)
 
 void eCameraTarget::resetTarget(eObserver* observer)
 {
-    box = findBox();
-    if (!box)
+    if (!currentBox())
         error("ALBox required.");
     offsetDuration = -1.0f;
     _offsetValue = 0.0f;
@@ -111,7 +122,9 @@ void eCameraTarget::resetTarget(eObserver* observer)
     floorSolid = false;
     heightChange = 0.0f;
     fixedPivot = false;
-    reset(observer);
+    // The target's own step: a follow controller's reset comes here, and a
+    // proxy's reset works on another target.
+    eCameraTarget::reset(observer);
     resetTargetPos();
     ceilingValid = false;
     sampleCount = 0;
@@ -142,10 +155,8 @@ bool eCameraTarget::findFloor()
     trace.start = ePoint3(at.x, at.y, at.z + kProbeUp);
     trace.end = ePoint3(at.x, at.y, at.z - kProbeDown);
     trace.ceilingThreshold = trace.groundThreshold = at.z + kProbeSplit;
-    if (!box)
-        box = findBox();
-    if (box)
-        trace.iterateColliders(box);
+    if (eALBox* b = currentBox())
+        trace.iterateColliders(b);
 
     const bool ground = trace.groundType != -1;
     floorSurface = trace.groundType;

@@ -183,6 +183,8 @@ protected:
     ePoint3 ownerPosition() const;
     // The box by the rule above, or null.
     eALBox* findBox() const;
+    // The box held, looked up again when its node has let it go.
+    eALBox* currentBox();
 };
 
 extern unsigned eCameraTarget_ClassID;
