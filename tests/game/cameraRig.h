@@ -15,7 +15,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+
+// Exact comparison of points: the tests compare copied or exactly
+// representable placements.
+static inline bool operator==(const ePoint3& a, const ePoint3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+static inline void PrintTo(const ePoint3& p, std::ostream* os)
+{
+    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
 
 namespace camrig {
 
@@ -118,7 +130,7 @@ inline StubCameraCtrl* stubCtrlOf(eCamera* c)
 }
 
 // How the shake archive is spoilt.
-enum class ShakeFault { None, NoDummy, DummyNotTransform, NoCombineCtrl };
+enum class ShakeFault { None, Missing, NoDummy, DummyNotTransform, NoCombineCtrl };
 
 // The offset the shake track holds all the way.
 inline const ePoint3 kShakeOffset(3.0f, 5.0f, -7.0f);
@@ -130,6 +142,9 @@ inline void writeShakeArchive(ShakeFault fault = ShakeFault::None)
 {
     // Loading keeps the keys in the engine's arena.
     ensureEngine();
+    theFactory.purge();
+    if (fault == ShakeFault::Missing)
+        return;
     eRef<eGroup> file(new eGroup);
     eNode* dummy = fault == ShakeFault::DummyNotTransform ? new eGroup : new eTransform;
     dummy->setName(fault == ShakeFault::NoDummy ? "+Dummy02" : eGameCamera::kShakeDummy);

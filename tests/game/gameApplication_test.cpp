@@ -29,16 +29,6 @@ using herotest::ScriptedHero;
 using testing::ExitedWithCode;
 namespace fs = std::filesystem;
 
-// Exact comparison: every placement here is copied, not computed anew.
-static bool operator==(const ePoint3& a, const ePoint3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-static void PrintTo(const ePoint3& p, std::ostream* os)
-{
-    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 namespace {
 
 // Counts the restarts and, like the game's own application object, makes
