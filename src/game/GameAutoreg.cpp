@@ -5,6 +5,8 @@
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
 #include "game/camera/CameraTarget.h"
+#include "game/camera/DoubleCameraTarget.h"
+#include "game/camera/FollowCameraCtrl.h"
 #include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/camera.h"
@@ -49,6 +51,8 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        eFollowCameraCtrl_ClassID,
+        eDoubleCameraTarget_ClassID,
         eCameraShaker_ClassID,
         eBinoculars_ClassID,
         eParentListener_ClassID,

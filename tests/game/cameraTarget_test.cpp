@@ -258,7 +258,8 @@ TEST(CameraTargetHeight, SlopeCorrectionOnlyOnWalkableSlopes)
 }
 
 // Over lava the target neither settles on the floor from above the hero's
-// reach nor is held within 400 of him; over other floors both hold.
+// reach nor is held within 400 of him; over other floors both hold. A
+// falling target stops at the floor.
 TEST(CameraTargetHeight, LavaAndThePrecipiceLimit)
 {
     struct Case {
@@ -273,6 +274,7 @@ TEST(CameraTargetHeight, LavaAndThePrecipiceLimit)
         {"standing, lava", uint32_t(physicstest::kHurtLava), 0, 100, 99},
         {"falling far, normal floor", 0, 100, 2000, 500},
         {"falling far, lava", uint32_t(physicstest::kHurtLava), 100, 2000, 1999},
+        {"sunk in lava, the fall stops at its surface", uint32_t(physicstest::kHurtLava), -30, 0.5f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +323,25 @@ TEST(CameraTargetHeight, ModeChangeEasesTheGap)
         EXPECT_EQ(r.t()->getTargetPos().z, 0.0f);
         EXPECT_EQ(r.t()->offsetDuration > 0, !keep);
     }
+}
+
+// A platform's lift reported during the frame reaches the target in even
+// shares over the sub-steps, once (seen on a fixed pivot, which keeps it).
+TEST(CameraTargetHeight, ReportedLiftSpreadsOverTheSubSteps)
+{
+    TargetRig r;
+    r.floorAt(0, 0, 0);
+    r.startAt(P(0, 0, 200));
+    r.t()->enableAndSetFixedPivotPt(P(0, 0, 300));
+    r.t()->preUpdate();
+    r.t()->notifyChange(P(0, 0, 170), P(0, 0, 200));
+    for (int i = 1; i <= 3; i++) {
+        r.t()->preEval(1.0f / 3, float(i) / 3);
+        EXPECT_NEAR(r.t()->tracePoint.z, 300.0f + 10.0f * float(i), 1e-4f) << "sub-step " << i;
+    }
+    r.t()->postUpdate();
+    r.frame();
+    EXPECT_NEAR(r.t()->tracePoint.z, 330.0f, 1e-4f);
 }
 
 // Sub-steps interpolate the hero and the trace point; the last one lands
@@ -391,6 +412,29 @@ TEST(CameraTargetView, SamplesAveraged)
             for (const eCameraTarget::Sample& s : v.target->samples)
                 EXPECT_EQ(s.eye, v.target->samples[0].eye);
         }
+    }
+}
+
+// A sample count outside 1 to 8 from the script is named when the target
+// starts.
+TEST(CameraTargetView, SampleCountOutOfRangeWarns)
+{
+    struct Case {
+        int samples;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, "WARNING: camera target of hero: numFilterSamples 0 acts as 1\n"},
+        {9, "WARNING: camera target of hero: numFilterSamples 9 acts as 8\n"},
+        {8, ""},
+    };
+    for (const Case& c : cases) {
+        TargetRig r;
+        r.h.setProp(r.target, "numFilterSamples", c.samples);
+        testing::internal::CaptureStdout();
+        r.start();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(r.t()->getNumFilterSamples(), c.samples == 0 ? 1 : 8);
     }
 }
 

@@ -96,6 +96,10 @@ void eCameraTarget::restart()
     if (!box)
         error("no ALBox. use /prop misc.sphere.radius = 1/ to create it...");
     fallTime = 0.0f;
+    const int samplesUsed = std::clamp(numFilterSamples, 1, kMaxSamples);
+    if (samplesUsed != numFilterSamples)
+        std::printf("WARNING: camera target of %s: numFilterSamples %d acts as %d\n",
+                    owner ? *owner->getName() : "nobody", numFilterSamples, samplesUsed);
 }
 
 void eCameraTarget::reset(eObserver*)
