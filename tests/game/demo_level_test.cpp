@@ -341,7 +341,8 @@ TEST_F(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 // The demo is the game's application base: the disc's hero stands at the
 // level's start point "pim01" (the check point put in place of the proxy)
 // in the scene, and the game camera hangs behind and above it as it walks.
-// With the free camera the hero is still loaded, but the observer is the
+// With the free camera there is no hero (his script would make his follow
+// camera current, which needs the game camera): the observer is the
 // engine's, flown by the pad, and carries the camera's actor.
 TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
 {
@@ -381,7 +382,7 @@ TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
     ePim2Gamelet app;
     app._freeCamera = true;
     loadDemoLevel(app);
-    EXPECT_NE(app.getHero(), nullptr);
+    EXPECT_EQ(app.getHero(), nullptr);
     eObserver* observer = app.getObserver();
     ASSERT_NE(observer, nullptr);
     EXPECT_FALSE(observer->instanceOf(&eGameCamera::_TypeInfo));
