@@ -62,7 +62,6 @@ void eFollowCameraCtrl::reset(eObserver*)
     _currentH = defaultOptimalH;
     _eye = recomputeOptimalOrigin();
     _finalEye = _eye;
-    _viewerFilter.restart(_finalEye, getTargetPos() + ePoint3(0.0f, 0.0f, _lookAtH));
 }
 
 void eFollowCameraCtrl::blendTo(eObserver* observer)
@@ -78,9 +77,9 @@ void eFollowCameraCtrl::blendTo(eObserver* observer)
 void eFollowCameraCtrl::eval(eObserver* observer, float dt, float)
 {
     update(dt);
+    // Not smoothed yet: the view turns with the actor at once, so that the
+    // camera-relative stick means the same from frame to frame.
     _finalEye = _eye;
-    const ePoint3 centre = getTargetPos() + ePoint3(0.0f, 0.0f, _lookAtH);
-    _viewerFilter.filter(_finalEye, _finalEye, centre, dt, getNumFilterSamples());
     // The observer evaluating this controller is the game camera that took it.
     if (observer)
         observer->local.position = _finalEye;
