@@ -87,24 +87,29 @@ protected:
 
 } // namespace
 
-TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheHeadingAtTheDefaultDistanceAndHeight)
+TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheActorAtTheDefaultDistanceAndHeight)
 {
-    // The actor faces its -y: the eye is R along its +y and H up.
+    // The actor faces its -y: the eye is R along its +y and H along its +z,
+    // turned with the actor's whole rotation, as the demo pads expect.
     const struct {
         const char* what;
+        ePoint3 axis;
         float degrees;
-        ePoint3 back;
+        ePoint3 offset;
     } rows[] = {
-        {"facing -y", 0.0f, ePoint3(0, 1, 0)},
-        {"a quarter turn", 90.0f, ePoint3(1, 0, 0)},
-        {"about", 180.0f, ePoint3(0, -1, 0)},
-        {"an eighth the other way", -45.0f, ePoint3(-0.70710677f, 0.70710677f, 0)},
+        {"facing -y", ePoint3(0, 0, 1), 0.0f, ePoint3(0, 280, 180)},
+        {"a quarter turn", ePoint3(0, 0, 1), 90.0f, ePoint3(280, 0, 180)},
+        {"about", ePoint3(0, 0, 1), 180.0f, ePoint3(0, -280, 180)},
+        {"an eighth the other way", ePoint3(0, 0, 1), -45.0f, ePoint3(-197.98990f, 197.98990f, 180)},
+        {"tilted 30 degrees about x", ePoint3(1, 0, 0), 30.0f, ePoint3(0, 332.48712f, 15.884573f)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const ePoint3 at(100, 200, 30);
         CameraActor hero("hero", &eFollowCameraCtrl::_TypeInfo, app.getScene(), at);
-        hero.place(at, units(row.degrees));
+        const eQuat q(row.axis, units(row.degrees), true);
+        hero.h.actor->local.rotation = q;
+        hero.h.actor->setWorld(eSRP(q, at, 1.0f));
         EXPECT_EQ(hero.h.send("makeCurrent"), 1);
         frame();
         auto* follow = hero.get<eFollowCameraCtrl>();
@@ -113,9 +118,9 @@ TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheHeadingAtTheDefaultDist
         EXPECT_EQ(camera->getCameraTarget(), static_cast<eCameraTarget*>(follow));
         EXPECT_EQ(follow->getGameCamera(), camera.operator eGameCamera*());
 
-        const ePoint3 eye = at + row.back * 280.0f + ePoint3(0, 0, 180);
+        const ePoint3 eye = at + row.offset;
         const ePoint3 lookAt = at + ePoint3(0, 0, 120);
-        // The heading is taken in 16-bit angle units.
+        // The rotations are made from 16-bit angles.
         expectNear(camera->local.position, eye, 0.06f);
         expectNear(camera->direction, (lookAt - eye).normalize(), 3e-4f);
         hero.h.actor->detach();

@@ -5,10 +5,10 @@
 // sub-step, cuts and blends to.
 //
 // For now it keeps the eye at the default distance R and height H behind the
-// followed actor's heading, level, turning with the actor at once (the hero's
-// stick is relative to the view, and the demo pads count on a view that
-// stands behind him); the viewer filter, stick steering, zones, second
-// targets and the collision response come later.
+// followed actor, turned with the actor's rotation at once (the hero's stick
+// is relative to the view, and the demo pads count on a view that stands
+// behind him as the old fixed camera did); the viewer filter, stick steering,
+// zones, second targets and the collision response come later.
 // A script makes it the game camera's with "makeCurrent" (the next frame cuts
 // to it) or "scheduleCurrent" (taken without a cut).
 #pragma once
@@ -58,11 +58,11 @@ public:
     void notifyCutToOtherCamera(eCamera*) override {}
     eObject* queryInterface(const eTypeInfo* type) override;
 
-    // One step of the eye: R and H behind the target point, level.
+    // One step of the eye: R and H behind the target point.
     using eCameraTarget::update;
     virtual void update(float dt);
 
-    // The eye at R and H behind the target point along the actor's heading.
+    // The eye at R and H behind the target point, turned with the actor.
     ePoint3 recomputeOptimalOrigin();
 
     // The game camera that took this controller; null until "makeCurrent"
