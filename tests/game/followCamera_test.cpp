@@ -1,6 +1,6 @@
 // The follow controller as the game camera's follow controller: made current
-// by its messages, the eye R and H behind the followed actor's heading, the
-// viewer filter's turn limit; and the double target standing in for the game
+// by its messages, the eye R and H behind the followed actor's heading at
+// once; and the double target standing in for the game
 // camera's target: activated once, given back only while it still stands
 // there, its middle point, and never a dead target on either side.
 #include "core/Application.h"
@@ -87,24 +87,29 @@ protected:
 
 } // namespace
 
-TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheHeadingAtTheDefaultDistanceAndHeight)
+TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheActorAtTheDefaultDistanceAndHeight)
 {
-    // The actor faces its -y: the eye is R along its +y and H up.
+    // The actor faces its -y: the eye is R along its +y and H along its +z,
+    // turned with the actor's whole rotation, as the demo pads expect.
     const struct {
         const char* what;
+        ePoint3 axis;
         float degrees;
-        ePoint3 back;
+        ePoint3 offset;
     } rows[] = {
-        {"facing -y", 0.0f, ePoint3(0, 1, 0)},
-        {"a quarter turn", 90.0f, ePoint3(1, 0, 0)},
-        {"about", 180.0f, ePoint3(0, -1, 0)},
-        {"an eighth the other way", -45.0f, ePoint3(-0.70710677f, 0.70710677f, 0)},
+        {"facing -y", ePoint3(0, 0, 1), 0.0f, ePoint3(0, 280, 180)},
+        {"a quarter turn", ePoint3(0, 0, 1), 90.0f, ePoint3(280, 0, 180)},
+        {"about", ePoint3(0, 0, 1), 180.0f, ePoint3(0, -280, 180)},
+        {"an eighth the other way", ePoint3(0, 0, 1), -45.0f, ePoint3(-197.98990f, 197.98990f, 180)},
+        {"tilted 30 degrees about x", ePoint3(1, 0, 0), 30.0f, ePoint3(0, 332.48712f, 15.884573f)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const ePoint3 at(100, 200, 30);
         CameraActor hero("hero", &eFollowCameraCtrl::_TypeInfo, app.getScene(), at);
-        hero.place(at, units(row.degrees));
+        const eQuat q(row.axis, units(row.degrees), true);
+        hero.h.actor->local.rotation = q;
+        hero.h.actor->setWorld(eSRP(q, at, 1.0f));
         EXPECT_EQ(hero.h.send("makeCurrent"), 1);
         frame();
         auto* follow = hero.get<eFollowCameraCtrl>();
@@ -113,11 +118,11 @@ TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheHeadingAtTheDefaultDist
         EXPECT_EQ(camera->getCameraTarget(), static_cast<eCameraTarget*>(follow));
         EXPECT_EQ(follow->getGameCamera(), camera.operator eGameCamera*());
 
-        const ePoint3 eye = at + row.back * 280.0f + ePoint3(0, 0, 180);
+        const ePoint3 eye = at + row.offset;
         const ePoint3 lookAt = at + ePoint3(0, 0, 120);
-        // The viewer filter's first step keeps the eye but for its 16-bit angles.
-        expectNear(camera->local.position, eye, 0.05f);
-        expectNear(camera->direction, (lookAt - eye).normalize(), 1e-4f);
+        // The rotations are made from 16-bit angles.
+        expectNear(camera->local.position, eye, 0.06f);
+        expectNear(camera->direction, (lookAt - eye).normalize(), 3e-4f);
         hero.h.actor->detach();
     }
 }
@@ -141,28 +146,24 @@ TEST_F(FollowCameraTest, ScheduleCurrentTakesTheControllerWithoutCuttingAway)
     for (int i = 0; i < 46; ++i)
         frame();
     EXPECT_EQ(camera->blendCount, 1);
-    expectNear(camera->local.position, ePoint3(0, 280, 180), 0.05f);
+    expectNear(camera->local.position, ePoint3(0, 280, 180), 1e-3f);
 }
 
-TEST_F(FollowCameraTest, TheEyeFollowsTheActorAndSwingsRoundAtMostTenDegreesAUnit)
+TEST_F(FollowCameraTest, TheEyeFollowsTheActorAndStandsBehindANewHeadingInTheSameFrame)
 {
     CameraActor hero("hero", &eFollowCameraCtrl::_TypeInfo, app.getScene(), ePoint3(0, 0, 0));
     hero.h.send("makeCurrent");
     frame();
     hero.place(ePoint3(50, -20, 0), 0);
     frame();
-    expectNear(camera->local.position, ePoint3(50, 260, 180), 0.05f);
+    expectNear(camera->local.position, ePoint3(50, 260, 180), 1e-3f);
 
-    // A sudden quarter turn: three frames of one unit turn the eye by 30°.
+    // The hero's stick is relative to the view: a sudden quarter turn is
+    // followed at once, not swung round over later frames.
     hero.place(ePoint3(50, -20, 0), units(90.0f));
-    for (int i = 0; i < 3; ++i)
-        frame();
-    const ePoint3 d = camera->local.position - ePoint3(50, -20, 120);
-    const float heading = std::atan2(d.y, d.x) * 180.0f / 3.14159265f;
-    EXPECT_NEAR(heading, 60.0f, 0.1f);
-    for (int i = 0; i < 7; ++i)
-        frame();
-    expectNear(camera->local.position, ePoint3(330, -20, 180), 0.05f);
+    frame(0.5f);
+    expectNear(camera->local.position, ePoint3(330, -20, 180), 0.06f);
+    expectNear(camera->direction, ePoint3(-280, 0, -60).normalize(), 3e-4f);
 }
 
 TEST(FollowCameraDeath, MakeCurrentWithoutAGameCameraIsTheGadgetsError)

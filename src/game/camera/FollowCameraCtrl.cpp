@@ -16,11 +16,8 @@ static GadgetMembers followCameraCtrlMembers(
 
 namespace {
 
-const ePoint3 UP_VEC(0.0f, 0.0f, 1.0f);
 // The eye is never nearer the look-at point than this.
 constexpr float kMinOriginDist = 28.0f;
-// Radians to 16-bit angle units.
-constexpr float kUnitsPerRadian = 10430.378f;
 
 } // namespace
 
@@ -33,18 +30,14 @@ void eFollowCameraCtrl::restart()
 
 ePoint3 eFollowCameraCtrl::recomputeOptimalOrigin()
 {
-    // Level: the actor's rotation reduced to its yaw, in 16-bit units.
-    const eQuat rotation = getTargetRot();
-    const ePoint3 f = rotation * ePoint3(1.0f, 0.0f, 0.0f);
-    const int yaw = int(kUnitsPerRadian * std::atan2(-f.y, f.x));
-    const eQuat q(UP_VEC, yaw, true);
-
     const float up = _currentH - _lookAtH;
     const float pitch = std::atan2(up, _currentR);
     const float dist = std::max(std::sqrt(up * up + _currentR * _currentR), kMinOriginDist);
-    // The rotation's y axis is the actor's back.
+    // The rotation's y axis is the actor's back. The whole rotation, not
+    // only its yaw: the hero tilts in some of his modes, and the demo pads
+    // were steered behind a view that tilted with him.
     const ePoint3 offset(0.0f, dist * std::cos(pitch), _lookAtH + dist * std::sin(pitch));
-    return getTargetPos() + q * offset;
+    return getTargetPos() + getTargetRot() * offset;
 }
 
 void eFollowCameraCtrl::update(float dt)
@@ -62,7 +55,6 @@ void eFollowCameraCtrl::reset(eObserver*)
     _currentH = defaultOptimalH;
     _eye = recomputeOptimalOrigin();
     _finalEye = _eye;
-    _viewerFilter.restart(_finalEye, getTargetPos() + ePoint3(0.0f, 0.0f, _lookAtH));
 }
 
 void eFollowCameraCtrl::blendTo(eObserver* observer)
@@ -78,9 +70,9 @@ void eFollowCameraCtrl::blendTo(eObserver* observer)
 void eFollowCameraCtrl::eval(eObserver* observer, float dt, float)
 {
     update(dt);
+    // Not smoothed yet: the view turns with the actor at once, so that the
+    // camera-relative stick means the same from frame to frame.
     _finalEye = _eye;
-    const ePoint3 centre = getTargetPos() + ePoint3(0.0f, 0.0f, _lookAtH);
-    _viewerFilter.filter(_finalEye, _finalEye, centre, dt, getNumFilterSamples());
     // The observer evaluating this controller is the game camera that took it.
     if (observer)
         observer->local.position = _finalEye;

@@ -5,15 +5,16 @@
 // sub-step, cuts and blends to.
 //
 // For now it keeps the eye at the default distance R and height H behind the
-// followed actor's heading, level, smoothed by the viewer filter; stick
-// steering, zones, second targets and the collision response come later.
+// followed actor, turned with the actor's rotation at once (the hero's stick
+// is relative to the view, and the demo pads count on a view that stands
+// behind him as the old fixed camera did); the viewer filter, stick steering,
+// zones, second targets and the collision response come later.
 // A script makes it the game camera's with "makeCurrent" (the next frame cuts
 // to it) or "scheduleCurrent" (taken without a cut).
 #pragma once
 
 #include "game/camera/CameraTarget.h"
 #include "game/camera/GameCamera.h"
-#include "game/camera/ViewerFilter.h"
 
 class eFollowCameraCtrl : public eCameraTarget, public eCameraCtrl2 {
     E_TYPE(eFollowCameraCtrl)
@@ -36,12 +37,10 @@ public:
     float _currentH = 180.0f;
     // Step of the running update, scene time units.
     float _dt = 1.0f;
-    eViewerFilter _viewerFilter;
 
     void restart() override;
 
-    // The camera target's reset, then the eye placed behind the actor and
-    // the viewer filter started from it.
+    // The camera target's reset, then the eye placed behind the actor.
     void reset(eObserver* observer) override;
     void resetTarget(eObserver* observer) override { eCameraTarget::resetTarget(observer); }
     ePoint3 getLookAtPt() override { return eCameraTarget::getLookAtPt(); }
@@ -59,11 +58,11 @@ public:
     void notifyCutToOtherCamera(eCamera*) override {}
     eObject* queryInterface(const eTypeInfo* type) override;
 
-    // One step of the eye: R and H behind the target point, level.
+    // One step of the eye: R and H behind the target point.
     using eCameraTarget::update;
     virtual void update(float dt);
 
-    // The eye at R and H behind the target point along the actor's heading.
+    // The eye at R and H behind the target point, turned with the actor.
     ePoint3 recomputeOptimalOrigin();
 
     // The game camera that took this controller; null until "makeCurrent"
