@@ -158,7 +158,9 @@ TEST(Camera, DirFollowsThePlacementControllerAtTheTimeGiven)
     turn->addKey(eKey<eQuat>(0.0f, eQuat::identityQuat, eQuat::identityQuat, eQuat::identityQuat));
     turn->addKey(eKey<eQuat>(10.0f, quarter, quarter, quarter));
     c->ctrl = new eSRPCombineCtrl(nullptr, turn, nullptr);
-    c->world.rotation = quarter;
+    eSRP turned = c->world;
+    turned.rotation = quarter;
+    c->setWorld(turned);
 
     const ePoint3 at0 = c->dir(0.0f);
     EXPECT_NEAR(at0.x, 0.0f, 1e-4f);

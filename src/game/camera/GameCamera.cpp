@@ -125,8 +125,12 @@ bool eGameCamera::BlendQueueEntry::updateOriginCtrl(eObserver* obs, float dt, fl
             ePoint3 view = obs->direction;
             if (view.length() != 0.0f)
                 view = view.normalize();
-            const float distance =
-                slaveCamera ? slaveCamera->optimalDistance : static_cast<eCamera*>(obs)->optimalDistance;
+            // Without a slave camera, the game camera's own distance.
+            float distance = eCamera::kDefaultOptimalDistance;
+            if (slaveCamera)
+                distance = slaveCamera->optimalDistance;
+            else if (obs->instanceOf(&eCamera::_TypeInfo))
+                distance = static_cast<eCamera*>(obs)->optimalDistance;
             lookAt = eye + view * distance;
         }
     }

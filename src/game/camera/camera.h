@@ -29,7 +29,8 @@ public:
     // The look distance: the length of dir, the distance of the look-at point
     // along the view without a look-at target, and the distance a path
     // controller keeps to the camera target.
-    float optimalDistance = 600.0f;
+    static constexpr float kDefaultOptimalDistance = 600.0f;
+    float optimalDistance = kDefaultOptimalDistance;
     float storedValue2 = 0.0f;
     // Read by the path controller.
     float pathSpeed = 200.0f;
