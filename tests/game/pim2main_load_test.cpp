@@ -208,6 +208,8 @@ protected:
         saveBitmap("levels/beta/loading.bmp", 64, 64);
         saveBitmap("misc/powerBars/loading_bar.tga", 32, 8);
         saveBitmap("misc/demo/pim_small_logo.tga", 32, 16);
+        // The game camera's steering icon, loaded as the camera begins.
+        saveBitmap("misc/camera.tga", 32, 32);
         saveScene("alpha", "");
         saveScene("beta", "a scene .COMPILED. by the tools");
         disc.write("levels/alpha/misc.ini", std::string("heroScript = hero\n"));
@@ -327,6 +329,8 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                              menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                              kHudArchives +
                              "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
+                             // The game camera's steering icon, as the camera begins.
+                             "build/gcn/tex/misc/camera_tga.eb = ../output/build/gcn/tex/misc/camera_tga.eb\n"
                              "[en]\n");
     EXPECT_EQ(list("beta"), "# beta: the files the loader opened, in order\n"
                             // A compiled scene skips the passes that read the occluder list.
@@ -340,6 +344,7 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                             "build/gcn/shaking_camera_offset.ar = ../output/build/gcn/shaking_camera_offset.ar\n" +
                             menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                             kHudArchives +
+                            "build/gcn/tex/misc/camera_tga.eb = ../output/build/gcn/tex/misc/camera_tga.eb\n"
                             "[en]\n");
 
     app.freeLevel();
