@@ -102,8 +102,12 @@ void BM_GameCameraFrame(benchmark::State& state)
     timeRun(state, kRefill, [&] { l.refill(); }, [&](int) { l.evalFrame(); });
     state.counters["entries"] = l.camera->blendCount;
     state.counters["substeps"] = l.camera->lastSubSteps;
+    // How far the floor the probe found lies below the hero (it must find one).
+    state.counters["floorBelow"] = l.hero->world.position.z - l.follow->tracePoint.z;
     if (l.camera->blendCount != eGameCamera::kQueueSize || l.camera->lastSubSteps != 3)
         state.SkipWithError("the frame did not run three sub-steps over a full queue");
+    else if (l.follow->floorSurface < 0)
+        state.SkipWithError("the floor probe found no floor under the hero");
 }
 BENCHMARK(BM_GameCameraFrame)->Unit(benchmark::kMicrosecond);
 
