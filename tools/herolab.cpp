@@ -22,6 +22,7 @@
 
 #include "core/debugKeys.h"
 #include "dvd/dvd.h"
+#include "game/camera/GameCamera.h"
 #include "game/hero/history.h"
 #include "game/hero/padgadget.h"
 #include "host/host.h"
@@ -182,7 +183,13 @@ int main(int argc, char** argv)
     trace->setName("heroTrace");
     scene->attachChild(trace, 0);
     trace->attachChild(hero, -1);
-    load.app.setObserver(new eObserver("Observer", at + ePoint3(0, -400, 200), 22, 0));
+    // The hero makes his follow camera current, which needs a game camera;
+    // this one is never evaluated (it is in no scene), so the view the stick
+    // is read against stays where it is put, behind the start looking +y.
+    auto* camera = new eGameCamera(eString("Observer"));
+    camera->local.position = at + ePoint3(0, -400, 200);
+    camera->setPitchYaw(22, 0);
+    load.app.setObserver(camera);
 
     startLevel(scene, disc);
     auto* history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));

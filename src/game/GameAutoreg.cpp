@@ -5,6 +5,9 @@
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
 #include "game/camera/CameraTarget.h"
+#include "game/camera/DoubleCameraTarget.h"
+#include "game/camera/FollowCameraCtrl.h"
+#include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
@@ -58,6 +61,9 @@ unsigned gameRegistration()
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
+        eFollowCameraCtrl_ClassID,
+        eDoubleCameraTarget_ClassID,
+        eCameraShaker_ClassID,
         eBinoculars_ClassID,
         eParentListener_ClassID,
         eHeroParent_ClassID,

@@ -217,7 +217,7 @@ void ePim2Gamelet::loadLevel(int n)
     g_archiveSeconds = 0;
     eGameApplication::loadLevel(N, false);
     if (_freeCamera) {
-        // The hero stays; the view is an engine observer flown by the pad.
+        // No hero: the view is an engine observer flown by the pad.
         eApplication::createObserver();
         observer->attachCtrl(new eXXXPadCamera);
         observer->attachChild(cameraActor, -1);
@@ -376,7 +376,10 @@ void ePim2Gamelet::loadScene(const char* name)
     eApplication::loadScene(name);
     if (_orthoNode)
         scene->attachChild(_orthoNode, -1);
-    loadHero(path, true, ePoint3(0, 0, 0));
+    // The free camera flies without the hero: his script makes his follow
+    // camera current, which only a game camera's view allows.
+    if (!_freeCamera)
+        loadHero(path, true, ePoint3(0, 0, 0));
     g_archiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -341,7 +341,8 @@ TEST_F(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
 // The demo is the game's application base: the disc's hero stands at the
 // level's start point "pim01" (the check point put in place of the proxy)
 // in the scene, and the game camera hangs behind and above it as it walks.
-// With the free camera the hero is still loaded, but the observer is the
+// With the free camera there is no hero (his script would make his follow
+// camera current, which needs the game camera): the observer is the
 // engine's, flown by the pad, and carries the camera's actor.
 TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
 {
@@ -372,13 +373,16 @@ TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
             scene->update(0.5f, t);
         const ePoint3 moved = hero->world.position;
         EXPECT_GT((moved - ePoint3(0, 100, 0)).length(), 10.0f);
-        const ePoint3 expected = moved + hero->world.rotation * eGameCamera::kFollowOffset;
-        EXPECT_NEAR((camera->local.position - expected).length(), 0.0f, 0.01f);
+        // The hero faces along its -y: behind it is its +y.
+        const ePoint3 behind = hero->world.rotation * ePoint3(0.0f, 1.0f, 0.0f);
+        const ePoint3 fromHero = camera->local.position - moved;
+        EXPECT_GT(fromHero * behind, 0.0f);
+        EXPECT_GT(fromHero.z, 0.0f);
     }
     ePim2Gamelet app;
     app._freeCamera = true;
     loadDemoLevel(app);
-    EXPECT_NE(app.getHero(), nullptr);
+    EXPECT_EQ(app.getHero(), nullptr);
     eObserver* observer = app.getObserver();
     ASSERT_NE(observer, nullptr);
     EXPECT_FALSE(observer->instanceOf(&eGameCamera::_TypeInfo));

@@ -8,6 +8,7 @@
 #include "core/fileio.h"
 #include "dvd/dvd.h"
 #include "game/GameApplication.h"
+#include "cameraRig.h"
 #include "game/camera/GameCamera.h"
 #include "heroScript.h"
 #include "render/Observer.h"
@@ -27,16 +28,6 @@
 using herotest::ScriptedHero;
 using testing::ExitedWithCode;
 namespace fs = std::filesystem;
-
-// Exact comparison: every placement here is copied, not computed anew.
-static bool operator==(const ePoint3& a, const ePoint3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-static void PrintTo(const ePoint3& p, std::ostream* os)
-{
-    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
 
 namespace {
 
@@ -79,6 +70,7 @@ struct TempDisc {
         root = mkdtemp(pattern);
         fs::create_directories(root + "/" + *eFS::getCommonPath() + *eFS::getBuildPath());
         DVDHostSetRoot(root);
+        camrig::writeShakeArchive();
     }
     ~TempDisc() { fs::remove_all(root); }
     std::string file(const eString& name) const { return root + "/" + *eFS::getCommonPath() + *name; }
@@ -133,6 +125,7 @@ protected:
         app.setHero(hero.actor);
         hero.heard();
     }
+    camrig::ShakeDisc disc;
     TestApp app;
     ScriptedHero hero;
 };
@@ -196,6 +189,7 @@ TEST(GameApplication, CheckpointsAreDeactivatedWhileCurrent)
 
 TEST(GameApplication, RestartPutsTheHeroAtTheCheckpointKeepingItsScale)
 {
+    camrig::ShakeDisc disc;
     TestApp app;
     ScriptedHero hero;
     hero.start();
@@ -222,7 +216,8 @@ TEST(GameApplication, RestartPutsTheHeroAtTheCheckpointKeepingItsScale)
     EXPECT_EQ(w.scale, 2.0f);
     EXPECT_EQ(hero.actor->local.scale, 2.0f);
     EXPECT_EQ(hero.heard(), "reset_gravity");
-    EXPECT_EQ(app.camera()->preRestartCalls, 1);
+    // The game camera was told first: it waits for its follow controller.
+    EXPECT_TRUE(app.camera()->restartFlag);
 }
 
 TEST_F(HeroApp, RestartWithoutCheckpointSearchesTheStartPoints)
@@ -343,6 +338,7 @@ TEST_F(HeroApp, FirstStartNeedsAPimNameBeforeTheBound)
 
 TEST(GameApplication, DeleteHeroIsFatalWhileAHeroIsHeld)
 {
+    camrig::ShakeDisc disc;
     TestApp app;
     app.deleteHero();
     EXPECT_EXIT(
@@ -356,6 +352,7 @@ TEST(GameApplication, DeleteHeroIsFatalWhileAHeroIsHeld)
 
 TEST(GameApplication, ObserverIsTheGameCameraOnlyWithAHero)
 {
+    camrig::ShakeDisc disc;
     TestApp app;
     app.createObserver();
     EXPECT_EQ(app.camera(), nullptr);
@@ -380,20 +377,18 @@ TEST(GameApplication, ObserverIsTheGameCameraOnlyWithAHero)
     EXPECT_EQ(observers, 1);
 }
 
-TEST(GameApplication, GameCameraStandsBehindAndAboveTheHero)
+// Nothing made current: the first frame stops with the camera's advice.
+TEST(GameApplication, GameCameraWithNothingCurrentIsFatalOnTheFirstFrame)
 {
+    camrig::ShakeDisc disc;
     TestApp app;
     ScriptedHero hero;
     hero.start();
     app.getScene()->attachChild(hero.actor, 0);
     app.setHero(hero.actor);
-    hero.actor->local = placement(100, 200, 0);
-    app.update(1.0f / 30.0f, 1.0f / 30.0f);
-    eGameCamera* camera = app.camera();
-    const ePoint3 eye = ePoint3(100, 200, 0) + eGameCamera::kFollowOffset;
-    EXPECT_EQ(camera->world.position, eye);
-    const ePoint3 toHero = (ePoint3(100, 200, eGameCamera::kLookAtHeight) - eye).normalize();
-    EXPECT_EQ(camera->direction, toHero);
+    EXPECT_EXIT(app.update(1.0f / 30.0f, 1.0f / 30.0f), ExitedWithCode(1),
+                "Close your eyes.\nNo active SlaveCamera nor FollowCtrl in masterCamera.\nUse "
+                "eCamera::cut_to_camera or FollowCtrl::makeCurrent\\(\\) to attach something.");
 }
 
 TEST(GameApplication, ListenerPublishesItsParentsWorldPlacement)
@@ -496,6 +491,12 @@ TEST_F(QuickSave, RestoresHeroAndCamera)
 {
     eGameCamera* camera = app.camera();
     ASSERT_NE(camera, nullptr);
+    // Showing a level camera: the load goes back to the follow controller.
+    eRef<camrig::StubFollow> follow(new camrig::StubFollow);
+    camera->setFollowCtrl(follow, true);
+    camera->checkFollowCtrlChange();
+    eRef<eCamera> level = camrig::levelCamera("level", ePoint3(1, 2, 3));
+    camera->cutTo(level, PATH_SEARCH_NONE);
     hero.actor->local.position = ePoint3(11, 21, 1);
     camera->local.position = ePoint3(-5, -6, 7);
     {
@@ -518,7 +519,8 @@ TEST_F(QuickSave, RestoresHeroAndCamera)
     EXPECT_EQ(hero.actor->local.position, ePoint3(11, 21, 1));
     EXPECT_EQ(camera->local.position, ePoint3(-5, -6, 7));
     EXPECT_EQ(hero.heard(), "quickLoadNotification");
-    EXPECT_EQ(camera->postQuickSaveLoadCalls, 1);
+    EXPECT_EQ(camera->blendCount, 1);
+    EXPECT_EQ(camera->getSlaveCamera(), nullptr);
 }
 
 TEST_F(QuickSave, LoadLevelLoadsTheQuickSaveBeforeTheStartSearch)

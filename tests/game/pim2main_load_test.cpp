@@ -4,6 +4,7 @@
 // loads from a disc of loose files, recorded; and the sample disc's first two
 // levels loaded in turn, their printed lines and loading screens against the
 // reviewed goldens.
+#include "cameraRig.h"
 #include "core/Archive.h"
 #include "core/MiscINI.h"
 #include "core/discFolder.h"
@@ -207,6 +208,8 @@ protected:
         saveBitmap("levels/beta/loading.bmp", 64, 64);
         saveBitmap("misc/powerBars/loading_bar.tga", 32, 8);
         saveBitmap("misc/demo/pim_small_logo.tga", 32, 16);
+        // The game camera's steering icon, loaded as the camera begins.
+        saveBitmap("misc/camera.tga", 32, 32);
         saveScene("alpha", "");
         saveScene("beta", "a scene .COMPILED. by the tools");
         disc.write("levels/alpha/misc.ini", std::string("heroScript = hero\n"));
@@ -216,6 +219,7 @@ protected:
         ASSERT_TRUE(saveHudBitmaps());
         ASSERT_TRUE(saveMenuImages(false));
         disc.write("objects/px_simple_occ.txt", std::string("// no simple occluders here\n"));
+        camrig::writeShakeArchive();
         for (const char* tag : {"accept", "next_level", "replay", "back_to_hub", "loading_in_progress", "level_2"})
             if (!theLang.hasTag(eString(tag)))
                 theLang.table.add(eString(tag), eStringW(eString(tag)));
@@ -319,10 +323,14 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                              "levels/alpha/misc.ini = ../output/levels/alpha/misc.ini\n"
                              "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                              "build/gcn/alpha.ar = ../output/build/gcn/alpha.ar\n"
-                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n" +
+                             "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
+                             // The game camera's shake track, loaded as the hero makes it.
+                             "build/gcn/shaking_camera_offset.ar = ../output/build/gcn/shaking_camera_offset.ar\n" +
                              menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                              kHudArchives +
                              "objects/px_simple_occ.TXT = ../output/objects/px_simple_occ.txt\n"
+                             // The game camera's steering icon, as the camera begins.
+                             "build/gcn/tex/misc/camera_tga.eb = ../output/build/gcn/tex/misc/camera_tga.eb\n"
                              "[en]\n");
     EXPECT_EQ(list("beta"), "# beta: the files the loader opened, in order\n"
                             // A compiled scene skips the passes that read the occluder list.
@@ -331,9 +339,12 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                             "levels/beta/misc.ini = ../output/levels/beta/misc.ini\n"
                             "build/gcn/tex/misc/demo/pim_small_logo_tga.eb = ../output/build/gcn/tex/misc/demo/pim_small_logo_tga.eb\n"
                             "build/gcn/beta.ar = ../output/build/gcn/beta.ar\n"
-                            "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n" +
+                            "characters/pim/scripts/hero.def = ../output/characters/pim/scripts/hero.def\n"
+                            // The game camera's shake track, loaded as the hero makes it.
+                            "build/gcn/shaking_camera_offset.ar = ../output/build/gcn/shaking_camera_offset.ar\n" +
                             menuImages + "scripts\\userInterface.def = ../output/scripts/userinterface.def\n" +
                             kHudArchives +
+                            "build/gcn/tex/misc/camera_tga.eb = ../output/build/gcn/tex/misc/camera_tga.eb\n"
                             "[en]\n");
 
     app.freeLevel();

@@ -2,6 +2,7 @@
 // of the main page, the menu's listener (pause, new game, commands), the
 // options it claims, its start-up rules and the load test, over small level
 // lists made here.
+#include "cameraRig.h"
 #include "core/discFolder.h"
 #include "core/fileio.h"
 #include "core/messages.h"
@@ -311,6 +312,7 @@ TEST_F(Pim2Main, MenuOpeningFreezesMutesStopsRumbleAndListensForCheats)
 
 TEST_F(Pim2Main, NewGameIsServedAtOnceAndTellsTheHero)
 {
+    camrig::ShakeDisc disc;
     ScriptedHero hero;
     hero.start();
     app.setHero(hero.actor);

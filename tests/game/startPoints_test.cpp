@@ -3,6 +3,7 @@
 // the others by name. The lines the placements print are compared with
 // golden text, so that the start points, their order and their places are
 // those of the level as the engine wrote and read it.
+#include "cameraRig.h"
 #include "core/Archive.h"
 #include "core/discFolder.h"
 #include "engineReady.h"
@@ -82,6 +83,7 @@ TEST(SavedLevelStartPoints, HeroGoesToEachStartPointInNameOrder)
     ensureEngine();
     DiscFolder disc("start_points");
     writeLevel(disc);
+    camrig::writeShakeArchive();
 
     PointsApplication app;
     testing::internal::CaptureStdout();

@@ -18,6 +18,7 @@
 #include "pad/pad.h"
 #include "platform/pad_gcn.h"
 #include "render/MultiTransform.h"
+#include "game/camera/GameCamera.h"
 #include "render/Observer.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
@@ -73,7 +74,13 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     auto* start = dynamic_cast<eTransform*>(scene->findNode(eString("vsWalkStart")));
     ASSERT_NE(start, nullptr);
     const ePoint3 at = start->world.position;
-    app.setObserver(new eObserver("Observer", at + ePoint3(0, -400, 200), 22, 0));
+    // The hero makes his follow camera current, which needs a game camera;
+    // this one is in no scene and never evaluated, so the view the stick is
+    // read against stays where it is put.
+    auto* camera = new eGameCamera(eString("Observer"));
+    camera->local.position = at + ePoint3(0, -400, 200);
+    camera->setPitchYaw(22, 0);
+    app.setObserver(camera);
 
     eRef<Actor> hero = Actor::load("characters/pim/scripts/murok.def");
     hero->setName("$hero");

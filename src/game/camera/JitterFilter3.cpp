@@ -1,0 +1,6 @@
+#include "game/camera/JitterFilter3.h"
+
+void eJitterFilter3::restart()
+{
+    sampleCount = 0;
+}

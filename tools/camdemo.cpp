@@ -1,0 +1,141 @@
+// camdemo DISC spine [FRAMES [OUT]]: plays the sample disc headless through the
+// game's own start-up and frame loop and follows the game camera through
+// level 1's camera show. Once the boot sequence is over (frame 440) it
+// presses the developer key that moves the hero to the next start point,
+// "pim02", which restarts the level there; the hero stands in the show's
+// zone, and the show's script (scripts/cameraShow.def) cuts to a level
+// camera, blends to another, blends back to the follow camera, cuts away and
+// back and shakes the view.
+//
+// From that frame on it prints one line a frame (FRAMES lines, default 520),
+// among the game's own lines, each beginning "cam ":
+//   cam <frame> eye x y z dir x y z look x y z head H count C w <weights,
+//       oldest first> at <each entry's level camera, oldest first;
+//       "follow" for the follow controller> sub <sub-steps of the frame>
+// and a line "cam <frame> show <state>" whenever the show's script changes
+// state. The eye and the view direction are the game camera's at the end of
+// the frame, the look-at point the newest entry's (the one the view blends
+// towards); numbers have two decimals (direction and weights three). With OUT, the frame
+// of each change of the show's state is also written as OUT/<frame>_<state>.png,
+// and the frame 30 frames later as OUT/<frame>_<state>_later.png.
+#include "demoRun.h"
+#include "game/camera/GameCamera.h"
+#include "game/pim2main.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "script/State.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The boot splash, the logo movies and the legal screen are over by then.
+const int kMoveFrame = 440;
+// The game's developer key "next start point".
+const int kKeyNextStart = 4103;
+
+eApplication* makeDemo()
+{
+    registerGameClasses();
+    return new ePim2Gamelet;
+}
+
+eGameCamera* gameCamera(eApplication* app)
+{
+    eObserver* o = app->getObserver();
+    return o && o->instanceOf(&eGameCamera::_TypeInfo) ? static_cast<eGameCamera*>(o) : nullptr;
+}
+
+void printPoint(const char* what, const ePoint3& p, int decimals = 2)
+{
+    std::printf(" %s %.*f %.*f %.*f", what, decimals, double(p.x), decimals, double(p.y), decimals, double(p.z));
+}
+
+void printCamera(int frame, eGameCamera* camera)
+{
+    std::printf("cam %d", frame);
+    printPoint("eye", camera->getWorldSRP().position);
+    printPoint("dir", camera->direction, 3);
+    printPoint("look", camera->newestEntry() ? camera->newestEntry()->lookAt : ePoint3(0, 0, 0));
+    std::printf(" head %d count %d w", camera->blendHead, camera->blendCount);
+    for (int n = 0; n < camera->blendCount; ++n)
+        std::printf(" %.3f", double(camera->entry(n).weight));
+    std::printf(" at");
+    for (int n = 0; n < camera->blendCount; ++n) {
+        const eCamera* slave = camera->entry(n).slaveCamera;
+        std::printf(" %s", slave ? *slave->name : "follow");
+    }
+    std::printf(" sub %d\n", camera->lastSubSteps);
+}
+
+// The innermost state the show's actor is in; empty before it has one.
+std::string showState(eApplication* app)
+{
+    eScene* scene = app->getScene();
+    eNode* node = scene ? scene->findNode(eString("cameraShow")) : nullptr;
+    if (!node || !node->instanceOf(&Actor::_TypeInfo))
+        return std::string();
+    const Actor* actor = static_cast<const Actor*>(node);
+    const int depth = actor->activePathLength;
+    if (depth <= 0 || depth > kMaxStateDepth || !actor->_activePath[depth - 1])
+        return std::string();
+    return *actor->_activePath[depth - 1]->getName();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 5 || std::strcmp(argv[2], "spine") != 0) {
+        std::fprintf(stderr, "usage: camdemo DISC spine [FRAMES [OUT]]\n");
+        return 1;
+    }
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : 520;
+    if (lines <= 0) {
+        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
+        return 1;
+    }
+    std::filesystem::path outDir;
+    if (argc == 5) {
+        outDir = argv[4];
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "camdemo: cannot make %s\n", argv[4]);
+            return 1;
+        }
+    }
+    eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
+    std::string state;
+    int pictureLater = 0;
+    for (int frame = 1; frame <= kMoveFrame + lines; ++frame) {
+        // The game shell ignores developer keys; the application beneath it
+        // handles them.
+        if (frame == kMoveFrame)
+            static_cast<eGameApplication*>(app)->eGameApplication::onKey(kKeyNextStart);
+        runFrame(app);
+        if (frame < kMoveFrame)
+            continue;
+        const std::string now = showState(app);
+        if (now != state) {
+            state = now;
+            std::printf("cam %d show %s\n", frame, state.c_str());
+            if (!outDir.empty()) {
+                writeFramePicture(outDir, frame, state.c_str());
+                pictureLater = frame + 30;
+            }
+        }
+        if (frame == pictureLater)
+            writeFramePicture(outDir, frame, (state + "_later").c_str());
+        if (eGameCamera* camera = gameCamera(app))
+            printCamera(frame, camera);
+        else
+            std::printf("cam %d no game camera\n", frame);
+    }
+    std::fflush(stdout);
+    hostExit(0);
+}

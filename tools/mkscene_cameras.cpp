@@ -1,0 +1,70 @@
+// The sample level's camera show. North of the brick wall, away from the
+// hero's courses, a second start point "pim02" (the developer keys move the
+// hero from start point to start point) stands inside a zone that tells the
+// show's actor (scripts/cameraShow.def) that the hero has come. Two level
+// cameras watch the spot: "showCameraStill", east of it, looks along its
+// own view; "showCameraWatch", west of it and higher, turns towards its
+// look-at target "showLookAt" over the spot. Each carries the least still
+// controller, which stands the game camera where the level camera stands.
+#include "mkscene_cameras.h"
+
+#include "game/camera/StillCameraCtrl.h"
+#include "game/camera/camera.h"
+#include "scene/Proxy.h"
+#include "scene/Scene.h"
+#include "scene/Zone.h"
+#include "scene/actions.h"
+#include "script/Actor.h"
+
+namespace {
+
+const eQuat kNoTurn(0, 0, 0, 1);
+// The spot: the start point's place on the terrain's north side.
+const ePoint3 kSpot(90, 275, 0);
+
+eTransform* placed(eTransform* t, const ePoint3& at)
+{
+    t->local = t->setWorld(eSRP(kNoTurn, at, 1.0f));
+    return t;
+}
+
+eCamera* levelCamera(eScene* scene, const char* name, const ePoint3& at, const ePoint3& view)
+{
+    auto* camera = new eCamera(eString(name));
+    scene->attachChild(camera, -1);
+    // The view turns the camera's placement: placed after it.
+    camera->setDir(view.normalize());
+    camera->local = camera->setWorld(eSRP(camera->local.rotation, at, 1.0f));
+    // Level cameras look on their own: the hero's camera target does not
+    // turn them.
+    camera->followsTarget = false;
+    camera->attachCtrl(new eStillCameraCtrl(camera));
+    return camera;
+}
+
+} // namespace
+
+void cameraShow(eScene* scene)
+{
+    auto* start = new eProxy("pim02", scene, "", eProxy::HERO);
+    placed(start, kSpot);
+
+    const ePoint3 lookAt = kSpot + ePoint3(0, 0, 40);
+    levelCamera(scene, "showCameraStill", ePoint3(260, 300, 90), lookAt - ePoint3(260, 300, 90));
+    eCamera* watch = levelCamera(scene, "showCameraWatch", ePoint3(-40, 330, 150), lookAt - ePoint3(-40, 330, 150));
+    auto* target = new eTransform("showLookAt", scene);
+    placed(target, lookAt);
+    watch->lookAtTarget = target;
+
+    auto* actor = new Actor("cameraShow");
+    scene->attachChild(actor, -1);
+    actor->setScriptName("scripts/cameraShow.def");
+    actor->resume();
+
+    auto* zone = new eBoxZone(eBox3(ePoint3(-60, -60, -60), ePoint3(60, 60, 160)));
+    zone->setName("cameraShowZone");
+    zone->getSensor()->setKind("Murok");
+    placed(new eTransform("cameraShowZonePlace", scene), kSpot)->attachChild(zone, -1);
+    eAction come(actor, "showCameras", nullptr, 0.0f, false);
+    zone->addEnterAction(come);
+}
