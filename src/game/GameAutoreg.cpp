@@ -14,6 +14,7 @@
 #include "game/hero/edge.h"
 #include "game/hero/flyingHelmet.h"
 #include "game/hero/history.h"
+#include "game/hero/ice.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
 #include "game/hero/speedup.h"
@@ -33,6 +34,7 @@ unsigned gameRegistration()
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
         eBasePhysics_ClassID,
+        eIcePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
         eJumpPhysics_ClassID,
