@@ -122,6 +122,20 @@ void eCollisionMgr::setupEntries()
     activeEntry = nullptr;
 }
 
+void requestEntryPoint(eObject* requester, eNode* node)
+{
+    eCollisionMgr* manager = currentCollisionMgr();
+    if (!requester || !node || !manager)
+        return;
+    eRef<AxisListEntryRequest> request = new AxisListEntryRequest;
+    request->requester = requester;
+    request->entryNode = node;
+    if (eALBox* box = node->getALBox())
+        request->box = eBox3(*box);
+    eRefMsg msg("create_axis_list_entry", request);
+    requester->send(manager, &msg);
+}
+
 int eCollisionMgr::handler(eObject* self, eMsg* msg)
 {
     eCollisionMgr* m = static_cast<eCollisionMgr*>(self);

@@ -83,5 +83,10 @@ public:
 // The collision manager of the current scene; null without one.
 eCollisionMgr* currentCollisionMgr();
 
+// Asks the current scene's collision manager, on behalf of requester, for an
+// entry point at node's present box once the level's entries are set up;
+// nothing without a manager or a node.
+void requestEntryPoint(eObject* requester, eNode* node);
+
 extern unsigned eCollisionMgr_ClassID;
 extern unsigned AxisListEntryRequest_ClassID;

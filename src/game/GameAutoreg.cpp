@@ -17,6 +17,7 @@
 #include "game/hero/ice.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/pushableObject.h"
 #include "game/hero/speedup.h"
 #include "game/hero/springtrunk.h"
 #include "game/hero/walking.h"
@@ -37,6 +38,7 @@ unsigned gameRegistration()
         eIcePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
+        ePushPhysics_ClassID,
         eJumpPhysics_ClassID,
         eSpringPhysics2_ClassID,
         eFlyingHelmetPhysics_ClassID,

@@ -2,6 +2,7 @@
 
 #include "core/Logf.h"
 #include "core/messages.h"
+#include "game/hero/pushableObject.h"
 #include "game/hero/springtrunk.h"
 #include "script/Actor.h"
 #include "script/State.h"
@@ -74,9 +75,32 @@ void ePowerUpManager::setSpringTrunk(eSpringTrunk2* trunk)
     }
 }
 
+int ePowerUpManager::getStatus(const eString& name, eObject* argument)
+{
+    if (name == "pushDirection") {
+        auto* push = owner ? static_cast<ePushPhysics*>(owner->findGadget(&ePushPhysics::_TypeInfo)) : nullptr;
+        return push && push->checkDemandDirection(0.9f);
+    }
+    return Gadget::getStatus(name, argument);
+}
+
 int ePowerUpManager::handler(eObject* self, eMsg* msg)
 {
+    if (msg->name == "enum") {
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumEvent("pushObject", nullptr);
+            e->enumStatus("pushDirection", nullptr);
+        }
+        return Gadget::_TypeInfo.handler(self, msg);
+    }
     auto* m = static_cast<ePowerUpManager*>(self);
+    if (m && msg->name == "push_me") {
+        if (m->owner) {
+            eMsg pushObject("pushObject");
+            m->send(m->owner, &pushObject);
+        }
+        return 1;
+    }
     if (m && msg->name == "on_spring_trunk_2") {
         auto* ref = dynamic_cast<eRefMsg*>(msg);
         eRefCounter* object = ref ? static_cast<eRefCounter*>(ref->param) : nullptr;

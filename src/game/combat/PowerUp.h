@@ -26,7 +26,9 @@ public:
 // ePowerUpManager: the hero's power-up gadget. Here only its hand-over of
 // spring trunks: on "on_spring_trunk_2" it keeps the trunk the message
 // carries and tells its actor "springTrunk2"; the spring launch mode reads
-// the trunk when its flight starts.
+// the trunk when its flight starts. And its part in pushing: a pushable
+// object's "push_me" becomes the event "pushObject", and the status
+// "pushDirection" tells whether the stick points where the hero faces.
 class ePowerUpManager : public Gadget {
     E_TYPE(ePowerUpManager)
     E_HANDLER()
@@ -35,6 +37,9 @@ public:
     eSpringTrunk2* getSpringTrunk() const;
     void setSpringTrunk(eSpringTrunk2* trunk);
     virtual const char* getGadgetName() const { return "ePowerUpManager"; }
+    // "pushDirection": the hero's pushing mode's demand check at 0.9; false
+    // for a hero without that mode.
+    int getStatus(const eString& name, eObject* argument) override;
 
 private:
     eWeakRef<eSpringTrunk2> springTrunk;

@@ -6,6 +6,8 @@
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
 
+#include <cmath>
+
 const ePhysicProp* physicPropOf(const eGeometry* geometry)
 {
     const eMaterial* material = geometry ? geometry->getMaterial() : nullptr;
@@ -19,6 +21,21 @@ ePoint3 worldPointOf(const eSRP& placement, const ePoint3& p)
     ePoint3 w;
     m.xform43(w, p);
     return w;
+}
+
+bool faceRotation(ePoint3 n, const ePoint3& ray, float least, eQuat& rotation)
+{
+    if (n * ray > 0.0f) {
+        n.x = -n.x;
+        n.y = -n.y;
+    }
+    ePoint2 h(n.x, n.y);
+    const float length = h.lengthUnify();
+    if (length <= least)
+        return false;
+    const float degrees = std::atan2(h.x, h.y) * 57.2957763671875f;
+    rotation = eQuat(ePoint3(0, 0, 1), int(degrees * 182.04444885253906f), true);
+    return true;
 }
 
 // ---- eFreeDirTrace

@@ -23,6 +23,12 @@ const ePhysicProp* physicPropOf(const eGeometry* geometry);
 // A crossing's point in world space: the placement's matrix applied to it.
 ePoint3 worldPointOf(const eSRP& placement, const ePoint3& p);
 
+// The rotation about z that faces straight into a face crossed by a ray:
+// the face's world normal n is turned against the ray's direction, and
+// rotation is written only when the normal's horizontal part is longer than
+// least (a horizontal face gives no facing). True when written.
+bool faceRotation(ePoint3 n, const ePoint3& ray, float least, eQuat& rotation);
+
 // Surface-type bits (ePhysicProp::surfaceType).
 enum : uint32_t {
     SURFACE_WATER = 0x10000000,

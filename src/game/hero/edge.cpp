@@ -112,19 +112,9 @@ int eClimbWallChecker::hit(const ePoint3& p, eGeometry* geometry, int, ePlane& p
     point = w;
     found = true;
 
-    // The wall's horizontal normal, turned back towards the start.
-    ePoint3 n = objectTransform.rotation * plane.n;
-    if (n * (w - start).normalize() > 0.0f) {
-        n.x = -n.x;
-        n.y = -n.y;
-    }
-    ePoint2 h(n.x, n.y);
-    const float length = h.lengthUnify();
-    const float degrees = std::atan2(h.x, h.y) * 57.2957763671875f;
-    // A horizontal surface gives no facing.
-    if (length <= 0.001f)
-        return 0;
-    rotation = eQuat(ePoint3(0, 0, 1), int(degrees * 182.04444885253906f), true);
+    // The wall's horizontal normal, turned back towards the start; a
+    // horizontal surface gives no facing.
+    faceRotation(objectTransform.rotation * plane.n, (w - start).normalize(), 0.001f, rotation);
     return 0;
 }
 

@@ -122,16 +122,7 @@ void eHistory::begin(Actor* actor, State* state)
     platformVelocity = ePoint3(0.0f, 0.0f, 0.0f);
     // The hero's box becomes an entry point of the broad phase when the
     // level's entries are set up; the answer needs nothing from here.
-    eCollisionMgr* manager = currentCollisionMgr();
-    if (actor && manager) {
-        eRef<AxisListEntryRequest> request = new AxisListEntryRequest;
-        request->requester = this;
-        request->entryNode = actor;
-        if (eALBox* box = actor->getALBox())
-            request->box = eBox3(*box);
-        eRefMsg msg("create_axis_list_entry", request);
-        send(manager, &msg);
-    }
+    requestEntryPoint(this, actor);
 }
 
 void eHistory::update(eAnimate* animation)
