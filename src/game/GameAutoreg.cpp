@@ -20,6 +20,8 @@
 #include "game/hero/pushableObject.h"
 #include "game/hero/speedup.h"
 #include "game/hero/springtrunk.h"
+#include "game/hero/strafePhysics.h"
+#include "game/hero/swampride.h"
 #include "game/hero/walking.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
@@ -36,14 +38,18 @@ unsigned gameRegistration()
         eVibrate_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,
+        eStrafePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,
         ePushPhysics_ClassID,
+        eSwampRidePhysics_ClassID,
         eJumpPhysics_ClassID,
+        eStrafeJumpPhysics_ClassID,
         eSpringPhysics2_ClassID,
         eFlyingHelmetPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
+        eStrafeTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnemyKiller_ClassID,
