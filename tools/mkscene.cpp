@@ -39,6 +39,7 @@
 #include "cdrscene/cdrScene.h"
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
+#include "mkscene_modes.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1298,6 +1299,7 @@ int main(int argc, char** argv)
     hangingCourse(world);
     walkingCourse(world);
     jumpingCourse(world);
+    mkscene::modesYard(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
