@@ -1,6 +1,7 @@
 // The ice sliding mode: the speed band on flat, downhill and uphill ice and
 // on ICE_JUMP ground, the sub-steps, the wall throw-back and the wall
-// response weight, "bounceNow" and its event, the parameter block's slope
+// response weight, "bounceNow" and its event (the bounce normal turned along
+// the velocity, against a real wall), the parameter block's slope
 // force, the spline path (where it is searched, its pull, its death), the
 // start on deadly-water ice; and the faults held off: a still step keeps the
 // velocity, a maxWallTime of 0 or less gives no throw-back, an iceBaseGround
@@ -11,11 +12,11 @@
 #include "hangRig.h"
 #include "probeScene.h"
 #include "scene/BezierSpline.h"
-#include "tracescene/traceScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,10 @@ TEST(Ice, IceJumpRaisesTheLimitUntilBackOnIce)
     EXPECT_FLOAT_EQ(r.ice()->_speed, 29.5f);
     r.frames(5);
     EXPECT_FLOAT_EQ(r.ice()->_speed, 29.5f);
-    // ICE_JUMP strips are walked through, not collided with.
+    // ICE_JUMP strips are walked through, not collided with; the ice mode
+    // stands on slopes up to 70 degrees.
     EXPECT_TRUE(r.ice()->query.materials.flagsOf(kIceJump) & eMaterialService::NOT_CHECKED);
+    EXPECT_NEAR(r.ice()->query.slopeLimit, std::cos(70.0f * 3.14159265f / 180.0f), 1e-6f);
 }
 
 TEST(Ice, SubSteps)
@@ -179,6 +182,33 @@ TEST(Ice, BounceNowWithoutAWall)
     EXPECT_EQ(r.h.heard().find("bounce"), std::string::npos);
     EXPECT_FLOAT_EQ(r.ice()->_bounceTime, 14.0f);
     EXPECT_FLOAT_EQ(r.ice()->_speed, 20.5f);
+}
+
+TEST(Ice, BounceNormalIsTurnedAlongTheVelocity)
+{
+    // Against a wall across y = -40 on an ice floor, sliding into it or
+    // already away from it: the bounce normal points along the velocity.
+    for (float vy : {-20.0f, 20.0f}) {
+        SCOPED_TRACE(vy);
+        IceRig r([](IceRig& r, int) {
+            auto* t = new eTransform("rink", r.scene);
+            t->local = t->setWorld(eSRP(eQuat(0, 0, 0, 1), P(0, 0, 0), 1.0f));
+            t->setNoCollisionFlags(0);
+            probescene::boxAround(probescene::floorAt(t, 0, probescene::material(kIce), 90));
+            probescene::boxAround(probescene::wallAt(t, -40, -10, 150, probescene::material(kNormal), 90));
+        });
+        r.ice()->query.script = nullptr;
+        r.h.actor->local.position = P(0, -15, 0);
+        r.hist()->velocity = P(0, vy, 0);
+        r.h.send("bounceNow");
+        r.respond(P(0, vy > 0 ? 1.0f : -5.0f, 0));
+        EXPECT_TRUE(r.ice()->moveOnTheWall);
+        EXPECT_FLOAT_EQ(r.ice()->_bounceTime, 15.0f);
+        const ePoint3 n = r.ice()->_bounceNormal;
+        EXPECT_GT(n.y * vy, 0.5f * std::fabs(vy));
+        EXPECT_NEAR(n.x, 0.0f, 1e-4f);
+        EXPECT_EQ(r.hist()->groundType, kIce);
+    }
 }
 
 TEST(Ice, WallPushes)
@@ -266,11 +296,15 @@ TEST(Ice, FrameSteps)
         r->frames(4);
     const ePoint3 v = still.velocity();
     const ePoint3 at = still.h.actor->local.position;
-    // A still step moves nothing and keeps the velocity.
-    still.update(0.0f);
-    EXPECT_EQ(still.velocity(), v);
-    EXPECT_EQ(still.h.actor->local.position, at);
-    EXPECT_FLOAT_EQ(still.ice()->_speed, 20.0f);
+    // A still step (or one that is not a number) moves nothing and keeps
+    // the velocity.
+    for (float step : {0.0f, NAN}) {
+        still.update(step);
+        EXPECT_EQ(still.velocity(), v);
+        EXPECT_EQ(still.h.actor->local.position, at);
+        EXPECT_FLOAT_EQ(still.ice()->_speed, 20.0f);
+        EXPECT_EQ(still.ice()->frameStep, 0.0f);
+    }
     // A step above 3 counts as 3.
     longStep.update(5.0f);
     three.update(3.0f);

@@ -148,7 +148,8 @@ int eIcePhysics::subStepCount(const ePoint3& displacement)
 
 ePoint3 eIcePhysics::padResponse()
 {
-    const float dt = std::clamp(frameStep, 0.0f, MAX_STEP);
+    // Held to [0, 3]; a NaN step (a broken animation rate) counts as 0.
+    const float dt = frameStep > 0.0f ? std::min(frameStep, MAX_STEP) : 0.0f;
     frameStep = dt;
     // A still step moves nothing and keeps the velocity: every change below
     // is per time unit, and the planar speed divides by the step.
