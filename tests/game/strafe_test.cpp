@@ -8,6 +8,7 @@
 
 #include "game/combat/flyingEgg.h"
 #include "hangRig.h"
+#include "probeScene.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,23 @@ TEST(Strafe, TheAirModeTakesTheFacingAndTheGroundModeEasesTowardsIt)
     // the target gadget would turn the facing the hero has.
     expectHeadings(headingsTowards<Air>(120), {90, 120, 120}, 0.01f);
     expectHeadings(headingsTowards<Ground>(90), {9, 17.1f, 24.39f}, 0.05f);
+}
+
+TEST(Strafe, OnTheGroundTheCommonResponseKeepsTheHeroOnTheFloor)
+{
+    // Stick right over a floor 5 below the hero: 15 a frame to his right
+    // (-x), put down onto the floor by the common ground response.
+    Ground r(true);
+    eTriMesh* floor = probescene::floorAt(r.scene, -5.0f, probescene::material(0), 200.0f);
+    probescene::boxAround(floor);
+    r.startMode([&](int i) { r.h.setProp(i, "useDummy", false); });
+    r.stick(1, 0);
+    for (int frame = 1; frame <= 3; ++frame) {
+        r.frame();
+        SCOPED_TRACE(frame);
+        expectNear(r.h.actor->local.position, ePoint3(-15.0f * float(frame), 0, -5), 1e-3f);
+        EXPECT_TRUE(r.m()->getStatus("moveRight", nullptr));
+    }
 }
 
 TEST(StrafeDeathTest, AModeWithoutATargetGadgetIsFatal)

@@ -6,6 +6,7 @@
 
 #include "game/hero/nodes.h"
 #include "hangRig.h"
+#include "probeScene.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,39 @@ TEST(SwampRide, AZeroStepMovesNothingAndKeepsTheVelocity)
     // A negative step counts as 0 too.
     r.move(ePoint3(0, -10, 0), eQuat(0, 0, 0, 1), -1.0f);
     EXPECT_EQ(r.hist()->velocity, ePoint3(0, -10, 0));
+}
+
+TEST(SwampRide, OverASwampSlopeTheHeroSlidesDownhillOnItsSurface)
+{
+    // A SWAMP_FLOOR plane falling towards +x at 28 degrees (gentle enough to
+    // stand on for the hero's query, steep enough to push): from rest, facing
+    // -y with the stick released, the hero slides ever faster downhill and
+    // along his facing, and each frame ends on the plane.
+    Swamp r;
+    const float k = std::tan(28.0f * 3.14159265f / 180.0f), half = 400.0f;
+    auto z = [&](float x) { return -k * x; };
+    eTriMesh* plane = probescene::mesh(
+        r.scene,
+        tracescene::geoSet({ePoint3(-half, -half, z(-half)), ePoint3(half, -half, z(half)), ePoint3(half, half, z(half)),
+                            ePoint3(-half, -half, z(-half)), ePoint3(half, half, z(half)),
+                            ePoint3(-half, half, z(-half))}),
+        probescene::material(uint32_t(kSwampFloor)));
+    probescene::boxAround(plane);
+    r.startMode();
+    float lastX = 0.0f, lastStep = 0.0f;
+    for (int frame = 1; frame <= 6; ++frame) {
+        r.update(1.0f);
+        r.h.actor->setWorld(r.h.actor->local);
+        const ePoint3 at = r.h.actor->local.position;
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " at " << at.x << " " << at.y << " " << at.z);
+        EXPECT_EQ(r.hist()->groundType, kSwampFloor);
+        EXPECT_GT(at.x, lastX);
+        EXPECT_GT(at.x - lastX, lastStep);
+        EXPECT_LT(at.y, 0.0f);
+        EXPECT_NEAR(at.z, z(at.x), 0.01f);
+        lastStep = at.x - lastX;
+        lastX = at.x;
+    }
+    EXPECT_NEAR(r.m()->_slope.length(), 1.0f, 0.05f);
+    EXPECT_GT(r.m()->_slope.x, 0.0f);
 }
