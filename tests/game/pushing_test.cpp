@@ -77,6 +77,7 @@ struct PushRig : hangtest::ModeRig<ePushPhysics> {
         float crateHalf = 50.0f;
         bool inward = false;
         bool withPushMode = true;
+        const char* holdOffset = nullptr; // "ctrl.offset" of the hero's state
     };
 
     PushRig() : PushRig(Options{}) {}
@@ -101,6 +102,8 @@ struct PushRig : hangtest::ModeRig<ePushPhysics> {
         crate.declare(crate.ns, &eActorCollision::_TypeInfo, "collision");
         object = crate.declare(crate.ns, &ePushableObject::_TypeInfo, "push");
         crate.start();
+        if (o.holdOffset)
+            h.setString("ctrl", "offset", o.holdOffset);
         if (o.withPushMode) {
             startMode();
         } else {
@@ -249,29 +252,29 @@ TEST(PushPhysics, RoomTestsDecideWhoMoves)
     }
 }
 
-// The hold offset ("ctrl.offset") is reached over 10 time units after each
-// link and no further.
+// The hold offset ("ctrl.offset", read as the state is entered) is reached
+// over 10 time units after each link and no further.
 TEST(PushPhysics, TheObjectReachesTheHoldOffsetOverTenUnits)
 {
-    PushRig r;
-    r.m()->enter(nullptr);
+    PushRig::Options o;
+    o.holdOffset = "30";
+    PushRig r(o);
     r.link();
     r.scriptedMode();
     r.stick(P(0, -1, 0), 1.0f);
     const struct {
         float dt;
-        float beyond; // the crate's target beyond where the hero's push began
-    } frames[] = {{4, 8}, {4, 16}, {4, 20}, {1, 20}};
-    float heroY = 0;
+        float beyond; // the crate's target beyond where it stood
+    } frames[] = {{4, 12}, {4, 24}, {4, 30}, {1, 30}};
     for (const auto& f : frames) {
         SCOPED_TRACE(f.dt);
         r.frame(P(0, 0, 0), f.dt);
-        expectNear(r.crate.actor->local.position, P(0, heroY - 100 - f.beyond, 0));
+        expectNear(r.crate.actor->local.position, P(0, -100 - f.beyond, 0));
     }
     // A new link starts the approach again.
     r.h.send("link");
     r.frame(P(0, 0, 0), 1.0f);
-    expectNear(r.crate.actor->local.position, P(0, -102, 0));
+    expectNear(r.crate.actor->local.position, P(0, -103, 0));
 }
 
 // The crate offers a push to a hero standing squarely enough before a

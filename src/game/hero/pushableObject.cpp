@@ -251,7 +251,8 @@ void ePushableObject::update(eAnimate*)
     Actor* hero = _hero;
     if (!hero || !owner)
         return;
-    if (!_pushPhysics)
+    // Looked up once for the hero touching now.
+    if (!_pushPhysics || _pushPhysics->getOwner() != hero)
         _pushPhysics = static_cast<ePushPhysics*>(hero->findGadget(&ePushPhysics::_TypeInfo));
     // A hero that cannot push is never offered a push.
     ePushPhysics* push = _pushPhysics;
