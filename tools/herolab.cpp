@@ -1,7 +1,7 @@
-// herolab DISC LEVEL PADFILE FRAMES: loads the level LEVEL (a path on the
-// disc, such as levels/demo/demo.ar) headless as the level load does, puts
-// the sample disc's hero (characters/pim/scripts/murok.def) in it at the
-// level's node "heroStart", and runs FRAMES frames of the game's pace on the
+// herolab DISC LEVEL PADFILE FRAMES [START]: loads the level LEVEL (a path on
+// the disc, such as levels/demo/demo.ar) headless as the level load does,
+// puts the sample disc's hero (characters/pim/scripts/murok.def) in it at the
+// level's transform START ("heroStart" when not given), and runs FRAMES frames of the game's pace on the
 // scripted pad input PADFILE (the format of pim2 --pad). The observer stands
 // behind the start, looking along +y, so that the stick's up drives the hero
 // away from it. The hero starts facing the way the script's first stick
@@ -147,8 +147,8 @@ int main(int argc, char** argv)
         const int status = herolabWalk(argc, argv, csv);
         return std::fflush(csv) != 0 ? 1 : status;
     }
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES [START]\n");
         return 1;
     }
     const char* disc = argv[1];
@@ -161,9 +161,10 @@ int main(int argc, char** argv)
     if (!scene)
         return 1;
     DVDHostSetRoot(disc);
-    eNode* start = scene->findNode(eString("heroStart"));
+    const char* startName = argc == 6 ? argv[5] : "heroStart";
+    eNode* start = scene->findNode(eString(startName));
     if (!start || !start->instanceOf(&eTransform::_TypeInfo))
-        fail(std::string(argv[2]) + " has no transform named heroStart");
+        fail(std::string(argv[2]) + " has no transform named " + startName);
     const ePoint3 at = static_cast<eTransform*>(start)->world.position;
 
     // The hero first among the scene's children, as the level load puts it,

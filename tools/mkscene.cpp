@@ -40,6 +40,7 @@
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
 #include "mkscene_cameras.h"
+#include "mkscene_modes.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1300,6 +1301,7 @@ int main(int argc, char** argv)
     walkingCourse(world);
     jumpingCourse(world);
     cameraShow(scene);
+    mkscene::modesYard(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

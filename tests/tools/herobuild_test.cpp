@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <string>
 
@@ -136,9 +137,10 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
     EXPECT_LE(int(hero.bones.size()), ePhyTriMesh::kMaxBones);
     for (const char* name : {"root-move", "rot_root", "rot-move", "+pim"})
         EXPECT_NE(bone(name), nullptr) << name;
-    ASSERT_EQ(actor->trackCount(), 7);
-    const char* const names[] = {"idle", "walk", "run", "jump", "fall", "land", "hang"};
-    for (int i = 0; i < 7; ++i)
+    const char* const names[] = {"idle", "walk", "run", "jump", "fall", "land", "hang", "push", "slide", "swamp", "strafe"};
+    constexpr int kTracks = int(std::size(names));
+    ASSERT_EQ(actor->trackCount(), kTracks);
+    for (int i = 0; i < kTracks; ++i)
         EXPECT_EQ(actor->getAnimByName(names[i]), i) << names[i];
     // Every bone's controller has an entry per track.
     for (const herobuild::Bone& b : hero.bones) {
@@ -146,22 +148,24 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
         ASSERT_NE(t, nullptr) << b.name;
         auto* multi = dynamic_cast<eSRPMultiCtrl*>(static_cast<eCtrl<eSRP>*>(t->ctrl));
         ASSERT_NE(multi, nullptr) << b.name;
-        EXPECT_EQ(multi->tracks.count, 7) << b.name;
+        EXPECT_EQ(multi->tracks.count, kTracks) << b.name;
     }
 }
 
-// Root motion: none standing; 45 forward (-y) a walking loop and 60 a
-// running loop, going on from where each loop ends; none in the air (the
-// airborne modes move the hero themselves).
+// Root motion: none standing; 45 forward (-y) a walking loop, 60 a running
+// loop and 20 a pushing loop, going on from where each loop ends; none in
+// the air, sliding, riding or strafing (those modes move the hero
+// themselves).
 TEST_F(HerobuildSample, RootMotionPerTrack)
 {
     auto* root = dynamic_cast<eSRPMultiCtrl*>(static_cast<eCtrl<eSRP>*>(actor->ctrl));
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->tracks.count, 7);
+    ASSERT_EQ(root->tracks.count, 11);
     const struct {
         int track;
         float from, to, loops, forward;
-    } cases[] = {{0, 0, 30, 1, 0}, {1, 30, 60, 1, 45}, {1, 30, 60, 2.5f, 112.5f}, {2, 60, 80, 3, 180}, {3, 80, 100, 1, 0}, {4, 100, 120, 2, 0}};
+    } cases[] = {{0, 0, 30, 1, 0}, {1, 30, 60, 1, 45}, {1, 30, 60, 2.5f, 112.5f}, {2, 60, 80, 3, 180}, {3, 80, 100, 1, 0}, {4, 100, 120, 2, 0},
+                 {7, 160, 190, 1, 20}, {7, 160, 190, 2.5f, 50}, {8, 190, 220, 1, 0}, {9, 220, 250, 1, 0}, {10, 250, 270, 1, 0}};
     for (const auto& c : cases) {
         eCtrl<eSRP>* t = root->tracks.data[c.track];
         const ePoint3 a = t->getValue(c.from).position;
