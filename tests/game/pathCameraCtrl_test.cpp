@@ -203,6 +203,20 @@ TEST(PathCamCtrl, RecordRoundTrip)
     }
 }
 
+// A record whose camera is some other earlier object (here the level's
+// root) is refused rather than taken for a camera.
+TEST(PathCamCtrl, ACameraOfAnotherClassIsFatal)
+{
+    Level level;
+    std::vector<unsigned char> bytes = saved(level.root, eArchive::kCurrentVersion);
+    const unsigned char id[4] = {0x71, 0x56, 0x45, 0x12};
+    auto found = std::search(bytes.begin(), bytes.end(), id, id + 4);
+    ASSERT_NE(found, bytes.end());
+    const unsigned root = 2; // the object numbered 0
+    std::memcpy(&*(found + 4), &root, 4);
+    EXPECT_EXIT(loaded(bytes), ExitedWithCode(1), "ePathCamCtrl: the camera is a eGroup, not an eCamera");
+}
+
 // A copy keeps every setting, names the copies of its camera and path, and
 // starts without a camera target at the path's start.
 TEST(PathCamCtrl, CloneStartsAfresh)
@@ -242,26 +256,27 @@ TEST(PathCamCtrl, EvalPlacesTheView)
     const ePoint3 kUntouched(0, 1, 0);
     const struct {
         const char* name;
-        bool path, lookAt, target;
+        bool path, target;
+        const ePoint3* lookAt; // where the camera's look-at target stands, if it has one
         float t;
         ePoint3 eye, direction;
     } kCases[] = {
-        {"no path", false, false, false, 0.0f, kCameraAt, kView.normalize()},
-        {"no path, a look-at target", false, true, false, 0.0f, kCameraAt, (kLookAt - kCameraAt).normalize()},
-        {"no path, looking at itself", false, true, false, 0.0f, kCameraAt, kUntouched},
-        {"no path, a camera target", false, false, true, 0.0f, kCameraAt, kView.normalize()},
-        {"a path by time", true, false, false, 0.75f, pathPoint(0.75f), kView.normalize() * 600.0f},
-        {"a path and a camera target", true, false, true, 0.75f, pathPoint(0.25f), kUntouched},
+        {"no path", false, false, nullptr, 0.0f, kCameraAt, kView.normalize()},
+        {"no path, a look-at target", false, false, &kLookAt, 0.0f, kCameraAt, (kLookAt - kCameraAt).normalize()},
+        {"no path, looking at itself", false, false, &kCameraAt, 0.0f, kCameraAt, kUntouched},
+        {"no path, a camera target", false, true, nullptr, 0.0f, kCameraAt, kView.normalize()},
+        {"a path by time", true, false, nullptr, 0.75f, pathPoint(0.75f), kView.normalize() * 600.0f},
+        {"a path and a camera target", true, true, nullptr, 0.75f, pathPoint(0.25f), kUntouched},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Level level;
         eRef<StubFollow> target(new StubFollow);
-        eRef<eTransform> lookAt(new eTransform("lookAt", nullptr));
-        const bool atItself = std::string(c.name).find("itself") != std::string::npos;
-        lookAt->local = lookAt->setWorld(eSRP(eQuat(0, 0, 0, 1), atItself ? kCameraAt : kLookAt, 1.0f));
-        if (c.lookAt)
+        if (c.lookAt) {
+            auto* lookAt = new eTransform("lookAt", level.root);
+            lookAt->local = lookAt->setWorld(eSRP(eQuat(0, 0, 0, 1), *c.lookAt, 1.0f));
             level.camera->lookAtTarget = lookAt;
+        }
         if (!c.path)
             level.ctrl->path = nullptr;
         if (c.target)
