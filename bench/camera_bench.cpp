@@ -17,7 +17,7 @@
 #include "camshake/shakeTrack.h"
 #include "game/camera/FollowCameraCtrl.h"
 #include "game/camera/GameCamera.h"
-#include "game/camera/StillCameraCtrl.h"
+#include "game/camera/PathCameraCtrl.h"
 #include "scene/Factory.h"
 
 #include <cmath>
@@ -61,7 +61,7 @@ struct CameraFrame : Level {
             c->setDir((start.position - at).normalize());
             c->local = c->setWorld(eSRP(c->local.rotation, at, 1.0f));
             c->followsTarget = i < 4;
-            c->attachCtrl(new eStillCameraCtrl(c));
+            c->attachCtrl(new ePathCamCtrl(c));
             levelCameras.push_back(c);
         }
         if (follow) {

@@ -4,11 +4,12 @@
 // show's actor (scripts/cameraShow.def) that the hero has come. Two level
 // cameras watch the spot: "showCameraStill", east of it, looks along its
 // own view; "showCameraWatch", west of it and higher, turns towards its
-// look-at target "showLookAt" over the spot. Each carries the least still
-// controller, which stands the game camera where the level camera stands.
+// look-at target "showLookAt" over the spot. Each carries a path camera
+// controller without a path, which stands the game camera where the level
+// camera stands.
 #include "mkscene_cameras.h"
 
-#include "game/camera/StillCameraCtrl.h"
+#include "game/camera/PathCameraCtrl.h"
 #include "game/camera/camera.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
@@ -38,7 +39,7 @@ eCamera* levelCamera(eScene* scene, const char* name, const ePoint3& at, const e
     // Level cameras look on their own: the hero's camera target does not
     // turn them.
     camera->followsTarget = false;
-    camera->attachCtrl(new eStillCameraCtrl(camera));
+    camera->attachCtrl(new ePathCamCtrl(camera));
     return camera;
 }
 

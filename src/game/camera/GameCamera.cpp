@@ -108,12 +108,17 @@ const void* eGameCamera::BlendQueueEntry::ctrl() const
 
 bool eGameCamera::BlendQueueEntry::updateOriginCtrl(eObserver* obs, float dt, float t)
 {
+    bool detach = false;
     if (slaveCamera) {
-        if (cameraCtrl)
-            eRef<eCameraCtrl>(cameraCtrl)->eval(obs, dt, t);
+        if (cameraCtrl) {
+            eRef<eCameraCtrl> c = cameraCtrl;
+            c->eval(obs, dt, t);
+            // A path camera near its path's end may hand the view back.
+            if (target)
+                if (ePathCamCtrl* p = asPathCamCtrl(c))
+                    detach = p->canDetach();
+        }
         eye = obs->local.position;
-        // A path camera that may detach would end its blend here; there is
-        // no such controller yet.
     } else if (eCameraCtrl2* f = followCtrl) {
         f->eval(obs, dt, t);
         eye = f->getFinalEye();
@@ -134,7 +139,7 @@ bool eGameCamera::BlendQueueEntry::updateOriginCtrl(eObserver* obs, float dt, fl
             lookAt = eye + view * distance;
         }
     }
-    return false;
+    return detach;
 }
 
 // ---- construction
@@ -328,10 +333,15 @@ int eGameCamera::cutToCamera(eMsg* msg, ePathSearchType type)
     return 1;
 }
 
-void eGameCamera::resetSlaveCameraPathCtrl(eCamera*, ePathSearchType)
+void eGameCamera::resetSlaveCameraPathCtrl(eCamera* camera, ePathSearchType type)
 {
-    // Only path controllers are reset when their camera is shown; there are
-    // none yet.
+    eRef<eCameraCtrl> c = camera->getCtrl();
+    ePathCamCtrl* p = asPathCamCtrl(c);
+    if (!p)
+        return;
+    checkFollowCtrlChange();
+    p->setCameraTarget(cameraTarget);
+    p->reset2(this, type);
 }
 
 void eGameCamera::setFollowCtrl(eCameraCtrl2* ctrl, bool cut)
@@ -354,6 +364,9 @@ void eGameCamera::checkFollowCtrlChange()
     eObject* side = next->queryInterface(&eCameraTarget::_TypeInfo);
     cameraTarget = side && side->instanceOf(&eCameraTarget::_TypeInfo) ? static_cast<eCameraTarget*>(side) : nullptr;
     next->reset(this);
+    if (eCamera* slave = getSlaveCamera())
+        if (ePathCamCtrl* p = asPathCamCtrl(slave->getCtrl()))
+            p->setCameraTarget(cameraTarget);
     if (cutOnChange)
         resetQueueTo(nullptr, next);
 }

@@ -12,6 +12,7 @@
 
 #include "core/Array.h"
 #include "game/camera/CameraTarget.h"
+#include "game/camera/PathCameraCtrl.h"
 #include "game/camera/camera.h"
 
 class eGameCamera;
@@ -60,9 +61,6 @@ private:
     eCameraCtrl2* ctrl = nullptr;
     eWeakRef<eRefCounter> object;
 };
-
-// How a path camera chooses its first parameter.
-enum ePathSearchType { PATH_SEARCH_NONE = 0, PATH_SEARCH_BIDIR = 1, PATH_SEARCH_FWD = 2, PATH_SEARCH_BKW = 3 };
 
 // The name of the steering-impossible icon's node.
 extern const char* const STEERING_IMPOSSIBLE_ICON_NAME;
@@ -187,6 +185,8 @@ public:
     void blendTo(eCamera* camera, ePathSearchType type);
     // cutTo with the camera an eRefMsg carries; answers 1.
     int cutToCamera(eMsg* msg, ePathSearchType type);
+    // A path camera's controller gets the camera target and places its
+    // parameter; other controllers are left alone.
     void resetSlaveCameraPathCtrl(eCamera* camera, ePathSearchType type);
     // dt of this sub-step; frac the fraction of the frame reached.
     void updateBlendQueue(float dt, float frac);
