@@ -8,13 +8,19 @@
 E_REGISTER_CLASS(ePathCamCtrl, 0x12455671, eCameraCtrl, &ePathCamCtrl::handler)
 
 ePathCamCtrl::ePathCamCtrl(ePathCamCtrl& source, eCloner& cloner)
-    : eCameraCtrl(source, cloner), camera(cloner.clone(source.camera.get())), path(cloner.clone(source.path)),
+    : eCameraCtrl(source, cloner), path(cloner.clone(source.path)),
       storedPosition(source.storedPosition), distanceMode(source.distanceMode),
       distanceWithHeight(source.distanceWithHeight), detachAtEnd(source.detachAtEnd),
       extendBeforeStart(source.extendBeforeStart), extendAfterEnd(source.extendAfterEnd), eyeMode(source.eyeMode),
       heightOffset(source.heightOffset), sideLimitMin(source.sideLimitMin), sideLimitMax(source.sideLimitMax),
       searchType(source.searchType)
 {
+    // The camera that carries this controller is still being built when its
+    // observer part clones the controller, so it is not a camera yet: that
+    // camera links itself once it is whole.
+    eObject* c = cloner.cloneObject(source.camera.get());
+    if (c && c->instanceOf(&eCamera::_TypeInfo))
+        camera = static_cast<eCamera*>(c);
 }
 
 ePathCamCtrl::~ePathCamCtrl() = default;

@@ -1,5 +1,7 @@
 #include "game/camera/camera.h"
 
+#include "game/camera/PathCameraCtrl.h"
+
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "core/Cloner.h"
@@ -51,6 +53,11 @@ eCamera::eCamera(eCamera& source, eCloner& cloner)
       floatTrack(cloner.clone(source.floatTrack)), storedValue1(source.storedValue1),
       optimalDistance(source.optimalDistance), storedValue2(source.storedValue2), pathSpeed(source.pathSpeed)
 {
+    // A path controller cloned with the observer part met this camera before
+    // it was one (see ePathCamCtrl's cloning constructor).
+    const ePathCamCtrl* sourcePath = asPathCamCtrl(source.cameraCtrl);
+    if (ePathCamCtrl* path = asPathCamCtrl(cameraCtrl); path && sourcePath && sourcePath->camera.get() == &source)
+        path->camera = this;
     ++_InstanceCount;
 }
 
