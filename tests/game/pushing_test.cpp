@@ -1,7 +1,7 @@
 // Pushing: the object's alignment and room tests that offer the hero a push,
 // the pushing mode's frame (where the object goes, when the hero lets go),
 // its sub-stepped collision that passes through the object, the hand-over
-// messages on both sides, the power-up gadget's part, and what happens
+// messages on both sides, the power-up gadget's share, and what happens
 // without a pushing mode, without an object, when either dies, or when no
 // time passes.
 #include "game/hero/pushableObject.h"

@@ -190,7 +190,7 @@ TEST(SwampRide, TheSlopePushesAndOffTheFloorTheStickCannotSteerAlongIt)
     // From rest, facing +x (the slope's horizontal direction), one step of 1:
     // the move is the facing weighted by the turning inertia (2.8) plus the
     // slope (0.03, 0, 0.99) weighted by the floor (2) or wall (3) inertia.
-    // Off the floor the facing's part along the slope is taken away first.
+    // Off the floor the facing's component along the slope is taken away first.
     // On flat ground the slope is straight up and only the facing counts.
     const struct {
         const char* what;

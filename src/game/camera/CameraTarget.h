@@ -112,7 +112,7 @@ public:
     // to the current sub-step.
     ePoint3 frameStartActorPos{0.0f, 0.0f, 0.0f};
     ePoint3 actorPos{0.0f, 0.0f, 0.0f};
-    // Sum of the height changes reported this frame, and the part of it the
+    // Sum of the height changes reported this frame, and how much of it the
     // sub-steps have applied.
     float heightChange = 0.0f;
     float heightChangeApplied = 0.0f;

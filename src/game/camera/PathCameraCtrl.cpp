@@ -16,7 +16,7 @@ ePathCamCtrl::ePathCamCtrl(ePathCamCtrl& source, eCloner& cloner)
       searchType(source.searchType)
 {
     // The camera that carries this controller is still being built when its
-    // observer part clones the controller, so it is not a camera yet: that
+    // observer base clones the controller, so it is not a camera yet: that
     // camera links itself once it is whole.
     eObject* c = cloner.cloneObject(source.camera.get());
     if (c && c->instanceOf(&eCamera::_TypeInfo))

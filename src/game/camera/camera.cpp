@@ -53,7 +53,7 @@ eCamera::eCamera(eCamera& source, eCloner& cloner)
       floatTrack(cloner.clone(source.floatTrack)), storedValue1(source.storedValue1),
       optimalDistance(source.optimalDistance), storedValue2(source.storedValue2), pathSpeed(source.pathSpeed)
 {
-    // A path controller cloned with the observer part met this camera before
+    // A path controller cloned with the observer base met this camera before
     // it was one (see ePathCamCtrl's cloning constructor).
     const ePathCamCtrl* sourcePath = asPathCamCtrl(source.cameraCtrl);
     if (ePathCamCtrl* path = asPathCamCtrl(cameraCtrl); path && sourcePath && sourcePath->camera.get() == &source)

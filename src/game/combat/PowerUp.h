@@ -26,7 +26,7 @@ public:
 // ePowerUpManager: the hero's power-up gadget. Here only its hand-over of
 // spring trunks: on "on_spring_trunk_2" it keeps the trunk the message
 // carries and tells its actor "springTrunk2"; the spring launch mode reads
-// the trunk when its flight starts. And its part in pushing: a pushable
+// the trunk when its flight starts. And its share in pushing: a pushable
 // object's "push_me" becomes the event "pushObject", and the status
 // "pushDirection" tells whether the stick points where the hero faces.
 class ePowerUpManager : public Gadget {

@@ -245,6 +245,14 @@ int eBasePhysics::stepCount(float length, float each, int most)
     return n > float(most) ? most : int(n);
 }
 
+int eBasePhysics::truncStepCount(float length, float each, int most)
+{
+    const float n = std::trunc(length / each);
+    if (!(n > 1.0f))
+        return 1;
+    return n > float(most) ? most : int(n);
+}
+
 void eBasePhysics::attachHShape()
 {
     Actor* actor = owner;

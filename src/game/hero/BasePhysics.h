@@ -102,6 +102,8 @@ protected:
     void raiseHurtFlag();
     // ceil(length / each) held to 1 … most; a NaN length is one step.
     static int stepCount(float length, float each, int most);
+    // The same rounded down, as the sliding modes count their steps.
+    static int truncStepCount(float length, float each, int most);
 };
 
 class ePhysics : public eBasePhysics {

@@ -25,7 +25,7 @@ ePoint3 worldPointOf(const eSRP& placement, const ePoint3& p);
 
 // The rotation about z that faces straight into a face crossed by a ray:
 // the face's world normal n is turned against the ray's direction, and
-// rotation is written only when the normal's horizontal part is longer than
+// rotation is written only when the normal's horizontal component is longer than
 // least (a horizontal face gives no facing). True when written.
 bool faceRotation(ePoint3 n, const ePoint3& ray, float least, eQuat& rotation);
 

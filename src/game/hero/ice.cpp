@@ -135,15 +135,6 @@ int eIcePhysics::iceGround() const
     return kindInTable(iceBaseGround) ? iceBaseGround : 0;
 }
 
-int eIcePhysics::subStepCount(const ePoint3& displacement)
-{
-    const float n = displacement.length() / 10.0f;
-    // A NaN length also gets one step.
-    if (!(n >= 2.0f))
-        return 1;
-    return n >= 5.0f ? 5 : int(n);
-}
-
 // ---- the frame
 
 ePoint3 eIcePhysics::padResponse()

@@ -96,7 +96,7 @@ public:
 
     // The number of sub-steps of a displacement: trunc(|d| / 10) held to
     // 1 … 5.
-    static int subStepCount(const ePoint3& displacement);
+    static int subStepCount(const ePoint3& displacement) { return truncStepCount(displacement.length(), 10.0f, 5); }
 
 private:
     // The parameter block's no-up-going value into slopeForce while its

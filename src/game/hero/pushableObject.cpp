@@ -51,15 +51,6 @@ void ePushPhysics::restart()
     _object = nullptr;
 }
 
-int ePushPhysics::pushSubSteps(float length)
-{
-    const float n = std::trunc(length / 10.0f);
-    // A NaN length is one step too.
-    if (!(n > 1.0f))
-        return 1;
-    return n > 5.0f ? 5 : int(n);
-}
-
 bool ePushPhysics::checkDemandDirection(float threshold) const
 {
     if (!pad || !owner)

@@ -60,7 +60,7 @@ public:
 
     // The collision sub-steps of a displacement of this length: truncated
     // tenths, held to 1 … 5.
-    static int pushSubSteps(float length);
+    static int pushSubSteps(float length) { return truncStepCount(length, 10.0f, 5); }
 };
 
 class ePushableObject : public Gadget {

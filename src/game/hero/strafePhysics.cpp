@@ -160,7 +160,7 @@ ePoint3 eStrafePhysics::padResponse()
         if (s.y > dz)
             _moveFlags |= MOVE_BACKWARD;
     }
-    // Sideways wins; the stick's forward part only drifts.
+    // Sideways wins; the stick's forward component only drifts.
     float drift = 0.0f;
     if ((_moveFlags & (MOVE_LEFT | MOVE_RIGHT)) && (_moveFlags & (MOVE_FORWARD | MOVE_BACKWARD))) {
         _moveFlags &= ~(MOVE_FORWARD | MOVE_BACKWARD);

@@ -96,15 +96,6 @@ void eSwampRidePhysics::sendEvents()
     }
 }
 
-int eSwampRidePhysics::subStepCount(const ePoint3& displacement)
-{
-    const float n = displacement.length() / 5.0f;
-    // A NaN length also gets one step, not an undefined conversion.
-    if (!(n >= 2.0f))
-        return 1;
-    return n >= 6.0f ? 6 : int(n);
-}
-
 ePoint3 eSwampRidePhysics::padResponse()
 {
     if (_noSteeringTime >= 0.0f && !_steeringOK)

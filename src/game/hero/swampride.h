@@ -52,7 +52,7 @@ public:
     ePoint3 padResponse() override;
 
     // The sub-steps of a displacement: trunc(|d| / 5) held to 1 … 6.
-    static int subStepCount(const ePoint3& displacement);
+    static int subStepCount(const ePoint3& displacement) { return truncStepCount(displacement.length(), 5.0f, 6); }
 };
 
 extern unsigned eSwampRidePhysics_ClassID;
