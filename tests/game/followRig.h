@@ -20,12 +20,7 @@ namespace followrig {
 
 using herotest::ScriptedHero;
 
-inline void expectNear(const ePoint3& a, const ePoint3& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using camrig::expectNear;
 
 // A 16-bit angle from degrees.
 inline int units(float degrees)
