@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -154,6 +155,19 @@ TEST_F(DeflectorTest, WithoutDeflectorsOrGameCameraTheWantedEyeStands)
     GadgetActor a(&eCameraDeflector::_TypeInfo, A, room);
     f->_gameCamera = nullptr;
     expectNear(respond(ePoint3(0, 0, 0), W), W, 0.0f);
+}
+
+TEST_F(DeflectorTest, ADeflectorThatGoesIsSkippedAndGivesItsFacesBack)
+{
+    auto a = std::make_unique<GadgetActor>(&eCameraDeflector::_TypeInfo, A, room);
+    const ePoint3 P(100, 0, 0), W(100, 200, 400);
+    EXPECT_EQ(respond(P, W).z, 400.0f) << "the entry height holds at first";
+    EXPECT_EQ(faceFlags(faces), 0x0009);
+    a->h.actor->detach();
+    a.reset();
+    EXPECT_EQ(rig.camera->deflectors[0].get(), nullptr);
+    EXPECT_EQ(faceFlags(faces), 0x0001);
+    expectNear(respond(P, W), W, 0.0f);
 }
 
 TEST_F(DeflectorTest, CeilingsByWhereThePivotAndTheEyeStand)
