@@ -102,6 +102,19 @@ protected:
     // Warns of script values the motion divides by that are not above 0 and
     // holds them to MIN_DIVISOR.
     void checkDivisors();
+    void holdDivisor(const char* name, float& value);
+    // A divisor that cannot be 0, negative or NaN: the cap and begin's
+    // values may reach the motion unwarned.
+    static float divisor(float x) { return x > MIN_DIVISOR ? x : MIN_DIVISOR; }
+    // lo when below it, else hi when above it; defined also for lo > hi.
+    static float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+    // The rider's rotation about an axis by degrees, through the 16-bit angle.
+    static eQuat leanRotation(const ePoint3& axis, float degrees)
+    {
+        return eQuat(axis, int(degrees * 182.04445f), false);
+    }
+    // The direction path's parameter follows the actor.
+    void followDirectionPath();
     // "setVelocityIfHigher": the cap becomes v, whatever the current one;
     // one not above 0 is held to MIN_DIVISOR with a warning.
     void setVelocityCap(float v);
