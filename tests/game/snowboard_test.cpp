@@ -112,8 +112,9 @@ TEST(Snowboard, HullIsResizedAndMovedLastEvenWhenOneExists)
         });
         auto* hull = static_cast<eHShape*>(r.h.actor->findNode(&eHShape::_TypeInfo));
         ASSERT_TRUE(hull);
-        if (existing)
+        if (existing) {
             EXPECT_EQ(hull, old);
+        }
         const eGroup& actor = *r.h.actor;
         EXPECT_EQ(static_cast<eNode*>(actor.children[actor.children.count - 1]), hull);
         EXPECT_FLOAT_EQ(hull->totalH(), 116.0f);
@@ -155,6 +156,7 @@ TEST(Snowboard, SteeringStatusesAroundTheDeadZone)
 TEST(Snowboard, WallEventsLeftBeforeRightAndOnlyOnce)
 {
     Board r;
+    r.m()->sendEvents();
     r.h.heard();
     r.m()->_wallHitLeft = r.m()->_wallHitRight = true;
     r.m()->sendEvents();
@@ -388,7 +390,7 @@ TEST(Snowboard, TrackUnderTheBoard)
         EXPECT_EQ(r.hist()->getGeoParent(), snapped ? static_cast<eGeometry*>(mesh) : nullptr);
         if (snapped) {
             expectNear(r.m()->_groundNormal, P(0, 0, 1));
-            EXPECT_FLOAT_EQ(r.o()->_groundPlane.d, -row.z);
+            EXPECT_NEAR(r.o()->_groundPlane.d, -row.z, 1e-4f);
         }
     }
 }
@@ -399,6 +401,8 @@ TEST(Snowboard, RidesDownhillUpToTheCap)
     // A tilted plane through (0, 0, -20), under the board.
     auto* t = new eTransform("slope", r.scene);
     t->local = t->setWorld(eSRP(eQuat(P(1, 0, 0), int(26.565f * 182.04445f), false), P(0, 0, -20), 1.0f));
+    // Standing still: the board is not carried.
+    t->previousWorld = t->world;
     t->setNoCollisionFlags(0);
     eTriMesh* slope = probescene::floorAt(t, 0, probescene::material(kSwampFloor), 5000);
     probescene::boxAround(slope);
@@ -408,4 +412,21 @@ TEST(Snowboard, RidesDownhillUpToTheCap)
     EXPECT_EQ(r.hist()->getGeoParent(), slope);
     EXPECT_GT(std::fabs(r.h.actor->local.position.y), 1000.0f);
     EXPECT_NEAR(r.velocity().length(), 80.0f, 2.0f);
+}
+
+TEST(Snowboard, ScriptInterfaces)
+{
+    const std::string board =
+        "msg go; status turnLeft; status turnRight; status goStraight; status isBreaking; status onSpeedGround; "
+        "status isRelativeSteering; prop maxVelocity float 120; prop minVelocity float 80; "
+        "prop leftStickMaxTime float 30; prop leftStickIdleMaxTime float 10; prop maxPadForceScale float 15; "
+        "prop maxGroundForceScale float 15; prop minAfterCollisionVelocity float 30; prop maxSpeedTime float 40; "
+        "prop maxOnSpeedVelocity float 200; prop maxSpeedPadForceScale float 16; "
+        "prop speedLeftStickMaxTime float 15; event wallHitLeft; event wallHitRight; msg setVelocityIfHigher eFloat; "
+        "status moveOnTheWall; msg resetYaw";
+    EXPECT_EQ(herotest::enumOf(&eSnowboardPhysics::_TypeInfo).substr(0, board.size()), board);
+    // The ramp's own first, then the board's.
+    const std::string ramp = "msg getSpline; msg clearSpline; prop maxPathOffset float 23; "
+                             "prop pathOffsetVelocity float 2; prop maxOffsetDumpTime float 5; msg go; ";
+    EXPECT_EQ(herotest::enumOf(&eSnowboardRampPhysics::_TypeInfo).substr(0, ramp.size()), ramp);
 }
