@@ -3,9 +3,9 @@
 // (normals within 45 degrees of up) are snow track (SWAMP_FLOOR), the rest
 // (the houses) walls of no surface type. After a restart the rider is
 // pushed off at the cap and rides 120 frames at 60 Hz with the stick pushed
-// ahead, which raises the cap to maxVelocity: every frame is the board's
-// motion, four to six sub-steps of the hero query against walls and the
-// board's trace of the track. A run whose moves fall short of four
+// ahead, which raises the cap from 100 towards 140: every frame is the
+// board's motion, four to six sub-steps of the hero query against walls and
+// the board's trace of the track. A run whose moves fall short of four
 // sub-steps is reported as an error, not timed.
 //
 // Beside it, Bullet's btKinematicCharacterController (heroLevel.h's setup,
@@ -16,6 +16,7 @@
 
 #include "core/messages.h"
 #include "game/hero/SnowboardPhysics.h"
+#include "game/hero/history.h"
 #include "render/Material.h"
 
 #include <cmath>
@@ -41,18 +42,27 @@ const char* const kHeroScript = "?actor BoardBench\n"
                                 "    state Ride\n"
                                 "    {\n"
                                 "        gadget eSnowboardPhysics snow\n"
+                                "        prop ctrl.minVelocity = 100\n"
+                                "        prop ctrl.maxVelocity = 140\n"
                                 "    }\n"
                                 "}\n";
 
 struct Board : Level {
     eRef<eMaterial> snow{new eMaterial};
+    eHistory* history = nullptr;
+    // Frames of the recorded run that ended on the track.
+    int onTrack = 0;
 
     Board() : Level(kHeroScript, 0, 980, 1000)
     {
         snow->physicProp.surfaceType = kSwampFloor;
         markTrack();
+        history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));
         restart();
-        record(kFrames, [&](int f) { heroFrame(f); });
+        record(kFrames, [&](int f) {
+            heroFrame(f);
+            onTrack += history && history->groundType >= 0;
+        });
     }
 
     // The level's meshes hold the triangles in order, kMeshTriangles each;
@@ -115,6 +125,7 @@ void BM_HeroBoardFrame(benchmark::State& state)
 {
     Board& l = level();
     state.counters["move"] = l.meanMove();
+    state.counters["onTrack"] = l.onTrack;
     if (l.meanMove() < 40.0f) {
         state.SkipWithError("the run's moves are too short for its sub-steps");
         return;

@@ -430,3 +430,90 @@ TEST(Snowboard, ScriptInterfaces)
                              "prop pathOffsetVelocity float 2; prop maxOffsetDumpTime float 5; msg go; ";
     EXPECT_EQ(herotest::enumOf(&eSnowboardRampPhysics::_TypeInfo).substr(0, ramp.size()), ramp);
 }
+
+TEST(Snowboard, SteeringForceGrowsWithTheHoldTime)
+{
+    // Moving at half the cap of 80; one time unit.
+    const struct {
+        const char* what;
+        float prevSteering, steering, stickTime, speedTime, nz;
+        bool relative;
+        float stickTimeAfter, forceScale;
+    } rows[] = {
+        {"held to the same side", 1, 1, 10, 0, 1, false, 11, 15 * (11 / 30.0f) * 0.5f},
+        {"up to the hold limit", 1, 1, 29.5f, 0, 1, false, 30, 15 * 0.5f},
+        {"weaker on a steep face", 1, 1, 10, 0, 0.5f, false, 11, 15 * (11 / 30.0f) * 0.5f * 0.25f},
+        {"side changed: from 0", -1, 1, 10, 0, 1, false, 0, 0},
+        {"released", 1, 0, 10, 0, 1, false, 0, 0},
+        {"boost limits", 1, -1, 10, 5, 1, false, 0, 0},
+        // The boost's decay has lowered the cap to 78 by then.
+        {"boost limits, held", -1, -1, 10, 5, 1, false, 11, 16 * (11 / 15.0f) * -(40 / 78.0f)},
+        {"relative: always the full hold, no face weakening", 0, 1, 0, 0, 0.5f, true, 30, 15 * 0.5f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Board r;
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        b->_maxVelocity = 80.0f;
+        b->_prevSteering = row.prevSteering;
+        b->_steering = row.steering;
+        b->_stickTime = row.stickTime;
+        b->_speedTime = row.speedTime;
+        b->_groundNormal = P(std::sqrt(1.0f - row.nz * row.nz), 0, row.nz);
+        r.o()->_relativeSteering = row.relative;
+        r.velocity() = P(0, -40, 0);
+        b->setPosition();
+        EXPECT_FLOAT_EQ(b->_stickTime, row.stickTimeAfter);
+        EXPECT_NEAR(b->_padForceScale, row.forceScale, 1e-5f);
+        EXPECT_EQ(b->_prevSteering, row.steering);
+    }
+}
+
+TEST(Snowboard, RiderLean)
+{
+    const struct {
+        const char* what;
+        float yaw, braking, steering, speedTime;
+        int frames;
+        float yawAfter, pitchAfter, accumulatedYaw, accumulatedPitch;
+    } rows[] = {
+        {"hard braking snaps to the right", 0, 0.6f, 0, 0, 1, 60, 50, 0, 0},
+        {"hard braking snaps to the left", -10, 0.6f, 0, 0, 1, -60, -50, 0, 0},
+        {"already leaning further: unchanged", 50, 0.6f, 0, 0, 1, 50, 0, 0, 0},
+        // Eased: the first half of the range at 4/3 the slope.
+        {"4 a unit", 0, 0, 1, 0, 1, 16 / 3.0f, 16 / 3.0f, 4, 4},
+        {"up to 45 and 25", 0, 0, 1, 0, 20, 45, 25, 45, 25},
+        {"boosting: up to 65 and 45", 0, 0, 1, 5, 20, 65, 45, 65, 45},
+        {"the other way", 0, 0, -1, 0, 20, -45, -25, -45, -25},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Board r;
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        ___yaw = row.yaw;
+        ___pitch = a__yaw = a__pitch = 0.0f;
+        b->_braking = row.braking;
+        b->_steering = row.steering;
+        for (int i = 0; i < row.frames; ++i) {
+            b->_speedTime = row.speedTime;
+            b->rotate();
+        }
+        EXPECT_NEAR(___yaw, row.yawAfter, 1e-4f);
+        EXPECT_NEAR(___pitch, row.pitchAfter, 1e-4f);
+        EXPECT_NEAR(a__yaw, row.accumulatedYaw, 1e-4f);
+        EXPECT_NEAR(a__pitch, row.accumulatedPitch, 1e-4f);
+        // The yaw lean is kept as the rider's lean rotation.
+        const eQuat expected(P(0, 0, 1), int(___yaw * 182.04445f), false);
+        expectNear(r.o()->_leanRotation * P(1, 0, 0), expected * P(1, 0, 0));
+    }
+    // Crouching turns the rider by three tenths of the lean.
+    Board r;
+    r.o()->_crouching = true;
+    r.m()->_braking = 0.6f;
+    ___yaw = 0.0f;
+    r.m()->rotate();
+    expectNear(r.o()->_leanRotation * P(1, 0, 0), eQuat(P(0, 0, 1), int(18.0f * 182.04445f), false) * P(1, 0, 0));
+    ___yaw = ___pitch = a__yaw = a__pitch = 0.0f;
+}
