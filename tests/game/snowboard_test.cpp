@@ -8,6 +8,7 @@
 
 #include "core/Array.h"
 #include "game/hero/SnowboardJump.h"
+#include "effects/emiter.h"
 #include "game/hero/nodes.h"
 
 #include <gtest/gtest.h>
@@ -516,4 +517,60 @@ TEST(Snowboard, RiderLean)
     r.m()->rotate();
     expectNear(r.o()->_leanRotation * P(1, 0, 0), eQuat(P(0, 0, 1), int(18.0f * 182.04445f), false) * P(1, 0, 0));
     ___yaw = ___pitch = a__yaw = a__pitch = 0.0f;
+}
+
+TEST(Snowboard, SnowSprayFollowsTheSpeed)
+{
+    // Flat track, the cap at 80; the stick pulled back brakes.
+    const struct {
+        const char* what;
+        ePoint3 v;
+        float stickY, blend, size;
+    } rows[] = {
+        {"still", P(0, 0, 0), 0, 0, 0},
+        {"still, braking: full size", P(0, 0, 0), 0.5f, 0, 1},
+        {"at the cap", P(0, -200, 0), 0, 1, 1},
+        {"half the cap, less the drag", P(0, -40, 0), 0, (40 - 0.25f) / 80, (40 - 0.25f) / 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        eParticleEmiter* emitter = nullptr;
+        Board r([&](Board& r, int) {
+            emitter = new eParticleEmiter;
+            r.h.actor->attachChild(emitter, -1);
+        });
+        ASSERT_EQ(static_cast<eParticleEmiter*>(r.o()->_emitter), emitter);
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        b->startSRP = b->targetSRP = r.h.actor->local;
+        r.velocity() = row.v;
+        r.padGadget()->_leftStick = P(0, row.stickY, 0);
+        b->padResponse();
+        EXPECT_NEAR(emitter->globalCtrl.masterBlend, row.blend, 1e-4f);
+        EXPECT_NEAR(emitter->globalCtrl.masterSize, row.size, 1e-4f);
+    }
+}
+
+TEST(Snowboard, RelativeSteeringPullsTowardsTheCamera)
+{
+    // Still on flat track, the camera 100 ahead along +y: the pull is 2 a
+    // unit towards it, and the stick's force loses what points at it.
+    physicstest::ObserverApp app(P(0, 100, 0), P(0, -1, 0));
+    Board r;
+    eSnowboardPhysics* b = r.m();
+    b->frameStep = 1.0f;
+    b->startSRP = b->targetSRP = r.h.actor->local;
+    r.o()->_relativeSteering = true;
+    b->_steering = 0.0f;
+    b->setPosition();
+    expectNear(r.velocity(), P(0, 2, 0));
+    // Moving across the camera's line with the stick held: the steering
+    // force along the board's x, scaled by 0.4; the pull stays along y.
+    r.velocity() = P(-40, 0, 0);
+    b->_steering = b->_prevSteering = 1.0f;
+    b->setPosition();
+    const float force = 15 * 1 * (40 / 80.0f);
+    const ePoint3 steer = r.o()->_boardRotation * P(-force, 0, 0);
+    const ePoint3 drag = P(1, 0, 0) * (0.25f + 2 * force / 15);
+    expectNear(r.velocity(), P(-40, 0, 0) + P(steer.x * 0.4f, 2, 0) + drag);
 }
