@@ -574,3 +574,26 @@ TEST(Snowboard, RelativeSteeringPullsTowardsTheCamera)
     const ePoint3 drag = P(1, 0, 0) * (0.25f + 2 * force / 15);
     expectNear(r.velocity(), P(-40, 0, 0) + P(steer.x * 0.4f, 2, 0) + drag);
 }
+
+TEST(Snowboard, FrameStepIsHeldToThree)
+{
+    // In the air, gliding at 10 a unit: the step the whole frame sees, and a
+    // still step that keeps the velocity.
+    const struct {
+        float step, held;
+    } rows[] = {{2, 2}, {5, 3}, {0, 0}, {-1, 0}, {std::nanf(""), 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        Board r;
+        r.velocity() = P(0, -10, 0);
+        const ePoint3 p0 = r.h.actor->local.position;
+        r.update(row.step);
+        EXPECT_EQ(r.m()->frameStep, row.held);
+        EXPECT_EQ(r.hist()->groundType, -1);
+        EXPECT_TRUE(std::isfinite(r.velocity().length()));
+        const ePoint3 moved = r.h.actor->local.position - p0;
+        expectNear(moved, r.velocity() * row.held);
+        if (row.held == 0)
+            expectNear(r.velocity(), P(0, -10, 0));
+    }
+}
