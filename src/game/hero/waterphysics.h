@@ -240,6 +240,11 @@ public:
     // and up (B) axes.
     static int contactBits(const ePoint3& n, const ePoint3& A, const ePoint3& B, float perpendicularCos);
 
+    // Keeps a move's direction and cuts it to _speed * dt.
+    void limitStep(ePoint3& m) const;
+    // Damps rising near the top limit and sinking near the bottom one.
+    void dampAtLimits(ePoint3& m) const;
+
 protected:
     // The current scene's step, unclamped; 0 without a scene.
     static float sceneStep();
@@ -256,10 +261,6 @@ protected:
     bool onPath() const;
     // The direction node's world rotation; the actor's once the node is gone.
     eQuat directionRotation() const;
-    // Keeps a move's direction and cuts it to _speed * dt.
-    void limitStep(ePoint3& m) const;
-    // Damps rising near the top limit and sinking near the bottom one.
-    void dampAtLimits(ePoint3& m) const;
     // _baseSpeed towards maxSpeed by at most dSpeed, once per update.
     void rampBaseSpeed();
     // The sphere query at p for one collision sub-step; its push-out.
