@@ -462,4 +462,49 @@ TEST(Swim, PathStartPlacementRunsEvenWhileDisabled)
     r.w()->restart();
     EXPECT_NE(r.w()->_spline.get(), nullptr);
     EXPECT_EQ(r.w()->_pathParam, r.w()->_pathStartParam);
+    // The path leaves the scene and dies: no dangling path, a free swim.
+    r.w()->_pressure = 1.0f;
+    r.w()->_baseSpeed = 30.0f;
+    r.scene->detachChild(r.w()->_spline.get());
+    EXPECT_EQ(r.w()->_spline.get(), nullptr);
+    r.handle("resetPathTime");
+    EXPECT_EQ(r.w()->_pathParam, 0.0f);
+    const ePoint3 before = r.h.actor->local.position;
+    r.frames(1);
+    EXPECT_NEAR((r.h.actor->local.position - before).length(), 30.0f, 1e-3f);
+}
+
+TEST(Swim, ContinuousSwimFindsThePathBesideItsSenderAndPullsAlongIt)
+{
+    // The sender sits in a transform of the group that holds the path.
+    eNode* sender = nullptr;
+    SwimRig r([&](SwimRig& r, int) {
+        auto* group = new eGroup;
+        r.scene->attachChild(group, -1);
+        pathAlongX(group, "channel");
+        sender = new eNode;
+        (new eTransform("zone", group))->attachChild(sender, -1);
+    });
+    eWaterPhysics* w = r.w();
+    eMsg start("startContinousSwim");
+    start.sender = sender;
+    r.handle(start);
+    EXPECT_TRUE(w->_continuousSwim);
+    ASSERT_NE(w->_spline.get(), nullptr);
+    EXPECT_TRUE(w->getStatus("continousSwim", nullptr));
+    // No pressure: only the path moves the swimmer, along +x, faster as its
+    // influence grows.
+    r.frames(1);
+    const float first = r.h.actor->local.position.x;
+    EXPECT_GT(first, 0.0f);
+    r.frames(1);
+    EXPECT_GT(r.h.actor->local.position.x - first, first);
+    EXPECT_FLOAT_EQ(w->_pathInfluenceTime, 2.0f);
+    // Stopped, the pull fades out over the influence time.
+    r.handle("stopContinousSwim");
+    r.frames(2);
+    EXPECT_FLOAT_EQ(w->_pathInfluenceTime, 0.0f);
+    const ePoint3 still = r.h.actor->local.position;
+    r.frames(1);
+    EXPECT_EQ(r.h.actor->local.position, still);
 }
