@@ -339,8 +339,9 @@ TEST(SwimLimits, WaterTopFactorAndTheLimitMeshes)
         w.checkWaterTop();
         EXPECT_EQ(w._nearWaterTop, row.nearTop);
         EXPECT_EQ(w._nearWaterBottom, row.nearBottom);
-        if (row.nearTop || row.nearBottom)
+        if (row.nearTop || row.nearBottom) {
             EXPECT_FLOAT_EQ(w._limitFactor, row.factor);
+        }
     }
 }
 
