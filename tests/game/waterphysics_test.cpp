@@ -508,3 +508,94 @@ TEST(Swim, ContinuousSwimFindsThePathBesideItsSenderAndPullsAlongIt)
     r.frames(1);
     EXPECT_EQ(r.h.actor->local.position, still);
 }
+
+TEST(Swim, StrafeRootMotionAndFadeMoves)
+{
+    // One computePosition from the origin with dt 1, facing -y, base speed 30.
+    const struct {
+        const char* what;
+        std::function<void(eWaterPhysics&)> set;
+        ePoint3 move;
+    } rows[] = {
+        {"strafing at full pitch, pulled: only sideways",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._actorPitch = w.maxActorPitch;
+             w._leftYTime = w.maxLeftYTime;
+             w._leftXTime = w.maxLeftXTime / 2;
+         },
+         P(15, 0, 0)},
+        {"strafing at full pitch, pushed: at full rate",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._actorPitch = w.maxActorPitch;
+             w._leftYTime = -w.maxLeftYTime;
+         },
+         P(0, 0, -30)},
+        {"the horizontal strafe plane: forward and back",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._strafePlane = 1;
+             w._leftYTime = w.maxLeftYTime / 3;
+         },
+         P(0, -10, 0)},
+        {"after strafing, the whole fade", [](eWaterPhysics& w) {
+             w._strafeVelocity = P(10, 0, 0);
+             w._strafeInfluence = w.maxStrafeInfluence;
+         },
+         P(10, 0, 0)},
+        {"after strafing, half the fade",
+         [](eWaterPhysics& w) {
+             w._strafeVelocity = P(10, 0, 0);
+             w._strafeInfluence = w.maxStrafeInfluence / 2;
+         },
+         P(5, 0, 0)},
+        {"root motion, turned, even without pressure",
+         [](eWaterPhysics& w) {
+             w.useDummy = true;
+             w.ctrlDelta.position = P(0, -3, 0);
+             w.targetSRP.rotation = eWaterPhysics::axisAngle(P(0, 0, 1), 90);
+         },
+         eWaterPhysics::axisAngle(P(0, 0, 1), 90) * P(0, -3, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SwimRig r;
+        eWaterPhysics& w = *r.w();
+        w.frameStep = 1.0f;
+        w._baseSpeed = 30.0f;
+        w.startSRP.position = P(0, 0, 0);
+        row.set(w);
+        w.computePosition();
+        expectNear(w.targetSRP.position, row.move);
+    }
+}
+
+TEST(Swim, LinkingAndRestart)
+{
+    SwimRig r;
+    Actor* a = r.h.actor;
+    a->local.position = P(1, 2, 3);
+    a->world.position = P(10, 20, 30);
+    r.handle("disableLinking");
+    EXPECT_FALSE(a->flags & PIVOT_SRP_INHERIT);
+    EXPECT_EQ(a->local.position, P(10, 20, 30));
+    r.handle("enableLinking");
+    EXPECT_TRUE(a->flags & PIVOT_SRP_INHERIT);
+    EXPECT_EQ(a->local.position, a->getInitialSRP().position);
+
+    // Restart outside spline mode forgets a continuous-swim path and every
+    // sub-mode, but keeps the path influence.
+    eWaterPhysics& w = *r.w();
+    w._spline = pathAlongX(r.scene);
+    w._continuousSwim = w._strafeMode = true;
+    w._pressure = 0.7f;
+    w._leftXTime = 4.0f;
+    w._pathInfluenceTime = 3.0f;
+    w.restart();
+    EXPECT_EQ(w._spline.get(), nullptr);
+    EXPECT_FALSE(w._continuousSwim || w._strafeMode);
+    EXPECT_EQ(w._pressure, 0.0f);
+    EXPECT_EQ(w._leftXTime, 0.0f);
+    EXPECT_EQ(w._pathInfluenceTime, 3.0f);
+}
