@@ -354,16 +354,24 @@ TEST(Swim, ZeroDivisorsFromScriptsAreRaisedWithAWarning)
         r.h.setProp(i, "maxLeftXTime", 0.0f);
         r.h.setProp(i, "maxLeftYTime", 0.0f);
         r.h.setProp(i, "maxActorPitch", 0.0f);
+        r.h.setProp(i, "maxPathInfluenceTime", 0.0f);
+        pathAlongX(r.scene);
     });
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* name : {"maxLeftXTime", "maxLeftYTime", "maxActorPitch"})
+    for (const char* name : {"maxLeftXTime", "maxLeftYTime", "maxActorPitch", "maxPathInfluenceTime"})
         EXPECT_NE(out.find(std::string("WARNING: eWaterPhysics in actor 'hero': ") + name + " 0 is not above 0"),
                   std::string::npos)
             << name;
+    // Turning, pitching and pulled along a path: nothing becomes NaN.
+    r.w()->_continuousSwim = true;
+    r.w()->_spline = static_cast<eBezierSplineNode*>(r.scene->findNode(&eBezierSplineNode::_TypeInfo));
     r.stick(1, 1);
     r.frames(3);
     EXPECT_TRUE(std::isfinite(r.w()->_actorYaw));
     EXPECT_TRUE(std::isfinite(r.w()->_actorPitch));
+    const ePoint3 at = r.h.actor->local.position;
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    EXPECT_GT(at.x, 0.0f);
 }
 
 TEST(Swim, QuickSaveExchangesPitchThenYawAndRefusesNonFiniteValues)
