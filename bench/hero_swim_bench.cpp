@@ -7,7 +7,8 @@
 // 60 grazing the terrain and the houses, and the stick held a little right,
 // so that the turning, the bone-less rotation and the contact turns all run.
 // A run whose moves fall short of the five sub-steps is reported as an
-// error, not timed.
+// error, not timed; "contacts" is the share of frames in which the sphere
+// was pushed.
 //
 // Beside it, Bullet's btKinematicCharacterController (heroLevel.h's setup,
 // without gravity, as a swimmer has none) slides the same path on the same
@@ -17,6 +18,7 @@
 #include "heroLevel.h"
 
 #include "core/messages.h"
+#include "game/hero/waterphysics.h"
 
 #include <chrono>
 #include <cmath>
@@ -47,12 +49,20 @@ const char* const kHeroScript = "?actor SwimBench\n"
 
 struct Pool : Level {
     std::vector<ePoint3> moves;
+    // The share of the recorded frames in which the sphere touched something.
+    float contactShare = 0;
 
     Pool() : Level(kHeroScript, 100, 0, 0)
     {
+        auto* swim = static_cast<eWaterPhysics*>(hero->findGadget(&eWaterPhysics::_TypeInfo));
+        int contacts = 0;
         restartHero();
-        record(kFrames, [&](int f) { heroFrame(f); });
+        record(kFrames, [&](int f) {
+            heroFrame(f);
+            contacts += swim && swim->moveOnTheWall;
+        });
         moves = asked;
+        contactShare = float(contacts) / float(kFrames);
     }
     void heroFrame(int f) { Level::heroFrame(f, 30, 0); }
     float meanMove() const
@@ -90,6 +100,7 @@ void BM_HeroSwimFrame(benchmark::State& state)
 {
     Pool& l = level();
     state.counters["move"] = l.meanMove();
+    state.counters["contacts"] = l.contactShare;
     // Five sub-steps need a move over 40 in every frame but the first.
     if (l.meanMove() < 40.0f) {
         state.SkipWithError("the run's moves are too short for five sub-steps");
