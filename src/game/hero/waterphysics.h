@@ -83,8 +83,6 @@ public:
     enum : int {
         SWAMP_SLOW = 0x4000000C,
         KILL_WATER = 0x30000009,
-        HURT_LAVA = 0x2000000D,
-        KILL_OBJECT = 0x2000000E,
     };
     // Contact bits of _contactFlags.
     enum : int {

@@ -36,14 +36,7 @@ ePoint3 eWaterPhysics::sphereResponseAt(const ePoint3& p)
     if (eALBox* box = owner->getALBox())
         q.iterateColliders(box);
     q.computeResponse();
-
-    const eMaterialService& m = q.materials;
-    if (m.ifTouchMaterial(KILL_OBJECT))
-        history->toggleEnvFlagOn(eHistory::ENV_KILL_OBJECT);
-    else if (m.ifTouchMaterial(HURT_LAVA))
-        history->toggleEnvFlagOn(eHistory::ENV_HURT_LAVA);
-    else if (m.ifAnyHurtObjectFound())
-        history->toggleEnvFlagOn(eHistory::ENV_HURT_OBJECT);
+    raiseHurtFlag(q.materials);
     return q.getResponse();
 }
 
