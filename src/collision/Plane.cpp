@@ -20,9 +20,3 @@ bool ePlane_create(ePlane& plane, const ePoint3& p1, const ePoint3& p2, const eP
     plane.d = -(plane.n * p1);
     return true;
 }
-
-void ePlane_create(ePlane& plane, const ePoint3& normal, const ePoint3& point)
-{
-    plane.n = normal;
-    plane.d = -(normal * point);
-}

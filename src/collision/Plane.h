@@ -29,6 +29,3 @@ static_assert(std::is_trivially_copyable_v<ePlane> && sizeof(ePlane) == 16);
 // whose cross product underflows); the plane then holds that unnormalised
 // normal and keeps its d.
 bool ePlane_create(ePlane& plane, const ePoint3& p1, const ePoint3& p2, const ePoint3& p3);
-// The plane with this normal, taken as it is (not normalised), through the
-// point: d = -normal · point.
-void ePlane_create(ePlane& plane, const ePoint3& normal, const ePoint3& point);

@@ -227,7 +227,11 @@ bool eBasePhysics::turnTowardsStick(eQuat& r, float share) const
 
 void eBasePhysics::raiseHurtFlag()
 {
-    const eMaterialService& materials = query.materials;
+    raiseHurtFlag(query.materials);
+}
+
+void eBasePhysics::raiseHurtFlag(const eMaterialService& materials)
+{
     if (materials.ifTouchMaterial(KILL_OBJECT))
         history->toggleEnvFlagOn(eHistory::ENV_KILL_OBJECT);
     else if (materials.ifTouchMaterial(HURT_LAVA))

@@ -100,6 +100,8 @@ protected:
     // The hurt flag of what the query's last run touched: 0x800 over 0x400
     // over 0x200.
     void raiseHurtFlag();
+    // The same for another query's material bookkeeping.
+    void raiseHurtFlag(const eMaterialService& materials);
     // ceil(length / each) held to 1 … most; a NaN length is one step.
     static int stepCount(float length, float each, int most);
     // The same rounded down, as the sliding modes count their steps.

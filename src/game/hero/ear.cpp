@@ -8,6 +8,7 @@
 #include "game/hero/checkers.h"
 #include "game/hero/history.h"
 #include "game/hero/padgadget.h"
+#include "game/hero/sphereResponseIA.h"
 #include "render/GeoSet.h"
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
