@@ -90,6 +90,7 @@ TEST(CameraZonePacket, RecordByVersionAndType)
         SCOPED_TRACE(row.what);
         eRef<eCameraZonePacket> saved = packetOf(row.type, 90.5f, 410.25f);
         saveAfterPacket(saved, row.version);
+        EXPECT_EQ(saved->type, row.type) << "saving leaves the packet as it is";
         testing::internal::CaptureStdout();
         Loaded l = loadAfterPacket();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.warning);
