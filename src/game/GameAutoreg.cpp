@@ -26,6 +26,7 @@
 #include "game/hero/strafePhysics.h"
 #include "game/hero/swampride.h"
 #include "game/hero/walking.h"
+#include "game/hero/waterphysics.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
 #include "ui/timerGadget.h"
@@ -52,6 +53,7 @@ unsigned gameRegistration()
         eFlyingHelmetPhysics_ClassID,
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
+        eWaterPhysics_ClassID,
         eStrafeTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
