@@ -39,6 +39,7 @@
 #include "cdrscene/cdrScene.h"
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
+#include "mkscene_board.h"
 #include "mkscene_cameras.h"
 #include "mkscene_modes.h"
 #include "probescene/probeScene.h"
@@ -1302,6 +1303,7 @@ int main(int argc, char** argv)
     jumpingCourse(world);
     cameraShow(scene);
     mkscene::modesYard(world);
+    mkscene::boardTrack(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
