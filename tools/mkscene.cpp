@@ -42,6 +42,7 @@
 #include "mkscene_board.h"
 #include "mkscene_cameras.h"
 #include "mkscene_modes.h"
+#include "mkscene_swim.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1304,6 +1305,7 @@ int main(int argc, char** argv)
     cameraShow(scene);
     mkscene::modesYard(world);
     mkscene::boardTrack(world);
+    mkscene::swimPool(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
