@@ -1,16 +1,16 @@
 // The pool of the hero's swimming mode on the sample level (mkscene).
 //
 // From the terrain's east edge (x = 320) a deck at the terrain's height
-// leads to a ramp going down eastwards under the water surface, a sheet of
-// KILL_WATER over the whole pool at z = -60: the walking hero's hull meets
-// it on the ramp, which his script takes for entering the water. Beyond the
-// ramp's foot the pool drops to its floor 700 below the surface. Two more
-// sheets bound the swimmer, both of SWAMP_SLOW (a limit type the swimming
-// mode's water probe does not skip): "swimTop" at the surface over the
-// deep water and "swimBottom", which is the floor. Walls stand round the
-// pool; the far (east) wall has an opening into a channel that runs on to
-// its end wall, and the path "swimChannel" runs from the middle of the
-// pool through the channel for the mode's path following.
+// ends at the pool's west wall; beyond it the water surface, a sheet of
+// KILL_WATER over the whole pool 32 below the deck: the hero walking off the
+// deck falls, his hull meets it, and his script takes that for entering the
+// water. Two more sheets bound the swimmer, both of SWAMP_SLOW (a limit type
+// the swimming mode's water probe does not skip): "swimTop", facing down 40
+// under the surface, low enough that the falling hero meets the water
+// before he could land on it, and "swimBottom", the pool's floor 700 below
+// the surface. Walls stand round the pool; the far (east) wall has an
+// opening into a channel that runs on to its end wall, and the path
+// "swimChannel" runs from the middle of the pool through the channel.
 #include "mkscene_swim.h"
 
 #include "mkscene_build.h"
@@ -29,8 +29,8 @@ namespace mkscene {
 
 namespace {
 
-constexpr float kDeck = -28, kSurface = -60, kRampFoot = -140, kFloor = -760;
-constexpr float kTerrainEdge = 320, kRampTop = 420, kDeep = 620, kFarWall = 1100, kChannelEnd = 1300;
+constexpr float kDeck = -28, kSurface = -60, kTop = -100, kFloor = -760;
+constexpr float kTerrainEdge = 320, kPoolWest = 420, kFarWall = 1100, kChannelEnd = 1300;
 constexpr float kHalf = 250, kChannelHalf = 80;
 constexpr uint32_t kNormal = 0, kKillWater = 0x30000009, kSwampSlow = 0x4000000c;
 
@@ -58,32 +58,20 @@ void facingWall(const std::string& name, eGroup* world, float x0, float y0, floa
 
 void swimPool(eGroup* world)
 {
-    deck("swimDeck", world, kTerrainEdge, kRampTop, -kHalf, kHalf, kDeck, kNormal, kStone);
-    // The ramp: a floor turned about y, falling eastwards.
-    const float run = kDeep - kRampTop, drop = kDeck - kRampFoot;
-    const float length = std::sqrt(run * run + drop * drop);
-    const int angle = int(std::atan2(drop, run) * 10430.378f);
-    eQuat down(ePoint3(0, 1, 0), angle, true);
-    ePoint3 along;
-    down.xform(along, ePoint3(1, 0, 0));
-    if (along.z > 0)
-        down = eQuat(ePoint3(0, 1, 0), -angle, true);
-    surface("swimRamp", world, meshbuild::floor(length, 2 * kHalf, 2),
-            eSRP(down, ePoint3((kRampTop + kDeep) / 2, 0, (kDeck + kRampFoot) / 2), 1.0f), kNormal, kBrick, kStone);
-    deck("swimBottom", world, kDeep, kChannelEnd, -kHalf, kHalf, kFloor, kSwampSlow, kStone);
-    deck("swimWater", world, kRampTop, kChannelEnd, -kHalf, kHalf, kSurface, kKillWater, kWater);
+    deck("swimDeck", world, kTerrainEdge, kPoolWest, -kHalf, kHalf, kDeck, kNormal, kStone);
+    deck("swimBottom", world, kPoolWest, kChannelEnd, -kHalf, kHalf, kFloor, kSwampSlow, kStone);
+    deck("swimWater", world, kPoolWest, kChannelEnd, -kHalf, kHalf, kSurface, kKillWater, kWater);
     // Facing down: the swimmer is kept under it.
-    surface("swimTop", world, meshbuild::floor(kChannelEnd - kDeep, 2 * kHalf, 2),
-            eSRP(eQuat(ePoint3(1, 0, 0), 32768, true), ePoint3((kDeep + kChannelEnd) / 2, 0, kSurface), 1.0f),
+    surface("swimTop", world, meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2),
+            eSRP(eQuat(ePoint3(1, 0, 0), 32768, true), ePoint3((kPoolWest + kChannelEnd) / 2, 0, kTop), 1.0f),
             kSwampSlow, kGrass, kLimit);
 
-    // The walls: the sides from the deck's end, the drop under the ramp's
-    // foot, the far wall either side of the channel, the channel's sides and
-    // its end.
+    // The walls: the sides, the west wall under the deck's end, the far
+    // wall either side of the channel, the channel's sides and its end.
     const float top = kDeck + 60;
-    facingWall("swimWallNorth", world, kTerrainEdge, kHalf, kFarWall, kHalf, kFloor, top, ePoint3(0, -1, 0));
-    facingWall("swimWallSouth", world, kTerrainEdge, -kHalf, kFarWall, -kHalf, kFloor, top, ePoint3(0, 1, 0));
-    facingWall("swimWallDrop", world, kDeep, -kHalf, kDeep, kHalf, kFloor, kRampFoot, ePoint3(1, 0, 0));
+    facingWall("swimWallNorth", world, kPoolWest, kHalf, kFarWall, kHalf, kFloor, top, ePoint3(0, -1, 0));
+    facingWall("swimWallSouth", world, kPoolWest, -kHalf, kFarWall, -kHalf, kFloor, top, ePoint3(0, 1, 0));
+    facingWall("swimWallWest", world, kPoolWest, -kHalf, kPoolWest, kHalf, kFloor, kDeck, ePoint3(1, 0, 0));
     facingWall("swimWallFarNorth", world, kFarWall, kChannelHalf, kFarWall, kHalf, kFloor, top, ePoint3(-1, 0, 0));
     facingWall("swimWallFarSouth", world, kFarWall, -kHalf, kFarWall, -kChannelHalf, kFloor, top, ePoint3(-1, 0, 0));
     facingWall("swimChannelNorth", world, kFarWall, kChannelHalf, kChannelEnd, kChannelHalf, kFloor, top, ePoint3(0, -1, 0));
