@@ -10,7 +10,8 @@
 // before he could land on it, and "swimBottom", the pool's floor 700 below
 // the surface. Walls stand round the pool; the far (east) wall has an
 // opening into a channel that runs on to its end wall, and the path
-// "swimChannel" runs from the middle of the pool through the channel.
+// "swimChannel" runs from the middle of the pool through the channel, where
+// a swimmer with the hero's body follows it.
 #include "mkscene_swim.h"
 
 #include "mkscene_build.h"
@@ -18,6 +19,9 @@
 #include "meshbuild/meshBuild.h"
 
 #include "core/Quat.h"
+#include "dvd/dvd.h"
+#include "herobuild/heroBuild.h"
+#include "script/Actor.h"
 #include "scene/BezierSpline.h"
 #include "scene/Transform.h"
 
@@ -88,6 +92,14 @@ void swimPool(eGroup* world)
     path->setName("swimChannel");
     path->addSpline(spline);
     world->attachChild(path, -1);
+
+    // A swimmer held to the path (characters/pim/scripts/channelSwimmer.def),
+    // the hero's body built from the same text as the companion's.
+    Actor* swimmer = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "channelSwimmer");
+    world->attachChild(swimmer, -1);
+    swimmer->local = swimmer->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(800, 0, z), 1.0f));
+    swimmer->setInitialSRP(swimmer->local);
+    swimmer->setScriptName("characters/pim/scripts/channelSwimmer.def");
 
     // herolab's start: on the deck before the water.
     mark("swimStart", world, ePoint3(360, 0, kDeck));
