@@ -339,8 +339,9 @@ TEST(SwimLimits, WaterTopFactorAndTheLimitMeshes)
         w.checkWaterTop();
         EXPECT_EQ(w._nearWaterTop, row.nearTop);
         EXPECT_EQ(w._nearWaterBottom, row.nearBottom);
-        if (row.nearTop || row.nearBottom)
+        if (row.nearTop || row.nearBottom) {
             EXPECT_FLOAT_EQ(w._limitFactor, row.factor);
+        }
     }
 }
 
@@ -358,5 +359,25 @@ TEST(SwimLimits, RisingIsDampedNearTheTopAndSinkingNearTheBottom)
         ePoint3 m(0, 0, row.dz);
         w.dampAtLimits(m);
         EXPECT_FLOAT_EQ(m.z, row.want);
+    }
+}
+
+TEST(SwimLimits, ALimitTypeBeyondTheSurfaceTableMatchesOnlyItself)
+{
+    for (int type : {40, 0x30000009}) {
+        SCOPED_TRACE(type);
+        SwimRig r([&](SwimRig& r, int i) {
+            r.h.setProp(i, "waterLimitMtlType", 40);
+            probescene::boxAround(probescene::floorAt(r.level(), 0, probescene::material(uint32_t(type)), 500));
+        });
+        r.bigBox();
+        eWaterPhysics& w = *r.w();
+        w.targetSRP.position = P(0, 0, -350);
+        w.checkWaterTop();
+        EXPECT_EQ(w._nearWaterTop, type == 40);
+        EXPECT_FLOAT_EQ(w._limitFactor, type == 40 ? 0.5f : 0.0f);
+        // A sweep near it marks nothing past the table.
+        r.h.actor->local.position = P(0, 0, -30);
+        r.respond(P(0, 0, 0));
     }
 }

@@ -354,16 +354,24 @@ TEST(Swim, ZeroDivisorsFromScriptsAreRaisedWithAWarning)
         r.h.setProp(i, "maxLeftXTime", 0.0f);
         r.h.setProp(i, "maxLeftYTime", 0.0f);
         r.h.setProp(i, "maxActorPitch", 0.0f);
+        r.h.setProp(i, "maxPathInfluenceTime", 0.0f);
+        pathAlongX(r.scene);
     });
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* name : {"maxLeftXTime", "maxLeftYTime", "maxActorPitch"})
+    for (const char* name : {"maxLeftXTime", "maxLeftYTime", "maxActorPitch", "maxPathInfluenceTime"})
         EXPECT_NE(out.find(std::string("WARNING: eWaterPhysics in actor 'hero': ") + name + " 0 is not above 0"),
                   std::string::npos)
             << name;
+    // Turning, pitching and pulled along a path: nothing becomes NaN.
+    r.w()->_continuousSwim = true;
+    r.w()->_spline = static_cast<eBezierSplineNode*>(r.scene->findNode(&eBezierSplineNode::_TypeInfo));
     r.stick(1, 1);
     r.frames(3);
     EXPECT_TRUE(std::isfinite(r.w()->_actorYaw));
     EXPECT_TRUE(std::isfinite(r.w()->_actorPitch));
+    const ePoint3 at = r.h.actor->local.position;
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    EXPECT_GT(at.x, 0.0f);
 }
 
 TEST(Swim, QuickSaveExchangesPitchThenYawAndRefusesNonFiniteValues)
@@ -462,4 +470,140 @@ TEST(Swim, PathStartPlacementRunsEvenWhileDisabled)
     r.w()->restart();
     EXPECT_NE(r.w()->_spline.get(), nullptr);
     EXPECT_EQ(r.w()->_pathParam, r.w()->_pathStartParam);
+    // The path leaves the scene and dies: no dangling path, a free swim.
+    r.w()->_pressure = 1.0f;
+    r.w()->_baseSpeed = 30.0f;
+    r.scene->detachChild(r.w()->_spline.get());
+    EXPECT_EQ(r.w()->_spline.get(), nullptr);
+    r.handle("resetPathTime");
+    EXPECT_EQ(r.w()->_pathParam, 0.0f);
+    const ePoint3 before = r.h.actor->local.position;
+    r.frames(1);
+    EXPECT_NEAR((r.h.actor->local.position - before).length(), 30.0f, 1e-3f);
+}
+
+TEST(Swim, ContinuousSwimFindsThePathBesideItsSenderAndPullsAlongIt)
+{
+    // The sender sits in a transform of the group that holds the path.
+    eNode* sender = nullptr;
+    SwimRig r([&](SwimRig& r, int) {
+        auto* group = new eGroup;
+        r.scene->attachChild(group, -1);
+        pathAlongX(group, "channel");
+        sender = new eNode;
+        (new eTransform("zone", group))->attachChild(sender, -1);
+    });
+    eWaterPhysics* w = r.w();
+    eMsg start("startContinousSwim");
+    start.sender = sender;
+    r.handle(start);
+    EXPECT_TRUE(w->_continuousSwim);
+    ASSERT_NE(w->_spline.get(), nullptr);
+    EXPECT_TRUE(w->getStatus("continousSwim", nullptr));
+    // No pressure: only the path moves the swimmer, along +x, faster as its
+    // influence grows.
+    r.frames(1);
+    const float first = r.h.actor->local.position.x;
+    EXPECT_GT(first, 0.0f);
+    r.frames(1);
+    EXPECT_GT(r.h.actor->local.position.x - first, first);
+    EXPECT_FLOAT_EQ(w->_pathInfluenceTime, 2.0f);
+    // Stopped, the pull fades out over the influence time.
+    r.handle("stopContinousSwim");
+    r.frames(2);
+    EXPECT_FLOAT_EQ(w->_pathInfluenceTime, 0.0f);
+    const ePoint3 still = r.h.actor->local.position;
+    r.frames(1);
+    EXPECT_EQ(r.h.actor->local.position, still);
+}
+
+TEST(Swim, StrafeRootMotionAndFadeMoves)
+{
+    // One computePosition from the origin with dt 1, facing -y, base speed 30.
+    const struct {
+        const char* what;
+        std::function<void(eWaterPhysics&)> set;
+        ePoint3 move;
+    } rows[] = {
+        {"strafing at full pitch, pulled: only sideways",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._actorPitch = w.maxActorPitch;
+             w._leftYTime = w.maxLeftYTime;
+             w._leftXTime = w.maxLeftXTime / 2;
+         },
+         P(15, 0, 0)},
+        {"strafing at full pitch, pushed: at full rate",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._actorPitch = w.maxActorPitch;
+             w._leftYTime = -w.maxLeftYTime;
+         },
+         P(0, 0, -30)},
+        {"the horizontal strafe plane: forward and back",
+         [](eWaterPhysics& w) {
+             w._strafeMode = true;
+             w._strafePlane = 1;
+             w._leftYTime = w.maxLeftYTime / 3;
+         },
+         P(0, -10, 0)},
+        {"after strafing, the whole fade", [](eWaterPhysics& w) {
+             w._strafeVelocity = P(10, 0, 0);
+             w._strafeInfluence = w.maxStrafeInfluence;
+         },
+         P(10, 0, 0)},
+        {"after strafing, half the fade",
+         [](eWaterPhysics& w) {
+             w._strafeVelocity = P(10, 0, 0);
+             w._strafeInfluence = w.maxStrafeInfluence / 2;
+         },
+         P(5, 0, 0)},
+        {"root motion, turned, even without pressure",
+         [](eWaterPhysics& w) {
+             w.useDummy = true;
+             w.ctrlDelta.position = P(0, -3, 0);
+             w.targetSRP.rotation = eWaterPhysics::axisAngle(P(0, 0, 1), 90);
+         },
+         eWaterPhysics::axisAngle(P(0, 0, 1), 90) * P(0, -3, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SwimRig r;
+        eWaterPhysics& w = *r.w();
+        w.frameStep = 1.0f;
+        w._baseSpeed = 30.0f;
+        w.startSRP.position = P(0, 0, 0);
+        row.set(w);
+        w.computePosition();
+        expectNear(w.targetSRP.position, row.move);
+    }
+}
+
+TEST(Swim, LinkingAndRestart)
+{
+    SwimRig r;
+    Actor* a = r.h.actor;
+    a->local.position = P(1, 2, 3);
+    a->world.position = P(10, 20, 30);
+    r.handle("disableLinking");
+    EXPECT_FALSE(a->flags & PIVOT_SRP_INHERIT);
+    EXPECT_EQ(a->local.position, P(10, 20, 30));
+    r.handle("enableLinking");
+    EXPECT_TRUE(a->flags & PIVOT_SRP_INHERIT);
+    EXPECT_EQ(a->local.position, a->getInitialSRP().position);
+
+    // Restart outside spline mode forgets a continuous-swim path and every
+    // sub-mode, but keeps the path influence.
+    eWaterPhysics& w = *r.w();
+    w._spline = pathAlongX(r.scene);
+    w._continuousSwim = w._strafeMode = true;
+    w._pressure = 0.7f;
+    w._leftXTime = 4.0f;
+    w._pathInfluenceTime = 3.0f;
+    w.restart();
+    EXPECT_EQ(w._spline.get(), nullptr);
+    EXPECT_FALSE(w._continuousSwim || w._strafeMode);
+    EXPECT_EQ(w._pressure, 0.0f);
+    EXPECT_EQ(w._leftXTime, 0.0f);
+    EXPECT_EQ(w._pathInfluenceTime, 3.0f);
 }

@@ -119,9 +119,9 @@ void eWaterPhysics::acquireOrientation(const ePoint3& v)
 void eWaterPhysics::checkSettings()
 {
     const char* actor = owner ? *owner->getName() : "";
-    float* const divisors[] = {&maxLeftXTime, &maxLeftYTime, &maxActorPitch};
-    const char* const names[] = {"maxLeftXTime", "maxLeftYTime", "maxActorPitch"};
-    for (int i = 0; i < 3; ++i) {
+    float* const divisors[] = {&maxLeftXTime, &maxLeftYTime, &maxActorPitch, &maxPathInfluenceTime};
+    const char* const names[] = {"maxLeftXTime", "maxLeftYTime", "maxActorPitch", "maxPathInfluenceTime"};
+    for (int i = 0; i < 4; ++i) {
         if (*divisors[i] > 0.0f)
             continue;
         warningf("eWaterPhysics in actor '%s': %s %g is not above 0; %g is used", actor, names[i],
