@@ -21,6 +21,8 @@
 #include "core/Quat.h"
 #include "dvd/dvd.h"
 #include "herobuild/heroBuild.h"
+#include "render/Material.h"
+#include "render/TriMesh.h"
 #include "script/Actor.h"
 #include "scene/BezierSpline.h"
 #include "scene/Transform.h"
@@ -64,11 +66,19 @@ void swimPool(eGroup* world)
 {
     deck("swimDeck", world, kTerrainEdge, kPoolWest, -kHalf, kHalf, kDeck, kNormal, kStone);
     deck("swimBottom", world, kPoolWest, kChannelEnd, -kHalf, kHalf, kFloor, kSwampSlow, kStone);
-    deck("swimWater", world, kPoolWest, kChannelEnd, -kHalf, kHalf, kSurface, kKillWater, kWater);
+    // The water is seen through, the top sheet not at all: the swimmer
+    // under them stays in view.
+    SavableGeoSet* water = meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2);
+    const eSRP surfaceAt(kIdentity, ePoint3((kPoolWest + kChannelEnd) / 2, 0, kSurface), 1.0f);
+    eTriMesh* sheet = surface("swimWater", world, water, surfaceAt, kKillWater, kGrass, kWater);
+    sheet->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);
+    for (int i = 0; i < water->vertexCount; ++i)
+        water->colors->data[i].a = 110;
     // Facing down: the swimmer is kept under it.
-    surface("swimTop", world, meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2),
+    eTriMesh* limit = surface("swimTop", world, meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2),
             eSRP(eQuat(ePoint3(1, 0, 0), 32768, true), ePoint3((kPoolWest + kChannelEnd) / 2, 0, kTop), 1.0f),
             kSwampSlow, kGrass, kLimit);
+    limit->flags &= ~NODE_VISIBLE;
 
     // The walls: the sides, the west wall under the deck's end, the far
     // wall either side of the channel, the channel's sides and its end.

@@ -45,7 +45,7 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     // snow track north of it that lie in view) drew through
     // its display list; the rock once per each of its 30 instances, the
     // windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4 + 40);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4 + 39);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
