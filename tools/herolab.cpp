@@ -127,6 +127,8 @@ int herolabPad(int argc, char** argv);
 int herolabQuery(int argc, char** argv);
 // herolab walk ...: the walking mode on a scene of its own (herolab_walk.cpp).
 int herolabWalk(int argc, char** argv, FILE* out);
+// herolab sphere DIR: the sphere response query's table (herolab_sphere.cpp).
+int herolabSphere(int argc, char** argv, FILE* out);
 
 int main(int argc, char** argv)
 {
@@ -142,6 +144,10 @@ int main(int argc, char** argv)
     if (!csv || dup2(2, 1) < 0) {
         std::fprintf(stderr, "herolab: cannot set the standard output aside\n");
         return 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "sphere") {
+        const int status = herolabSphere(argc, argv, csv);
+        return std::fflush(csv) != 0 ? 1 : status;
     }
     if (argc > 1 && std::string(argv[1]) == "walk") {
         const int status = herolabWalk(argc, argv, csv);

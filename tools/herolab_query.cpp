@@ -418,16 +418,11 @@ int herolabQuery(int argc, char** argv)
     }
     ToolLoad load;
     DVDHostSetRoot(argv[1]);
-    {
-        eRef<eScene> built(new eScene);
-        built->description = "The hero query's fixture: floors, walls, steps, slopes, a ceiling, a wedge, water, "
-                             "hurting and strip meshes, spheres and a cylinder.";
-        buildScene(built);
-        if (!eArchive::save(kFile, built, eArchive::kCurrentVersion, false)) {
-            std::fprintf(stderr, "herolab: %s was not saved under %s\n", kFile, argv[1]);
-            return 1;
-        }
-    }
+    if (!saveFixture("herolab", kFile,
+                     "The hero query's fixture: floors, walls, steps, slopes, a ceiling, a wedge, water, "
+                     "hurting and strip meshes, spheres and a cylinder.",
+                     buildScene))
+        return 1;
     const std::string path = std::string(argv[1]) + "/output/" + kFile;
     eRef<eScene> scene = readSceneFile("herolab", path.c_str());
     if (!scene)

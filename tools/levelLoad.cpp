@@ -72,6 +72,17 @@ void startLevel(eScene* scene, const char* disc)
     scene->restart(scene);
 }
 
+bool saveFixture(const char* tool, const char* file, const char* description, void (*build)(eScene*))
+{
+    eRef<eScene> built(new eScene);
+    built->description = description;
+    build(built);
+    if (eArchive::save(file, built, eArchive::kCurrentVersion, false))
+        return true;
+    std::fprintf(stderr, "%s: %s was not saved\n", tool, file);
+    return false;
+}
+
 eRef<eScene> startDiscScene(const char* tool, const char* disc, const char* file)
 {
     const std::string path = std::string(disc) + "/output/" + file;

@@ -39,6 +39,11 @@ void hangUserInterface(eScene* scene);
 // scene as the game does, begins every node and restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);
 
+// A fixture scene given this description and built by `build`, saved through
+// the engine's archive as output/<file> of the disc folder the host's root
+// is set to; false after a message "<tool>: ...".
+bool saveFixture(const char* tool, const char* file, const char* description, void (*build)(eScene*));
+
 // The scene of the disc's output/<file>, read and started; null after a
 // message as readSceneFile prints it.
 eRef<eScene> startDiscScene(const char* tool, const char* disc, const char* file);

@@ -39,8 +39,10 @@
 #include "cdrscene/cdrScene.h"
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
+#include "mkscene_board.h"
 #include "mkscene_cameras.h"
 #include "mkscene_modes.h"
+#include "mkscene_swim.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1302,6 +1304,8 @@ int main(int argc, char** argv)
     jumpingCourse(world);
     cameraShow(scene);
     mkscene::modesYard(world);
+    mkscene::boardTrack(world);
+    mkscene::swimPool(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

@@ -1,6 +1,6 @@
 // The hero query with the default hull, run over one broad-phase box that
 // lists the shape nodes and actors a test makes: the rig of the cylinder and
-// sphere tests.
+// sphere tests; the scene alone serves the other sphere queries.
 #pragma once
 
 #include "collision/ShapeNodes.h"
@@ -29,21 +29,14 @@ public:
     }
 };
 
-struct ShapeRig {
+// Shape nodes and actors' shapes in a test scene, listed by one broad-phase
+// box, for any query to run over.
+struct ShapeScene {
     eRef<TestScene> scene{new TestScene};
-    eRef<eHShape> hull{defaultHull()};
-    eRef<Actor> hero{new Actor("hero")};
     eRef<eALBox> box{new eALBox};
-    eMurokIA q;
     std::vector<eRef<eMaterial>> materials;
 
-    ShapeRig()
-    {
-        scene->setNoCollisionFlags(0);
-        bindQuery(q, hull);
-        q.continueAfterHit = 1;
-        q.setNotifier(hero);
-    }
+    ShapeScene() { scene->setNoCollisionFlags(0); }
     // A shape node of this surface type under a transform of its own.
     template <class Node>
     Node* place(Node* n, const eSRP& placement, uint32_t type)
@@ -72,6 +65,19 @@ struct ShapeRig {
         s->canStandOn = canStandOn;
         box->colliders.add(a);
         return s;
+    }
+};
+
+struct ShapeRig : ShapeScene {
+    eRef<eHShape> hull{defaultHull()};
+    eRef<Actor> hero{new Actor("hero")};
+    eMurokIA q;
+
+    ShapeRig()
+    {
+        bindQuery(q, hull);
+        q.continueAfterHit = 1;
+        q.setNotifier(hero);
     }
     void run(const ePoint3& p = ePoint3(0, 0, 0))
     {
