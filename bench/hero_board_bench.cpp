@@ -12,6 +12,8 @@
 // gravity 980 units/s²) slides the same path on the same triangles: each
 // frame it is asked for the move the board made over the ground in that
 // frame (recorded in a first, untimed run) and runs one 1/60 s step.
+// BM_BoardFrameSideBySide runs both in every iteration and reports both
+// times a frame and their ratio.
 #include "heroLevel.h"
 
 #include "core/messages.h"
@@ -19,6 +21,7 @@
 #include "game/hero/history.h"
 #include "render/Material.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -140,7 +143,36 @@ void BM_BulletCharacterBoardFrame(benchmark::State& state)
     timeRun(state, kFrames, [&] { l.restartCharacter(); }, [&](int f) { l.characterFrame(l.asked[size_t(f)]); });
 }
 
+// Both on the same path in every iteration (the restarts untimed): the
+// time of a frame each, and how many times Bullet's time ours takes.
+void BM_BoardFrameSideBySide(benchmark::State& state)
+{
+    Board& l = level();
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        l.restart();
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f)
+            l.heroFrame(f);
+        const auto t1 = Clock::now();
+        l.restartCharacter();
+        const auto t2 = Clock::now();
+        for (int f = 0; f < kFrames; ++f)
+            l.characterFrame(l.asked[size_t(f)]);
+        const auto t3 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double frames = double(state.iterations()) * kFrames;
+    state.counters["ours_us_per_frame"] = 1e6 * ours / frames;
+    state.counters["bullet_us_per_frame"] = 1e6 * theirs / frames;
+    state.counters["ratio_ours_over_bullet_time"] = ours / theirs;
+    state.counters["onTrack"] = l.onTrack;
+}
+
 BENCHMARK(BM_HeroBoardFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletCharacterBoardFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFrameSideBySide)->Unit(benchmark::kMillisecond);
 
 } // namespace

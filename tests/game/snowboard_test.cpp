@@ -597,3 +597,23 @@ TEST(Snowboard, FrameStepIsHeldToThree)
             expectNear(r.velocity(), P(0, -10, 0));
     }
 }
+
+TEST(Snowboard, SpeedGroundPushesAlongTheStrip)
+{
+    // A strip turned a quarter about +z; from standstill its push of 100
+    // along its own -y is held to the cap, raised to 100, without drag.
+    Board r;
+    auto* t = new eTransform("strip", r.scene);
+    t->local = t->setWorld(eSRP(eQuat(P(0, 0, 1), 16384, false), P(0, 0, 0), 1.0f));
+    t->previousWorld = t->world;
+    eTriMesh* strip = probescene::floorAt(t, -5, probescene::material(kSwampWall), 100);
+    r.hist()->setGroundType(kSwampWall);
+    r.hist()->setParent(strip);
+    eSnowboardPhysics* b = r.m();
+    b->frameStep = 1.0f;
+    b->setPosition();
+    EXPECT_TRUE(b->_onSpeedGround);
+    EXPECT_FLOAT_EQ(b->_maxVelocity, 100.0f);
+    expectNear(r.velocity(), t->world.rotation * P(0, -100, 0));
+    EXPECT_GT(std::fabs(r.velocity().x), 99.0f);
+}
