@@ -8,12 +8,12 @@ namespace {
 
 const padrun::Stage kStages[] = {
     {1100, "walking over the approach north of the terrain to the track"},
-    {1180, "riding his board down the track"},
-    {1255, "steered right, against the east wall"},
-    {1300, "carried over the ramp, leaning"},
-    {1355, "crouching in the jump zone"},
-    {1385, "flying over the chasm to the navigation point"},
-    {1420, "riding on after landing beyond the chasm"},
+    {1190, "riding his board down the track"},
+    {1262, "steered right, against the east wall"},
+    {1320, "carried over the ramp, leaning"},
+    {1380, "crouching in the jump zone"},
+    {1405, "flying over the chasm to the navigation point"},
+    {1450, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)
