@@ -40,10 +40,11 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     // slab, the walking course's step top, step front and slope, the
     // companion's skinned body, the jumping course's crate, ceiling, ledge
     // slab and spring trunk's sides and top, and the four pieces of the yard of
-    // the hero's modes the viewpoint stands in that lie in view) drew through
+    // the hero's modes the viewpoint stands in that lie in view, and the 35
+    // grounds and walls of the snow track beyond the brick wall) drew through
     // its display list; the rock once per each of its 30 instances, the
     // windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4 + 35);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
