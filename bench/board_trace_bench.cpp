@@ -7,7 +7,8 @@
 // question with one closest-hit ray over the same segment.
 //
 // BM_BoardTraceSideBySide runs both on the same segments in every iteration
-// and reports both rates and their ratio (ours over Embree's time).
+// and reports both rates and their ratio (ours over Embree's time), and on
+// how many boards both found the same nearest crossing.
 #include "embreeTrace.h"
 
 #include "collision/ALBox.h"
@@ -162,6 +163,23 @@ void BM_BoardTraceSideBySide(benchmark::State& state)
         ours += std::chrono::duration<double>(t1 - t0).count();
         theirs += std::chrono::duration<double>(t2 - t1).count();
     }
+    // Outside the timing: both found the same nearest crossing.
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    long long same = 0;
+    for (const Board& b : r.boards) {
+        ePoint3 top, bottom;
+        Rig::segment(b, top, bottom);
+        eBox3 box(top, top);
+        box.include(bottom, bottom);
+        r.rider->alBox->set(box);
+        r.orientation->trace(b.p, b.q, kUp, kDown);
+        RTCRayHit rh = embreetrace::rayOf(top, bottom);
+        rtcIntersect1(embree().scene, &ctx, &rh);
+        const bool ours = r.orientation->_traceType != -1, theirs = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+        same += ours == theirs && (!ours || std::fabs((r.orientation->_tracePoint - top).length() - rh.ray.tfar) < 0.01f);
+    }
+    state.counters["same_nearest"] = double(same);
     const double traces = double(state.iterations()) * kBoards;
     state.counters["ours_traces_per_s"] = traces / ours;
     state.counters["embree_traces_per_s"] = traces / theirs;

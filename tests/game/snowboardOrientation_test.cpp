@@ -418,6 +418,42 @@ TEST(SnowboardOrientation, TheDirectionPathNeitherTakesOtherNodesNorDangles)
     r.o()->advanceDirectionPath(P(1, 2, 3));
 }
 
+namespace {
+
+// An application whose hero is a given node.
+struct HeroApp : eApplication {
+    eNode* hero = nullptr;
+    eNode* getHero() override { return hero; }
+};
+
+} // namespace
+
+TEST(SnowboardOrientation, RestartPutsTheRiderAtTheHerosStartOnTheTrack)
+{
+    for (bool track : {true, false}) {
+        SCOPED_TRACE(track ? "over the track" : "over nothing");
+        HeroApp app;
+        Rider r;
+        if (track)
+            probescene::boxAround(probescene::floorAt(r.scene, 0, probescene::material(0x40000004), 400));
+        r.go();
+        const eQuat heading = eSnowboardOrientation::yawRotationOf(90.0f);
+        // Near enough that the rider's box reaches the track.
+        r.h.actor->setInitialSRP(eSRP(heading, P(50, 60, 150), 1));
+        app.hero = r.h.actor;
+        r.h.actor->local.position = P(-300, -300, 900);
+        r.o()->restart();
+        const ePoint3 expected = track ? P(50, 60, 0) : P(50, 60, 150);
+        expectNear(r.h.actor->local.position, expected, 1e-3f);
+        expectNear(r.h.actor->world.position, expected, 1e-3f);
+        EXPECT_NEAR(r.o()->_yaw, 90.0f, 0.02f);
+        expectNear(forward(r.h.actor->local.rotation), forward(heading), 1e-4f);
+        // The broad-phase box went along.
+        const eALBox* box = r.h.actor->getALBox();
+        expectNear((box->getMin() + box->getMax()) * 0.5f, expected, 1e-3f);
+    }
+}
+
 TEST(SnowboardOrientation, AGadgetThatDiesFirstLeavesTheScenesCommitables)
 {
     eRef<eScene> scene(new eScene);
