@@ -40,6 +40,7 @@
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
 #include "mkscene_cameras.h"
+#include "mkscene_follow.h"
 #include "mkscene_modes.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
@@ -1302,6 +1303,7 @@ int main(int argc, char** argv)
     jumpingCourse(world);
     cameraShow(scene);
     mkscene::modesYard(world);
+    mkscene::followCourse(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
