@@ -4,11 +4,13 @@
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
+#include "game/camera/CameraDeflector.h"
 #include "game/camera/CameraTarget.h"
 #include "game/camera/DoubleCameraTarget.h"
 #include "game/camera/FollowCameraCtrl.h"
 #include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/SecondCameraTarget.h"
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
@@ -63,8 +65,11 @@ unsigned gameRegistration()
         eCameraTarget_ClassID,
         eFollowCameraCtrl_ClassID,
         eDoubleCameraTarget_ClassID,
+        eSecondCameraTarget_ClassID,
+        eGT2ndTarget_ClassID,
         eCameraShaker_ClassID,
         eBinoculars_ClassID,
+        eCameraDeflector_ClassID,
         eParentListener_ClassID,
         eHeroParent_ClassID,
         eTimerGadget_ClassID,

@@ -11,6 +11,7 @@
 #include "scene/Group.h"
 
 E_REGISTER_CLASS(eCamera, 0xca4e7a1, eObserver, &eCamera::handler)
+E_REGISTER_CLASS(eCameraZonePacket, 0xca3e7a05, eRefCounter, &eObject::handler)
 
 int eCamera::_InstanceCount = 0;
 
@@ -140,4 +141,57 @@ int eCamera::handler(eObject* self, eMsg* msg)
             return camera->send(observer, msg);
     }
     return eGroup::handler(self, msg);
+}
+
+// ---- camera-zone packets
+
+eCameraZonePacket::eCameraZonePacket(eCameraZonePacket& source, eCloner& cloner)
+    : eRefCounter(source, cloner), type(source.type), H(source.H), R(source.R), point(source.point)
+{
+}
+
+void eCameraZonePacket::serialize(eArchive& ar)
+{
+    ar.swap4(&H);
+    ar.swap4(&R);
+    if (ar.version() < kTypeVersion) {
+        type = DISTANCES_ONLY;
+        return;
+    }
+    ar.swap4(&type);
+    if (type != DISTANCES_ONLY) {
+        ar.swap4(&point.x);
+        ar.swap4(&point.y);
+        ar.swap4(&point.z);
+    }
+    // The point words of an unknown type are read all the same, so the
+    // records after this one stay in step.
+    if (type < DISTANCES_ONLY || type > ZONE_DIRECTION) {
+        warningf("eCameraZonePacket: unknown type %d read as 0.", type);
+        type = DISTANCES_ONLY;
+    }
+}
+
+eObject* eCameraZonePacket::clone(eCloner& cloner)
+{
+    return new eCameraZonePacket(*this, cloner);
+}
+
+ePoint3 eCameraZonePacket::getDirection(eTransform* zone, const ePoint3& targetPos) const
+{
+    ePoint3 p = point;
+    ePoint3 origin(0.0f, 0.0f, 0.0f);
+    if (zone) {
+        const eSRP& world = zone->getWorldSRP();
+        world.toMatrix4().xform43(p, point);
+        origin = world.position;
+    }
+    switch (type) {
+    case ZONE_DIRECTION:
+        return p - origin;
+    case AWAY_FROM_POINT:
+        return targetPos - p;
+    default:
+        return p - targetPos;
+    }
 }

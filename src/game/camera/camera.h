@@ -64,3 +64,44 @@ public:
 };
 
 extern unsigned eCamera_ClassID;
+
+// eCameraZonePacket: what a camera trigger zone hands the follow camera while
+// the followed actor is inside it: an optimal height H and distance R and,
+// with a direction type, a direction the view turns to. The zone actors own
+// the packets; the game camera and the follow controller count theirs.
+class eCameraZonePacket : public eRefCounter {
+    E_TYPE(eCameraZonePacket)
+public:
+    enum : int {
+        DISTANCES_ONLY = 0,
+        // The eye turns towards the direction point, away from it, or along
+        // the zone's fixed direction.
+        TOWARDS_POINT = 1,
+        AWAY_FROM_POINT = 2,
+        ZONE_DIRECTION = 3,
+    };
+    // Archives from this version on carry the type (and the point).
+    static constexpr int kTypeVersion = 128;
+
+    int type = DISTANCES_ONLY;
+    float H = 0.0f;
+    float R = 0.0f;
+    // In the zone transform's local space.
+    ePoint3 point{0.0f, 0.0f, 0.0f};
+
+    eCameraZonePacket() = default;
+    eCameraZonePacket(eCameraZonePacket& source, eCloner& cloner);
+
+    // H, R; from version 128 the type, and the point when the type is not 0.
+    // An unknown type reads as 0 with a warning.
+    void serialize(eArchive& ar) override;
+    eObject* clone(eCloner& cloner) override;
+
+    bool hasDirection() const { return type != DISTANCES_ONLY; }
+    // The way the eye should lie from the target point targetPos: its
+    // azimuth atan2(x, y) is the zone's yaw. zone is the zone actor's
+    // transform; without one the point is taken as a world point.
+    ePoint3 getDirection(eTransform* zone, const ePoint3& targetPos) const;
+};
+
+extern unsigned eCameraZonePacket_ClassID;
