@@ -13,6 +13,8 @@
 #include "scene/Factory.h"
 #include "scene/Group.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -30,6 +32,14 @@ static inline void PrintTo(const ePoint3& p, std::ostream* os)
 }
 
 namespace camrig {
+
+// Points compared component by component within a tolerance.
+inline void expectNear(const ePoint3& a, const ePoint3& b, float tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
 
 // A follow controller: its eye and look-at point are fixed, each call is
 // appended to a log shared with the test, and the target's operations are

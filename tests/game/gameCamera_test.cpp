@@ -6,6 +6,7 @@
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/SecondCameraTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -389,7 +390,7 @@ TEST_F(GameCameraTest, ZoneStackHandsTheTopOver)
     eRef<EarNode> zone1(new EarNode), zone2(new EarNode);
     room1->attachChild(zone1, -1);
     room2->attachChild(zone2, -1);
-    eRef<eFloat> packet1(new eFloat(1.0f)), packet2(new eFloat(2.0f));
+    eRef<eCameraZonePacket> packet1(new eCameraZonePacket), packet2(new eCameraZonePacket);
     eRefMsg enter1("enterCameraZone", packet1), enter2("enterCameraZone", packet2);
     eMsg leave("leaveCameraZone");
 
@@ -431,10 +432,10 @@ TEST_F(GameCameraTest, NothingHeldDangles)
     makeCurrent();
     {
         eRef<EarNode> zone(new EarNode);
-        eRef<eFloat> packet(new eFloat(1.0f));
+        eRef<eCameraZonePacket> packet(new eCameraZonePacket);
         eRefMsg enter("enterCameraZone", packet);
         zone->send(cam, &enter);
-        eRef<Gadget> second(new Gadget);
+        eRef<Gadget> second(new eSecondCameraTarget);
         tell("set2ndTarget", second);
         ASSERT_EQ(cam->secondTargets.count, 1);
         EXPECT_EQ(cam->secondTargets[0].get(), second);
