@@ -39,6 +39,7 @@
 #include "cdrscene/cdrScene.h"
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
+#include "mkscene_board.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
 #include "mkscene_modes.h"
@@ -1303,6 +1304,7 @@ int main(int argc, char** argv)
     jumpingCourse(world);
     cameraShow(scene);
     mkscene::modesYard(world);
+    mkscene::boardTrack(world);
     mkscene::followCourse(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.

@@ -21,13 +21,13 @@
 // camera ("$observer", there when the level's names are bound) with their
 // packets; their transforms give the camera the zone's frame and name.
 #include "mkscene_follow.h"
+#include "mkscene_build.h"
 
 #include "meshbuild/meshBuild.h"
 
 #include "collision/ALBox.h"
 #include "core/Quat.h"
 #include "game/camera/camera.h"
-#include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
@@ -53,33 +53,8 @@ eTransform* placedAt(const std::string& name, eGroup* parent, const eSRP& at)
     return t;
 }
 
-// A mesh of `set` under a transform of its own at `at`, tinted through its
-// vertex colours.
-eTriMesh* mesh(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, unsigned char grey)
-{
-    for (int i = 0; i < set->vertexCount; ++i)
-        set->colors->data[i] = {grey, grey, grey, 255};
-    eTransform* t = placedAt(name + "Place", parent, at);
-    eRef<eBitmap> bitmap = eBitmap::load("levels/demo/brick.tga");
-    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
-    material->name = "levels/demo/brick.tga";
-    material->flags = uint8_t(eMaterial::TWO_SIDED);
-    material->state = new eMaterialState;
-    eBox3 box;
-    set->getBound(box);
-    auto* m = new eTriMesh(name.c_str(), t, material, box);
-    m->setGeoSet(set);
-    set->buildAB();
-    return m;
-}
-
-// A wall along y at x from y0 to y1 (y0 < y1), `height` tall on the floor.
-eTriMesh* wallAlongY(const std::string& name, eGroup* parent, float x, float y0, float y1, float height)
-{
-    const float length = y1 - y0;
-    return mesh(name, parent, meshbuild::wall(length, height, int(length / 60) + 1),
-                eSRP(kAlongY, ePoint3(x, (y0 + y1) / 2, kFloor), 1.0f), 235);
-}
+constexpr Tint kPlain{190, 190, 190}, kPillar{160, 160, 160}, kPost{120, 120, 120};
+const char* const kTexture = "levels/demo/brick.tga";
 
 // A box zone for the hero over the floor from y0 to y1 across the way,
 // under its transform `name` (the camera reads the zone's name and frame
@@ -120,8 +95,8 @@ Actor* scripted(eGroup* parent, const char* name, const char* script, const ePoi
     actor->setInitialSRP(actor->local);
     actor->setScriptName(script);
     actor->resume();
-    eTriMesh* post = mesh(std::string(name) + "Post", actor, meshbuild::column(6, 60, 2),
-                          eSRP(kLevel, ePoint3(0, 0, 0), 1.0f), 120);
+    eTriMesh* post = surface(std::string(name) + "Post", actor, meshbuild::column(6, 60, 2),
+                             eSRP(kLevel, ePoint3(0, 0, 0), 1.0f), 0, kTexture, kPost);
     // A marker, not an obstacle.
     post->setNoCollisionFlags(0x00FF);
     return actor;
@@ -131,22 +106,21 @@ Actor* scripted(eGroup* parent, const char* name, const char* script, const ePoi
 
 void followCourse(eScene* scene, eGroup* world)
 {
-    mesh("followFloor", world, meshbuild::floor(kEast - kWest, kNorth - kSouth, 8),
-         eSRP(kLevel, ePoint3((kWest + kEast) / 2, (kNorth + kSouth) / 2, kFloor), 1.0f), 190);
+    deck("followFloor", world, kWest, kEast, kSouth, kNorth, kFloor, 0, kPlain);
 
     auto* start = new eProxy(kFollowStart, scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(kLevel, ePoint3(kWay, -1350, kFloor), 1.0f));
 
     // The pillar west of the way: the camera behind the hero meets it.
-    mesh("followPillar", world, meshbuild::column(30, 260, 4), eSRP(kLevel, ePoint3(kWay - 90, -1180, kFloor), 1.0f),
-         160);
+    surface("followPillar", world, meshbuild::column(30, 260, 4), eSRP(kLevel, ePoint3(kWay - 90, -1180, kFloor), 1.0f),
+            0, kTexture, kPillar);
 
     // Type 1 (the eye turns towards the direction point), the point east of
     // the way in the zone's frame; closer and lower than the defaults.
     cameraZone("followZoneDirected", scene, -1100, -960, packet(1, 140, 220, ePoint3(400, 0, 0)));
 
-    wallAlongY("followCorridorWest", world, kWay - 60, -940, -800, 200);
-    wallAlongY("followCorridorEast", world, kWay + 60, -940, -800, 200);
+    wall("followCorridorWest", world, kWay - 60, -940, kWay - 60, -800, kFloor, 200);
+    wall("followCorridorEast", world, kWay + 60, -940, kWay + 60, -800, kFloor, 200);
 
     // Distances only, and no camera collision inside.
     cameraZone("followZoneCH-no_collide", scene, -780, -680, packet(0, 260, 320, ePoint3(0, 0, 0)));
@@ -161,7 +135,8 @@ void followCourse(eScene* scene, eGroup* world)
         float x;
     } faces[] = {{"!invisibleface / !invisibleface", kWay - 130}, {"!invisibleface / !invisibleface_wood", kWay + 130}};
     for (const auto& f : faces) {
-        eTriMesh* face = wallAlongY(f.name, site, f.x, -640, -480, 160);
+        eTriMesh* face = surface(f.name, site, meshbuild::wall(160, 160, 3), eSRP(kAlongY, ePoint3(f.x, -560, kFloor), 1.0f),
+                                 0, kTexture, kPlain);
         face->flags &= ~unsigned(NODE_VISIBLE);
     }
 

@@ -16,16 +16,16 @@
 // target (scripts/eggTarget.def) stands for the hero to strafe round.
 #include "mkscene_modes.h"
 
+#include "mkscene_build.h"
+
 #include "meshbuild/meshBuild.h"
 
 #include "collision/ALBox.h"
 #include "core/Quat.h"
-#include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
 #include "script/Actor.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -39,68 +39,10 @@ constexpr float kTop = -28, kMiddle = -88, kBottom = -148;
 constexpr float kWest = -70, kEast = 230, kMid = 80, kEdge = -320, kFar = -1260;
 constexpr uint32_t kNormal = 0, kIce = 1, kIceJump = 11, kSwampFloor = 0x40000004;
 
-struct Tint {
-    unsigned char r, g, b;
-};
 constexpr Tint kPlain{200, 190, 170}, kIceTint{170, 215, 255}, kJumpTint{120, 170, 255}, kSwampTint{90, 120, 60},
     kWallTint{255, 255, 255};
 
-// A mesh of `set` placed at `at` under `parent`, drawn from both sides and
-// tinted through its vertex colours, its material of surface type `type`.
-eTriMesh* piece(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, uint32_t type,
-                const char* texture, Tint tint)
-{
-    for (int i = 0; i < set->vertexCount; ++i)
-        set->colors->data[i] = {tint.r, tint.g, tint.b, 255};
-    auto* t = new eTransform((name + "Place").c_str(), parent);
-    t->local = t->setWorld(at);
-    eRef<eBitmap> bitmap = eBitmap::load(texture);
-    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
-    material->name = texture;
-    material->flags = uint8_t(eMaterial::TWO_SIDED);
-    material->state = new eMaterialState;
-    material->physicProp.surfaceType = type;
-    eBox3 box;
-    set->getBound(box);
-    auto* m = new eTriMesh(name.c_str(), t, material, box);
-    m->setGeoSet(set);
-    set->buildAB();
-    return m;
-}
-
 const eQuat kIdentity(0, 0, 0, 1);
-
-// A flat rectangle of ground at height z.
-void deck(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z, uint32_t type, Tint tint)
-{
-    piece(name, world, meshbuild::floor(x1 - x0, std::fabs(y1 - y0), 2),
-          eSRP(kIdentity, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, z), 1.0f), type, "levels/demo/brick.tga", tint);
-}
-
-// A slope across the yard from y0 at height z0 down to y1 (further south)
-// at z1: a floor turned about x.
-void slope(const char* name, eGroup* world, float y0, float y1, float z0, float z1, uint32_t type, Tint tint)
-{
-    const float run = y0 - y1, drop = z0 - z1;
-    const float length = std::sqrt(run * run + drop * drop), radians = std::atan2(drop, run);
-    const eQuat down(ePoint3(1, 0, 0), -int(radians * 10430.378f), true);
-    piece(name, world, meshbuild::floor(kEast - kWest, length, 2),
-          eSRP(down, ePoint3((kWest + kEast) / 2, (y0 + y1) / 2, (z0 + z1) / 2), 1.0f), type, "levels/demo/brick.tga",
-          tint);
-}
-
-// A wall from (x0, y0) to (x1, y1) along one axis, from a little below the
-// level `deck` to 100 above it: low enough for the camera behind the hero
-// to look over.
-void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float deck)
-{
-    const bool alongY = x0 == x1;
-    const float width = alongY ? std::fabs(y1 - y0) : std::fabs(x1 - x0), foot = deck - 8;
-    const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
-    piece(name, world, meshbuild::wall(width, 108, int(width / 60) + 1),
-          eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, foot), 1.0f), kNormal, "levels/demo/brick.tga",
-          kWallTint);
-}
 
 // An actor at `at` running `script`, the given mesh its body, found by the
 // queries through a broad-phase box of the actor's own that moves with it.
@@ -116,18 +58,11 @@ Actor* scriptedBody(eGroup* world, const char* name, const char* script, const e
     // Without tracks of its own its script runs only while it is not paused.
     actor->resume();
     actor->setALBox(new eALBox(actor, eBox3(at + box.min, at + box.max)));
-    eTriMesh* m = piece(std::string(name) + "Body", actor, body, eSRP(kIdentity, ePoint3(0, 0, bodyLift), 1.0f),
-                        kNormal, "levels/demo/sign.bmp", kWallTint);
+    eTriMesh* m = surface(std::string(name) + "Body", actor, body, eSRP(kIdentity, ePoint3(0, 0, bodyLift), 1.0f),
+                          kNormal, "levels/demo/sign.bmp", kWallTint);
     // Found through the actor's box, which moves; a box of its own would not.
     m->setALBox(nullptr);
     return actor;
-}
-
-// A transform marking where herolab may start the hero.
-void mark(const char* name, eGroup* world, const ePoint3& at)
-{
-    auto* t = new eTransform(name, world);
-    t->local = t->setWorld(eSRP(kIdentity, at, 1.0f));
 }
 
 } // namespace
@@ -136,11 +71,11 @@ void modesYard(eGroup* world)
 {
     deck("modesDeck", world, kWest, kEast, kEdge, -500, kTop, kNormal, kPlain);
     deck("iceTop", world, kWest, kEast, -500, -560, kTop, kIce, kIceTint);
-    slope("iceSlope", world, -560, -680, kTop, kMiddle, kIce, kIceTint);
+    slope("iceSlope", world, kWest, kEast, -560, -680, kTop, kMiddle, kIce, kIceTint);
     deck("iceJumpStrip", world, kWest, kEast, -680, -840, kMiddle, kIceJump, kJumpTint);
     deck("iceFoot", world, kWest, kEast, -840, -900, kMiddle, kIce, kIceTint);
     deck("swampTop", world, kWest, kEast, -900, -940, kMiddle, kNormal, kPlain);
-    slope("swampSlide", world, -940, -1060, kMiddle, kBottom, kSwampFloor, kSwampTint);
+    slope("swampSlide", world, kWest, kEast, -940, -1060, kMiddle, kBottom, kSwampFloor, kSwampTint);
     deck("modesLowerDeck", world, kWest, kEast, -1060, kFar, kBottom, kNormal, kPlain);
 
     // The side walls (the ice's bouncing walls), a length for each level

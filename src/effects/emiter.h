@@ -1,12 +1,24 @@
-// eParticleEmiter: the base of the particle emitter nodes. For now only the
-// class exists, a plain group never made from a record (the emitter shapes
-// are), so that the load-time passes recognise emitters.
+// eParticleEmiter: the base of the particle emitter nodes. For now the class
+// and its global controller exist, a plain group never made from a record
+// (the emitter shapes are), so that the load-time passes recognise emitters
+// and the board and boat can scale their spray.
 #pragma once
 
+#include "effects/prtctrl.h"
 #include "scene/Group.h"
 
 class eParticleEmiter : public eGroup {
     E_TYPE(eParticleEmiter)
+public:
+    eGlobalCtrl globalCtrl;
+
+    virtual eGlobalCtrl* getGlobalCtrl() { return &globalCtrl; }
+
+    // Emission of every particle set under the emitter starts again, or
+    // ends with the live particles running out. No particle sets exist yet,
+    // so neither has anything to tell.
+    void startEmit() {}
+    void finishEmit() {}
 };
 
 extern unsigned eParticleEmiter_ClassID;

@@ -20,6 +20,7 @@
 #include "game/hero/flyingHelmet.h"
 #include "game/hero/history.h"
 #include "game/hero/ice.h"
+#include "game/hero/SnowboardPhysics.h"
 #include "game/hero/jumping.h"
 #include "game/hero/padgadget.h"
 #include "game/hero/pushableObject.h"
@@ -43,6 +44,7 @@ unsigned gameRegistration()
         eVibrate_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,
+        eSnowboardPhysics_ClassID,
         eStrafePhysics_ClassID,
         eWalkingPhysics_ClassID,
         eSpeedUpPhysics_ClassID,

@@ -1,0 +1,76 @@
+#include "mkscene_build.h"
+
+#include "meshbuild/meshBuild.h"
+
+#include "core/Quat.h"
+#include "render/Material.h"
+#include "render/TriMesh.h"
+#include "scene/Transform.h"
+
+#include <cmath>
+
+namespace mkscene {
+
+namespace {
+
+const eQuat kIdentity(0, 0, 0, 1);
+constexpr Tint kWallTint{255, 255, 255};
+
+} // namespace
+
+eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, uint32_t type,
+                  const char* texture, Tint tint)
+{
+    for (int i = 0; i < set->vertexCount; ++i)
+        set->colors->data[i] = {tint.r, tint.g, tint.b, 255};
+    auto* t = new eTransform((name + "Place").c_str(), parent);
+    t->local = t->setWorld(at);
+    eRef<eBitmap> bitmap = eBitmap::load(texture);
+    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
+    material->name = texture;
+    material->flags = uint8_t(eMaterial::TWO_SIDED);
+    material->state = new eMaterialState;
+    material->physicProp.surfaceType = type;
+    eBox3 box;
+    set->getBound(box);
+    auto* m = new eTriMesh(name.c_str(), t, material, box);
+    m->setGeoSet(set);
+    set->buildAB();
+    return m;
+}
+
+void deck(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z, uint32_t type, Tint tint)
+{
+    surface(name, world, meshbuild::floor(x1 - x0, std::fabs(y1 - y0), 2),
+            eSRP(kIdentity, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, z), 1.0f), type, "levels/demo/brick.tga", tint);
+}
+
+void slope(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z0, float z1, uint32_t type,
+           Tint tint)
+{
+    // The rise of the floor's +y end over its run, whichever way y goes.
+    const bool north = y1 > y0;
+    const float run = north ? y1 - y0 : y0 - y1, rise = north ? z1 - z0 : z0 - z1;
+    const float length = std::sqrt(run * run + rise * rise), radians = std::atan2(rise, run);
+    const eQuat tilt(ePoint3(1, 0, 0), -int(radians * 10430.378f), true);
+    surface(name, world, meshbuild::floor(x1 - x0, length, 2),
+            eSRP(tilt, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), 1.0f), type, "levels/demo/brick.tga",
+            tint);
+}
+
+void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float deck, float height)
+{
+    const bool alongY = x0 == x1;
+    const float width = alongY ? std::fabs(y1 - y0) : std::fabs(x1 - x0), foot = deck - 8;
+    const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
+    surface(name, world, meshbuild::wall(width, height, int(width / 60) + 1),
+            eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, foot), 1.0f), 0, "levels/demo/brick.tga", kWallTint);
+}
+
+void mark(const char* name, eGroup* world, const ePoint3& at)
+{
+    auto* t = new eTransform(name, world);
+    t->local = t->setWorld(eSRP(kIdentity, at, 1.0f));
+}
+
+} // namespace mkscene

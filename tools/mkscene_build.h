@@ -1,0 +1,40 @@
+// Shapes the sample level's courses are built of (mkscene): ground and
+// walls whose materials carry the surface types the hero's modes read, and
+// marks where herolab may start the hero.
+#pragma once
+
+#include "core/Point.h"
+#include "core/SRP.h"
+
+#include <cstdint>
+#include <string>
+
+class eGroup;
+class eTriMesh;
+class SavableGeoSet;
+
+namespace mkscene {
+
+struct Tint {
+    unsigned char r, g, b;
+};
+
+// A mesh of `set` placed at `at` under `parent`, drawn from both sides and
+// tinted through its vertex colours, its material of surface type `type`.
+eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, uint32_t type,
+                  const char* texture, Tint tint);
+// A flat rectangle of ground at height z.
+void deck(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z, uint32_t type, Tint tint);
+// A plane of ground from x0 to x1 across, rising or falling from height z0
+// at y0 to z1 at y1: a floor turned about x.
+void slope(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z0, float z1, uint32_t type,
+           Tint tint);
+// A white wall of plain ground from (x0, y0) to (x1, y1) along one axis,
+// from a little below the level `deck`, `height` tall: by default 100 above
+// the deck, low enough for the camera behind the hero to look over.
+void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float deck,
+          float height = 108);
+// A transform marking where herolab may start the hero.
+void mark(const char* name, eGroup* world, const ePoint3& at);
+
+} // namespace mkscene
