@@ -8,6 +8,7 @@
 #include "heroScript.h"
 #include "scene/Scene.h"
 
+#include <functional>
 #include <memory>
 
 namespace camrig {
@@ -31,11 +32,16 @@ struct GadgetActor {
     herotest::ScriptedHero h;
     int index = -1;
 
-    GadgetActor(const eTypeInfo* type, const ePoint3& at, eGroup* parent = nullptr) : h("owner")
+    // setup may give the gadget script properties before it begins.
+    GadgetActor(const eTypeInfo* type, const ePoint3& at, eGroup* parent = nullptr,
+                const std::function<void(herotest::ScriptedHero&, int)>& setup = {})
+        : h("owner")
     {
         if (parent)
             parent->attachChild(h.actor, -1);
         index = h.declare(h.ns, type, "camgadget");
+        if (setup)
+            setup(h, index);
         h.start();
         place(at);
     }

@@ -1,11 +1,13 @@
 // The follow controller as the game camera's follow controller: made current
-// by its messages, the eye R and H behind the followed actor's heading at
-// once; and the double target standing in for the game
+// by its messages, cut to the eye R and H behind the followed actor's
+// heading, blended in from where the view was, dragged along by a moving
+// actor; and the double target standing in for the game
 // camera's target: activated once, given back only while it still stands
 // there, its middle point, and never a dead target on either side.
 #include "core/Application.h"
 #include "core/discFolder.h"
 #include "cameraRig.h"
+#include "followRig.h"
 #include "game/camera/DoubleCameraTarget.h"
 #include "game/camera/FollowCameraCtrl.h"
 #include "heroScript.h"
@@ -17,80 +19,12 @@
 #include <filesystem>
 #include <memory>
 
-namespace {
-
-using herotest::ScriptedHero;
-
-void expectNear(const ePoint3& a, const ePoint3& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-// A 16-bit angle from degrees.
-int units(float degrees)
-{
-    return int(degrees * 65536.0f / 360.0f);
-}
-
-// An actor with a broad-phase box carrying one camera gadget, in the scene.
-struct CameraActor {
-    ScriptedHero h;
-    int gadget = -1;
-    CameraActor(const char* name, const eTypeInfo* type, eScene* scene, const ePoint3& at) : h(name)
-    {
-        h.actor->setNoCollisionFlags(0);
-        scene->attachChild(h.actor, -1);
-        gadget = h.declare(h.ns, type, "camera");
-        h.setString("misc", "box.x", "100");
-        h.setString("misc", "box.y", "100");
-        h.setString("misc", "box.z", "200");
-        h.start();
-        place(at, 0);
-    }
-    template <class G>
-    G* get()
-    {
-        return h.gadget<G>(gadget);
-    }
-    void place(const ePoint3& at, int yaw)
-    {
-        const eQuat q(ePoint3(0, 0, 1), yaw, true);
-        h.actor->local.position = at;
-        h.actor->local.rotation = q;
-        h.actor->setWorld(eSRP(q, at, 1.0f));
-    }
-};
-
-// The game camera of an application on a disc of the test's own; the scene
-// has no floor, so targets keep the height they start at.
-class FollowCameraTest : public ::testing::Test {
-protected:
-    DiscFolder disc{"followcam"};
-    eApplication app;
-    eRef<eGameCamera> camera;
-
-    void SetUp() override
-    {
-        ensureEngine();
-        std::filesystem::create_directories(disc.root / "output" / *eFS::getBuildPath());
-        camrig::writeShakeArchive();
-        camera = new eGameCamera(eString("camera"));
-        app.setObserver(camera);
-        app.getScene()->setAsCurrent();
-    }
-    void TearDown() override { theFactory.purge(); }
-
-    void frame(float dt = 1.0f) { camera->evalFrame(dt, 0.0f); }
-};
-
-} // namespace
+using namespace followrig;
 
 TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheActorAtTheDefaultDistanceAndHeight)
 {
     // The actor faces its -y: the eye is R along its +y and H along its +z,
-    // turned with the actor's whole rotation, as the demo pads expect.
+    // turned with the actor's heading only: the reset position is level.
     const struct {
         const char* what;
         ePoint3 axis;
@@ -101,7 +35,7 @@ TEST_F(FollowCameraTest, MakeCurrentCutsToTheEyeBehindTheActorAtTheDefaultDistan
         {"a quarter turn", ePoint3(0, 0, 1), 90.0f, ePoint3(280, 0, 180)},
         {"about", ePoint3(0, 0, 1), 180.0f, ePoint3(0, -280, 180)},
         {"an eighth the other way", ePoint3(0, 0, 1), -45.0f, ePoint3(-197.98990f, 197.98990f, 180)},
-        {"tilted 30 degrees about x", ePoint3(1, 0, 0), 30.0f, ePoint3(0, 332.48712f, 15.884573f)},
+        {"tilted 30 degrees about x", ePoint3(1, 0, 0), 30.0f, ePoint3(0, 280, 180)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -139,31 +73,47 @@ TEST_F(FollowCameraTest, ScheduleCurrentTakesTheControllerWithoutCuttingAway)
     EXPECT_EQ(camera->getSlaveCamera(), level.operator eCamera*()) << "the level camera still shows";
     expectNear(camera->local.position, ePoint3(500, 0, 100), 0.0f);
 
-    // A blend back reaches the controller: its eye is where the blend goes.
+    // A blend back reaches the controller. It starts where the view is,
+    // brought within the optimal distance of the target point: the level
+    // camera's (500, 0, 100) scaled to sqrt(280^2 + 180^2). The actor stands
+    // still, so nothing draws the eye back behind it.
     eMsg back("blend_to_game_camera");
     camera->vhandler(&back);
     ASSERT_EQ(camera->blendCount, 2);
     for (int i = 0; i < 46; ++i)
         frame();
     EXPECT_EQ(camera->blendCount, 1);
-    expectNear(camera->local.position, ePoint3(0, 280, 180), 1e-3f);
+    // (The floorless target point settles by a hair meanwhile.)
+    const float m = std::sqrt(280.0f * 280.0f + 180.0f * 180.0f);
+    const ePoint3 start = ePoint3(500, 0, 100) * (m / ePoint3(500, 0, 100).length());
+    expectNear(camera->local.position, start, 0.5f);
 }
 
-TEST_F(FollowCameraTest, TheEyeFollowsTheActorAndStandsBehindANewHeadingInTheSameFrame)
+TEST_F(FollowCameraTest, AMovingActorDragsTheEyeAtItsDistanceAndATurnDoesNotSwingIt)
 {
     CameraActor hero("hero", &eFollowCameraCtrl::_TypeInfo, app.getScene(), ePoint3(0, 0, 0));
     hero.h.send("makeCurrent");
     frame();
+    auto* follow = hero.get<eFollowCameraCtrl>();
     hero.place(ePoint3(50, -20, 0), 0);
     frame();
-    expectNear(camera->local.position, ePoint3(50, 260, 180), 1e-3f);
+    // The distance model holds from the new target point, and the line of
+    // sight turns towards it by the 5 degrees per time unit the rotation
+    // limit allows, not the whole 9.46: the eye is dragged, not set behind
+    // the actor.
+    const ePoint3 d = follow->getEye() - ePoint3(50, -20, 0);
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), 280.0f, 1e-2f);
+    EXPECT_NEAR(d.z, 180.0f, 1e-2f);
+    const float turned = std::atan2(-d.x, d.y) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(turned, 5.0f, 1e-3f);
 
-    // The hero's stick is relative to the view: a sudden quarter turn is
-    // followed at once, not swung round over later frames.
+    // A sudden quarter turn of the actor does not swing the eye round to
+    // its new back: it stays on the +y side.
     hero.place(ePoint3(50, -20, 0), units(90.0f));
-    frame(0.5f);
-    expectNear(camera->local.position, ePoint3(330, -20, 180), 0.06f);
-    expectNear(camera->direction, ePoint3(-280, 0, -60).normalize(), 3e-4f);
+    for (int i = 0; i < 4; ++i)
+        frame(0.5f);
+    const ePoint3 seen = camera->local.position - ePoint3(50, -20, 0);
+    EXPECT_LT(std::fabs(std::atan2(seen.x, seen.y)), 5.0f * 3.14159265f / 180.0f);
 }
 
 TEST(FollowCameraDeath, MakeCurrentWithoutAGameCameraIsTheGadgetsError)

@@ -19,7 +19,12 @@ static GadgetMembers deflectorMembers(&eCameraDeflector::_TypeInfo,
                                        gadgetMember<&eCameraDeflector::r2>(eCameraDeflector::R2),
                                        gadgetMember<&eCameraDeflector::h2>(eCameraDeflector::H2)});
 
-eCameraDeflector::~eCameraDeflector() = default;
+// A deflector that goes while the target is inside gives its faces back:
+// nothing else would.
+eCameraDeflector::~eCameraDeflector()
+{
+    setFacesCollision(true);
+}
 
 ePoint3 eCameraDeflector::ownerPosition() const
 {

@@ -43,6 +43,7 @@ public:
     eWeakRef<eNode> _woodFaces;
     eWeakRef<eNode> _faces;
 
+    // Gives the faces back to camera collision.
     ~eCameraDeflector() override;
 
     // Registers with the game camera and looks the faces up. Equal radii

@@ -94,11 +94,9 @@ void eFollowCameraCtrl::begin(Actor* actor, State* state)
     if (eObserver* observer = app ? app->getObserver() : nullptr)
         _defaultFov = observer->fov;
     // The transition's clock is divided by its length.
-    if (!(svInterpTotal > 0.0f)) {
+    if (!(svInterpTotal > 0.0f))
         warningf("%s: svInterpTotal %g is not positive; 30 is used", owner ? *owner->getName() : "follow camera",
                  svInterpTotal);
-        svInterpTotal = 30.0f;
-    }
 }
 
 void eFollowCameraCtrl::restart()

@@ -193,6 +193,9 @@ public:
     bool canSteerX() override;
     bool canSteerY() override;
     bool isInSubjectiveView() override { return _svRatio != 1.0f; }
+    // The transition's length as a divisor: a non-positive one, refused with
+    // a warning at begin, acts as 30 (states may write it again).
+    float svTotal() const { return svInterpTotal > 0.0f ? svInterpTotal : 30.0f; }
     bool canShowIcon() override { return rsCanShowIcon; }
     using eCameraTarget::update;
     virtual void update(float dt);

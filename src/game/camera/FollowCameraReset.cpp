@@ -124,7 +124,7 @@ ePoint3 eFollowCameraCtrl::recomputeOptimalOrigin()
     const ePoint3 offset(0.0f, _optimalDist * std::cos(_optimalPitch), _lookAtH + _optimalDist * std::sin(_optimalPitch));
     eQuat q = _rotation;
     if (_svTime > 0.0f)
-        q.slerp(_rotation, getTargetRot(), _svTime / svInterpTotal);
+        q.slerp(_rotation, getTargetRot(), _svTime / svTotal());
     if (!useTargetPitch) {
         const ePoint3 f = q * ePoint3(1.0f, 0.0f, 0.0f);
         const float yaw = std::atan2(-f.y, f.x);

@@ -44,7 +44,7 @@ void eFollowCameraCtrl::svUpdate(bool allowEnter)
             _svFov = _defaultFov;
             sendActorEvent("beginSubjectiveView");
         }
-        _svTime = std::min(_svTime + _dt, svInterpTotal);
+        _svTime = std::min(_svTime + _dt, svTotal());
         if (_svTime > svToggleTime) {
             if (_actorShown) {
                 _actorShown = false;
@@ -86,7 +86,7 @@ void eFollowCameraCtrl::svUpdate(bool allowEnter)
             }
         }
     }
-    _svRatio = 1.0f - ease(_svTime / svInterpTotal, 0.2f * svEaseFrom, 0.2f * svEaseTo);
+    _svRatio = 1.0f - ease(_svTime / svTotal(), 0.2f * svEaseFrom, 0.2f * svEaseTo);
 }
 
 void eFollowCameraCtrl::applyLookAtPoint(eObserver* observer, ePoint3 point)
@@ -99,7 +99,7 @@ void eFollowCameraCtrl::applyLookAtPoint(eObserver* observer, ePoint3 point)
         svUpdate(false);
     eCameraTarget::applyLookAtPoint(observer, point);
     if (_svTime > 0.0f && observer) {
-        const float u = std::min(_svTime / svInterpTotal, 1.0f);
+        const float u = std::min(_svTime / svTotal(), 1.0f);
         const float dist = (point - _eye).length();
         ePoint3 dir = observer->direction.normalize();
         const float pitch = easeInterpf(std::asin(std::clamp(dir.z, -1.0f, 1.0f)), std::atan2(_svPitch, kPitchBase), u);

@@ -155,7 +155,8 @@ void eCameraZonePacket::serialize(eArchive& ar)
     ar.swap4(&H);
     ar.swap4(&R);
     if (ar.version() < kTypeVersion) {
-        type = DISTANCES_ONLY;
+        if (ar.isLoading())
+            type = DISTANCES_ONLY;
         return;
     }
     ar.swap4(&type);
@@ -166,7 +167,7 @@ void eCameraZonePacket::serialize(eArchive& ar)
     }
     // The point words of an unknown type are read all the same, so the
     // records after this one stay in step.
-    if (type < DISTANCES_ONLY || type > ZONE_DIRECTION) {
+    if (ar.isLoading() && (type < DISTANCES_ONLY || type > ZONE_DIRECTION)) {
         warningf("eCameraZonePacket: unknown type %d read as 0.", type);
         type = DISTANCES_ONLY;
     }
