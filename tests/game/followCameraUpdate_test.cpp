@@ -1,10 +1,14 @@
 // One sub-step of the follow camera: the turn helpers, the pitch limits with
-// the zone pitch mode at exactly 20, the fall freeze, and the automatic
-// swing after repeated pull-ins towards the side with more room.
+// the zone pitch mode at exactly 20, the fall freeze, the automatic swing
+// after repeated pull-ins towards the side with more room, second targets
+// and directed zones turning the view.
+#include "cameraGadgetRig.h"
 #include "followRig.h"
+#include "game/camera/SecondCameraTarget.h"
 #include "probeScene.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 using namespace followrig;
@@ -238,4 +242,155 @@ TEST_F(FollowUpdateTest, TheSwingGoesToTheSideWithMoreRoom)
         const ePoint3 los = follow->getEye() - follow->getTargetPos();
         EXPECT_NEAR(follow->chooseSwingSide(los, follow->getTargetPos(), kPi / 4), row.want, 1e-6f);
     }
+}
+
+namespace {
+
+// A second target at a point of the level, active, with its properties.
+struct SecondTarget {
+    camrig::GadgetActor a;
+    eSecondCameraTarget* g;
+    SecondTarget(const ePoint3& at, float yawStep, bool useCollision = true)
+        : a(&eSecondCameraTarget::_TypeInfo, at), g(a.get<eSecondCameraTarget>())
+    {
+        g->yawStep.set(yawStep);
+        g->useCollision = useCollision;
+        g->active = true;
+    }
+};
+
+} // namespace
+
+TEST_F(FollowUpdateTest, SecondTargetsTurnTheViewPastTheActorWithinTheirRange)
+{
+    // The eye starts behind the actor at azimuth 0; a target at distance
+    // 600 along +y pulls the eye round to the far side (azimuth 180), one at
+    // +x to azimuth -90, at pi x dt x its yawStep x the influence per update.
+    const struct {
+        const char* what;
+        ePoint3 at;
+        float yawStep, influence;
+        bool active;
+        float turned; // degrees after one update
+        bool acting;
+    } rows[] = {
+        {"yawStep 0.01", ePoint3(600, 0, 0), 0.01f, 1, true, -1.8f, true},
+        {"half the influence", ePoint3(600, 0, 0), 0.01f, 0.5f, true, -0.9f, true},
+        {"inside the dead zone", ePoint3(200, 0, 0), 0.01f, 1, true, 0, false},
+        {"beyond the range", ePoint3(1100, 0, 0), 0.01f, 1, true, 0, false},
+        {"passive", ePoint3(600, 0, 0), 0.01f, 1, false, 0, false},
+        {"snapping: at once", ePoint3(0, 600, 0), 1.0f, 1, true, 180, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        camera->secondTargets.create(0, 0);
+        SecondTarget st(row.at, row.yawStep);
+        st.g->active = row.active;
+        follow->secondTargetInfluence.set(row.influence);
+        follow->cut();
+        follow->update(1.0f);
+        EXPECT_NEAR(std::fabs(azimuth(follow->getEye()) / kDeg), std::fabs(row.turned), 2e-3f);
+        EXPECT_EQ(follow->_secondTargetActive, row.acting);
+        st.a.h.actor->detach();
+    }
+}
+
+TEST_F(FollowUpdateTest, ASnappingTargetWithoutCollisionBlocksPitchSteeringAndTheQuery)
+{
+    for (bool useCollision : {true, false}) {
+        SCOPED_TRACE(useCollision);
+        camera->secondTargets.create(0, 0);
+        SecondTarget st(ePoint3(0, 600, 0), 1.0f, useCollision);
+        follow->cut();
+        follow->_cdrCount = 3;
+        const float before = pitchDegrees();
+        camera->steering[1] = 1.0f;
+        follow->update(1.0f);
+        camera->steering[1] = 0.0f;
+        EXPECT_NEAR(pitchDegrees() - before, useCollision ? 1.0f : 0.0f, 1e-3f);
+        EXPECT_EQ(follow->_cdrCount, 0) << "cleared: the open scene pulls nothing in either";
+        st.a.h.actor->detach();
+    }
+    // A dead second target is passed over.
+    {
+        SecondTarget st(ePoint3(0, 600, 0), 1.0f);
+        st.a.h.actor->detach();
+    }
+    theFactory.purge();
+    follow->cut();
+    follow->update(1.0f);
+    EXPECT_FALSE(follow->_secondTargetActive);
+}
+
+TEST_F(FollowUpdateTest, ADirectedZoneTurnsTheViewAtFourDegreesOrAtOnceWithASnappingTarget)
+{
+    // A zone of type 1 at the origin whose point lies along +x: the eye
+    // turns towards azimuth 90 at 4 degrees per time unit, weighted by the
+    // zone ratio.
+    eRef<eTransform> zone(new eTransform("zone", nullptr));
+    eRef<eCameraZonePacket> p(new eCameraZonePacket);
+    p->type = 1;
+    p->R = 280;
+    p->H = 180;
+    p->point = ePoint3(1000, 0, 0);
+    const struct {
+        const char* what;
+        float ratio;
+        bool snapping;
+        float turned;
+    } rows[] = {
+        {"full weight", 1, false, 4},
+        {"half weight", 0.5f, false, 2},
+        {"a snapping target at -y sets the yaw at once, the zone bends it by its weight", 0.5f, true, 45},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        camera->secondTargets.create(0, 0);
+        std::unique_ptr<SecondTarget> st;
+        if (row.snapping)
+            st = std::make_unique<SecondTarget>(ePoint3(0, -600, 0), 1.0f);
+        follow->_packet = nullptr;
+        follow->cut();
+        follow->_packet = p;
+        follow->_packetXform = zone;
+        follow->_zoneRatio = row.ratio;
+        follow->update(1.0f);
+        EXPECT_NEAR(azimuth(follow->getEye()) / kDeg, row.turned, 2e-3f);
+        if (st)
+            st->a.h.actor->detach();
+    }
+}
+
+TEST_F(FollowUpdateTest, AnEyeCloseToTheLookAtPointKeeps60AndRisesWithTheApproachTime)
+{
+    // The eye 40 in front of and 20 under the look-at point (0, 0, 120);
+    // the target stands still, so it does not move away along the view.
+    const struct {
+        const char* what;
+        float approach, maxPitch;
+        ePoint3 eye;
+    } rows[] = {
+        {"10 units into the approach", 10, 60, ePoint3(0, 58.2086f, 134.5521f)},
+        {"the rise is held to 42.4264", 100, 60, ePoint3(0, 41.1597f, 163.6564f)},
+        {"no rise in the zone pitch mode", 10, 20, ePoint3(0, 60, 120)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        follow->rsYMaxPitch = row.maxPitch;
+        follow->cut();
+        follow->_currentR = 40;
+        follow->_currentH = 100;
+        follow->setEye(ePoint3(0, 40, 100));
+        follow->_approachTime = row.approach;
+        follow->update(1.0f);
+        expectNear(follow->getEye(), row.eye, 2e-3f);
+        EXPECT_EQ(follow->_approachTime, row.approach + 1);
+        EXPECT_NEAR(follow->_currentR, row.eye.y, 2e-3f);
+        EXPECT_NEAR(follow->_currentH, row.eye.z, 2e-3f);
+    }
+    // Far enough, the approach clock starts again.
+    follow->cut();
+    follow->_approachTime = 10;
+    follow->update(1.0f);
+    EXPECT_EQ(follow->_approachTime, 0.0f);
 }

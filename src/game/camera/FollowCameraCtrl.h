@@ -255,6 +255,8 @@ private:
     // The actor's world placement from its local one (and its transform
     // ancestor's while it inherits), its box moved along.
     void refreshActorPlacement(bool inherit);
+    // The followed actor's world rotation (the target's may be another).
+    eQuat actorRotation() const;
     // Sends the event to the followed actor.
     void sendActorEvent(const char* name);
     void setActorShown(bool shown);

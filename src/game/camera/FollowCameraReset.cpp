@@ -22,6 +22,11 @@ constexpr float kTargetPitchCap = 400.0f;
 
 } // namespace
 
+eQuat eFollowCameraCtrl::actorRotation() const
+{
+    return owner ? owner->world.rotation : eQuat::identityQuat;
+}
+
 void eFollowCameraCtrl::refreshActorPlacement(bool inherit)
 {
     if (!owner)
@@ -79,7 +84,7 @@ void eFollowCameraCtrl::cut()
     eCameraTarget::resetTarget(nullptr);
     _zoneTime = _zoneDuration = 0.0f;
     _zoneRatio = _packet ? 1.0f : 0.0f;
-    _rotation = getTargetRot();
+    _rotation = actorRotation();
     _prevTargetPos = getTargetPos();
     if (_packet) {
         _currentH = _optimalH = _packet->H;
@@ -104,14 +109,14 @@ void eFollowCameraCtrl::resetCameraPosition()
     _optimalDist = std::sqrt(up * up + r * r);
     _originDistLimit = _optimalDist;
     _dt = 1.0f;
-    _rotation = getTargetRot();
+    _rotation = actorRotation();
     _eye = recomputeOptimalOrigin();
 }
 
 ePoint3 eFollowCameraCtrl::recomputeOptimalOrigin()
 {
     if (forceViewYaw >= 0.0f)
-        _rotation = getTargetRot() * yawQuat16(int(182.04444f * forceViewYaw));
+        _rotation = actorRotation() * yawQuat16(int(182.04444f * forceViewYaw));
     const float r = getOptimalR();
     const float up = getOptimalH() - _lookAtH;
     const float d = std::max(std::sqrt(up * up + r * r), kMinOriginDist);
@@ -124,7 +129,7 @@ ePoint3 eFollowCameraCtrl::recomputeOptimalOrigin()
     const ePoint3 offset(0.0f, _optimalDist * std::cos(_optimalPitch), _lookAtH + _optimalDist * std::sin(_optimalPitch));
     eQuat q = _rotation;
     if (_svTime > 0.0f)
-        q.slerp(_rotation, getTargetRot(), _svTime / svTotal());
+        q.slerp(_rotation, actorRotation(), _svTime / svTotal());
     if (!useTargetPitch) {
         const ePoint3 f = q * ePoint3(1.0f, 0.0f, 0.0f);
         const float yaw = std::atan2(-f.y, f.x);
@@ -141,14 +146,14 @@ void eFollowCameraCtrl::blendTo(eObserver* observer)
     refreshActorPlacement(false);
     _zoneTime = _zoneDuration = 0.0f;
     _zoneRatio = _packet ? 1.0f : 0.0f;
-    _rotation = getTargetRot();
+    _rotation = actorRotation();
     endSubjectiveViewAtOnce();
     eCameraTarget::reset(observer);
     const ePoint3 target = getTargetPos();
     _prevTargetPos = target;
     _prevCdrTarget = getCDRTargetPt(target);
     ePoint3 origin = observer ? observer->local.position : _eye;
-    _rotation = getTargetRot();
+    _rotation = actorRotation();
     _optimalPitch = observer ? -computePitch(observer->direction) : _optimalPitch;
     _optimalDist = (origin - target).length();
     _originDistLimit = _optimalDist;
