@@ -206,6 +206,8 @@ struct FollowLog {
         printPoint("eye", f._eye);
         std::printf(" resp %s zone %.3f sv %.2f", code < 0 ? "-" : ecameraCDR::responseTypeName(code),
                     double(f._zoneRatio), double(f._svTime));
+        if (const Actor* hero = static_cast<eGameApplication*>(app)->heroActor())
+            printPoint("hero", hero->world.position);
         if (code < 0 || code == ecameraCDR::RT_FAIL) {
             std::printf(" gap -\n");
             return;

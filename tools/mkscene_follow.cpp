@@ -108,8 +108,9 @@ void followCourse(eScene* scene, eGroup* world)
 {
     deck("followFloor", world, kWest, kEast, kSouth, kNorth, kFloor, 0, kPlain);
 
+    // Turned half round: the hero faces his -y, so this start faces north.
     auto* start = new eProxy(kFollowStart, scene, "", eProxy::HERO);
-    start->local = start->setWorld(eSRP(kLevel, ePoint3(kWay, -1350, kFloor), 1.0f));
+    start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(kWay, -1350, kFloor), 1.0f));
 
     // The pillar west of the way: the camera behind the hero meets it.
     surface("followPillar", world, meshbuild::column(30, 260, 4), eSRP(kLevel, ePoint3(kWay - 90, -1180, kFloor), 1.0f),
@@ -135,8 +136,8 @@ void followCourse(eScene* scene, eGroup* world)
         float x;
     } faces[] = {{"!invisibleface / !invisibleface", kWay - 130}, {"!invisibleface / !invisibleface_wood", kWay + 130}};
     for (const auto& f : faces) {
-        eTriMesh* face = surface(f.name, site, meshbuild::wall(160, 160, 3), eSRP(kAlongY, ePoint3(f.x, -560, kFloor), 1.0f),
-                                 0, kTexture, kPlain);
+        const eSRP at(kAlongY, ePoint3(f.x, -560, kFloor), 1.0f);
+        eTriMesh* face = surface(f.name, site, meshbuild::wall(160, 160, 3), at, 0, kTexture, kPlain);
         face->flags &= ~unsigned(NODE_VISIBLE);
     }
 
