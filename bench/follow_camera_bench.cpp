@@ -5,8 +5,9 @@
 // units along his heading so that the eye keeps moving. Three places:
 //   open     the hero on open ground;
 //   pillar   a pillar 60 across and 300 high 150 behind him, in the eye's way;
-//   corridor the hero in a corridor 120 wide under a ceiling at 170, its
-//            closed end 250 behind him, which pulls the eye in.
+//   corridor the hero in a corridor 120 wide, its walls 170 above his feet
+//            and its closed end 250 behind him, which pulls the eye in (no
+//            roof: the camera target's floor search would meet it first).
 // BM_FollowFrame/place/0 times such frames (counter "substep": the time of
 // one sub-step); BM_FollowFrame/place/1 the worst frame, in which a swing
 // starts (its two probes beside the update's own query) each frame.
@@ -15,7 +16,9 @@
 // ("query"), and beside it Bullet sweeps a sphere of the camera's radius
 // (29) from each update's collision pivot to its eye through the same
 // triangles (btCollisionWorld::convexSweepTest, "bullet" a sweep), as
-// bench/cdr_bench.cpp does; "ratio" is ours over Bullet's.
+// bench/cdr_bench.cpp does; "ratio" is ours over Bullet's. These three are
+// timed in the thread's processor time, so that the machine's other work
+// does not count.
 #include "heroLevel.h"
 
 #include "camshake/shakeTrack.h"
@@ -57,18 +60,12 @@ public:
     }
 };
 
-// Two triangles of the quad a, b, c, d.
-void quad(std::vector<Triangle>& out, const ePoint3& a, const ePoint3& b, const ePoint3& c, const ePoint3& d)
-{
-    out.push_back({a, b, c});
-    out.push_back({a, c, d});
-}
-
-// An upright wall from a to b, `height` tall, in one quad.
+// An upright wall from a to b, `height` tall: two triangles.
 void wall(std::vector<Triangle>& out, const ePoint3& a, const ePoint3& b, float height)
 {
     const ePoint3 up(0, 0, height);
-    quad(out, a, b, b + up, a + up);
+    out.push_back({a, b, b + up});
+    out.push_back({a, b + up, a + up});
 }
 
 struct FollowLevel : Level {
@@ -90,11 +87,13 @@ struct FollowLevel : Level {
 
     FollowLevel() : Level(script(), 0, 1800, 100000)
     {
-        // The places lie west of the start, a house's width apart; the hero
-        // faces +y, his eye behind him at -y.
+        // The pillar's place lies 700 south of the start, the corridor's 700
+        // north, both on the level's ground; the hero faces +y, his eye
+        // behind him at -y.
         std::vector<Triangle> extra;
+        const float along[PLACES] = {0.0f, -700.0f, 700.0f};
         for (int p = 0; p < PLACES; ++p) {
-            const float x = start.position.x - 700.0f * float(p), y = start.position.y;
+            const float x = start.position.x, y = start.position.y + along[p];
             places[p] = eSRP(start.rotation, ePoint3(x, y, groundAt(x, y)), 1.0f);
         }
         {
@@ -110,8 +109,6 @@ struct FollowLevel : Level {
             wall(extra, o + ePoint3(-half, front, 0), o + ePoint3(-half, back, 0), top);
             wall(extra, o + ePoint3(half, back, 0), o + ePoint3(half, front, 0), top);
             wall(extra, o + ePoint3(-half, back, 0), o + ePoint3(half, back, 0), top);
-            quad(extra, o + ePoint3(-half, back, top), o + ePoint3(half, back, top), o + ePoint3(half, front, top),
-                 o + ePoint3(-half, front, top));
         }
         bulletworld::addBoxedMeshes(root, extra, kMeshTriangles);
         for (const Triangle& t : extra)
@@ -144,11 +141,19 @@ struct FollowLevel : Level {
         return hit.hasHit() ? float(hit.m_hitPointWorld.z()) : 0.0f;
     }
 
+    // The hero and his broad-phase box (which his floor probe searches) at p.
+    void put(const eSRP& p)
+    {
+        hero->local = hero->setWorld(p);
+        if (hero->alBox)
+            hero->alBox->setPos(p.position);
+    }
+
     // The hero at the place, the camera cut to him there.
     void moveTo(int place)
     {
         at = places[place];
-        hero->local = hero->setWorld(at);
+        put(at);
         frame = 0;
         camera->cutTo(nullptr, PATH_SEARCH_NONE);
         evalFrame(false);
@@ -158,7 +163,7 @@ struct FollowLevel : Level {
     {
         // Along his heading (+y), to and fro.
         const ePoint3 step(0, 30.0f * std::sin(0.2f * float(frame)), 0);
-        hero->local = hero->setWorld(eSRP(at.rotation, at.position + step, 1.0f));
+        put(eSRP(at.rotation, at.position + step, 1.0f));
         if (swing) {
             follow->_autoYaw = 0.0f;
             follow->_autoYawRequest = true;
@@ -197,17 +202,24 @@ void BM_FollowFrame(benchmark::State& state)
         state.SkipWithError("the frame did not run three sub-steps");
 }
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time in seconds: what the other programs on the
+// machine take does not count.
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // Seconds of kFrames frames at the place, with or without the query.
 double frames(FollowLevel& l, int place, bool query)
 {
     l.follow->_collisionsEnabled = query;
     l.moveTo(place);
-    const Clock::time_point t0 = Clock::now();
+    const double t0 = cpuSeconds();
     for (int f = 0; f < kFrames; ++f)
         l.evalFrame(false);
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double s = cpuSeconds() - t0;
     l.follow->_collisionsEnabled = true;
     return s;
 }
@@ -227,7 +239,7 @@ void BM_FollowQuery(benchmark::State& state)
     for (auto _ : state) {
         with += frames(l, place, true);
         without += frames(l, place, false);
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = cpuSeconds();
         for (const Sweep& s : sweeps) {
             const btVector3 from(s.from.x, s.from.y, s.from.z), to(s.to.x, s.to.y, s.to.z);
             btCollisionWorld::ClosestConvexResultCallback hit(from, to);
@@ -235,7 +247,7 @@ void BM_FollowQuery(benchmark::State& state)
                                          btTransform(btQuaternion::getIdentity(), to), hit);
             benchmark::DoNotOptimize(hit.m_closestHitFraction);
         }
-        bullet += std::chrono::duration<double>(Clock::now() - t0).count();
+        bullet += cpuSeconds() - t0;
     }
     const double n = double(state.iterations());
     const double query = (with - without) / (n * kFrames * kSubSteps) * 1e6;

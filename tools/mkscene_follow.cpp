@@ -11,13 +11,14 @@
 //   - a corridor of two walls (y -940..-800), 120 apart and 200 high;
 //   - a zone named "...CH-no_collide" (y -780..-680), which switches the
 //     camera collision off and lifts the eye;
-//   - a camera deflector (an actor at (800, -560), scripts/followDeflector.def)
+//   - a camera deflector (an actor at (800, -620), scripts/followDeflector.def)
 //     with its two invisible faces beside the way, which the camera ignores
 //     while the hero is within the deflector;
-//   - a second camera target east of the way's end (1050, -500,
+//   - a second camera target east of the way's end (1050, -560,
 //     scripts/followSecondTarget.def), which turns the view towards it.
-// The course ends in the open north-west of the deflector, where the pad
-// script holds button 5 for the subjective view. The zones reach the game
+// The course ends in the open west of the deflector's north side, out of the
+// second target's reach, where the pad script holds button 5 for the
+// subjective view. The zones reach the game
 // camera ("$observer", there when the level's names are bound) with their
 // packets; their transforms give the camera the zone's frame and name.
 #include "mkscene_follow.h"
@@ -130,18 +131,18 @@ void followCourse(eScene* scene, eGroup* world)
     // beside the way: they stop the hero, and the camera only while he is
     // outside the deflector.
     eTransform* site = placedAt("followDeflectorSite", world, eSRP(kLevel, ePoint3(0, 0, 0), 1.0f));
-    scripted(site, "followDeflector", "scripts/followDeflector.def", ePoint3(kWay, -560, kFloor));
+    scripted(site, "followDeflector", "scripts/followDeflector.def", ePoint3(kWay, -620, kFloor));
     const struct {
         const char* name;
         float x;
     } faces[] = {{"!invisibleface / !invisibleface", kWay - 130}, {"!invisibleface / !invisibleface_wood", kWay + 130}};
     for (const auto& f : faces) {
-        const eSRP at(kAlongY, ePoint3(f.x, -560, kFloor), 1.0f);
+        const eSRP at(kAlongY, ePoint3(f.x, -620, kFloor), 1.0f);
         eTriMesh* face = surface(f.name, site, meshbuild::wall(160, 160, 3), at, 0, kTexture, kPlain);
         face->flags &= ~unsigned(NODE_VISIBLE);
     }
 
-    scripted(world, "followSecondTarget", "scripts/followSecondTarget.def", ePoint3(1050, -500, kFloor));
+    scripted(world, "followSecondTarget", "scripts/followSecondTarget.def", ePoint3(1050, -560, kFloor));
 }
 
 } // namespace mkscene
