@@ -351,3 +351,17 @@ TEST(FollowCameraBegin, ANonPositiveTransitionLengthIsRefusedWithAWarningAndActs
     }
     theFactory.purge();
 }
+
+TEST(FollowCameraDeath, AHeroWithoutABroadPhaseBoxIsTheTargetsFatalError)
+{
+    EXPECT_EXIT(
+        {
+            ensureEngine();
+            eApplication app;
+            ScriptedHero h("hero");
+            app.getScene()->attachChild(h.actor, -1);
+            h.declare(h.ns, &eFollowCameraCtrl::_TypeInfo, "camera");
+            h.start();
+        },
+        testing::ExitedWithCode(1), "no ALBox\\. use /prop misc\\.sphere\\.radius = 1/ to create it\\.\\.\\.");
+}

@@ -1,7 +1,7 @@
 // One sub-step of the follow camera: the turn helpers, the pitch limits with
 // the zone pitch mode at exactly 20, the fall freeze, the automatic swing
 // after repeated pull-ins towards the side with more room, second targets
-// and directed zones turning the view.
+// and directed zones turning the view, the kept direction.
 #include "cameraGadgetRig.h"
 #include "followRig.h"
 #include "game/camera/SecondCameraTarget.h"
@@ -393,4 +393,34 @@ TEST_F(FollowUpdateTest, AnEyeCloseToTheLookAtPointKeeps60AndRisesWithTheApproac
     follow->_approachTime = 10;
     follow->update(1.0f);
     EXPECT_EQ(follow->_approachTime, 0.0f);
+}
+
+TEST_F(FollowUpdateTest, KeepDirectionCarriesTheEyeAlongUnlessASecondTargetTurnedTheView)
+{
+    // The target point steps 50 sideways: a kept direction moves the eye
+    // with it; otherwise the line of sight turns towards the new point by
+    // the 5 degrees per time unit of the rotation limit.
+    const struct {
+        const char* what;
+        bool keep, secondTarget;
+        float azimuth; // degrees, of the eye seen from the new target point
+    } rows[] = {
+        {"kept", true, false, 0},
+        {"not kept", false, false, -5},
+        {"kept, but a second target turned the view", true, true, -5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hero->place(ePoint3(0, 0, 0), 0);
+        follow->cut();
+        follow->keepDirection = row.keep;
+        follow->_secondTargetActive = row.secondTarget;
+        hero->place(ePoint3(50, 0, 0), 0);
+        follow->eCameraTarget::resetTarget(nullptr);
+        follow->update(1.0f);
+        const ePoint3 seen = follow->getEye() - ePoint3(50, 0, 0);
+        EXPECT_NEAR(azimuth(seen) / kDeg, row.azimuth, 1e-2f);
+        EXPECT_NEAR(std::hypot(seen.x, seen.y), 280.0f, 1e-2f);
+        EXPECT_NEAR(seen.z, 180.0f, 1e-2f);
+    }
 }

@@ -99,14 +99,20 @@ void eFollowCameraCtrl::begin(Actor* actor, State* state)
                  svInterpTotal);
 }
 
+void eFollowCameraCtrl::settleDistances(float r, float h, float optimalR, float optimalH)
+{
+    _currentR = r;
+    _currentH = h;
+    _optimalR = optimalR;
+    _optimalH = optimalH;
+    _startR = r;
+    _startH = h;
+    _allowInterp = false;
+}
+
 void eFollowCameraCtrl::restart()
 {
-    _currentR = defaultOptimalR;
-    _currentH = defaultOptimalH;
-    _optimalR = _optimalH = kUnset;
-    _startR = _currentR;
-    _startH = _currentH;
-    _allowInterp = false;
+    settleDistances(defaultOptimalR, defaultOptimalH, kUnset, kUnset);
     rStep.restart(eScene::current());
     hStep.restart(eScene::current());
     secondTargetInfluence.restart(eScene::current());

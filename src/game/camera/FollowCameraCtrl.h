@@ -180,8 +180,9 @@ public:
     void applyLookAtPoint(eObserver* observer, ePoint3 point) override;
     ePoint3 getLookAtPt() override { return eCameraTarget::getLookAtPt(); }
     bool wasUpdated() override { return _updated; }
-    // The follow controller ignores the target's height-change notices.
-    float notifyHChange(float) override { return 0.0f; }
+    // The follow controller does not react to the target's height jumps:
+    // the whole jump is still eased away.
+    float notifyHChange(float h) override { return h; }
 
     // ---- the follow controller's side
     void eval(eObserver* observer, float dt, float t) override;
@@ -206,6 +207,8 @@ public:
     float getOptimalR() const;
     float getOptimalH() const;
     void setOptimalRH(float r, float h);
+    // R and H, the optimal values, and the interpolation's start, settled.
+    void settleDistances(float r, float h, float optimalR, float optimalH);
     float computeCurrentDist() const;
     float getTargetDist() const;
     const ePoint3& getEye() const { return _eye; }

@@ -86,17 +86,10 @@ void eFollowCameraCtrl::cut()
     _zoneRatio = _packet ? 1.0f : 0.0f;
     _rotation = actorRotation();
     _prevTargetPos = getTargetPos();
-    if (_packet) {
-        _currentH = _optimalH = _packet->H;
-        _currentR = _optimalR = _packet->R;
-    } else {
-        _currentH = defaultOptimalH;
-        _currentR = defaultOptimalR;
-        _optimalR = _optimalH = kUnset;
-    }
-    _startR = _currentR;
-    _startH = _currentH;
-    _allowInterp = false;
+    if (_packet)
+        settleDistances(_packet->R, _packet->H, _packet->R, _packet->H);
+    else
+        settleDistances(defaultOptimalR, defaultOptimalH, kUnset, kUnset);
     endSubjectiveViewAtOnce();
     resetCameraPosition();
 }
