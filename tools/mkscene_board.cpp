@@ -5,7 +5,8 @@
 //
 // The track is 300 wide (x -150 to 150) and goes north from the terrain's
 // edge (y = 320) and down, all of it reached from the terrain:
-//   320-450   plain approach, 28 below zero like the terrain where it meets it;
+//   320-450   plain approach as wide as the terrain, 28 below zero like the
+//             terrain where it meets it;
 //   450-510   the mount strip, speed ground (SWAMP_WALL) where the walking hero
 //             takes his board; its zone gives him the track's direction path;
 //   510-900   track (SWAMP_FLOOR) down 120;
@@ -14,11 +15,12 @@
 //   1400-1500 a flat run-up to the ramp;
 //   1500-1650 the ramp (SWAMP_RAMP) up 60, in the group "#ramp" with its path;
 //             beyond its lip the track lies 120 lower;
-//   1650-2100 track down 120 to the chasm's edge; over its last 300 the jump
+//   1650-2100 track down 120 to the chasm's edge; over its last 140 the jump
 //             zone, whose group holds the navigation point "+navi";
-//   2100-2400 the chasm, a plain floor far below;
-//   2400-2800 the landing track, flat, "+navi" on it;
-//   2800-2900 plain ground, where the rider walks again, and the end wall.
+//   2100-2300 the chasm, a walled plain floor far below;
+//   2300-2700 the landing track, flat, 60 below the chasm's near edge, with
+//             "+navi" on it;
+//   2700-2800 plain ground, where the rider walks again, and the end wall.
 // Speed ground pushes along its own -y: its strips are turned about z so that
 // they push north, downhill.
 #include "mkscene_board.h"
@@ -58,7 +60,6 @@ struct Stretch {
 };
 
 const Stretch kStretches[] = {
-    {"boardApproach", 320, 450, -28, -28, kNormal, kPlain, false},
     {"boardMount", 450, 510, -28, -28, kSwampWall, kBoost, true},
     {"boardSlopeUpper", 510, 900, -28, -148, kSwampFloor, kSnow, true},
     {"boardBoost", 900, 980, -148, -148, kSwampWall, kBoost, true},
@@ -66,9 +67,9 @@ const Stretch kStretches[] = {
     {"boardRunUp", 1400, 1500, -278, -278, kSwampFloor, kSnow, true},
     {"boardUnderRamp", 1500, 1650, -278, -278, kSwampFloor, kSnow, true},
     {"boardSlopeLower", 1650, 2100, -338, -458, kSwampFloor, kSnow, true},
-    {"boardChasmFloor", 2100, 2400, -900, -900, kNormal, kPlain, false},
-    {"boardLanding", 2400, 2800, -470, -470, kSwampFloor, kSnow, true},
-    {"boardEnd", 2800, 2900, -470, -470, kNormal, kPlain, true},
+    {"boardChasmFloor", 2000, 2400, -900, -900, kNormal, kPlain, true},
+    {"boardLanding", 2300, 2700, -520, -520, kSwampFloor, kSnow, true},
+    {"boardEnd", 2700, 2800, -520, -520, kNormal, kPlain, true},
 };
 
 // A flat stretch of speed ground, turned to push north.
@@ -128,6 +129,8 @@ eTransform* placed(const char* name, eGroup* parent, const ePoint3& at)
 
 void boardTrack(eGroup* world)
 {
+    // The approach spans the terrain's whole north edge.
+    deck("boardApproach", world, -320, 320, 320, 450, -28, kNormal, kPlain);
     for (const Stretch& s : kStretches) {
         if (s.type == kSwampWall)
             speedGround(s, world);
@@ -142,7 +145,9 @@ void boardTrack(eGroup* world)
         for (const auto& [side, x] : {std::pair{"West", kWest}, std::pair{"East", kEast}})
             wall(std::string(s.name) + "Wall" + side, world, x, s.y0, x, s.y1, s.z1, height);
     }
-    wall("boardEndWall", world, kWest, 2900, kEast, 2900, -470);
+    wall("boardEndWall", world, kWest, 2800, kEast, 2800, -520);
+    wall("boardChasmWallNear", world, kWest, 2000, kEast, 2000, -900);
+    wall("boardChasmWallFar", world, kWest, 2400, kEast, 2400, -900);
 
     // The ramp: its face and its path along the middle, 60 up over 150; the
     // ramp mode finds the path in the face's "#" group.
@@ -151,10 +156,10 @@ void boardTrack(eGroup* world)
     path("rampPath", ramp, line(ePoint3(0, 1500, -278), ePoint3(0, 1650, -218)));
 
     // The track's direction, down its middle from the mount strip to the
-    // landing, handed to the rider as he mounts.
+    // landing, handed to the rider once he is on his board.
     auto* direction = new eSpline3D;
     const ePoint3 knots[] = {ePoint3(0, 450, -28), ePoint3(0, 1500, -278), ePoint3(0, 2100, -458),
-                             ePoint3(0, 2800, -470)};
+                             ePoint3(0, 2700, -520)};
     for (int i = 0; i < 4; ++i) {
         const ePoint3 before = i > 0 ? (knots[i - 1] - knots[i]) * (1.0f / 3.0f) : ePoint3(0, 0, 0);
         const ePoint3 after = i < 3 ? (knots[i + 1] - knots[i]) * (1.0f / 3.0f) : ePoint3(0, 0, 0);
@@ -163,17 +168,19 @@ void boardTrack(eGroup* world)
             direction->length += (knots[i] - knots[i - 1]).length();
     }
     eBezierSplineNode* directionPath = path("boardDirection", world, direction);
-    eBoxZone* mount = heroZone("boardMountZone", placed("boardMountZonePlace", world, ePoint3(0, 480, -28)),
-                               eBox3(ePoint3(kWest, -30, -40), ePoint3(kEast, 30, 200)));
+    eBoxZone* mount = heroZone("boardMountZone", placed("boardMountZonePlace", world, ePoint3(0, 490, -28)),
+                               eBox3(ePoint3(kWest, -20, -40), ePoint3(kEast, 20, 200)));
     tellHero(mount, "setDirectionSpline", directionPath);
 
-    // The jump: a zone over the last 300 before the chasm; the navigation
-    // point it names lies on the landing track beyond.
-    const ePoint3 gate(0, 1950, -420);
+    // The jump: a zone over the last 140 before the chasm, beyond where a
+    // rider flying off the ramp comes down (landing ends a flight and
+    // forgets its point); the navigation point it names lies on the landing
+    // track beyond the chasm.
+    const ePoint3 gate(0, 2030, -440);
     auto* gatePlace = placed("naviGate", world, gate);
-    eBoxZone* jump = heroZone("naviZone", gatePlace, eBox3(ePoint3(kWest, -150, -80), ePoint3(kEast, 150, 200)));
+    eBoxZone* jump = heroZone("naviZone", gatePlace, eBox3(ePoint3(kWest, -70, -80), ePoint3(kEast, 70, 200)));
     tellHero(jump, "acquireNaviPoint", nullptr);
-    const ePoint3 navi(0, 2520, -470);
+    const ePoint3 navi(0, 2400, -520);
     auto* point = new eTransform("+navi", gatePlace);
     point->local = eSRP(kIdentity, navi - gate, 1.0f);
     point->setWorld(eSRP(kIdentity, navi, 1.0f));

@@ -3,6 +3,8 @@
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
 #include "effects/emiter.h"
+#include "effects/mark.h"
+#include "effects/prtctrl.h"
 #include "script/StaticPool.h"
 
 unsigned particleRegistration()
@@ -12,6 +14,8 @@ unsigned particleRegistration()
     // table comes with the emitters that read it.
     const unsigned ids[] = {
         eParticleEmiter_ClassID,
+        eGlobalCtrl_ClassID,
+        eMarks_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };

@@ -8,6 +8,7 @@
 #include "game/hero/SnowboardPhysics.h"
 #include "hangRig.h"
 #include "probeScene.h"
+#include "script/PropertyCompleter.h"
 
 #include <functional>
 
@@ -40,9 +41,12 @@ struct BoardRig : hangtest::ModeRig<Mode> {
     {
         if (withBoard)
             board = this->h.declare(this->h.ns, &eSnowboardOrientation::_TypeInfo, "board");
+        // The published defaults fill what the test did not set, as for a
+        // script read from the disc.
         this->startMode([&](int i) {
             if (properties)
                 properties(*this, i);
+            emox_parser::invokePropertyCompleter(this->h.ns);
         });
         this->m()->query.script = &walls;
     }

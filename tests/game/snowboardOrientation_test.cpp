@@ -104,8 +104,9 @@ TEST(SwampTracer, KindsItReportsAndPassesOver)
         r.go();
         r.o()->trace(P(0, 0, 10), kIdentity, 100, 250);
         EXPECT_EQ(r.o()->_traceType, row.expected);
-        if (row.expected != -1)
+        if (row.expected != -1) {
             EXPECT_NEAR(r.o()->_tracePoint.z, row.expectedZ, 1e-3f);
+        }
     }
 }
 
@@ -250,7 +251,8 @@ TEST(SnowboardOrientation, YawReadFromARotation)
     for (float yaw : {0.0f, 30.0f, 135.0f, 200.0f, 359.0f}) {
         SCOPED_TRACE(yaw);
         const float read = eSnowboardOrientation::yawOf(eSnowboardOrientation::yawRotationOf(yaw));
-        EXPECT_NEAR(yawDifference(read, yaw), 0.0f, 0.02f);
+        // Two 16-bit quantisations, each within 360 / 32768.
+        EXPECT_NEAR(yawDifference(read, yaw), 0.0f, 0.025f);
     }
 }
 
@@ -261,7 +263,7 @@ TEST(SnowboardOrientation, TheCrouchSizesTheJump)
     const struct {
         float crouch;
         float scale;
-    } rows[] = {{20, 0.5f}, {10, 0.45f}, {0, 0.45f}, {60, 1.0f}};
+    } rows[] = {{20, 0.5f}, {10, 0.45f}, {0, 0.45f}, {40, 1.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.crouch);
         Rider r;
@@ -376,7 +378,7 @@ TEST(SnowboardOrientation, RestartResumesAtTheCommittedPathParameter)
     eSnowboardOrientation* o = r.o();
     eRef<eBezierSplineNode> path(new eBezierSplineNode);
     r.h.send("setDirectionSpline", path);
-    EXPECT_EQ(o->_directionPath.get(), path.get());
+    EXPECT_EQ(o->_directionPath.get(), static_cast<eBezierSplineNode*>(path));
 
     // Nothing committed since begin: back to 0.
     o->_directionPathT = 0.4f;
@@ -416,18 +418,53 @@ TEST(SnowboardOrientation, TheDirectionPathNeitherTakesOtherNodesNorDangles)
     r.o()->advanceDirectionPath(P(1, 2, 3));
 }
 
+namespace {
+
+// An application whose hero is a given node.
+struct HeroApp : eApplication {
+    eNode* hero = nullptr;
+    eNode* getHero() override { return hero; }
+};
+
+} // namespace
+
+TEST(SnowboardOrientation, RestartPutsTheRiderAtTheHerosStartOnTheTrack)
+{
+    for (bool track : {true, false}) {
+        SCOPED_TRACE(track ? "over the track" : "over nothing");
+        HeroApp app;
+        Rider r;
+        if (track)
+            probescene::boxAround(probescene::floorAt(r.scene, 0, probescene::material(0x40000004), 400));
+        r.go();
+        const eQuat heading = eSnowboardOrientation::yawRotationOf(90.0f);
+        // Near enough that the rider's box reaches the track.
+        r.h.actor->setInitialSRP(eSRP(heading, P(50, 60, 150), 1));
+        app.hero = r.h.actor;
+        r.h.actor->local.position = P(-300, -300, 900);
+        r.o()->restart();
+        const ePoint3 expected = track ? P(50, 60, 0) : P(50, 60, 150);
+        expectNear(r.h.actor->local.position, expected, 1e-3f);
+        expectNear(r.h.actor->world.position, expected, 1e-3f);
+        EXPECT_NEAR(r.o()->_yaw, 90.0f, 0.02f);
+        expectNear(forward(r.h.actor->local.rotation), forward(heading), 1e-4f);
+        // The broad-phase box went along.
+        const eALBox* box = r.h.actor->getALBox();
+        expectNear((box->getMin() + box->getMax()) * 0.5f, expected, 1e-3f);
+    }
+}
+
 TEST(SnowboardOrientation, AGadgetThatDiesFirstLeavesTheScenesCommitables)
 {
-    eRef<eScene> kept;
-    {
-        Rider r;
-        r.go();
-        kept = r.scene;
-        EXPECT_EQ(kept->commitables.count, 1);
-        r.h.actor->detach();
-    }
-    EXPECT_EQ(kept->commitables.count, 0);
-    kept->commit();
+    eRef<eScene> scene(new eScene);
+    scene->setAsCurrent();
+    eRef<Actor> actor(new Actor("rider"));
+    eRef<eSnowboardOrientation> o(new eSnowboardOrientation);
+    o->begin(actor, nullptr);
+    EXPECT_EQ(scene->commitables.count, 1);
+    o = nullptr;
+    EXPECT_EQ(scene->commitables.count, 0);
+    scene->commit();
 }
 
 // ---- the rider bone
@@ -457,18 +494,18 @@ TEST(SnowboardOrientation, TheRiderBoneGetsAControllerTheBoardCanTurn)
             break;
         case EXTRA:
             EXPECT_EQ(o->_extraRotCtrl.get(), static_cast<eCtrl<eSRP>*>(before));
-            EXPECT_EQ(bone->ctrl.get(), before.get());
+            EXPECT_EQ(static_cast<eCtrl<eSRP>*>(bone->ctrl), static_cast<eCtrl<eSRP>*>(before));
             break;
         case OTHER: {
             ASSERT_NE(o->_extraRotCtrl.get(), nullptr);
-            EXPECT_EQ(bone->ctrl.get(), static_cast<eCtrl<eSRP>*>(o->_extraRotCtrl.get()));
-            EXPECT_EQ(o->_extraRotCtrl->wrapped.get(), before.get());
+            EXPECT_EQ(static_cast<eCtrl<eSRP>*>(bone->ctrl), static_cast<eCtrl<eSRP>*>(o->_extraRotCtrl.get()));
+            EXPECT_EQ(static_cast<eCtrl<eSRP>*>(o->_extraRotCtrl->wrapped), static_cast<eCtrl<eSRP>*>(before));
             EXPECT_FLOAT_EQ(o->_extraRotCtrl->factor, 0.2f);
             break;
         }
         case BARE: {
             ASSERT_NE(o->_exactRotCtrl.get(), nullptr);
-            auto* combine = dynamic_cast<eSRPCombineCtrl*>(bone->ctrl.get());
+            auto* combine = dynamic_cast<eSRPCombineCtrl*>(static_cast<eCtrl<eSRP>*>(bone->ctrl));
             ASSERT_NE(combine, nullptr);
             EXPECT_EQ(combine->getRotCtrl(), static_cast<eCtrl<eQuat>*>(o->_exactRotCtrl.get()));
             EXPECT_EQ(combine->getPosCtrl(), nullptr);

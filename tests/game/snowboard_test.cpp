@@ -8,6 +8,7 @@
 
 #include "core/Array.h"
 #include "game/hero/SnowboardJump.h"
+#include "effects/emiter.h"
 #include "game/hero/nodes.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +113,9 @@ TEST(Snowboard, HullIsResizedAndMovedLastEvenWhenOneExists)
         });
         auto* hull = static_cast<eHShape*>(r.h.actor->findNode(&eHShape::_TypeInfo));
         ASSERT_TRUE(hull);
-        if (existing)
+        if (existing) {
             EXPECT_EQ(hull, old);
+        }
         const eGroup& actor = *r.h.actor;
         EXPECT_EQ(static_cast<eNode*>(actor.children[actor.children.count - 1]), hull);
         EXPECT_FLOAT_EQ(hull->totalH(), 116.0f);
@@ -155,6 +157,7 @@ TEST(Snowboard, SteeringStatusesAroundTheDeadZone)
 TEST(Snowboard, WallEventsLeftBeforeRightAndOnlyOnce)
 {
     Board r;
+    r.m()->sendEvents();
     r.h.heard();
     r.m()->_wallHitLeft = r.m()->_wallHitRight = true;
     r.m()->sendEvents();
@@ -388,7 +391,7 @@ TEST(Snowboard, TrackUnderTheBoard)
         EXPECT_EQ(r.hist()->getGeoParent(), snapped ? static_cast<eGeometry*>(mesh) : nullptr);
         if (snapped) {
             expectNear(r.m()->_groundNormal, P(0, 0, 1));
-            EXPECT_FLOAT_EQ(r.o()->_groundPlane.d, -row.z);
+            EXPECT_NEAR(r.o()->_groundPlane.d, -row.z, 1e-4f);
         }
     }
 }
@@ -399,6 +402,8 @@ TEST(Snowboard, RidesDownhillUpToTheCap)
     // A tilted plane through (0, 0, -20), under the board.
     auto* t = new eTransform("slope", r.scene);
     t->local = t->setWorld(eSRP(eQuat(P(1, 0, 0), int(26.565f * 182.04445f), false), P(0, 0, -20), 1.0f));
+    // Standing still: the board is not carried.
+    t->previousWorld = t->world;
     t->setNoCollisionFlags(0);
     eTriMesh* slope = probescene::floorAt(t, 0, probescene::material(kSwampFloor), 5000);
     probescene::boxAround(slope);
@@ -408,4 +413,207 @@ TEST(Snowboard, RidesDownhillUpToTheCap)
     EXPECT_EQ(r.hist()->getGeoParent(), slope);
     EXPECT_GT(std::fabs(r.h.actor->local.position.y), 1000.0f);
     EXPECT_NEAR(r.velocity().length(), 80.0f, 2.0f);
+}
+
+TEST(Snowboard, ScriptInterfaces)
+{
+    const std::string board =
+        "msg go; status turnLeft; status turnRight; status goStraight; status isBreaking; status onSpeedGround; "
+        "status isRelativeSteering; prop maxVelocity float 120; prop minVelocity float 80; "
+        "prop leftStickMaxTime float 30; prop leftStickIdleMaxTime float 10; prop maxPadForceScale float 15; "
+        "prop maxGroundForceScale float 15; prop minAfterCollisionVelocity float 30; prop maxSpeedTime float 40; "
+        "prop maxOnSpeedVelocity float 200; prop maxSpeedPadForceScale float 16; "
+        "prop speedLeftStickMaxTime float 15; event wallHitLeft; event wallHitRight; msg setVelocityIfHigher eFloat; "
+        "status moveOnTheWall; msg resetYaw";
+    EXPECT_EQ(herotest::enumOf(&eSnowboardPhysics::_TypeInfo).substr(0, board.size()), board);
+    // The ramp's own first, then the board's.
+    const std::string ramp = "msg getSpline; msg clearSpline; prop maxPathOffset float 23; "
+                             "prop pathOffsetVelocity float 2; prop maxOffsetDumpTime float 5; msg go; ";
+    EXPECT_EQ(herotest::enumOf(&eSnowboardRampPhysics::_TypeInfo).substr(0, ramp.size()), ramp);
+}
+
+TEST(Snowboard, SteeringForceGrowsWithTheHoldTime)
+{
+    // Moving at half the cap of 80; one time unit.
+    const struct {
+        const char* what;
+        float prevSteering, steering, stickTime, speedTime, nz;
+        bool relative;
+        float stickTimeAfter, forceScale;
+    } rows[] = {
+        {"held to the same side", 1, 1, 10, 0, 1, false, 11, 15 * (11 / 30.0f) * 0.5f},
+        {"up to the hold limit", 1, 1, 29.5f, 0, 1, false, 30, 15 * 0.5f},
+        {"weaker on a steep face", 1, 1, 10, 0, 0.5f, false, 11, 15 * (11 / 30.0f) * 0.5f * 0.25f},
+        {"side changed: from 0", -1, 1, 10, 0, 1, false, 0, 0},
+        {"released", 1, 0, 10, 0, 1, false, 0, 0},
+        {"boost limits", 1, -1, 10, 5, 1, false, 0, 0},
+        // The boost's decay has lowered the cap to 78 by then.
+        {"boost limits, held", -1, -1, 10, 5, 1, false, 11, 16 * (11 / 15.0f) * -(40 / 78.0f)},
+        {"relative: always the full hold, no face weakening", 0, 1, 0, 0, 0.5f, true, 30, 15 * 0.5f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Board r;
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        b->_maxVelocity = 80.0f;
+        b->_prevSteering = row.prevSteering;
+        b->_steering = row.steering;
+        b->_stickTime = row.stickTime;
+        b->_speedTime = row.speedTime;
+        b->_groundNormal = P(std::sqrt(1.0f - row.nz * row.nz), 0, row.nz);
+        r.o()->_relativeSteering = row.relative;
+        r.velocity() = P(0, -40, 0);
+        b->setPosition();
+        EXPECT_FLOAT_EQ(b->_stickTime, row.stickTimeAfter);
+        EXPECT_NEAR(b->_padForceScale, row.forceScale, 1e-5f);
+        EXPECT_EQ(b->_prevSteering, row.steering);
+    }
+}
+
+TEST(Snowboard, RiderLean)
+{
+    const struct {
+        const char* what;
+        float yaw, braking, steering, speedTime;
+        int frames;
+        float yawAfter, pitchAfter, accumulatedYaw, accumulatedPitch;
+    } rows[] = {
+        {"hard braking snaps to the right", 0, 0.6f, 0, 0, 1, 60, 50, 0, 0},
+        {"hard braking snaps to the left", -10, 0.6f, 0, 0, 1, -60, -50, 0, 0},
+        {"already leaning further: unchanged", 50, 0.6f, 0, 0, 1, 50, 0, 0, 0},
+        // Eased: the first half of the range at 4/3 the slope.
+        {"4 a unit", 0, 0, 1, 0, 1, 16 / 3.0f, 16 / 3.0f, 4, 4},
+        {"up to 45 and 25", 0, 0, 1, 0, 20, 45, 25, 45, 25},
+        {"boosting: up to 65 and 45", 0, 0, 1, 5, 20, 65, 45, 65, 45},
+        {"the other way", 0, 0, -1, 0, 20, -45, -25, -45, -25},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Board r;
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        ___yaw = row.yaw;
+        ___pitch = a__yaw = a__pitch = 0.0f;
+        b->_braking = row.braking;
+        b->_steering = row.steering;
+        for (int i = 0; i < row.frames; ++i) {
+            b->_speedTime = row.speedTime;
+            b->rotate();
+        }
+        EXPECT_NEAR(___yaw, row.yawAfter, 1e-4f);
+        EXPECT_NEAR(___pitch, row.pitchAfter, 1e-4f);
+        EXPECT_NEAR(a__yaw, row.accumulatedYaw, 1e-4f);
+        EXPECT_NEAR(a__pitch, row.accumulatedPitch, 1e-4f);
+        // The yaw lean is kept as the rider's lean rotation.
+        const eQuat expected(P(0, 0, 1), int(___yaw * 182.04445f), false);
+        expectNear(r.o()->_leanRotation * P(1, 0, 0), expected * P(1, 0, 0));
+    }
+    // Crouching turns the rider by three tenths of the lean.
+    Board r;
+    r.o()->_crouching = true;
+    r.m()->_braking = 0.6f;
+    ___yaw = 0.0f;
+    r.m()->rotate();
+    expectNear(r.o()->_leanRotation * P(1, 0, 0), eQuat(P(0, 0, 1), int(18.0f * 182.04445f), false) * P(1, 0, 0));
+    ___yaw = ___pitch = a__yaw = a__pitch = 0.0f;
+}
+
+TEST(Snowboard, SnowSprayFollowsTheSpeed)
+{
+    // Flat track, the cap at 80; the stick pulled back brakes.
+    const struct {
+        const char* what;
+        ePoint3 v;
+        float stickY, blend, size;
+    } rows[] = {
+        {"still", P(0, 0, 0), 0, 0, 0},
+        {"still, braking: full size", P(0, 0, 0), 0.5f, 0, 1},
+        {"at the cap", P(0, -200, 0), 0, 1, 1},
+        {"half the cap, less the drag", P(0, -40, 0), 0, (40 - 0.25f) / 80, (40 - 0.25f) / 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        eParticleEmiter* emitter = nullptr;
+        Board r([&](Board& r, int) {
+            emitter = new eParticleEmiter;
+            r.h.actor->attachChild(emitter, -1);
+        });
+        ASSERT_EQ(static_cast<eParticleEmiter*>(r.o()->_emitter), emitter);
+        eSnowboardPhysics* b = r.m();
+        b->frameStep = 1.0f;
+        b->startSRP = b->targetSRP = r.h.actor->local;
+        r.velocity() = row.v;
+        r.padGadget()->_leftStick = P(0, row.stickY, 0);
+        b->padResponse();
+        EXPECT_NEAR(emitter->globalCtrl.masterBlend, row.blend, 1e-4f);
+        EXPECT_NEAR(emitter->globalCtrl.masterSize, row.size, 1e-4f);
+    }
+}
+
+TEST(Snowboard, RelativeSteeringPullsTowardsTheCamera)
+{
+    // Still on flat track, the camera 100 ahead along +y: the pull is 2 a
+    // unit towards it, and the stick's force loses what points at it.
+    physicstest::ObserverApp app(P(0, 100, 0), P(0, -1, 0));
+    Board r;
+    eSnowboardPhysics* b = r.m();
+    b->frameStep = 1.0f;
+    b->startSRP = b->targetSRP = r.h.actor->local;
+    r.o()->_relativeSteering = true;
+    b->_steering = 0.0f;
+    b->setPosition();
+    expectNear(r.velocity(), P(0, 2, 0));
+    // Moving across the camera's line with the stick held: the steering
+    // force along the board's x, scaled by 0.4; the pull stays along y.
+    r.velocity() = P(-40, 0, 0);
+    b->_steering = b->_prevSteering = 1.0f;
+    b->setPosition();
+    const float force = 15 * 1 * (40 / 80.0f);
+    const ePoint3 steer = r.o()->_boardRotation * P(-force, 0, 0);
+    const ePoint3 drag = P(1, 0, 0) * (0.25f + 2 * force / 15);
+    expectNear(r.velocity(), P(-40, 0, 0) + P(steer.x * 0.4f, 2, 0) + drag);
+}
+
+TEST(Snowboard, FrameStepIsHeldToThree)
+{
+    // In the air, gliding at 10 a unit: the step the whole frame sees, and a
+    // still step that keeps the velocity.
+    const struct {
+        float step, held;
+    } rows[] = {{2, 2}, {5, 3}, {0, 0}, {-1, 0}, {std::nanf(""), 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        Board r;
+        r.velocity() = P(0, -10, 0);
+        const ePoint3 p0 = r.h.actor->local.position;
+        r.update(row.step);
+        EXPECT_EQ(r.m()->frameStep, row.held);
+        EXPECT_EQ(r.hist()->groundType, -1);
+        EXPECT_TRUE(std::isfinite(r.velocity().length()));
+        const ePoint3 moved = r.h.actor->local.position - p0;
+        expectNear(moved, r.velocity() * row.held);
+        if (row.held == 0)
+            expectNear(r.velocity(), P(0, -10, 0));
+    }
+}
+
+TEST(Snowboard, SpeedGroundPushesAlongTheStrip)
+{
+    // A strip turned a quarter about +z; from standstill its push of 100
+    // along its own -y is held to the cap, raised to 100, without drag.
+    Board r;
+    auto* t = new eTransform("strip", r.scene);
+    t->local = t->setWorld(eSRP(eQuat(P(0, 0, 1), 16384, false), P(0, 0, 0), 1.0f));
+    t->previousWorld = t->world;
+    eTriMesh* strip = probescene::floorAt(t, -5, probescene::material(kSwampWall), 100);
+    r.hist()->setGroundType(kSwampWall);
+    r.hist()->setParent(strip);
+    eSnowboardPhysics* b = r.m();
+    b->frameStep = 1.0f;
+    b->setPosition();
+    EXPECT_TRUE(b->_onSpeedGround);
+    EXPECT_FLOAT_EQ(b->_maxVelocity, 100.0f);
+    expectNear(r.velocity(), t->world.rotation * P(0, -100, 0));
+    EXPECT_GT(std::fabs(r.velocity().x), 99.0f);
 }

@@ -102,8 +102,10 @@ void eSnowboardPhysics::setPosition()
     }
 
     // The downhill force.
+    // None in the air.
     ePoint3 G = kZero;
     if (h.groundType < 0) {
+        G = kZero;
     } else if (_onSpeedGround) {
         // A fixed push along the strip's own -y.
         eGeometry* strip = h.getGeoParent();

@@ -110,6 +110,13 @@ int eSwampTracer::hit(const ePoint3& p, eGeometry* geometry, int, ePlane& plane)
         const ePhysicProp* prop = physicPropOf(geometry);
         _hitType = prop ? int(prop->surfaceType) : 0;
         _hitGeometry = geometry;
+        // Nothing beyond the nearest crossing can win: the objects still to
+        // visit are traced only a little past it.
+        const ePoint3 along = end - start;
+        const float length = along.length();
+        const float reach = d + kPastNearest;
+        if (reach < length)
+            end = start + along * (reach / length);
     }
     return 0;
 }

@@ -36,6 +36,8 @@ class eSwampTracer : public eTracer {
 public:
     // Surface-type words the board tells apart.
     enum : int { HURT_OBJECT = 0x20000007, KILL_WATER = 0x30000009, SWAMP_RAMP = 0x40000008 };
+    // How far past the nearest crossing so far the segment is still traced.
+    static constexpr float kPastNearest = 1.0f;
 
     ePoint3 _hitNormal{0.0f, 0.0f, 0.0f};
     ePoint3 _hitPoint{0.0f, 0.0f, 0.0f};
