@@ -13,13 +13,17 @@
 // collision response its query chose in that update ("-" when it ran no
 // query), the zone ratio, the subjective-view clock and the eye's distance
 // from the nearest triangle the camera collides with ("-" without a query).
-// The last line tells how many successful queries were checked and the
-// nearest any came:
-//   follow clearance <checked> nearest <distance> at <frame>.<sub-step>
+// The last line tells how many successful pull-ins (the responses that sweep
+// the camera's sphere towards the target point: tuning, plain, and after a
+// turn) were checked, the nearest any came, and after how many updates a
+// turning response (which promises no distance) left the eye nearer than the
+// radius:
+//   follow clearance <checked> nearest <distance> at <frame>.<sub-step>;
+//       turns nearer than the radius <count>
 // An eye nearer than the camera's radius (29) to such a triangle, or one
 // that the line from the query's target point to it passes through one (the
-// eye inside a body or behind a wall), after a query that answered
-// success, prints "follow FAIL ..." and the run ends with status 1.
+// eye inside a body or behind a wall), after a successful pull-in, prints
+// "follow FAIL ..." and the run ends with status 1.
 // With OUT, every tenth frame is also written as OUT/<frame>_follow.png.
 #include "camdemo.h"
 #include "mkscene_follow.h"
@@ -194,6 +198,8 @@ struct FollowLog {
     int frame = 0;
     int subStep = 0;
     int checked = 0;
+    // Updates whose turning response left the eye nearer than the radius.
+    int turnsNear = 0;
     float nearest = 1e30f;
     int nearestFrame = 0, nearestSub = 0;
     bool failed = false;
@@ -212,6 +218,11 @@ struct FollowLog {
             std::printf(" gap -\n");
             return;
         }
+        // The pull-ins sweep the camera's sphere towards the target point:
+        // their success keeps it clear. The turns promise no distance.
+        const bool pullIn = code == ecameraCDR::RT_RD_TUNING || code == ecameraCDR::RT_RD ||
+                            code == ecameraCDR::RT_SEP_YRR_RD || code == ecameraCDR::RT_SEP_YRL_RD ||
+                            code == ecameraCDR::RT_SEP_RD;
         eScene* scene = app->getScene();
         if (level.scene != scene) {
             auto* game = static_cast<eGameApplication*>(app);
@@ -221,13 +232,18 @@ struct FollowLog {
         bool blocked = false;
         const float gap = level.clearance(f._eye, pivot, 200.0f, blocked);
         std::printf(" gap %.2f\n", double(gap));
+        const bool near = gap < ecameraCDR::getRadius() - kSlack || blocked;
+        if (!pullIn) {
+            turnsNear += near;
+            return;
+        }
         ++checked;
         if (gap < nearest) {
             nearest = gap;
             nearestFrame = frame;
             nearestSub = subStep;
         }
-        if (gap < ecameraCDR::getRadius() - kSlack || blocked) {
+        if (near) {
             std::printf("follow FAIL %d.%d eye %s (gap %.2f)\n", frame, subStep,
                         blocked ? "behind a triangle" : "within the camera's radius", double(gap));
             failed = true;
@@ -278,8 +294,8 @@ int followRun(const char* disc, int frames, const std::filesystem::path& outDir)
             writeFramePicture(outDir, frame, "follow");
     }
     theLog = nullptr;
-    std::printf("follow clearance %d nearest %.2f at %d.%d\n", log.checked, double(log.nearest), log.nearestFrame,
-                log.nearestSub);
+    std::printf("follow clearance %d nearest %.2f at %d.%d; turns nearer than the radius %d\n", log.checked,
+                double(log.nearest), log.nearestFrame, log.nearestSub, log.turnsNear);
     std::fflush(stdout);
     hostExit(log.failed ? 1 : 0);
     return log.failed ? 1 : 0;

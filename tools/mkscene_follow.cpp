@@ -1,10 +1,10 @@
 // The follow camera's course on the sample level (mkscene), south-east of
 // the terrain (x 350..1300, y -450..-1400), on a floor of its own at the
-// terrain's height. The hero starts at its south end ("pimFollow", facing
+// terrain's height. The hero starts near its south end ("pimFollow", facing
 // north, +y) and walks north along x = 800 past everything the follow
 // camera has to deal with, in this order:
-//   - a pillar beside the way (y -1180), which the camera behind him has to
-//     get round;
+//   - a pillar behind the start (y -1360), between him and the camera, which
+//     pulls the eye in until he has walked away from it;
 //   - a directed camera zone (y -1100..-960, type 1, its direction point
 //     east of the way), which turns the eye to the east and brings it in
 //     closer and lower;
@@ -111,11 +111,11 @@ void followCourse(eScene* scene, eGroup* world)
 
     // Turned half round: the hero faces his -y, so this start faces north.
     auto* start = new eProxy(kFollowStart, scene, "", eProxy::HERO);
-    start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(kWay, -1350, kFloor), 1.0f));
+    start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(kWay, -1250, kFloor), 1.0f));
 
-    // The pillar west of the way: the camera behind the hero meets it.
-    surface("followPillar", world, meshbuild::column(30, 260, 4), eSRP(kLevel, ePoint3(kWay - 90, -1180, kFloor), 1.0f),
-            0, kTexture, kPillar);
+    // The pillar behind the start: the camera behind the hero meets it.
+    surface("followPillar", world, meshbuild::column(30, 260, 4), eSRP(kLevel, ePoint3(kWay, -1360, kFloor), 1.0f), 0,
+            kTexture, kPillar);
 
     // Type 1 (the eye turns towards the direction point), the point east of
     // the way in the zone's frame; closer and lower than the defaults.
