@@ -43,7 +43,7 @@ inline void nextStart(eApplication* app)
 }
 
 // Frames the follow run plays after the move, by default.
-inline constexpr int kFollowFrames = 1040;
+inline constexpr int kFollowFrames = 940;
 
 // The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
 int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
