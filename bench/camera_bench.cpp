@@ -30,23 +30,13 @@ using namespace herolevel;
 constexpr int kRefill = 60;
 constexpr int kLevelCameras = 7;
 
-const char* const kHeroScript = "?actor CameraBench\n"
-                                "{\n"
-                                "    prop misc.cylinder.radius = 30\n"
-                                "    prop misc.cylinder.height = 115\n"
-                                "    gadget eFollowCameraCtrl follow\n"
-                                "    default state Stand\n"
-                                "    {\n"
-                                "    }\n"
-                                "}\n";
-
 struct CameraFrame : Level {
     eRef<eGameCamera> camera;
     std::vector<eRef<eCamera>> levelCameras;
     eFollowCameraCtrl* follow = nullptr;
     int frame = 0;
 
-    CameraFrame() : Level(kHeroScript, 0, 1800, 100000)
+    CameraFrame() : Level(kFollowedHeroScript, 0, 1800, 100000)
     {
         theFactory.add(eGameCamera::kShakeArchive, camshake::build(), &loadObjectProxy);
         camera = new eGameCamera(eString("camera"));

@@ -44,6 +44,17 @@ constexpr float kHeight = 115, kRadius = 30, kClimb = 15;
 
 using bulletworld::Triangle;
 
+// A hero that only stands, carrying the follow camera.
+inline const char* const kFollowedHeroScript = "?actor FollowedHero\n"
+                                               "{\n"
+                                               "    prop misc.cylinder.radius = 30\n"
+                                               "    prop misc.cylinder.height = 115\n"
+                                               "    gadget eFollowCameraCtrl follow\n"
+                                               "    default state Stand\n"
+                                               "    {\n"
+                                               "    }\n"
+                                               "}\n";
+
 struct Level {
     EngineStart engine;
     eApplication app;

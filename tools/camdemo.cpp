@@ -18,9 +18,10 @@
 // towards); numbers have two decimals (direction and weights three). With OUT, the frame
 // of each change of the show's state is also written as OUT/<frame>_<state>.png,
 // and the frame 30 frames later as OUT/<frame>_<state>_later.png.
-#include "demoRun.h"
-#include "game/camera/GameCamera.h"
-#include "game/pim2main.h"
+//
+// camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
+// level 1, one line an update (camdemoFollow.cpp).
+#include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
 #include "script/State.h"
@@ -31,29 +32,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace camdemo;
+
 namespace {
-
-// The boot splash, the logo movies and the legal screen are over by then.
-const int kMoveFrame = 440;
-// The game's developer key "next start point".
-const int kKeyNextStart = 4103;
-
-eApplication* makeDemo()
-{
-    registerGameClasses();
-    return new ePim2Gamelet;
-}
-
-eGameCamera* gameCamera(eApplication* app)
-{
-    eObserver* o = app->getObserver();
-    return o && o->instanceOf(&eGameCamera::_TypeInfo) ? static_cast<eGameCamera*>(o) : nullptr;
-}
-
-void printPoint(const char* what, const ePoint3& p, int decimals = 2)
-{
-    std::printf(" %s %.*f %.*f %.*f", what, decimals, double(p.x), decimals, double(p.y), decimals, double(p.z));
-}
 
 void printCamera(int frame, eGameCamera* camera)
 {
@@ -90,11 +71,12 @@ std::string showState(eApplication* app)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 5 || std::strcmp(argv[2], "spine") != 0) {
-        std::fprintf(stderr, "usage: camdemo DISC spine [FRAMES [OUT]]\n");
+    const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
+    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : 520;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
     if (lines <= 0) {
         std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
         return 1;
@@ -109,14 +91,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (follow)
+        return followRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
     std::string state;
     int pictureLater = 0;
     for (int frame = 1; frame <= kMoveFrame + lines; ++frame) {
-        // The game shell ignores developer keys; the application beneath it
-        // handles them.
         if (frame == kMoveFrame)
-            static_cast<eGameApplication*>(app)->eGameApplication::onKey(kKeyNextStart);
+            nextStart(app);
         runFrame(app);
         if (frame < kMoveFrame)
             continue;

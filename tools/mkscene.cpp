@@ -41,6 +41,7 @@
 #include "meshbuild/meshBuild.h"
 #include "mkscene_board.h"
 #include "mkscene_cameras.h"
+#include "mkscene_follow.h"
 #include "mkscene_modes.h"
 #include "mkscene_swim.h"
 #include "probescene/probeScene.h"
@@ -1306,6 +1307,7 @@ int main(int argc, char** argv)
     mkscene::modesYard(world);
     mkscene::boardTrack(world);
     mkscene::swimPool(world);
+    mkscene::followCourse(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

@@ -1,0 +1,51 @@
+// What camdemo's runs share: the game started on the sample disc, the game
+// camera, a point printed, and the developer key that moves the hero on to
+// the next start point.
+#pragma once
+
+#include "demoRun.h"
+#include "game/camera/GameCamera.h"
+#include "game/pim2main.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace camdemo {
+
+// The boot splash, the logo movies and the legal screen are over by then.
+inline constexpr int kMoveFrame = 440;
+// The game's developer key "next start point".
+inline constexpr int kKeyNextStart = 4103;
+
+inline eApplication* makeDemo()
+{
+    registerGameClasses();
+    return new ePim2Gamelet;
+}
+
+inline eGameCamera* gameCamera(eApplication* app)
+{
+    eObserver* o = app->getObserver();
+    return o && o->instanceOf(&eGameCamera::_TypeInfo) ? static_cast<eGameCamera*>(o) : nullptr;
+}
+
+inline void printPoint(const char* what, const ePoint3& p, int decimals = 2)
+{
+    std::printf(" %s %.*f %.*f %.*f", what, decimals, double(p.x), decimals, double(p.y), decimals, double(p.z));
+}
+
+// Moves the hero on to the next start point, which restarts the level there.
+// The game shell ignores developer keys; the application beneath it handles
+// them.
+inline void nextStart(eApplication* app)
+{
+    static_cast<eGameApplication*>(app)->eGameApplication::onKey(kKeyNextStart);
+}
+
+// Frames the follow run plays after the move, by default.
+inline constexpr int kFollowFrames = 940;
+
+// The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
+int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
+
+} // namespace camdemo
