@@ -266,8 +266,9 @@ TEST(SnowboardJump, AnAcuteCornerOutsideARampSendsTheBoardBack)
         SCOPED_TRACE(onRamp);
         BoardAir r;
         r.go();
+        eRef<eMaterial> ramp(probescene::material(kRamp));
         if (onRamp)
-            r.script.touched = {probescene::material(kRamp)};
+            r.script.touched = {ramp};
         // Wedged in the first sub-step only.
         r.script.perStep = [](ScriptedQuery& q, int i) { q.acute = i == 0; };
         r.hist()->velocity = P(8, 0, 0);
