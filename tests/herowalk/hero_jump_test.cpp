@@ -8,11 +8,11 @@ namespace {
 
 const padrun::Stage kStages[] = {
     {520, "walking away from the start, the camera behind him"},
-    {660, "in the air, jumping onto the crate"},
-    {730, "hanging from the EARWALK ceiling above the crate"},
-    {795, "hanging from the moving ledge"},
-    {866, "flown off the spring trunk towards the pit"},
-    {940, "falling into the pit from the flight's end"},
+    {624, "in the air, jumping onto the crate"},
+    {700, "hanging from the EARWALK ceiling above the crate"},
+    {770, "hanging from the moving ledge"},
+    {850, "flown off the spring trunk towards the pit"},
+    {915, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)

@@ -8,12 +8,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {780, "on his way south past the door"},
+    {770, "on his way south past the door"},
     {930, "pushing the crate towards its stop"},
-    {1198, "sliding down the ice slope"},
-    {1256, "riding down the swamp slide"},
-    {1320, "strafing round the egg target, facing it"},
-    {1425, "jumping while strafing, still facing the target"},
+    {1150, "sliding down the ice slope"},
+    {1210, "riding down the swamp slide"},
+    {1290, "strafing round the egg target, facing it"},
+    {1366, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)

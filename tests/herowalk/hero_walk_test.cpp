@@ -9,11 +9,11 @@ namespace {
 const padrun::Stage kStages[] = {
     {462, "standing at the start, his companion beside him"},
     {502, "walking"},
-    {622, "running over the turntable"},
-    {707, "up the 10-unit step"},
-    {742, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {782, "turning about"},
-    {902, "standing on the drum"},
+    {545, "running over the turntable"},
+    {654, "up the 10-unit step"},
+    {668, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {700, "turning about"},
+    {780, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)
