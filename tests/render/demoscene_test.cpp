@@ -41,11 +41,11 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     // companion's skinned body, the jumping course's crate, ceiling, ledge
     // slab and spring trunk's sides and top, and the four pieces of the yard of
     // the hero's modes the viewpoint stands in that lie in view, and the
-    // pieces of the pool east of the terrain (with its swimmer) and of the
-    // snow track north of it that lie in view) drew through
-    // its display list; the rock once per each of its 30 instances, the
+    // pieces of the pool east of the terrain (with its swimmer), of the snow
+    // track north of it and of the follow camera's course south-east of it
+    // that lie in view) drew through its display list; the rock once per each of its 30 instances, the
     // windmill's tower and four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4 + 39);
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 2 * 5 + 3 + 1 + 5 + 4 + 39 + 4);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
