@@ -79,7 +79,7 @@ void expectRun(const std::string& padAndFlags, const std::vector<int>& frames, c
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 414, 452, 542, 642, 792}, "run_");
+    expectRun("flight.pad -fc", {40, 453, 491, 581, 681, 831}, "run_");
 }
 
 // The hero walking from the start point on the disc's pad script, the game
