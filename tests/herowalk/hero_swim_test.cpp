@@ -7,7 +7,7 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {880, "falling off the deck into the pool"},
+    {894, "falling off the deck into the pool"},
     {1100, "swimming deep along the south wall, the channel's swimmer beyond"},
     {1300, "swimming up to the far wall before turning away from it"},
 };
