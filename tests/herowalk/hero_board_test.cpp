@@ -11,8 +11,8 @@ const padrun::Stage kStages[] = {
     {1190, "riding his board down the track"},
     {1262, "steered right, against the east wall"},
     {1320, "carried over the ramp, leaning"},
-    {1380, "crouching in the jump zone"},
-    {1405, "flying over the chasm to the navigation point"},
+    {1392, "crouching in the jump zone"},
+    {1412, "flying over the chasm to the navigation point"},
     {1450, "riding on after landing beyond the chasm"},
 };
 
