@@ -9,11 +9,11 @@ namespace {
 
 const padrun::Stage kStages[] = {
     {770, "on his way south past the door"},
-    {930, "pushing the crate towards its stop"},
-    {1150, "sliding down the ice slope"},
-    {1210, "riding down the swamp slide"},
-    {1290, "strafing round the egg target, facing it"},
-    {1366, "jumping while strafing, still facing the target"},
+    {1100, "pushing the crate towards its stop"},
+    {1316, "sliding down the ice slope"},
+    {1370, "riding down the swamp slide"},
+    {1480, "strafing round the egg target, facing it"},
+    {1532, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)
