@@ -9,9 +9,9 @@ namespace {
 const padrun::Stage kStages[] = {
     {462, "standing at the start, his companion beside him"},
     {502, "walking"},
-    {545, "running over the turntable"},
-    {654, "up the 10-unit step"},
-    {668, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {575, "running over the turntable"},
+    {672, "up the 10-unit step"},
+    {684, "stopped below the slope too steep to walk up, sliding along its foot"},
     {700, "turning about"},
     {780, "standing again, back down off the step"},
 };
