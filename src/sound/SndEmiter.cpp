@@ -4,6 +4,7 @@
 #include "scene/Group.h"
 #include "sound/Sample.h"
 #include "sound/SoundDevice.h"
+#include "sound/sound.h"
 
 E_REGISTER_ABSTRACT(eSndEmiter, 0x12345567, eTransform, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
@@ -11,14 +12,27 @@ E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
 
 int eListener::_InstanceCount = 0;
 
+eSndEmiter::~eSndEmiter() = default;
+
 void eSndEmiter::serialize(eArchive&)
 {
     errorf("'%s': sound emitter records are not supported yet.", *name);
 }
 
+void eSndEmiter::restart(eAnimate* anim)
+{
+    eTransform::restart(anim);
+    sounds.clear();
+}
+
 eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
 {
+    if (sounds.size() >= kKeptSounds)
+        sounds.erase(sounds.begin());
+    eSound* sound = new eSound(sample, this);
+    sounds.emplace_back(sound);
     eSoundCall call;
+    call.sound = sound;
     call.kind = eSoundCall::PLAY;
     call.sample = sample ? sample->getName() : eString();
     call.emitter = this;
@@ -27,7 +41,10 @@ eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
     call.pan = pan;
     call.material = materialType;
     noteSoundCall(call);
-    return nullptr;
+    // Set as the play's own factors, not as calls of their own.
+    sound->globalVolume = volume;
+    sound->globalPitch = pitch;
+    return sound;
 }
 
 void eSndEmiter::setMaterialType(int type)

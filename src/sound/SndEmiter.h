@@ -1,31 +1,44 @@
 // Sound emitters: scene nodes from which sounds are heard. Only what the
-// scene passes, the proxy loader and the hero's history use is here (the
-// classes, so that emitters are recognised, the ambient emitter the scene
-// keeps, and the surface material and one-shot plays, written down with the
-// other sound calls); the sound keys, the playing sounds and the archive
-// record come with the sound system.
+// scene passes, the proxy loader, the hero's history and the boat use is
+// here (the classes, so that emitters are recognised, the ambient emitter the
+// scene keeps, the surface material and the plays, written down with the
+// other sound calls, and the sounds they start); the sound keys, the mixing
+// and the archive record come with the sound system.
 #pragma once
 
 #include "scene/Transform.h"
+#include "sound/sound.h"
+
+#include <vector>
 
 class eSample;
-class eSound;
 
 class eSndEmiter : public eTransform {
     E_TYPE(eSndEmiter)
 public:
+    // Nothing plays, so nothing ends by itself: an emitter keeps its newest
+    // sounds and drops older ones (a caller's counted reference keeps its
+    // own sound alive).
+    static constexpr std::size_t kKeptSounds = 64;
+
+    ~eSndEmiter() override;
     // Fatal: the emitter's record comes with the sound system.
     void serialize(eArchive& ar) override;
+    // The transform's restart; every sound is dropped.
+    void restart(eAnimate* anim) override;
 
-    // Starts the sample with that volume, pitch and pan; answers the sound
-    // for a looped sample, null for a one-shot. For now the call is only
-    // written down (soundCalls) and nothing plays.
+    // Starts the sample with that global volume, pitch and pan and answers
+    // the new sound, never null. The call is written down (soundCalls).
     virtual eSound* play(eSample* sample, float volume, float pitch, float pan);
     // The surface material that later plays use; the call is written down.
     virtual void setMaterialType(int type);
     int getMaterialType() const { return materialType; }
 
+    const std::vector<eRef<eSound>>& getSounds() const { return sounds; }
+
 private:
+    // In start order.
+    std::vector<eRef<eSound>> sounds;
     int materialType = 0;
 };
 

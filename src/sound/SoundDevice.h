@@ -12,6 +12,7 @@
 
 class eSample;
 class eSndEmiter;
+class eSound;
 
 class eSoundDevice {
 public:
@@ -50,14 +51,16 @@ eSample* createSmpl(const eString& name, bool speech, bool noUpload);
 // voices mixed, the sample cache and the emitters write their calls down
 // here, so that tests and tools can see what would be heard.
 struct eSoundCall {
-    enum Kind { CREATE_SMPL, PLAY, SET_MATERIAL_TYPE };
+    enum Kind { CREATE_SMPL, PLAY, SET_MATERIAL_TYPE, SET_GLOBAL_VOLUME, SET_GLOBAL_PITCH };
     Kind kind = CREATE_SMPL;
-    // The sample's cache name (CREATE_SMPL, PLAY).
+    // The sample's cache name (all but SET_MATERIAL_TYPE).
     eString sample;
-    // The emitter asked (PLAY, SET_MATERIAL_TYPE); only compared, never
-    // followed.
+    // The emitter asked (all but CREATE_SMPL) and the sound started or
+    // changed (PLAY, SET_GLOBAL_*); only compared, never followed.
     const eSndEmiter* emitter = nullptr;
+    const eSound* sound = nullptr;
     bool speech = false, noUpload = false;
+    // As asked: the pitch is clamped only where it is applied.
     float volume = 0.0f, pitch = 0.0f, pan = 0.0f;
     int material = 0;
 };

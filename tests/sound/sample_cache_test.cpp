@@ -41,7 +41,8 @@ TEST(SampleCache, EmitterCallsAreNoted)
     eRef<eSndEmiterAmb> emitter = new eSndEmiterAmb;
     eSample* s = createSmpl("steps/grass.wav", false, false);
     emitter->setMaterialType(0x4000);
-    EXPECT_EQ(emitter->play(s, 0.5f, 1.1f, 0.0f), nullptr) << "a one-shot answers no sound";
+    eSound* sound = emitter->play(s, 0.5f, 1.1f, 0.0f);
+    ASSERT_NE(sound, nullptr) << "every play answers a sound";
     ASSERT_EQ(soundCalls.size(), 3u);
     EXPECT_EQ(soundCalls[1].kind, eSoundCall::SET_MATERIAL_TYPE);
     EXPECT_EQ(soundCalls[1].material, 0x4000);
@@ -53,5 +54,6 @@ TEST(SampleCache, EmitterCallsAreNoted)
     EXPECT_EQ(play.pitch, 1.1f);
     EXPECT_EQ(play.pan, 0.0f);
     EXPECT_EQ(play.material, 0x4000) << "later plays use the material";
+    EXPECT_EQ(play.sound, sound);
     eSoundDevice::removeSmpls();
 }

@@ -1,0 +1,39 @@
+// eSound: one playing instance of a sample on an emitter, the handle callers
+// keep to change a looping sound's volume and pitch while it plays. Until
+// voices are mixed a sound only holds its factors; every change is written
+// down with the other sound calls (soundCalls).
+#pragma once
+
+#include "core/lang.h"
+
+class eSample;
+class eSndEmiter;
+
+class eSound : public eRefCounter {
+public:
+    // The pitch factor reaches the voice within these bounds.
+    static constexpr float kMinPitch = 0.5f;
+    static constexpr float kMaxPitch = 2.5f;
+
+    eSound(eSample* sample, eSndEmiter* emitter);
+
+    eSndEmiter* getEmitter() const { return emitter; }
+    eSample* getSample() const { return sample; }
+
+    // Store the factor (recorded); it takes effect at the next update.
+    void setGlobalVolume(float v);
+    void setGlobalPitch(float p);
+    float getGlobalVolume() const { return globalVolume; }
+    float getGlobalPitch() const { return globalPitch; }
+    // The pitch the voice is given: the factor clamped to [0.5, 2.5].
+    float appliedPitch() const;
+
+private:
+    friend class eSndEmiter;
+    // Plain pointers: the emitter owns its sounds and the sample cache
+    // outlives every emitter of its level.
+    eSndEmiter* emitter = nullptr;
+    eSample* sample = nullptr;
+    float globalVolume = 1.0f;
+    float globalPitch = 1.0f;
+};
