@@ -130,7 +130,8 @@ public:
     ePoint3 _impulseDir{0.0f, 0.0f, 0.0f};
     // The scene's ambient emitter "&SceneAmbSndEmtr".
     eWeakRef<eSndEmiter> _ambientEmitter;
-    eSound* _engineSound = nullptr;
+    // The emitter may drop it; a new one starts then.
+    eWeakRef<eSound> _engineSound;
     float _engineGain = 1.0f;
     float _enginePitchTarget = 0.8f;
     float _enginePitch = 0.8f;
