@@ -45,6 +45,18 @@ struct BoatRig : hangtest::ModeRig<eWhalePhysics> {
     eWhalePhysics* w() { return m(); }
     eWhaleManager* mgr() { return h.gadget<eWhaleManager>(manager); }
     eGravity* grav() { return h.gadget<eGravity>(gravity); }
+    // Updates as a scene would: the world placement of the last update
+    // becomes the previous one, from which the boat sets off.
+    void frames(int n, float step = 1.0f)
+    {
+        for (int i = 0; i < n; ++i) {
+            h.actor->previousWorld = h.actor->world;
+            ModeRig::frames(1, step);
+            h.actor->world = h.actor->local;
+        }
+    }
+    // Puts the boat at p, as if it had stood there in the last update.
+    void placeAt(const ePoint3& p) { h.actor->local.position = h.actor->world.position = p; }
     int handle(eMsg& msg) { return eWhalePhysics::handler(w(), &msg); }
     int handle(const char* name, eRefCounter* param = nullptr)
     {
