@@ -396,3 +396,21 @@ TEST(BoatManager, EffectsAreTakenOnlyFromTheirOwnClass)
     EXPECT_NEAR(wake->globalCtrl.masterBlend, 0.5f, 1e-5f);
     EXPECT_NEAR(propeller->computeRate(), 2.5f, 1e-5f);
 }
+
+TEST(BoatManager, ABoneThatIsNotATransformIsNotTurned)
+{
+    testing::internal::CaptureStdout();
+    BoatRig r([](BoatRig& r, int) {
+        auto* helm = new eNode;
+        helm->setName("helm");
+        r.h.actor->attachChild(helm, -1);
+        r.h.setProp(r.manager, "yawName", "helm");
+    });
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "WARNING: eWhaleManager: bone 'helm' is a eNode, not a transform; it is not turned"),
+              std::string::npos);
+    EXPECT_EQ(r.mgr()->_boneCtrl.get(), nullptr);
+    r.stick(1, 0);
+    r.mgr()->update(r.h.actor->getAnimate());
+    EXPECT_EQ(r.mgr()->_boneRoll, 0.0f);
+}
