@@ -9,6 +9,7 @@
 #include "boatRig.h"
 #include "collision/ALBox.h"
 #include "collision/isectAction.h"
+#include "effects/emiter.h"
 #include "game/hero/history.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,23 @@ TEST(BoatMotion, TheBoatMovesAlongItsTravelDirection)
     // 40 per time unit along local -y turned by 90 degrees: -x.
     expectNear(r.h.actor->local.position, P(-40, 0, 0), 1e-3f);
     expectNear(r.hist()->velocity, P(-40, 0, 0), 1e-3f);
+}
+
+TEST(BoatMotion, WithTheDummyTheAnimationMovesTheBoat)
+{
+    BoatRig r([](BoatRig& r, int i) { r.h.setProp(i, "useDummy", true); });
+    eRef<eParticleEmiter> wake(new eParticleEmiter);
+    r.handleManager("setEmiter01", wake);
+    // The animation moved the boat 20 along -y since the last update.
+    r.h.actor->local.position = r.h.actor->world.position + P(0, -20, 0);
+    const ePoint3 from = r.h.actor->world.position;
+    r.frames(1);
+    expectNear(r.h.actor->local.position - from, P(0, -20, 0), 1e-4f);
+    // The wake follows the animation's speed; the engine idles.
+    EXPECT_NEAR(wake->globalCtrl.masterBlend, 20.0f / 80.0f, 1e-5f);
+    EXPECT_EQ(r.w()->_engineVolumeTarget, 0.3f);
+    EXPECT_EQ(r.w()->_enginePitchTarget, 0.7f);
+    EXPECT_EQ(r.h.actor->findNode(eString("+killwasser"))->alpha, 0.0f);
 }
 
 TEST(BoatCollision, SubStepsFrontSphereAndReversing)
