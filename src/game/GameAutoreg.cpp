@@ -30,6 +30,7 @@
 #include "game/hero/swampride.h"
 #include "game/hero/walking.h"
 #include "game/hero/waterphysics.h"
+#include "game/hero/whalePhysics.h"
 #include "script/collision.h"
 #include "ui/TorpedoMode.h"
 #include "ui/timerGadget.h"
@@ -58,6 +59,7 @@ unsigned gameRegistration()
         eEarWalkPhysics_ClassID,
         eEdgePhysics_ClassID,
         eWaterPhysics_ClassID,
+        eWhalePhysics_ClassID,
         eStrafeTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,

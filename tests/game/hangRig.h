@@ -7,6 +7,7 @@
 #include "game/hero/behaviour.h"
 #include "physicsRig.h"
 
+#include <cmath>
 #include <functional>
 
 namespace hangtest {
@@ -34,6 +35,19 @@ struct ModeRig : physicstest::PhysicsRig {
     // One collision response from where the hero stands.
     void respond(const ePoint3& displacement) { respondWith(m(), displacement); }
     void update(float step = 1.0f) { updateWith(m(), step); }
+    void stick(float x, float y)
+    {
+        padGadget()->_leftStick = ePoint3(x, y, 0);
+        padGadget()->_leftLength = std::sqrt(x * x + y * y);
+    }
+    // Updates with the scene stepping by step.
+    void frames(int n, float step = 1.0f)
+    {
+        for (int i = 0; i < n; ++i) {
+            scene->getAnimate()->lastStep = step;
+            update(step);
+        }
+    }
 };
 
 } // namespace hangtest

@@ -26,19 +26,6 @@ struct SwimRig : hangtest::ModeRig<eWaterPhysics> {
         });
     }
     eWaterPhysics* w() { return m(); }
-    void stick(float x, float y)
-    {
-        padGadget()->_leftStick = P(x, y, 0);
-        padGadget()->_leftLength = std::sqrt(x * x + y * y);
-    }
-    // Updates with the scene stepping by step.
-    void frames(int n, float step = 1.0f)
-    {
-        for (int i = 0; i < n; ++i) {
-            scene->getAnimate()->lastStep = step;
-            update(step);
-        }
-    }
     int handle(eMsg& msg) { return eWaterPhysics::handler(w(), &msg); }
     int handle(const char* name, eRefCounter* param = nullptr)
     {
