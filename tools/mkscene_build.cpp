@@ -70,6 +70,18 @@ void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, 
             eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, foot), 1.0f), 0, "levels/demo/brick.tga", kWallTint);
 }
 
+void facingWall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float z0, float z1,
+                const ePoint3& inward, Tint tint)
+{
+    const bool alongY = x0 == x1;
+    const float width = alongY ? std::fabs(y1 - y0) : std::fabs(x1 - x0);
+    const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
+    ePoint3 front;
+    turn.xform(front, ePoint3(0, -1, 0));
+    surface(name, world, meshbuild::wall(width, z1 - z0, int(width / 100) + 1, front * inward < 0),
+            eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, z0), 1.0f), 0, "levels/demo/brick.tga", tint);
+}
+
 eEnvironment* sunlit(eScene* scene, const float (&sky)[3])
 {
     for (int i = 0; i < 3; ++i)

@@ -450,6 +450,7 @@ void addSheet(const Sheet& sh, eTransform* bone)
     place->local = eSRP(kIdentity, sh.at, 1.0f);
     SavableGeoSet* set = meshbuild::floor(sh.sx, sh.sy, 1);
     set->numTexCoordArrays = 0;
+    set->texCoords[0] = nullptr;
     for (int i = 0; i < set->vertexCount; ++i)
         set->colors->data[i] = sh.colour;
     auto* material = new eMaterial(static_cast<eTexture*>(nullptr));
