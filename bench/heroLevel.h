@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,8 +74,10 @@ struct Level {
     std::vector<ePoint3> asked, ourPath, bulletPath;
 
     // Bullet's character falls with `gravity` (units/s², down), at most at
-    // `fallSpeed` (units/s).
-    Level(const char* heroScript, float above, float gravity, float fallSpeed)
+    // `fallSpeed` (units/s). `dress` may add nodes to the hero before it
+    // begins.
+    Level(const char* heroScript, float above, float gravity, float fallSpeed,
+          const std::function<void(Actor*)>& dress = {})
     {
         std::vector<Triangle> triangles;
         {
@@ -99,6 +102,8 @@ struct Level {
 
         hero = Actor::load(heroScript);
         hero->setName("hero");
+        if (dress)
+            dress(hero);
         hero->local = hero->setWorld(start);
         hero->setInitialSRP(start);
         root->attachChild(hero, 0);

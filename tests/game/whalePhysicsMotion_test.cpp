@@ -174,6 +174,39 @@ TEST(BoatCollision, SidePushesAgainstFrontContacts)
     }
 }
 
+TEST(BoatCollision, APushWithin45DegreesOfTheSideAxisIsASideContactOnly)
+{
+    // A wall 40 from the front sphere's centre, pushing it by 10 along a
+    // horizontal direction at angle from +x (the boat faces -y, its right is
+    // -x: a push along +x comes from the right).
+    const struct {
+        float angle;
+        bool right, front;
+    } rows[] = {{0, true, false}, {30, true, false}, {60, true, true},
+                {120, false, true}, {150, false, false}, {180, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.angle);
+        const float a = row.angle * 3.14159265f / 180.0f;
+        const ePoint3 n(std::cos(a), std::sin(a), 0), t(-n.y, n.x, 0);
+        const ePoint3 q = P(0, -301, 60) - n * 40.0f;
+        BoatRig r([&](BoatRig& r, int i) {
+            smallSphere(r, i);
+            const ePoint3 lo(0, 0, -300), hi(0, 0, 300);
+            const ePoint3 a0 = q - t * 1000.0f, a1 = q + t * 1000.0f;
+            probescene::boxAround(probescene::mesh(
+                r.level(), tracescene::geoSet({a0 + lo, a1 + lo, a1 + hi, a0 + lo, a1 + hi, a0 + hi}),
+                probescene::material(0)));
+        });
+        r.bigBox();
+        r.respond(P(0, -1, 0));
+        eWhalePhysics& w = *r.w();
+        EXPECT_EQ(w._newRightContact, row.right);
+        EXPECT_EQ(w._newLeftContact, !row.right);
+        EXPECT_EQ(w._frontCollision, row.front);
+        expectNear(w.targetSRP.position - P(0, -1, 0), n * 10.0f, 1e-3f);
+    }
+}
+
 TEST(BoatCollision, OnlyTheHorizontalPushIsUsed)
 {
     // A shelf under the front sphere pushes it up: the boat keeps its height.

@@ -280,6 +280,43 @@ TEST(Boat, TheSplashPlaysOnceOnLanding)
     EXPECT_EQ(plays("engine"), 1);
 }
 
+TEST(Boat, TheEngineIsDrivenOnceAFrameAndStopsForGood)
+{
+    const struct {
+        const char* what;
+        bool stopFirst;
+        float volume; // the last global volume asked of the engine
+    } rows[] = {
+        {"running: 0.15 of the smoothed volume", false, 0.15f * (0.9f * 0.2f + 0.1f * 0.64f)},
+        {"stopped before its first update: started silent", true, 0.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        BoatRig r;
+        soundCalls.clear();
+        testing::internal::CaptureStdout();
+        if (row.stopFirst)
+            r.handle("stopEngine");
+        testing::internal::GetCapturedStdout();
+        r.frames(1);
+        int volumes = 0, pitches = 0;
+        float volume = -1.0f, pitch = -1.0f;
+        for (const eSoundCall& c : soundCalls) {
+            if (c.kind == eSoundCall::SET_GLOBAL_VOLUME) {
+                ++volumes;
+                volume = c.volume;
+            } else if (c.kind == eSoundCall::SET_GLOBAL_PITCH) {
+                ++pitches;
+                pitch = c.pitch;
+            }
+        }
+        EXPECT_EQ(volumes, 1);
+        EXPECT_EQ(pitches, 1);
+        EXPECT_NEAR(volume, row.volume, 1e-6f);
+        EXPECT_NEAR(pitch, 0.9f * 0.8f + 0.1f * 1.02f, 1e-6f);
+    }
+}
+
 TEST(Boat, AStoppedSceneMovesNothing)
 {
     BoatRig r;
@@ -395,4 +432,22 @@ TEST(BoatManager, EffectsAreTakenOnlyFromTheirOwnClass)
     r.frames(1);
     EXPECT_NEAR(wake->globalCtrl.masterBlend, 0.5f, 1e-5f);
     EXPECT_NEAR(propeller->computeRate(), 2.5f, 1e-5f);
+}
+
+TEST(BoatManager, ABoneThatIsNotATransformIsNotTurned)
+{
+    testing::internal::CaptureStdout();
+    BoatRig r([](BoatRig& r, int) {
+        auto* helm = new eNode;
+        helm->setName("helm");
+        r.h.actor->attachChild(helm, -1);
+        r.h.setProp(r.manager, "yawName", "helm");
+    });
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "WARNING: eWhaleManager: bone 'helm' is a eNode, not a transform; it is not turned"),
+              std::string::npos);
+    EXPECT_EQ(r.mgr()->_boneCtrl.get(), nullptr);
+    r.stick(1, 0);
+    r.mgr()->update(r.h.actor->getAnimate());
+    EXPECT_EQ(r.mgr()->_boneRoll, 0.0f);
 }

@@ -61,7 +61,10 @@ void eWhaleManager::begin(Actor* actor, State* state)
         }
         _yawBone = bone;
         // Only a transform has a placement controller to wrap.
-        if (bone->instanceOf(&eTransform::_TypeInfo)) {
+        if (!bone->instanceOf(&eTransform::_TypeInfo)) {
+            warningf("eWhaleManager: bone '%s' is a %s, not a transform; it is not turned", *yawName,
+                     bone->getType()->getName());
+        } else {
             auto* xf = static_cast<eTransform*>(bone);
             eCtrl<eSRP>* c = xf->ctrl;
             if (c && c->instanceOf(&eExtraRotMultiCtrl::_TypeInfo)) {
