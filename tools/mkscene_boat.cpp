@@ -9,8 +9,8 @@
 // from 400 before the slope's foot to its top, a sheet of EARWALK: the
 // boat's ground probe meets it first on the water, so that the boat finds
 // the ramp's actor by its box and tells it that it rides it, and loses it
-// as the boat leaves the ramp, which it then tells so. Beyond the ramp the boat lands in open water, where two
-// rocks stand off the middle.
+// as the boat leaves the ramp, which it then tells so. Beyond the ramp the
+// boat lands in open water, where two rocks stand off the middle.
 #include "mkscene_boat.h"
 
 #include "mkscene_build.h"
@@ -54,8 +54,8 @@ void ramp(eGroup* world)
     actor->setScriptName("scripts/boatRamp.def");
     actor->setNoCollisionFlags(0);
     actor->resume();
-    // One box round the slope and the sheet before it: the boat finds the
-    // actor from either by the box.
+    // One box round the slope and the sheet under it: the boat finds the
+    // actor from the sheet by the box.
     actor->setALBox(new eALBox(actor, eBox3(at + ePoint3(-kRampHalf, -kApproach, -40),
                                             at + ePoint3(kRampHalf, kRampLength, kRampTop + 20))));
     slope("boatRampSlope", actor, -kRampHalf, kRampHalf, 0, kRampLength, 0, kRampTop, kIceJump, kRampTint);
@@ -78,7 +78,8 @@ bool savePier()
     eEnvironment* env = sunlit(scene, sky);
 
     // The water in squares as wide as the channel, under the sky's
-    // picture, so that it is seen to pass.
+    // picture, so that it is seen to pass; tinted as the ramp, which only
+    // warms its shade.
     const float side = 2 * kHalfWidth;
     for (int i = 0; kSouth + side * float(i) < kNorth; ++i)
         surface("pierWater" + std::to_string(i), env, meshbuild::floor(side, side, 4),
@@ -99,7 +100,8 @@ bool savePier()
         surface(r.name, env, meshbuild::column(100, 180, 2), eSRP(kIdentity, ePoint3(r.x, r.y, -30), 1.0f), kNormal,
                 "levels/demo/brick.tga", kRockTint);
 
-    // herolab's start, and the game's, facing north: the boat's bow is its -y.
+    // The starts, herolab's and the game's hero proxy, the proxy facing
+    // north: the boat's bow is its -y.
     mark("boatStart", env, ePoint3(0, 0, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(0, 0, 0), 1.0f));
