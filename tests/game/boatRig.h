@@ -7,6 +7,7 @@
 #include "game/hero/whalePhysics.h"
 #include "hangRig.h"
 #include "probeScene.h"
+#include "sound/SoundDevice.h"
 
 #include <cmath>
 #include <functional>
@@ -42,6 +43,9 @@ struct BoatRig : hangtest::ModeRig<eWhalePhysics> {
                 properties(*this, i);
         });
     }
+    // The boat cached its two samples; the cache is the program's, emptied
+    // here as the application does when it ends.
+    ~BoatRig() { eSoundDevice::removeSmpls(); }
     eWhalePhysics* w() { return m(); }
     eWhaleManager* mgr() { return h.gadget<eWhaleManager>(manager); }
     eGravity* grav() { return h.gadget<eGravity>(gravity); }
