@@ -1,7 +1,8 @@
-// herolab DISC LEVEL PADFILE FRAMES [START]: loads the level LEVEL (a path on
-// the disc, such as levels/demo/demo.ar) headless as the level load does,
-// puts the sample disc's hero (characters/pim/scripts/murok.def) in it at the
-// level's transform START ("heroStart" when not given), and runs FRAMES frames of the game's pace on the
+// herolab DISC LEVEL PADFILE FRAMES [START [SCRIPT]]: loads the level LEVEL (a
+// path on the disc, such as levels/demo/demo.ar) headless as the level load
+// does, puts the sample disc's hero (characters/pim/scripts/SCRIPT.def, as a
+// level's "heroScript" names it; murok when not given) in it at the level's
+// transform START ("heroStart" when not given), and runs FRAMES frames of the game's pace on the
 // scripted pad input PADFILE (the format of pim2 --pad). The observer stands
 // behind the start, looking along +y, so that the stick's up drives the hero
 // away from it. The hero starts facing the way the script's first stick
@@ -153,9 +154,17 @@ int main(int argc, char** argv)
         const int status = herolabWalk(argc, argv, csv);
         return std::fflush(csv) != 0 ? 1 : status;
     }
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES [START]\n");
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: herolab DISC LEVEL PADFILE FRAMES [START [SCRIPT]]\n");
         return 1;
+    }
+    std::string heroScript = kHeroScript;
+    if (argc == 7) {
+        // A name in the hero's scripts folder, never a path out of it.
+        const std::string name = argv[6];
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+            fail("SCRIPT must be a script name of characters/pim/scripts, not '" + name + "'");
+        heroScript = "characters/pim/scripts/" + name + ".def";
     }
     const char* disc = argv[1];
     const unsigned long frames = herolab::countArgument("FRAMES", argv[4]);
@@ -167,7 +176,7 @@ int main(int argc, char** argv)
     if (!scene)
         return 1;
     DVDHostSetRoot(disc);
-    const char* startName = argc == 6 ? argv[5] : "heroStart";
+    const char* startName = argc >= 6 ? argv[5] : "heroStart";
     eNode* start = scene->findNode(eString(startName));
     if (!start || !start->instanceOf(&eTransform::_TypeInfo))
         fail(std::string(argv[2]) + " has no transform named " + startName);
@@ -182,7 +191,7 @@ int main(int argc, char** argv)
     const eQuat facing = stickX != 0.0f || stickY != 0.0f
                              ? padYawRotation(std::atan2(-stickX, -stickY) * 57.2957763671875f)
                              : eQuat(0, 0, 0, 1);
-    eRef<Actor> hero = Actor::load(kHeroScript);
+    eRef<Actor> hero = Actor::load(heroScript.c_str());
     hero->setName("$hero");
     hero->local = hero->setWorld(eSRP(facing, at, 1.0f));
     hero->setInitialSRP(hero->local);
@@ -201,7 +210,7 @@ int main(int argc, char** argv)
     startLevel(scene, disc);
     auto* history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));
     if (!history)
-        fail(std::string(kHeroScript) + " declares no eHistory");
+        fail(heroScript + " declares no eHistory");
 
     std::fprintf(csv, "frame,x,y,z,yaw,ground,flags,events\n");
     for (unsigned long f = 0; f < frames; ++f) {

@@ -40,6 +40,8 @@
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
 #include "mkscene_board.h"
+#include "mkscene_boat.h"
+#include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
 #include "mkscene_modes.h"
@@ -1139,10 +1141,11 @@ void hudActors(eScene* scene)
     }
 }
 
-// Three small levels after the probe level, output/levels/<name>/<name>.ar:
+// Two small levels after the probe level, output/levels/<name>/<name>.ar:
 // the sample disc needs six levels for the front end's full main page (new
-// game, load, save), so that a game can be saved from the pause menu. Each
-// is a floor with a column, the start proxy "pim01" south of the column.
+// game, load, save), so that a game can be saved from the pause menu; the
+// sixth is the pier (mkscene_boat.cpp). Each is a floor with a column, the
+// start proxy "pim01" south of the column.
 bool saveSmallLevels()
 {
     static const struct {
@@ -1152,21 +1155,11 @@ bool saveSmallLevels()
     } kLevels[] = {
         {"lawn", "levels/demo/grass.tga", {0.5f, 0.65f, 0.8f}},
         {"court", "levels/demo/brick.tga", {0.6f, 0.55f, 0.5f}},
-        {"pier", "levels/demo/sign.bmp", {0.35f, 0.45f, 0.6f}},
     };
     for (const auto& l : kLevels) {
         eRef<eScene> scene(new eScene);
         scene->description = (std::string("A small level: ") + l.name + ", a floor round a column.").c_str();
-        for (int i = 0; i < 3; ++i)
-            scene->bgColour[i] = l.sky[i];
-        scene->ambient = ePoint4(0.35f, 0.35f, 0.35f, 1.0f);
-        auto* env = new eEnvironment("global_env");
-        scene->attachChild(env, -1);
-        auto* sun = new eDirectionalLight("sun", env);
-        sun->direction = ePoint3(0.3f, -0.5f, 0.8f);
-        sun->diffuse = ePoint4(0.7f, 0.68f, 0.6f, 1.0f);
-        sun->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
-        env->lights.add(eRef<eLight>(sun));
+        eEnvironment* env = mkscene::sunlit(scene, l.sky);
         mesh("floor", place("floorPlace", env, ePoint3(0, 0, 0)), meshbuild::floor(600, 600, 6), l.texture);
         mesh("column", place("columnPlace", env, ePoint3(0, 0, 0)), meshbuild::column(30, 120, 2),
              "levels/demo/brick.tga");
@@ -1318,7 +1311,7 @@ int main(int argc, char** argv)
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;
-    if (!saveSmallLevels())
+    if (!saveSmallLevels() || !mkscene::savePier())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

@@ -3,8 +3,11 @@
 #include "meshbuild/meshBuild.h"
 
 #include "core/Quat.h"
+#include "render/Environment.h"
+#include "render/Light.h"
 #include "render/Material.h"
 #include "render/TriMesh.h"
+#include "scene/Scene.h"
 #include "scene/Transform.h"
 
 #include <cmath>
@@ -65,6 +68,33 @@ void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, 
     const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
     surface(name, world, meshbuild::wall(width, height, int(width / 60) + 1),
             eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, foot), 1.0f), 0, "levels/demo/brick.tga", kWallTint);
+}
+
+void facingWall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float z0, float z1,
+                const ePoint3& inward, Tint tint)
+{
+    const bool alongY = x0 == x1;
+    const float width = alongY ? std::fabs(y1 - y0) : std::fabs(x1 - x0);
+    const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
+    ePoint3 front;
+    turn.xform(front, ePoint3(0, -1, 0));
+    surface(name, world, meshbuild::wall(width, z1 - z0, int(width / 100) + 1, front * inward < 0),
+            eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, z0), 1.0f), 0, "levels/demo/brick.tga", tint);
+}
+
+eEnvironment* sunlit(eScene* scene, const float (&sky)[3])
+{
+    for (int i = 0; i < 3; ++i)
+        scene->bgColour[i] = sky[i];
+    scene->ambient = ePoint4(0.35f, 0.35f, 0.35f, 1.0f);
+    auto* env = new eEnvironment("global_env");
+    scene->attachChild(env, -1);
+    auto* sun = new eDirectionalLight("sun", env);
+    sun->direction = ePoint3(0.3f, -0.5f, 0.8f);
+    sun->diffuse = ePoint4(0.7f, 0.68f, 0.6f, 1.0f);
+    sun->ambient = ePoint4(0.0f, 0.0f, 0.0f, 1.0f);
+    env->lights.add(eRef<eLight>(sun));
+    return env;
 }
 
 void mark(const char* name, eGroup* world, const ePoint3& at)

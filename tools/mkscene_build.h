@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
+class eEnvironment;
 class eGroup;
+class eScene;
 class eTriMesh;
 class SavableGeoSet;
 
@@ -34,6 +36,14 @@ void slope(const char* name, eGroup* world, float x0, float x1, float y0, float 
 // the deck, low enough for the camera behind the hero to look over.
 void wall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float deck,
           float height = 108);
+// The environment "global_env" of a small level under `scene`, lit by one
+// sun from the south-east, the scene's sky `sky` (red, green, blue).
+eEnvironment* sunlit(eScene* scene, const float (&sky)[3]);
+// A brick wall from (x0, y0) to (x1, y1) along one axis, from z0 up to z1,
+// its front (the side the sphere and swimming queries push away from)
+// facing `inward`.
+void facingWall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float z0, float z1,
+                const ePoint3& inward, Tint tint);
 // A transform marking where herolab may start the hero.
 void mark(const char* name, eGroup* world, const ePoint3& at);
 

@@ -43,22 +43,7 @@ constexpr uint32_t kNormal = 0, kKillWater = 0x30000009, kSwampSlow = 0x4000000c
 const eQuat kIdentity(0, 0, 0, 1);
 
 constexpr Tint kStone{200, 190, 170}, kWater{60, 110, 200}, kLimit{40, 80, 160};
-const char* const kBrick = "levels/demo/brick.tga";
 const char* const kGrass = "levels/demo/grass.tga";
-
-// A wall from (x0, y0) to (x1, y1) along one axis, from z0 up to z1, its
-// front (which the swimmer is pushed to) facing `inward`.
-void facingWall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float z0, float z1,
-                const ePoint3& inward)
-{
-    const bool alongY = x0 == x1;
-    const float width = alongY ? std::fabs(y1 - y0) : std::fabs(x1 - x0);
-    const eQuat turn = alongY ? eQuat(ePoint3(0, 0, 1), 16384, true) : kIdentity;
-    ePoint3 front;
-    turn.xform(front, ePoint3(0, -1, 0));
-    surface(name, world, meshbuild::wall(width, z1 - z0, int(width / 100) + 1, front * inward < 0),
-            eSRP(turn, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, z0), 1.0f), kNormal, kBrick, kStone);
-}
 
 } // namespace
 
@@ -83,14 +68,14 @@ void swimPool(eGroup* world)
     // The walls: the sides, the west wall under the deck's end, the far
     // wall either side of the channel, the channel's sides and its end.
     const float top = kDeck + 60;
-    facingWall("swimWallNorth", world, kPoolWest, kHalf, kFarWall, kHalf, kFloor, top, ePoint3(0, -1, 0));
-    facingWall("swimWallSouth", world, kPoolWest, -kHalf, kFarWall, -kHalf, kFloor, top, ePoint3(0, 1, 0));
-    facingWall("swimWallWest", world, kPoolWest, -kHalf, kPoolWest, kHalf, kFloor, kDeck, ePoint3(1, 0, 0));
-    facingWall("swimWallFarNorth", world, kFarWall, kChannelHalf, kFarWall, kHalf, kFloor, top, ePoint3(-1, 0, 0));
-    facingWall("swimWallFarSouth", world, kFarWall, -kHalf, kFarWall, -kChannelHalf, kFloor, top, ePoint3(-1, 0, 0));
-    facingWall("swimChannelNorth", world, kFarWall, kChannelHalf, kChannelEnd, kChannelHalf, kFloor, top, ePoint3(0, -1, 0));
-    facingWall("swimChannelSouth", world, kFarWall, -kChannelHalf, kChannelEnd, -kChannelHalf, kFloor, top, ePoint3(0, 1, 0));
-    facingWall("swimChannelEnd", world, kChannelEnd, -kChannelHalf, kChannelEnd, kChannelHalf, kFloor, top, ePoint3(-1, 0, 0));
+    facingWall("swimWallNorth", world, kPoolWest, kHalf, kFarWall, kHalf, kFloor, top, ePoint3(0, -1, 0), kStone);
+    facingWall("swimWallSouth", world, kPoolWest, -kHalf, kFarWall, -kHalf, kFloor, top, ePoint3(0, 1, 0), kStone);
+    facingWall("swimWallWest", world, kPoolWest, -kHalf, kPoolWest, kHalf, kFloor, kDeck, ePoint3(1, 0, 0), kStone);
+    facingWall("swimWallFarNorth", world, kFarWall, kChannelHalf, kFarWall, kHalf, kFloor, top, ePoint3(-1, 0, 0), kStone);
+    facingWall("swimWallFarSouth", world, kFarWall, -kHalf, kFarWall, -kChannelHalf, kFloor, top, ePoint3(-1, 0, 0), kStone);
+    facingWall("swimChannelNorth", world, kFarWall, kChannelHalf, kChannelEnd, kChannelHalf, kFloor, top, ePoint3(0, -1, 0), kStone);
+    facingWall("swimChannelSouth", world, kFarWall, -kChannelHalf, kChannelEnd, -kChannelHalf, kFloor, top, ePoint3(0, 1, 0), kStone);
+    facingWall("swimChannelEnd", world, kChannelEnd, -kChannelHalf, kChannelEnd, kChannelHalf, kFloor, top, ePoint3(-1, 0, 0), kStone);
 
     // The path from the middle of the pool through the channel, at mid depth.
     auto* spline = new eSpline3D;

@@ -6,6 +6,8 @@
 #include "sound/SoundDevice.h"
 #include "sound/sound.h"
 
+#include <cstdio>
+
 E_REGISTER_ABSTRACT(eSndEmiter, 0x12345567, eTransform, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
 E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
@@ -41,6 +43,10 @@ eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
     call.pan = pan;
     call.material = materialType;
     noteSoundCall(call);
+    // Heard nowhere yet: a run's log on the standard error shows what would
+    // have been, without mixing into the game's own output.
+    std::fprintf(stderr, "sound: play %s on %s (volume %g, pitch %g, pan %g)\n", *call.sample, *name, volume, pitch,
+                 pan);
     // Set as the play's own factors, not as calls of their own.
     sound->globalVolume = volume;
     sound->globalPitch = pitch;

@@ -1,6 +1,7 @@
 // Plays one of the disc's pad scripts with the program on the sample disc,
 // headless, and compares the frames of each stage with the reviewed pictures
-// (<prefix><frame>). The run must end well and print no warning.
+// (<prefix><frame>). The run must end well and print no warning; its log
+// (standard output and error) is handed back through `log` when asked.
 #pragma once
 
 #include "gx_util.h"
@@ -25,7 +26,8 @@ struct Stage {
     const char* stage;
 };
 
-inline void expectStages(const char* pad, const std::string& prefix, std::span<const Stage> stages)
+inline void expectStages(const char* pad, const std::string& prefix, std::span<const Stage> stages,
+                         std::string* runLog = nullptr)
 {
     namespace fs = std::filesystem;
     const int last = stages.back().frame;
@@ -40,6 +42,8 @@ inline void expectStages(const char* pad, const std::string& prefix, std::span<c
     std::ifstream in(dir / "log.txt");
     std::stringstream log;
     log << in.rdbuf();
+    if (runLog)
+        *runLog = log.str();
     ASSERT_EQ(status, 0) << log.str();
     EXPECT_EQ(log.str().find("WARNING"), std::string::npos) << log.str();
 

@@ -13,6 +13,8 @@
 #include "render/PhyTriMesh.h"
 #include "render/TriMesh.h"
 #include "scene/Ctrl.h"
+#include "scene/Pivot.h"
+#include "render/Material.h"
 #include "script/Actor.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ namespace {
 const char* const kSkeleton = "bone root - 0 0 0\n"
                               "bone hip root 0 0 50  # the pelvis\n"
                               "\n"
-                              "bone knee hip 0 0 -25\n";
+                              "bone knee hip 0 0 -25\n"
+                              "pivot fan hip 0 -5 0 y\n";
 const char* const kBody = "box hip 0 0 0 20 10 10 255 0 0\n"
                           "limb hip knee 6 4 0 255 0\n";
 
@@ -74,12 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"skeleton", "bone a - 0 0 0\nbone a a 0 0 1\n", "line 2: bone 'a' is named twice"},
         BadLine{"skeleton", "bone a - 0 0 0\nbone b - 0 0 1\n", "line 2: bone 'b' has no parent, but 'a' is the root"},
         BadLine{"skeleton", "bone a b 0 0 0\n", "line 1: the first bone is the root"},
+        BadLine{"skeleton", "bone a - 0 0 0\npivot p a 0 0 1\n", "line 2: 'pivot' takes 6 values"},
+        BadLine{"skeleton", "bone a - 0 0 0\npivot p a 0 0 1 w\n", "line 2: axis 'w' is not x, y or z"},
         BadLine{"body", "box hip 0 0 0 20 10 10 255 0\n", "body.txt line 1: 'box' takes 10 values"},
         BadLine{"body", "box hip 0 0 0 20 0 10 255 0 0\n", "body.txt line 1: '0' must be above 0"},
         BadLine{"body", "box hip 0 0 0 20 10 10 256 0 0\n", "line 1: colour value '256' is not a whole number"},
         BadLine{"body", "limb hip hip 6 4 0 0 0\n", "line 1: a limb from 'hip' to itself"},
         BadLine{"body", "sphere hip 1 2 3\n", "body.txt line 1: unknown line 'sphere'"},
         BadLine{"body", "# nothing\n", "body.txt line 0: no pieces"},
+        BadLine{"body", "sheet w hip 0 0 0 10 10 255 255 255\n", "body.txt line 1: 'sheet' takes 11 values"},
+        BadLine{"body", "sheet w knee 0 0 0 10 0 1 1 1 1\n", "line 1: '0' must be above 0"},
+        BadLine{"body", "sheet w toe 0 0 0 10 10 1 1 1 1\n", "line 1: no bone named 'toe'"},
         BadLine{"tracks", "move 0 0 0 0\n", "tracks.txt line 1: a key before the first track line"},
         BadLine{"tracks", "track a 10 10\n", "line 1: track 'a' needs frames 0 <= first < last"},
         BadLine{"tracks", "track a 0 30\ntrack b 20 40\n", "line 2: track 'b' overlaps track 'a'"},
@@ -90,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"tracks", "track a 0 30\nturn hip 0 w 10\n", "line 2: axis 'w' is not x, y or z"},
         BadLine{"tracks", "track a 0 30\nturn hip 0 x 10\nturn hip 5 y 10\n",
                 "line 3: bone 'hip' turns about one axis in a track"},
-        BadLine{"tracks", "track a 0 30\nturn elbow 0 x 10\n", "line 2: no bone named 'elbow'"}));
+        BadLine{"tracks", "track a 0 30\nturn elbow 0 x 10\n", "line 2: no bone named 'elbow'"},
+        BadLine{"tracks", "track a 0 30\nturn fan 0 y 10\n", "line 2: 'fan' is a pivot: it turns on a track of its own"}));
 
 // The skinning takes 40 bones; herobuild refuses the 41st where it is named.
 TEST(Herobuild, FortyBonesAndNoMore)
@@ -203,6 +212,53 @@ TEST_F(HerobuildSample, OneSkinAsTallAsTheHull)
     EXPECT_NEAR(low, 0.0f, 1e-4f);
     EXPECT_GT(high, 110.0f);
     EXPECT_LE(high, 115.0f);
+}
+
+// The disc's motorboat: the bone its manager turns, a propeller that is a
+// pivot turning on its own track whatever the boat plays, and the wake, a
+// blended sheet of its own outside the skin, which the boat fades.
+TEST(HerobuildBoat, SpinningPivotAndWakeSheet)
+{
+    DiscFolder disc{"herobuild_boat"};
+    ensureEngine();
+    const herobuild::Hero hero = herobuild::read(PIM2_TEST_DATA "/../../data/characters/boat");
+    {
+        eRef<Actor> built(herobuild::build(hero, "boat"));
+        ASSERT_TRUE(eArchive::save("boat.ea", built, eArchive::kCurrentVersion, false));
+    }
+    eObject* loaded = eArchive::load("boat.ea", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    ASSERT_TRUE(loaded && loaded->instanceOf(&Actor::_TypeInfo));
+    eRef<Actor> boat = static_cast<Actor*>(loaded);
+
+    ASSERT_NE(dynamic_cast<eTransform*>(boat->findNode(eString("yaw"))), nullptr);
+    auto* propeller = dynamic_cast<ePivot*>(boat->findNode(eString("propeller")));
+    ASSERT_NE(propeller, nullptr);
+    ASSERT_EQ(propeller->trackCount(), 1);
+    EXPECT_EQ(propeller->getAnimByName(eString("spin")), 0);
+    EXPECT_EQ(propeller->flags & (PIVOT_CTRL_APPLIED | PIVOT_CTRL_MOTION), unsigned(PIVOT_CTRL_APPLIED))
+        << "placed by its curve, not moved by it";
+    // A blade along +z turns about y: upright at frame 0, down by 15, out
+    // to either side in between, one whole turn a loop.
+    const auto tip = [&](float frame) {
+        ePoint3 p;
+        propeller->ctrl->getValue(frame).rotation.xform(p, ePoint3(0, 0, 1));
+        EXPECT_NEAR(p.y, 0.0f, 1e-4f) << frame;
+        return p;
+    };
+    EXPECT_NEAR(tip(0).z, 1.0f, 1e-4f);
+    EXPECT_NEAR(tip(15).z, -1.0f, 1e-4f);
+    EXPECT_NEAR(tip(30).z, 1.0f, 1e-4f);
+    const float quarter = tip(7.5f).x, threeQuarters = tip(22.5f).x;
+    EXPECT_GT(std::fabs(quarter), 0.9f);
+    EXPECT_GT(std::fabs(threeQuarters), 0.9f);
+    EXPECT_LT(quarter * threeQuarters, 0.0f) << "the same way round, not back";
+
+    auto* wake = dynamic_cast<eTriMesh*>(boat->findNode(eString("+killwasser")));
+    ASSERT_NE(wake, nullptr);
+    ASSERT_NE(static_cast<eMaterial*>(wake->material), nullptr);
+    EXPECT_EQ(wake->material->transparencyMode(), int(eMaterial::TM_BLEND));
+    EXPECT_EQ(wake->getGeoSet()->modifier, nullptr) << "not skinned";
+    EXPECT_EQ(wake->getGeoSet()->colors->data[0].a, 150);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "render/TriMesh.h"
 #include "scene/Animate.h"
 #include "scene/Ctrl.h"
+#include "scene/Pivot.h"
 #include "script/Actor.h"
 
 #include <cmath>
@@ -119,15 +120,23 @@ std::string readFile(const std::string& path)
 void readSkeleton(Hero& hero, const std::string& name, const std::string& text)
 {
     eachLine(name, text, [&](const Where& at, const std::vector<std::string>& w) {
-        if (w[0] != "bone")
-            fail(at, "unknown line '%s' (a skeleton has bone lines)", w[0].c_str());
-        expectWords(at, w, 6, "name, parent or '-', x, y, z");
+        if (w[0] == "bone")
+            expectWords(at, w, 6, "name, parent or '-', x, y, z");
+        else if (w[0] == "pivot")
+            expectWords(at, w, 7, "name, parent or '-', x, y, z, axis x, y or z");
+        else
+            fail(at, "unknown line '%s' (a skeleton has bone and pivot lines)", w[0].c_str());
         for (const Bone& b : hero.bones)
             if (b.name == w[1])
                 fail(at, "bone '%s' is named twice", w[1].c_str());
         Bone b;
         b.name = w[1];
         b.offset = point(at, w, 3);
+        if (w[0] == "pivot") {
+            if (w[6] != "x" && w[6] != "y" && w[6] != "z")
+                fail(at, "axis '%s' is not x, y or z", w[6].c_str());
+            b.spinAxis = w[6][0] - 'x';
+        }
         if (w[2] == "-") {
             if (!hero.bones.empty())
                 fail(at, "bone '%s' has no parent, but '%s' is the root already", w[1].c_str(),
@@ -150,6 +159,18 @@ void readSkeleton(Hero& hero, const std::string& name, const std::string& text)
 void readBody(Hero& hero, const std::string& name, const std::string& text)
 {
     eachLine(name, text, [&](const Where& at, const std::vector<std::string>& w) {
+        if (w[0] == "sheet") {
+            expectWords(at, w, 12, "name, bone, x, y, z, size x, y, red, green, blue, alpha");
+            Sheet sh;
+            sh.name = w[1];
+            sh.bone = boneIndex(hero, at, w[2]);
+            sh.at = point(at, w, 3);
+            sh.sx = positive(at, w[6]);
+            sh.sy = positive(at, w[7]);
+            sh.colour = eRGBAColor{channel(at, w[8]), channel(at, w[9]), channel(at, w[10]), channel(at, w[11])};
+            hero.sheets.push_back(sh);
+            return;
+        }
         Piece p;
         if (w[0] == "box") {
             expectWords(at, w, 11, "bone, x, y, z, size x, y, z, red, green, blue");
@@ -169,7 +190,7 @@ void readBody(Hero& hero, const std::string& name, const std::string& text)
             p.r0 = positive(at, w[3]);
             p.r1 = positive(at, w[4]);
         } else {
-            fail(at, "unknown line '%s' (a body has box and limb lines)", w[0].c_str());
+            fail(at, "unknown line '%s' (a body has box, limb and sheet lines)", w[0].c_str());
         }
         const size_t c = w.size() - 3;
         p.colour = eRGBAColor{channel(at, w[c]), channel(at, w[c + 1]), channel(at, w[c + 2]), 255};
@@ -214,7 +235,10 @@ void readTracks(Hero& hero, const std::string& name, const std::string& text)
             keys = &t.moves;
         } else {
             expectWords(at, w, 5, "bone, frame, axis x, y or z, degrees");
-            keys = &t.turns[size_t(boneIndex(hero, at, w[1]))];
+            const int bone = boneIndex(hero, at, w[1]);
+            if (hero.bones[size_t(bone)].spinAxis >= 0)
+                fail(at, "'%s' is a pivot: it turns on a track of its own", w[1].c_str());
+            keys = &t.turns[size_t(bone)];
             k.frame = number(at, w[2]);
             if (w[3] != "x" && w[3] != "y" && w[3] != "z")
                 fail(at, "axis '%s' is not x, y or z", w[3].c_str());
@@ -400,6 +424,46 @@ eCtrl<eSRP>* boneCurve(const Track& t, const Bone& bone, const std::vector<Key>&
     return new eSRPCombineCtrl(still, rot, nullptr);
 }
 
+// A pivot bone: its own track "spin" turns it once about its axis every 30
+// frames, whatever the actor plays, and its own animate plays it.
+ePivot* spinningPivot(const Bone& b, eGroup* parent)
+{
+    auto* pivot = new ePivot(eString(b.name.c_str()), parent);
+    pivot->flags = (pivot->flags & ~unsigned(PIVOT_DEFAULT_FLAGS)) | PIVOT_SRP_INHERIT | PIVOT_CTRL_APPLIED;
+    pivot->addTrack(new eTrack("spin", 0, 30, LOOP_REPEAT));
+    Track spin;
+    spin.from = 0;
+    spin.to = 30;
+    std::vector<Key> turns;
+    for (int k = 0; k <= 3; ++k)
+        turns.push_back(Key{10.0f * float(k), ePoint3(0, 0, 0), b.spinAxis, 120.0f * float(k)});
+    pivot->ctrl = boneCurve(spin, b, turns);
+    pivot->play(0, 0.0f, 0.0f);
+    return pivot;
+}
+
+// A sheet's mesh under a placement of its own on its bone: untextured,
+// drawn from both sides and blended by its colours' alpha.
+void addSheet(const Sheet& sh, eTransform* bone)
+{
+    auto* place = new eTransform((sh.name + "Place").c_str(), bone);
+    place->local = eSRP(kIdentity, sh.at, 1.0f);
+    SavableGeoSet* set = meshbuild::floor(sh.sx, sh.sy, 1);
+    set->numTexCoordArrays = 0;
+    set->texCoords[0] = nullptr;
+    for (int i = 0; i < set->vertexCount; ++i)
+        set->colors->data[i] = sh.colour;
+    auto* material = new eMaterial(static_cast<eTexture*>(nullptr));
+    material->name = sh.name.c_str();
+    material->flags = uint8_t(eMaterial::TWO_SIDED | (eMaterial::TM_BLEND << 1));
+    material->state = new eMaterialState;
+    eBox3 box;
+    set->getBound(box);
+    auto* mesh = new eTriMesh(sh.name.c_str(), place, material, box);
+    mesh->setGeoSet(set);
+    set->buildAB();
+}
+
 } // namespace
 
 Actor* build(const Hero& hero, const char* name)
@@ -416,13 +480,15 @@ Actor* build(const Hero& hero, const char* name)
     for (size_t i = 0; i < hero.bones.size(); ++i) {
         const Bone& b = hero.bones[i];
         eGroup* parent = b.parent < 0 ? static_cast<eGroup*>(actor) : nodes[size_t(b.parent)];
-        auto* node = new eTransform(b.name.c_str(), parent);
+        eTransform* node = b.spinAxis >= 0 ? spinningPivot(b, parent) : new eTransform(b.name.c_str(), parent);
         node->local = node->setWorld(eSRP(kIdentity, b.head, 1.0f));
         node->local = eSRP(kIdentity, b.offset, 1.0f);
-        auto* curves = new eSRPMultiCtrl;
-        for (const Track& t : hero.tracks)
-            curves->addTrack(boneCurve(t, b, t.turns[i]));
-        node->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+        if (b.spinAxis < 0) {
+            auto* curves = new eSRPMultiCtrl;
+            for (const Track& t : hero.tracks)
+                curves->addTrack(boneCurve(t, b, t.turns[i]));
+            node->ctrl = static_cast<eCtrl<eSRP>*>(curves);
+        }
         nodes.push_back(node);
     }
 
@@ -466,6 +532,8 @@ Actor* build(const Hero& hero, const char* name)
         skin->addBone(nodes[i], offset);
     }
     set->setModifier(skin);
+    for (const Sheet& sh : hero.sheets)
+        addSheet(sh, nodes[size_t(sh.bone)]);
 
     auto* material = new eMaterial(static_cast<eTexture*>(nullptr));
     material->name = "pim";

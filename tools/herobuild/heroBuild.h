@@ -1,11 +1,13 @@
 // The hero's body from text: a skeleton of named bones, a body of boxes and
-// tapered limbs skinned to one or two bones, and tracks of keys. read()
+// tapered limbs skinned to one or two bones, flat sheets of their own, and
+// tracks of keys. read()
 // parses the three files of a folder (skeleton.txt, body.txt, tracks.txt),
 // stopping the program on the first bad line with the file and line named;
 // build() makes the actor the hero script's "misc.mesh" names: its tracks,
 // the root motion of each track on the actor's own placement controller
 // (one entry per track), a transform per bone driven by a controller with
-// one entry per track, and one skinned mesh over the bones.
+// one entry per track (a spinning bone is a pivot playing its own turn),
+// one skinned mesh over the bones and a mesh of each sheet.
 #pragma once
 
 #include "core/Point.h"
@@ -23,6 +25,7 @@ struct Bone {
     int parent = -1;        // index of an earlier bone; -1 for the root
     ePoint3 offset;         // head relative to the parent's head, bind pose
     ePoint3 head;           // head in the actor's space, bind pose
+    int spinAxis = -1;      // a pivot turning about its x, y or z axis; -1 none
 };
 
 // A box centred on `at` (relative to its bone's head) with full sizes
@@ -33,6 +36,17 @@ struct Piece {
     int bone = -1, to = -1;
     ePoint3 at, size;
     float r0 = 0.0f, r1 = 0.0f;
+    eRGBAColor colour{255, 255, 255, 255};
+};
+
+// A flat rectangle in its bone's x-y plane, centred on `at` (relative to the
+// bone's head), sizes sx by sy: a mesh named `name` of its own, so that it
+// can be found and faded apart from the body.
+struct Sheet {
+    std::string name;
+    int bone = -1;
+    ePoint3 at;
+    float sx = 0.0f, sy = 0.0f;
     eRGBAColor colour{255, 255, 255, 255};
 };
 
@@ -53,6 +67,7 @@ struct Track {
 struct Hero {
     std::vector<Bone> bones;
     std::vector<Piece> pieces;
+    std::vector<Sheet> sheets;
     std::vector<Track> tracks;
 };
 
