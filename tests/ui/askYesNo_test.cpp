@@ -257,6 +257,12 @@ TEST_F(AskYesNoTest, AMissingTagOrOverlayStopsAtBegin)
     EXPECT_EXIT(make(), ExitedWithCode(1), "eOrtho2D.*barActor");
 }
 
+TEST(AskYesNoType, RegisteredUnderItsId)
+{
+    EXPECT_EQ(eAskYesNo_ClassID, 0x38339aa6u);
+    EXPECT_EQ(eAskYesNo::_TypeInfo.parent, &Gadget::_TypeInfo);
+}
+
 TEST(CreateRectangle, ColoursAreTruncatedBytes)
 {
     const struct {

@@ -261,9 +261,21 @@ TEST(TextWriterLines, GetTextLineCutsAtTheFirstHashAndKeeps49Letters)
     }
 }
 
+TEST(TextWriterTypes, RegisteredUnderTheirIdsAndParents)
+{
+    EXPECT_EQ(eTextWriter_ClassID, 0x3b238df2u);
+    EXPECT_EQ(eTextWriterEx_ClassID, 0x3f39ac2fu);
+    EXPECT_EQ(eTextWriterEx::_TypeInfo.parent, &eTextWriter::_TypeInfo);
+    EXPECT_EQ(eTextWriter::_TypeInfo.parent, &Gadget::_TypeInfo);
+}
+
 TEST_F(TextWriterTest, IconsComeAndGoByMessage)
 {
     eRef<eDrawContext> dc = drawing();
+    // A second writer with the same picture: the bitmap is loaded once.
+    eRef<eTextWriter> first(new eTextWriter);
+    first->icon1Name = kIcon;
+    first->begin(h.actor, nullptr);
     eRef<eTextWriter> w(new eTextWriter);
     w->icon2Name = kIcon;
     w->setTextByMsg = true;
@@ -271,6 +283,7 @@ TEST_F(TextWriterTest, IconsComeAndGoByMessage)
     EXPECT_EQ(w->iconMaterials[0], nullptr);
     ASSERT_NE(w->iconMaterials[1], nullptr);
     EXPECT_EQ(w->iconMaterials[1]->flags & 0x7, 0x1 | (eMaterial::TM_BLEND << 1));
+    EXPECT_EQ(w->iconMaterials[1]->textures[0]->bitmap, first->iconMaterials[0]->textures[0]->bitmap);
     const struct {
         const char* message;
         float value;
@@ -290,6 +303,7 @@ TEST_F(TextWriterTest, IconsComeAndGoByMessage)
     // Entering a state with the text by message only shows nothing.
     w->enter(nullptr);
     w->end(h.actor, nullptr);
+    first->end(h.actor, nullptr);
 }
 
 TEST_F(TextWriterTest, ThePlainWriterCannotLayOutText)
