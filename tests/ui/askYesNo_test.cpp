@@ -56,7 +56,12 @@ protected:
         ePadGadget::_firstQuadRelesae = true;
         soundCalls.clear();
     }
-    void TearDown() override { eInputManager::Pad[0] = PADStatus{}; }
+    void TearDown() override
+    {
+        eInputManager::Pad[0] = PADStatus{};
+        ask = nullptr;
+        eSoundDevice::removeSmpls();
+    }
 
     void make(bool cancel = true)
     {
