@@ -26,6 +26,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -196,4 +197,37 @@ void BM_TagCheck(benchmark::State& state)
 }
 BENCHMARK(BM_TagCheck)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The console's table, keeping each run's time for the closing line.
+class FrameTimes : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+
+    // No colour codes: the table is read from logs.
+    FrameTimes() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.time_unit == benchmark::kNanosecond)
+                nanoseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+};
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FrameTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    const auto ours = times.nanoseconds.find("BM_EngineSubtitleFrame");
+    const auto imgui = times.nanoseconds.find("BM_ImGuiSubtitleFrame");
+    if (ours != times.nanoseconds.end() && imgui != times.nanoseconds.end())
+        std::printf("four subtitle writers a frame: ours %.0f ns, Dear ImGui %.0f ns, ours / Dear ImGui %.3f\n",
+                    ours->second, imgui->second, ours->second / imgui->second);
+    return 0;
+}
