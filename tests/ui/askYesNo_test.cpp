@@ -7,7 +7,13 @@
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "game/hero/padgadget.h"
+#include "gx_util.h"
 #include "hudScene.h"
+#include "menuPad.h"
+#include "overlayFrame.h"
+#include "platform/demo_mw.h"
+#include "render/gcn/backend.h"
+#include "ui/fontArchive.h"
 #include "platform/pad_gcn.h"
 #include "render/Environment.h"
 #include "render/GeoSet.h"
@@ -45,9 +51,8 @@ protected:
 
     void SetUp() override
     {
-        addTag("are_you_sure", "Are you sure?");
-        addTag("menu_yes", "YES");
-        addTag("menu_no", "NOPE!");
+        // As the menu's tests give them, which share the table.
+        addCapitalTags({"are_you_sure", "menu_yes", "menu_no"});
         addTag("ask_other", "Something else?");
         eInputManager::_activePad = 0;
         eInputManager::Pad[0] = PADStatus{};
@@ -211,8 +216,9 @@ TEST_F(AskYesNoTest, TheStickMovesTheHighlightOncePerPush)
     EXPECT_EQ(ask->selection, 1);
 }
 
-// "YES" and "NOPE!" at scale 0.45 with letters 25 wide: the wider answer is
-// 56.25, its bar's size 0.6 of that (a plane's sizes are half its extent).
+// "MENU_YES" and "MENU_NO" at scale 0.45 with letters 25 wide: the wider
+// answer is 90, its bar's size 0.6 of that (a plane's sizes are half its
+// extent).
 TEST_F(AskYesNoTest, TheHighlightIsSixTenthsOfTheWiderAnswer)
 {
     make();
@@ -223,7 +229,7 @@ TEST_F(AskYesNoTest, TheHighlightIsSixTenthsOfTheWiderAnswer)
         lo = std::min(lo, set->positions[0]->data[i].x);
         hi = std::max(hi, set->positions[0]->data[i].x);
     }
-    EXPECT_FLOAT_EQ((hi - lo) / 2, 0.6f * 5 * 25.0f * 0.45f);
+    EXPECT_FLOAT_EQ((hi - lo) / 2, 0.6f * 8 * 25.0f * 0.45f);
 }
 
 TEST_F(AskYesNoTest, ASecondShowKeepsTheQuestionUntilItIsAnswered)
@@ -260,6 +266,28 @@ TEST_F(AskYesNoTest, AMissingTagOrOverlayStopsAtBegin)
     EXPECT_EXIT(missing->begin(h.actor, nullptr), ExitedWithCode(1), "tag <ask_missing> not found");
     h.scene->detachChild(h.overlay);
     EXPECT_EXIT(make(), ExitedWithCode(1), "eOrtho2D.*barActor");
+}
+
+// The built-in font: the panel grown, the highlight on the second answer.
+TEST_F(AskYesNoTest, AGrownQuestionOnScreen)
+{
+    if (__FontArchiveSize == 0)
+        GTEST_SKIP() << "the program holds no built-in font";
+    DEMOInitCW(nullptr);
+    drawInit();
+    eRef<eDrawContext> dc(new eDrawContext);
+    theFont = nullptr;
+    createTheFont();
+    make();
+    send("showQuestion");
+    frame({}, -100);
+    for (int i = 0; i < 16; ++i)
+        frame();
+    // Placements reach the world in the scene's update.
+    h.scene->update(1.0f, 0.0f);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> rgb = drawOverlayFrame(dc, h.overlay, width, height);
+    gxt::expectGolden("askyesno_grown", rgb, width, height, "ui");
 }
 
 TEST(AskYesNoType, RegisteredUnderItsId)

@@ -17,6 +17,10 @@ inline std::vector<uint8_t> drawOverlayFrame(eDrawContext* dc, eOrtho2D* overlay
 {
     eRef<eGroup> root(new eGroup);
     root->attachChild(overlay, -1);
+    // The frame is cleared only when the clear colour changes: another
+    // colour first, whatever ran before.
+    gleClear3f(0.0f, 0.0f, 0.0f);
+    gleFlip();
     gleClear3f(0.2f, 0.3f, 0.4f);
     for (unsigned pass : {NODE_PASS1, NODE_PASS2}) {
         dc->drawMask = NODE_VISIBLE | NODE_ENABLED | pass;

@@ -503,10 +503,6 @@ TEST_F(TextWriterTest, ASubtitleAndItsIconOnScreen)
     ASSERT_GT(w->glyphCount[0], 0);
     step(w->glyphCount[0] + 1 + 9);
     uint32_t width = 0, height = 0;
-    // The frame clears only when the clear colour changes: another colour
-    // first, whatever the tests before left.
-    gleClear3f(0.0f, 0.0f, 0.0f);
-    gleFlip();
     const std::vector<uint8_t> rgb = drawOverlayFrame(dc, h.overlay, width, height, [&] { w->postDraw(dc); });
     ASSERT_EQ(width, 640u);
     // The checkered icon is grey or white; the background is not.
