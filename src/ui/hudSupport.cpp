@@ -13,22 +13,24 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-eRef<eRefCounter> loadBitmapObject(const char* name)
+eRef<eRefCounter> hudBitmapLoader(const char* name)
 {
     eRef<eBitmap> bitmap = eBitmap::load(name);
     return eRef<eRefCounter>(static_cast<eBitmap*>(bitmap));
 }
 
-} // namespace
+eRefCounter* hudRefArg(eMsg* msg, const eTypeInfo* type)
+{
+    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
+        return nullptr;
+    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+    return p && p->instanceOf(type) ? p : nullptr;
+}
 
 bool hudFloatArg(eMsg* msg, float& value)
 {
-    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
-        return false;
-    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-    if (!p || !p->instanceOf(&eFloat::_TypeInfo))
+    eRefCounter* p = hudRefArg(msg, &eFloat::_TypeInfo);
+    if (!p)
         return false;
     value = static_cast<eFloat*>(p)->value;
     return true;
@@ -59,7 +61,7 @@ eGroup* hudOverlay(Gadget* gadget)
 
 eRef<eMaterial> hudMaterial(const char* bitmapName, bool emissive)
 {
-    eRef<eRefCounter> object = theFactory.get(eString(bitmapName), &loadBitmapObject);
+    eRef<eRefCounter> object = theFactory.get(eString(bitmapName), &hudBitmapLoader);
     eBitmap* bitmap = object && object->instanceOf(&eBitmap::_TypeInfo) ? static_cast<eBitmap*>(object.operator eRefCounter*()) : nullptr;
     if (!bitmap)
         errorf("%s: not a bitmap.", bitmapName);

@@ -13,6 +13,10 @@ class eEnumMsg;
 class eMsg;
 class eGroup;
 
+// The parameter of an eRefMsg when it is of that class (or derives from
+// it); null for anything else.
+eRefCounter* hudRefArg(eMsg* msg, const eTypeInfo* type);
+
 // The float of an eRefMsg whose parameter is an eFloat; false for any other
 // message, which the caller passes on.
 bool hudFloatArg(eMsg* msg, float& value);
@@ -24,6 +28,9 @@ int hudTruncate(float value);
 // The 2D overlay "OrthoNode" of the current scene; its absence is the
 // gadget's error, naming its actor.
 eGroup* hudOverlay(Gadget* gadget);
+
+// The factory's loader of source images: eBitmap::load as a cached object.
+eRef<eRefCounter> hudBitmapLoader(const char* name);
 
 // A blended, two-sided material on the bitmap of that name, shared through
 // the factory's cache, its texture clamped both ways. With emissive, a

@@ -8,7 +8,9 @@
 #include "core/discFolder.h"
 #include "core/messages.h"
 #include "gx/gx_record.h"
+#include "fieldShows.h"
 #include "gx_util.h"
+#include "overlayFrame.h"
 #include "hudBitmaps.h"
 #include "platform/demo_mw.h"
 #include "platform/gcn_starter.h"
@@ -33,37 +35,6 @@ using testing::ExitedWithCode;
 extern float _Projection[4][4];
 
 namespace {
-
-// Whether the field shows text: a new field of the same size, corner and
-// scale given that text holds the same letters in the same places.
-testing::AssertionResult shows(const eTextField* field, const unsigned short* text)
-{
-    if (!field)
-        return testing::AssertionFailure() << "no field";
-    eRef<eTextField> want(new eTextField(field->maxLetters));
-    want->x = field->x;
-    want->y = field->y;
-    want->scale = field->scale;
-    want->setText(text);
-    if (want->letterCount != field->letterCount)
-        return testing::AssertionFailure() << field->letterCount << " letters, not " << want->letterCount;
-    const int b = field->currentBuffer, w = want->currentBuffer;
-    for (int i = 0; i < 4 * want->letterCount; ++i) {
-        const ePoint4& p = field->positions[b][i];
-        const ePoint4& q = want->positions[w][i];
-        const ePoint2& s = field->texCoords[b][i];
-        const ePoint2& t = want->texCoords[w][i];
-        if (p.x != q.x || p.y != q.y || s.x != t.x || s.y != t.y)
-            return testing::AssertionFailure() << "vertex " << i << " differs";
-    }
-    return testing::AssertionSuccess();
-}
-
-testing::AssertionResult shows(const eTextField* field, const char* text)
-{
-    std::vector<unsigned short> wide(text, text + std::strlen(text) + 1);
-    return shows(field, wide.data());
-}
 
 // A power bar as the display sees it: a gadget that writes down what it is told.
 class RecordingBar : public Gadget {
@@ -558,28 +529,6 @@ TEST_F(Hud, UiSerializeCompilesTheSourceImagesIntoTheArchives)
     compiled->end(actor, nullptr);
 }
 
-namespace {
-
-// The display in a frame of its own: cleared, the overlay drawn in the two
-// passes the scene draws, presented.
-std::vector<uint8_t> drawHud(eDrawContext* dc, eOrtho2D* overlay, uint32_t& w, uint32_t& h)
-{
-    eRef<eGroup> root(new eGroup);
-    root->attachChild(overlay, -1);
-    gleClear3f(0.2f, 0.3f, 0.4f);
-    for (unsigned pass : {NODE_PASS1, NODE_PASS2}) {
-        dc->drawMask = NODE_VISIBLE | NODE_ENABLED | pass;
-        root->innerDraw(dc);
-    }
-    gleFlip();
-    root->detachChild(overlay);
-    std::vector<uint8_t> rgb;
-    VIHostCapture(rgb, w, h);
-    return rgb;
-}
-
-} // namespace
-
 TEST_F(Hud, FramesMatchTheReviewedPictures)
 {
     if (__FontArchiveSize == 0)
@@ -607,11 +556,11 @@ TEST_F(Hud, FramesMatchTheReviewedPictures)
     for (int i = 0; i < 3; ++i)
         hud->step(1.0f, false);
     uint32_t w = 0, h = 0;
-    std::vector<uint8_t> rgb = drawHud(dc, screen, w, h);
+    std::vector<uint8_t> rgb = drawOverlayFrame(dc, screen, w, h);
     gxt::expectGolden("hud_sliding_in", rgb, w, h, "ui");
     for (int i = 0; i < 10; ++i)
         hud->step(1.0f, false);
-    rgb = drawHud(dc, screen, w, h);
+    rgb = drawOverlayFrame(dc, screen, w, h);
     gxt::expectGolden("hud_counters", rgb, w, h, "ui");
     hud->end(shown, nullptr);
 }
