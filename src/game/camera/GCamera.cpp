@@ -7,10 +7,7 @@
 
 // ---- the search along closed paths
 
-namespace {
-
-// Into [0, 1): the parameter range is a circle.
-float wrapUnit(float x)
+float cyclicWrap(float x)
 {
     if (x < 0.0f)
         x += 1.0f;
@@ -18,8 +15,6 @@ float wrapUnit(float x)
         x -= 1.0f;
     return x;
 }
-
-} // namespace
 
 float planeDistFunc(float t, const void* p, eSpline3D* s)
 {
@@ -55,7 +50,7 @@ void cyclicSplinePlaneIntegrateGeneric(float& t, eBezierSplineNode* node, const 
     float prev = t, cur = t, vp = F;
     bool bracketed = false;
     for (int i = 0; i < 200; ++i) {
-        const float v = f(cur = wrapUnit(cur + step), ctx, s);
+        const float v = f(cur = cyclicWrap(cur + step), ctx, s);
         if (!(vp * v > 0.0f)) {
             bracketed = true;
             break;
@@ -74,7 +69,7 @@ void cyclicSplinePlaneIntegrateGeneric(float& t, eBezierSplineNode* node, const 
             mid = ((prev - 1.0f) + cur) / 2.0f;
         else
             mid = (prev + (cur - 1.0f)) / 2.0f;
-        mid = wrapUnit(mid);
+        mid = cyclicWrap(mid);
         if (mid == prev || mid == cur) {
             t = mid;
             return;

@@ -23,6 +23,9 @@ class eSpline3D;
 // leaves t as it was.
 void cyclicSplinePlaneIntegrateGeneric(float& t, eBezierSplineNode* node, const void* ctx,
                                        float (*f)(float, const void*, eSpline3D*), float tolerance);
+// x taken into [0, 1) by one turn: the parameter range of a closed path
+// is a circle.
+float cyclicWrap(float x);
 // The search for the plane through p across the path: where p lies along it.
 void cyclicSplinePlaneIntegrate(float& t, eBezierSplineNode* node, const ePoint3& p, float tolerance);
 // How far the point *p (an ePoint3) lies ahead of the spline's point at t,
@@ -47,6 +50,8 @@ public:
     ePoint3 getTargetPos() override;
 };
 
+extern unsigned eSplineHintFollowCameraCtrl_ClassID;
+
 // Drives the game camera's field of view, in degrees, by the eased value
 // "fov" while its state is active.
 class eCameraFOVCtrl : public Gadget {
@@ -67,16 +72,11 @@ public:
     void restart() override;
 };
 
+extern unsigned eCameraFOVCtrl_ClassID;
+
 class eCameraShaker : public Gadget {
     E_TYPE(eCameraShaker)
     E_HANDLER()
-public:
-    ~eCameraShaker() override;
 };
 
-extern unsigned eSplineHintFollowCameraCtrl_ClassID;
-extern unsigned eCameraFOVCtrl_ClassID;
 extern unsigned eCameraShaker_ClassID;
-
-// ---- the motorboat cameras (GCameraMotorboat.cpp, GCameraCourse.cpp)
-

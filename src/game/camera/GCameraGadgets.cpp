@@ -92,8 +92,6 @@ int eCameraFOVCtrl::handler(eObject* self, eMsg* msg)
 
 // ---- the shaker
 
-eCameraShaker::~eCameraShaker() = default;
-
 // "shake" goes on as it came, with any parameter it carries; the answer is
 // the observer's (-1 without one). The rest is the gadget's.
 int eCameraShaker::handler(eObject* self, eMsg* msg)
