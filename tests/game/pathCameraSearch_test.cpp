@@ -5,6 +5,7 @@
 // refused nesting, the frame's budget-bounded step (at W, no budget, held
 // at the end or run past it, too far and too near), the eye modes with the
 // side limits, the path direction, a path without knots and the quick save.
+#include "archiveBytes.h"
 #include "cameraRig.h"
 #include "core/messages.h"
 #include "game/camera/PathCameraCtrl.h"
@@ -306,11 +307,9 @@ TEST(PathCamSearch, QuickSaveCarriesTheParameterOnly)
         float word;
         std::memcpy(&word, out.buffer + out.fill - 4, 4);
         EXPECT_EQ(std::memcmp(&word, &c.saved, 4), 0);
-        const std::vector<unsigned char> bytes(out.buffer, out.buffer + out.fill);
+        const fixture::Bytes bytes(out.buffer, out.buffer + out.fill);
 
-        eArchiveMemoryBlock block;
-        block.data = bytes.data();
-        block.size = unsigned(bytes.size());
+        eArchiveMemoryBlock block = blockOf(bytes);
         eArchive in;
         in.load(block.name());
         in.loadBegin(eArchive::kOldestVersion, eArchive::kCurrentVersion, true);
