@@ -21,6 +21,9 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
+//
+// camdemo DISC path [FRAMES [OUT]]: the square's path camera show, one line
+// a frame (camdemoPath.cpp).
 #include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -56,15 +59,7 @@ void printCamera(int frame, eGameCamera* camera)
 // The innermost state the show's actor is in; empty before it has one.
 std::string showState(eApplication* app)
 {
-    eScene* scene = app->getScene();
-    eNode* node = scene ? scene->findNode(eString("cameraShow")) : nullptr;
-    if (!node || !node->instanceOf(&Actor::_TypeInfo))
-        return std::string();
-    const Actor* actor = static_cast<const Actor*>(node);
-    const int depth = actor->activePathLength;
-    if (depth <= 0 || depth > kMaxStateDepth || !actor->_activePath[depth - 1])
-        return std::string();
-    return *actor->_activePath[depth - 1]->getName();
+    return actorState(app, "cameraShow");
 }
 
 } // namespace
@@ -72,11 +67,12 @@ std::string showState(eApplication* app)
 int main(int argc, char** argv)
 {
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
-    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
-        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
+    const bool path = argc >= 3 && std::strcmp(argv[2], "path") == 0;
+    if (argc < 3 || argc > 5 || (!follow && !path && std::strcmp(argv[2], "spine") != 0)) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow|path [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : path ? kPathFrames : 520;
     if (lines <= 0) {
         std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
         return 1;
@@ -93,6 +89,8 @@ int main(int argc, char** argv)
     }
     if (follow)
         return followRun(argv[1], lines, outDir);
+    if (path)
+        return pathRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
     std::string state;
     int pictureLater = 0;
