@@ -217,6 +217,20 @@ TEST(PathCamCtrl, ACameraOfAnotherClassIsFatal)
     EXPECT_EXIT(loaded(bytes), ExitedWithCode(1), "ePathCamCtrl: the camera is a eGroup, not an eCamera");
 }
 
+// So is a path that is some other earlier object.
+TEST(PathCamCtrl, APathOfAnotherClassIsFatal)
+{
+    Level level;
+    std::vector<unsigned char> bytes = saved(level.root, eArchive::kCurrentVersion);
+    const unsigned char id[4] = {0x71, 0x56, 0x45, 0x12};
+    auto found = std::search(bytes.begin(), bytes.end(), id, id + 4);
+    ASSERT_NE(found, bytes.end());
+    const unsigned root = 2; // the object numbered 0
+    // After the camera, the dropped reference, the parameter and the eye mode.
+    std::memcpy(&*(found + 4 + 16), &root, 4);
+    EXPECT_EXIT(loaded(bytes), ExitedWithCode(1), "archive object of class eGroup where eBezierSplineNode is expected");
+}
+
 // A copy keeps every setting, names the copies of its camera and path, and
 // starts without a camera target at the path's start.
 TEST(PathCamCtrl, CloneStartsAfresh)
@@ -267,6 +281,9 @@ TEST(PathCamCtrl, EvalPlacesTheView)
         {"no path, looking at itself", false, false, &kCameraAt, 0.0f, kCameraAt, kUntouched},
         {"no path, a camera target", false, true, nullptr, 0.0f, kCameraAt, kView.normalize()},
         {"a path by time", true, false, nullptr, 0.75f, pathPoint(0.75f), kView.normalize() * 600.0f},
+        // The camera's own view is not defined with a look-at target.
+        {"a path by time, a look-at target", true, false, &kLookAt, 0.75f, pathPoint(0.75f),
+         (kLookAt - pathPoint(0.75f)).normalize()},
         {"a path and a camera target, no travel", true, true, nullptr, 0.75f, pathPoint(0.25f), kUntouched},
     };
     for (const auto& c : kCases) {
