@@ -67,12 +67,13 @@ std::string showState(eApplication* app)
 int main(int argc, char** argv)
 {
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
-    const bool path = argc >= 3 && std::strcmp(argv[2], "path") == 0;
-    if (argc < 3 || argc > 5 || (!follow && !path && std::strcmp(argv[2], "spine") != 0)) {
-        std::fprintf(stderr, "usage: camdemo DISC spine|follow|path [FRAMES [OUT]]\n");
+    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "path"))
+        return pathRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kPathFrames, argc == 5 ? argv[4] : "");
+    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : path ? kPathFrames : 520;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
     if (lines <= 0) {
         std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
         return 1;
@@ -89,8 +90,6 @@ int main(int argc, char** argv)
     }
     if (follow)
         return followRun(argv[1], lines, outDir);
-    if (path)
-        return pathRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
     std::string state;
     int pictureLater = 0;

@@ -46,12 +46,6 @@ inline void nextStart(eApplication* app)
     static_cast<eGameApplication*>(app)->eGameApplication::onKey(kKeyNextStart);
 }
 
-// Frames the follow run plays after the move, by default.
-inline constexpr int kFollowFrames = 940;
-
-// The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
-int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
-
 // The innermost state of the scene's actor named actorName; empty before it
 // has one or without such an actor.
 inline std::string actorState(eApplication* app, const char* actorName)
@@ -72,5 +66,11 @@ inline constexpr int kPathFrames = 940;
 
 // The square's path camera show (camdemo DISC path): see camdemoPath.cpp.
 int pathRun(const char* disc, int frames, const std::filesystem::path& outDir);
+
+// Frames the follow run plays after the move, by default.
+inline constexpr int kFollowFrames = 940;
+
+// The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
+int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
 
 } // namespace camdemo
