@@ -11,6 +11,7 @@
 //   at 4 units a scene step to the end, where it hands the view back to the
 //   follow camera (it has a placement controller and may detach).
 #include "mkscene_pathcam.h"
+#include "mkscene_cameras.h"
 
 #include "game/camera/PathCameraCtrl.h"
 #include "game/camera/camera.h"
@@ -18,9 +19,6 @@
 #include "scene/Ctrl.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
-#include "scene/Zone.h"
-#include "scene/actions.h"
-#include "script/Actor.h"
 
 namespace {
 
@@ -89,15 +87,5 @@ void pathCameras(eScene* scene)
     rotation->addKey(eKey<eQuat>(0.0f, q, q, q));
     rideCamera->ctrl = new eSRPCombineCtrl(position, rotation, nullptr);
 
-    auto* actor = new Actor("pathCameraShow");
-    scene->attachChild(actor, -1);
-    actor->setScriptName("scripts/pathCameras.def");
-    actor->resume();
-
-    auto* zone = new eBoxZone(eBox3(ePoint3(-60, -60, -60), ePoint3(60, 60, 160)));
-    zone->setName("pathCameraZone");
-    zone->getSensor()->setKind("Murok");
-    placed(new eTransform("pathCameraZonePlace", scene), kSpot)->attachChild(zone, -1);
-    eAction come(actor, "showPathCameras", nullptr, 0.0f, false);
-    zone->addEnterAction(come);
+    zoneStartedActor(scene, "pathCameraShow", "scripts/pathCameras.def", "pathCameraZone", kSpot, "showPathCameras");
 }
