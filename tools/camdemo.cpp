@@ -21,6 +21,9 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
+//
+// camdemo DISC path [FRAMES [OUT]]: the square's path camera show, one line
+// a frame (camdemoPath.cpp).
 #include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -56,15 +59,7 @@ void printCamera(int frame, eGameCamera* camera)
 // The innermost state the show's actor is in; empty before it has one.
 std::string showState(eApplication* app)
 {
-    eScene* scene = app->getScene();
-    eNode* node = scene ? scene->findNode(eString("cameraShow")) : nullptr;
-    if (!node || !node->instanceOf(&Actor::_TypeInfo))
-        return std::string();
-    const Actor* actor = static_cast<const Actor*>(node);
-    const int depth = actor->activePathLength;
-    if (depth <= 0 || depth > kMaxStateDepth || !actor->_activePath[depth - 1])
-        return std::string();
-    return *actor->_activePath[depth - 1]->getName();
+    return actorState(app, "cameraShow");
 }
 
 } // namespace
@@ -72,6 +67,8 @@ std::string showState(eApplication* app)
 int main(int argc, char** argv)
 {
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
+    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "path"))
+        return pathRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kPathFrames, argc == 5 ? argv[4] : "");
     if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
         std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
         return 1;

@@ -17,6 +17,8 @@
 #include "scene/actions.h"
 #include "script/Actor.h"
 
+#include <string>
+
 namespace {
 
 const eQuat kNoTurn(0, 0, 0, 1);
@@ -57,15 +59,22 @@ void cameraShow(eScene* scene)
     placed(target, lookAt);
     watch->lookAtTarget = target;
 
-    auto* actor = new Actor("cameraShow");
+    zoneStartedActor(scene, "cameraShow", "scripts/cameraShow.def", "cameraShowZone", kSpot, "showCameras");
+}
+
+Actor* zoneStartedActor(eScene* scene, const char* actorName, const char* script, const char* zoneName,
+                        const ePoint3& spot, const char* message)
+{
+    auto* actor = new Actor(actorName);
     scene->attachChild(actor, -1);
-    actor->setScriptName("scripts/cameraShow.def");
+    actor->setScriptName(script);
     actor->resume();
 
     auto* zone = new eBoxZone(eBox3(ePoint3(-60, -60, -60), ePoint3(60, 60, 160)));
-    zone->setName("cameraShowZone");
+    zone->setName(zoneName);
     zone->getSensor()->setKind("Murok");
-    placed(new eTransform("cameraShowZonePlace", scene), kSpot)->attachChild(zone, -1);
-    eAction come(actor, "showCameras", nullptr, 0.0f, false);
+    placed(new eTransform((std::string(zoneName) + "Place").c_str(), scene), spot)->attachChild(zone, -1);
+    eAction come(actor, message, nullptr, 0.0f, false);
     zone->addEnterAction(come);
+    return actor;
 }
