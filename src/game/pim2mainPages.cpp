@@ -23,9 +23,6 @@ eStringW eTextMenu::boot_no_room, eTextMenu::boot_no_card, eTextMenu::save_unfor
     eTextMenu::empty_slot, eTextMenu::wrong_device, eTextMenu::card_damaged, eTextMenu::format_failed,
     eTextMenu::ps2_boot_no_card, eTextMenu::ps2_boot_no_room;
 
-char eSaveMenuGroup::_SlotsNames[eSaveMenuGroup::SLOTS][34];
-int eSaveMenuGroup::_SlotsLengths[eSaveMenuGroup::SLOTS];
-
 void eTextMenu::localize()
 {
     static const struct {
@@ -100,12 +97,6 @@ void eMainMenu::setupQuestions(bool load)
 {
     eBootMenu::setupQuestions(load);
     recordCall("eMainMenu::setupQuestions(%d)", load ? 1 : 0);
-}
-
-void eSaveMenuGroup::setupQuestions(bool)
-{
-    eBootMenu::setupQuestions(!save);
-    recordCall("eSaveMenuGroup::setupQuestions(%s)", save ? "save" : "load");
 }
 
 bool eNoPadMenu::isActive()

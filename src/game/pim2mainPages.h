@@ -77,106 +77,6 @@ public:
     void setupQuestions(bool load) override;
 };
 
-// The load (save false) or save page: six slots of the save file on the card
-// in slot A. Entering checks the card and reads its slot table; choosing a
-// slot saves the game into it or loads the game from it, with the card's
-// message texts on screen meanwhile and after a failure.
-class eSaveMenuGroup : public eBootMenu {
-public:
-    enum PageState : int {
-        IDLE = 0,
-        CHOOSE = 3,
-        ASK = 4,
-        EXEC = 5,
-        EXEC_WAIT = 6,
-        EXEC_RUN = 8,
-        ASK_FORMAT = 9,
-        FORMAT_WAIT = 10,
-        FORMAT_RUN = 13,
-        INFO = 14,
-        INFO_START = 15,
-        INFO_FAILED = 16,
-        ASK_CARD_DAMAGED = 17,
-        ASK_SAVE_FAILED = 18,
-    };
-    // What saveGame answers beside the card's 0, 1 and 2: the card's slot
-    // table is damaged, and writing would put an empty table over the other
-    // saves.
-    enum : int { SAVE_REFUSED_DAMAGED = 3 };
-    static constexpr int SLOTS = 6;
-    // Scene units (1/30 s) the card check's text stays up, and an
-    // information text without wait.
-    static constexpr float CHECK_TIME = 90.0f;
-    static constexpr float INFO_TIME = 30.0f;
-    // Slot names (up to 33 characters, empty for an empty slot) and data
-    // lengths, shared by both pages.
-    static char _SlotsNames[SLOTS][34];
-    static int _SlotsLengths[SLOTS];
-    // A slot's name: slot, last level (99 for none), progress in percent,
-    // the three item totals and the play time in minutes.
-    static constexpr const char* kSlotNameFormat = "%d_%02d_%03d_%04d_%03d_%03d_%05d";
-
-    int state = IDLE;
-    eMenuItem* slotItems = nullptr; // the six slot items, in slot order
-    bool save = false;
-    int chosenSlot = 0;
-    float infoTimer = 0.0f;
-    eMenuListener* loadListener = nullptr; // the listener last passed to enterItem
-    eStringW infoText;
-    bool refresh = true;
-    bool askByQuestion = false;
-    bool saved = false;
-    bool checkPending = false;
-    bool formatAskedAtRefresh = false;
-    eMenuItemGroup overwriteQuestion, loadQuestion, writeDamagedQuestion, saveFailedQuestion;
-
-    explicit eSaveMenuGroup(bool saving = false) : save(saving) { roomCheck = saving; }
-
-    // The base questions for loading or saving as the page does; the flag is
-    // not used.
-    void setupQuestions(bool load) override;
-
-    // The page becomes the menu's current page: the card is checked anew.
-    void enter() override;
-    // One frame of the page, dt in scene units; 1 when the menu closes.
-    int update(float dt) override;
-    // Accept on the page: ENTER_HANDLED, ENTER_NEW_PAGE with *current set to
-    // the main page, 0, or what the cancel item does.
-    int enterItem(eMenuItemGroup** current, eMenuListener* listener) override;
-    // The page's text while it has one, else the slot list.
-    void draw(eDrawContext* dc, eFont* font, float pulse) override;
-    // No accept while the card is checked.
-    bool getAccept() override;
-    bool isMovementEnabled() override;
-    bool canLeaveMenu() override { return state == IDLE || state == CHOOSE; }
-    // The text the page shows instead of its list; empty when the list shows.
-    eStringW getMessage();
-    // Starts the card check: its text shows for CHECK_TIME, then the slots
-    // are read again.
-    void enterCheckMode();
-    // The text up with the state it leads to (a failure waits for accept,
-    // any other text goes after INFO_TIME, or stays with wait).
-    void showInfo(const eStringW& text, bool wait);
-
-    void dumpSlots() const;
-    // Reads the names and lengths of the six slots from the card's table.
-    void refreshSlots();
-    // The slot item's text and whether it can be chosen, from the slot's name.
-    void updateSlot(int slot, bool used);
-    // Reads the slot into the level list; false (with the failure shown)
-    // when the card or the record refuses, and then nothing changed.
-    bool loadGame(int slot);
-    // Writes the level list into the slot: the card's 0, 1, 2, or
-    // SAVE_REFUSED_DAMAGED.
-    int saveGame(int slot);
-    // The slot name of the level list's progress for that slot.
-    static void slotName(int slot, char* out, int size);
-    // The progress in percent the slot name carries.
-    static int computeProgress();
-    // The seven values of a slot name; false when it does not parse.
-    static bool parseSlotName(const char* name, int values[7]);
-};
-
 // Takes the menu over while the pad is unplugged.
 class eNoPadMenu : public eTextMenu {
 public:
@@ -326,3 +226,6 @@ public:
 
 // The picture offsets the screen-position page sets (kept in the save data).
 extern int ___xofs, ___yofs;
+
+// The save and load pages build on the boot page.
+#include "game/pim2mainSave.h"

@@ -7,8 +7,9 @@
 // choosing a slot loads or saves at once, a save on an unformatted card
 // formats it first, and a card problem or a failure shows its message text
 // until the player goes on.
-#include "game/pim2mainPages.h"
+#include "game/pim2mainSave.h"
 
+#include "core/CallLog.h"
 #include "core/Logf.h"
 #include "gadgets/vibration.h"
 #include "game/LevelList.h"
@@ -49,6 +50,16 @@ float clampVolume(float v)
 }
 
 } // namespace
+
+char eSaveMenuGroup::_SlotsNames[eSaveMenuGroup::SLOTS][34];
+int eSaveMenuGroup::_SlotsLengths[eSaveMenuGroup::SLOTS];
+
+void eSaveMenuGroup::setupQuestions(bool)
+{
+    eBootMenu::setupQuestions(!save);
+    recordCall("eSaveMenuGroup::setupQuestions(%s)", save ? "save" : "load");
+}
+
 
 void eSaveMenuGroup::enter()
 {
