@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/pim2mainPages.h"
+#include "ui/question.h"
 
 // The load (save false) or save page: six slots of the save file on the card
 // in slot A. Entering checks the card and reads its slot table; choosing a
@@ -26,10 +27,6 @@ public:
         ASK_CARD_DAMAGED = 17,
         ASK_SAVE_FAILED = 18,
     };
-    // What saveGame answers beside the card's 0, 1 and 2: the card's slot
-    // table is damaged, and writing would put an empty table over the other
-    // saves.
-    enum : int { SAVE_REFUSED_DAMAGED = 3 };
     static constexpr int SLOTS = 6;
     // Scene units (1/30 s) the card check's text stays up, and an
     // information text without wait.
@@ -59,47 +56,72 @@ public:
 
     explicit eSaveMenuGroup(bool saving = false) : save(saving) { roomCheck = saving; }
 
-    // The base questions for loading or saving as the page does; the flag is
-    // not used.
-    void setupQuestions(bool load) override;
-
-    // The page becomes the menu's current page: the card is checked anew.
-    void enter() override;
-    // One frame of the page, dt in scene units; 1 when the menu closes.
-    int update(float dt) override;
     // Accept on the page: ENTER_HANDLED, ENTER_NEW_PAGE with *current set to
     // the main page, 0, or what the cancel item does.
     int enterItem(eMenuItemGroup** current, eMenuListener* listener) override;
-    // The page's text while it has one, else the slot list.
+    void setDefaultItem() override;
+    // One frame of the page, dt in scene units; 1 when the menu closes.
+    int update(float dt) override;
+    // The page becomes the menu's current page: the card is checked anew.
+    void enter() override;
+    void leave() override {}
+    void backToChosen() override;
+    // The page's text while it has one, else the slot list with the chosen
+    // slot's details under it.
     void draw(eDrawContext* dc, eFont* font, float pulse) override;
-    // No accept while the card is checked.
-    bool getAccept() override;
-    bool isMovementEnabled() override;
     bool canLeaveMenu() override { return state == IDLE || state == CHOOSE; }
+    // No accept while the card is checked or the format question is up.
+    bool getAccept() override;
+    bool exitEnabled() override { return true; }
+    bool isMovementEnabled() override;
+    bool askNextForMovementEnabled() override { return false; }
+    void processAnswer(eQuestionAnswer answer) override;
+    eMenuItemGroup* getQuestion() override;
+    eStringW getNoCardMessage();
+    // The card questions for loading or saving as the page does, then the
+    // page's own; the flag is not used.
+    void setupQuestions(bool load) override;
+    eStringW getNoRoomMessage();
+    // Starts the card check: its text shows for CHECK_TIME, then the slots
+    // are read again. A failure text stays up: the check waits for accept.
+    void enterCheckMode();
+
+    virtual void dumpSlots() const;
+    // Reads the names and lengths of the six slots from the card's table.
+    virtual void refreshSlots();
+    // The slot item's text and whether it can be chosen, from the slot's name.
+    virtual void updateSlot(int slot, bool used);
+    // Reads the slot into the level list and applies the options it keeps;
+    // false (with the failure shown) when the card or the record refuses,
+    // and then nothing changed.
+    virtual bool loadGame(int slot);
+    // Writes the level list into the slot over its old save: the card's 0
+    // (done), 1 (an input/output error) or 2 (any other failure); a failed
+    // write leaves the old save on the card.
+    virtual int saveGame(int slot);
+
     // The text the page shows instead of its list; empty when the list shows.
     eStringW getMessage();
-    // Starts the card check: its text shows for CHECK_TIME, then the slots
-    // are read again.
-    void enterCheckMode();
     // The text up with the state it leads to (a failure waits for accept,
     // any other text goes after INFO_TIME, or stays with wait).
     void showInfo(const eStringW& text, bool wait);
-
-    void dumpSlots() const;
-    // Reads the names and lengths of the six slots from the card's table.
-    void refreshSlots();
-    // The slot item's text and whether it can be chosen, from the slot's name.
-    void updateSlot(int slot, bool used);
-    // Reads the slot into the level list; false (with the failure shown)
-    // when the card or the record refuses, and then nothing changed.
-    bool loadGame(int slot);
-    // Writes the level list into the slot: the card's 0, 1, 2, or
-    // SAVE_REFUSED_DAMAGED.
-    int saveGame(int slot);
     // The slot name of the level list's progress for that slot.
     static void slotName(int slot, char* out, int size);
     // The progress in percent the slot name carries.
     static int computeProgress();
     // The seven values of a slot name; false when it does not parse.
     static bool parseSlotName(const char* name, int values[7]);
+    // The fields of a slot name read in order into values, up to the first
+    // that does not read; how many were read.
+    static int readSlotFields(const char* name, int values[7]);
+    // The options a loaded save keeps (persistent values 20 to 25), each
+    // within its range: vibration on or off, volumes 0 to 1 (a value that
+    // is not a number keeps the current one), the picture offsets within
+    // what the screen-position page can set.
+    static void applySavedOptions();
+
+private:
+    // Under the list: the head-up display's medal, crystal, star and clock
+    // icons with the selected slot's three totals and play time.
+    void drawDetails(eDrawContext* dc, eFont* font, const int values[7]);
 };
