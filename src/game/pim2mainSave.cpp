@@ -26,18 +26,6 @@ bool sameText(const eStringW& a, const eStringW& b)
     return a.length() == b.length() && std::memcmp(*a, *b, sizeof(unsigned short) * size_t(a.length())) == 0;
 }
 
-// TEMPORARY until the boot page's drawText is merged.
-void drawText(eDrawContext*, eFont* font, const unsigned short* chars)
-{
-    eStringW text;
-    text += chars;
-    if (!font || !text.length())
-        return;
-    float size = 0.6f, x = 0.0f, y = 0.0f;
-    getCenterAndScale(font, text, size, x, y, 550.0f);
-    font->drawString(text, int(x), int(y), size, 1, 0.9f, 0.9f, 0.9f, 0.0f, 1.0f);
-}
-
 void endAskModeLine()
 {
     std::printf("calling depreacateed eSaveMenuGroup::endAskMode\n");
@@ -113,11 +101,7 @@ void eSaveMenuGroup::enterCheckMode()
 
 int eSaveMenuGroup::update(float dt)
 {
-    if (checkMode) {
-        checkTimer += dt;
-        if (checkTimer > CHECK_TIME)
-            checkMode = false;
-    }
+    runCheckTime(dt);
     eMenuItemGroup::update(dt);
     const int before = _state;
     const bool ok = retrieveState(false);

@@ -28,9 +28,7 @@ public:
         ASK_SAVE_FAILED = 18,
     };
     static constexpr int SLOTS = 6;
-    // Scene units (1/30 s) the card check's text stays up, and an
-    // information text without wait.
-    static constexpr float CHECK_TIME = 90.0f;
+    // Scene units (1/30 s) an information text without wait stays up.
     static constexpr float INFO_TIME = 30.0f;
     // Slot names (up to 33 characters, empty for an empty slot) and data
     // lengths, shared by both pages.
@@ -77,14 +75,14 @@ public:
     bool askNextForMovementEnabled() override { return false; }
     void processAnswer(eQuestionAnswer answer) override;
     eMenuItemGroup* getQuestion() override;
-    eStringW getNoCardMessage();
+    eStringW getNoCardMessage() override;
     // The card questions for loading or saving as the page does, then the
     // page's own; the flag is not used.
     void setupQuestions(bool load) override;
-    eStringW getNoRoomMessage();
+    eStringW getNoRoomMessage() override;
     // Starts the card check: its text shows for CHECK_TIME, then the slots
     // are read again. A failure text stays up: the check waits for accept.
-    void enterCheckMode();
+    void enterCheckMode() override;
 
     virtual void dumpSlots() const;
     // Reads the names and lengths of the six slots from the card's table.

@@ -587,10 +587,10 @@ TEST_F(SaveMenu, AnUnformattedCardIsFormattedBeforeTheSave)
             break;
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"formatting", "formatting", "formatting", "formatting", ""}));
-    EXPECT_TRUE(theMC.isFormated());
     for (int n = 0; n < 200 && (savePage.group.checkMode || savePage.group.refresh); ++n)
         frame(savePage);
     GetCapturedStdout();
+    EXPECT_TRUE(theMC.isFormated());
     ASSERT_EQ(savePage.group.state, eSaveMenuGroup::CHOOSE);
     EXPECT_EQ(narrow(savePage.slots[4].text), "empty_slot");
     choose(savePage, 4, listener);
