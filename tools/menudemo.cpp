@@ -49,6 +49,7 @@
 #include "host/host.h"
 #include "card/card.h"
 #include "pad/pad.h"
+#include "platform/pad_gcn.h"
 #include "ui/menu.h"
 #include "ui/question.h"
 
@@ -325,11 +326,15 @@ void act(MenuDemoGamelet& demo, Action action)
             demo._menu->setItemGroup(1, &demo._mainMenu, false, false);
         }
         break;
+    // The input manager does not report a pad pulled out: the flag the
+    // no-pad page reads is set as it would.
     case UNPLUG:
         PADHostReset();
+        eInputManager::_IsUnplugged = true;
         break;
     case PLUG:
         press(nullptr);
+        eInputManager::_IsUnplugged = false;
         break;
     }
 }
