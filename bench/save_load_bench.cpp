@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -52,7 +53,8 @@ struct Fixture {
         std::fflush(stdout);
         savedStdout = dup(1);
         const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
+        if (!std::getenv("SAVE_LOAD_BENCH_LOUD"))
+            dup2(null, 1);
         close(null);
         dir = fs::temp_directory_path() / ("pim2_save_load_bench_" + std::to_string(getpid()));
         fs::remove_all(dir);
@@ -60,6 +62,9 @@ struct Fixture {
         CARDHostSetFile((dir / "slotA.card").string());
         theMC = eMemoryCard();
         theMC.init();
+        // The page's texts name their tags (an empty one reads as a failure).
+        eTextMenu::save_success = eStringW("save_succes");
+        eTextMenu::load_failed = eStringW("gcn_load_failed");
         theGame.levels.create(0, 0);
         for (int i = 0; i < 7; ++i) {
             eRef<eLevelDesc> level(new eLevelDesc(("lvl" + std::to_string(i + 1)).c_str()));
@@ -109,8 +114,11 @@ int chooseAndRun(Page& page, int s, NoListener& listener)
         if (!r)
             r = page.group.update(1.0f);
     }
-    if (!r)
+    if (!r) {
+        std::fprintf(stderr, "save_load_bench: the page did not close (state %d, card state %d)\n", page.group.state,
+                     page.group._state);
         std::abort();
+    }
     return frames;
 }
 
