@@ -95,12 +95,16 @@ std::string cardHalfLines(const std::string& out)
         return "";
     std::istringstream in(out.substr(from));
     std::string line, lines;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
+        // The last line names the folder, which differs from run to run.
+        if (line.find(" frames played; ") != std::string::npos)
+            continue;
         for (const char* k : kept)
             if (line.rfind(k, 0) == 0) {
                 lines += line + "\n";
                 break;
             }
+    }
     return lines;
 }
 
