@@ -758,3 +758,82 @@ TEST_F(SaveMenu, OptionsOutsideTheirRangeAreNotApplied)
     theMusicManager.setMasterSFXVolume(1.0f);
     ___xofs = ___yofs = 0;
 }
+
+TEST_F(SaveMenu, QuestionsAndFailureTextsLeadBackToTheSlots)
+{
+    play(42);
+    Listener listener;
+    Page savePage(true);
+    saveTo(savePage, 1, listener);
+    Page loadPage(false);
+    open(loadPage);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    eMenuItemGroup* current = &loadPage.group;
+    auto accept = [&](Page& page) {
+        CaptureStdout();
+        const int r = page.group.enterItem(&current, &listener);
+        GetCapturedStdout();
+        return r;
+    };
+
+    // No to the load question: back to the slots, the cursor on the slot.
+    loadPage.group.selection = 2;
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_HANDLED);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::ASK);
+    EXPECT_FALSE(loadPage.group.canLeaveMenu());
+    loadPage.group.selection = 5;
+    CaptureStdout();
+    loadPage.group.processAnswer(ANSWER_NO);
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    EXPECT_EQ(loadPage.group.selection, 2);
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+
+    // The card pulled while the question is up: the question goes, the
+    // check starts; accept then takes the player back to the main page.
+    loadPage.group.selection = 2;
+    accept(loadPage);
+    ASSERT_EQ(loadPage.group.getQuestion(), &loadPage.group.loadQuestion);
+    CARDHostReset();
+    CaptureStdout();
+    frame(loadPage);
+    frame(loadPage);
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::IDLE);
+    EXPECT_TRUE(loadPage.group.checkMode);
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_NEW_PAGE);
+    EXPECT_EQ(current, &loadPage.mainPage);
+
+    // A failed load's text waits for accept; a check asked for meanwhile
+    // runs after it.
+    CARDHostSetFile(path.string());
+    open(loadPage);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    eSaveMenuGroup::_SlotsLengths[1] = 0;
+    loadPage.group.selection = 2;
+    accept(loadPage);
+    CaptureStdout();
+    loadPage.group.processAnswer(ANSWER_YES);
+    run(loadPage);
+    GetCapturedStdout();
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::INFO_FAILED);
+    EXPECT_EQ(narrow(loadPage.group.getMessage()), "load_failed");
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    CaptureStdout();
+    loadPage.group.enterCheckMode();
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::INFO_FAILED);
+    EXPECT_TRUE(loadPage.group.checkPending);
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_HANDLED);
+    EXPECT_TRUE(loadPage.group.checkMode);
+    EXPECT_FALSE(loadPage.group.checkPending);
+    open(loadPage);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+
+    // The cancel item leaves as a plain list does.
+    loadPage.group.selection = loadPage.group.items.count - 1;
+    accept(loadPage);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::IDLE);
+    EXPECT_EQ(current, &loadPage.mainPage);
+}
