@@ -109,3 +109,26 @@ TEST_F(MenuFrames, TheCardCheckAndScreenPositionPagesMatchTheReviewedPictures)
     // The calibration text inside its frame, over the menu's background.
     expectPage("menu_screen_position", app->_screenPosMenu, -1, true);
 }
+
+namespace {
+
+// A page showing one message text.
+class MessagePage : public eBaseTextMenu {
+public:
+    eStringW text;
+    void draw(eDrawContext* dc, eFont* font, float) override { drawText(dc, font, *text); }
+};
+
+} // namespace
+
+TEST_F(MenuFrames, AMessageOfMoreThanTwentyLinesShowsItsFirstTwenty)
+{
+    // "|" ends a line: 25 lines, of which "Line 1" to "Line 20" show, from
+    // y 24 down, 20 apart.
+    std::string text;
+    for (int i = 1; i <= 25; i++)
+        text += (i > 1 ? "|Line " : "Line ") + std::to_string(i);
+    MessagePage page;
+    page.text = eStringW(text.c_str());
+    expectPage("menu_text_twenty_lines", page);
+}

@@ -2,6 +2,8 @@
 // page's offset steps, limits and picture offsets under the pad.
 #include "ui/keyCfgMenu.h"
 
+#include "core/theLang.h"
+#include "emptiedScope.h"
 #include "gadgets/vibration.h"
 #include "platform/pad_gcn.h"
 #include "sound/SoundDevice.h"
@@ -164,4 +166,15 @@ TEST(ScreenPosition, CancelPutsTheOffsetOfEnteringBack)
     EXPECT_EQ(___xofs, 0);
     EXPECT_NE(out.find("backupValue: "), std::string::npos);
     releasePad();
+}
+
+TEST(ScreenPosition, WithoutItsTextTheLanguageTableStopsTheGame)
+{
+    EXPECT_EXIT(
+        {
+            EmptiedScope texts(theLang.table.pairs);
+            eSCMenu page;
+            page.draw(nullptr, nullptr, 0.0f);
+        },
+        testing::ExitedWithCode(1), "tag <ps2_calibrate_screen> not found");
 }
