@@ -56,6 +56,9 @@ int eBootMenu::preupdate(float)
         return 1;
     case ANSWER_DELETE:
         answer = ANSWER_MASK;
+        // The polls remount the card now and then; a delete while it is
+        // mounting would fail unseen, so the running check is finished first.
+        theMC.testDeviceStatus(true);
         theMC.deleteMasterFile();
         enterCheckMode();
         return 0;
@@ -223,9 +226,9 @@ int eMainMenu::update(float dt)
             // The formatting text is on screen before the format blocks.
             formatStep++;
         } else if (formatStep == 5) {
-            if (!theMC.isFormated())
-                theMC.format();
-            if (theMC.isFormated())
+            // The card reads as formatted only after its next full check: a
+            // format that succeeded counts now. A failed one asks again.
+            if (theMC.isFormated() || theMC.format())
                 goOn = true;
             formatStep = 0;
         }

@@ -2,7 +2,10 @@
 
 #include "core/CallLog.h"
 #include "core/theLang.h"
+#include "game/mcGCN.h"
 #include "ui/fonts.h"
+
+#include <cstdio>
 
 eStringW eTextMenu::boot_no_room, eTextMenu::boot_no_card, eTextMenu::save_unformated, eTextMenu::save_no_room,
     eTextMenu::save_no_card, eTextMenu::saving, eTextMenu::ps2_overwrite_do_not_remove,
@@ -41,6 +44,9 @@ void eTextMenu::localize()
     };
     for (const auto& row : table)
         *row.text = theLang.convert(row.tag);
+    // What the card must hold for the save file.
+    std::printf("MC_SAVE_SIZE  : %i\n", eMemoryCard::fileSize);
+    std::printf("MC_FREE_SPACE : %i\n", eBootMenu::SAVE_FILE_ROOM);
 }
 
 void eBaseTextMenu::drawText(eDrawContext*, eFont* font, const unsigned short* text)
