@@ -42,6 +42,9 @@
 //   Level 1 loaded: Start, down to "load game", A: after the check the slots
 //   ("load_slots"); A on slot 0 asks ("load_question"); yes loads it and the
 //   shell loads the level it was saved in.
+//   Level 1 loaded again: Start, A on "new game": the card is checked
+//   ("new_game_check"), the page tells the shell the card is ready, then
+//   starts the new game.
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "demoRun.h"
@@ -255,8 +258,13 @@ const Step kCardSteps[] = {
     {3450, PRESS, "A", {}},
     {3465, PICTURE, "load_question", {}},
     {3470, PRESS, "A", {}},
+    // A new game from level 1's menu: the card check, then the game starts.
+    {3520, ACTION, nullptr, LOAD_LEVEL_1},
+    {3560, PRESS, "START", {}},
+    {3590, PRESS, "A", {}},
+    {3600, PICTURE, "new_game_check", {}},
 };
-constexpr int kCardFrames = 3600;
+constexpr int kCardFrames = 3800;
 
 // Loads a pad script pressing button on the next frame shown and releasing
 // it four frames later; with none, one that presses nothing.

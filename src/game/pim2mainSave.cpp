@@ -300,6 +300,10 @@ void eSaveMenuGroup::processAnswer(eQuestionAnswer a)
 {
     answer = a;
     if (state == ASK && askByQuestion) {
+        // Acted on here: a yes or no left stored would later pass for the
+        // answer to the format question.
+        if (a & (ANSWER_YES | ANSWER_NO))
+            answer = ANSWER_MASK;
         if (a & ANSWER_YES) {
             std::printf("%s\nsetAnswer( MC_ASK_YES );\ngoing EXEC path\n", save ? "saveMenu." : "loadMenu.");
             state = EXEC;

@@ -788,6 +788,8 @@ TEST_F(SaveMenu, QuestionsAndFailureTextsLeadBackToTheSlots)
     EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
     EXPECT_EQ(loadPage.group.selection, 2);
     EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    // Acted on: it cannot pass for a later question's answer.
+    EXPECT_TRUE(isNoAnswer(loadPage.group.answer));
 
     // The card pulled while the question is up: the question goes, the
     // check starts; accept then takes the player back to the main page.
