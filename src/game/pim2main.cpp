@@ -195,6 +195,7 @@ bool ePim2Gamelet::init()
 
     setupMenu();
     _noPadMenu.bootPage = &_mainMenu;
+    _mainMenu.listener = this;
 
     std::printf("%s", kSeparatorLine);
     return true;

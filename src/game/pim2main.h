@@ -16,6 +16,7 @@
 #include "core/fileio.h"
 #include "game/GameApplication.h"
 #include "game/pim2mainPages.h"
+#include "ui/keyCfgMenu.h"
 #include "ui/menu.h"
 
 class Actor;

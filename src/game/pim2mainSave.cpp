@@ -1,54 +1,68 @@
 // The save and load pages: the card check on entering, the slot list read
-// from the card's slot table, and the load or save of the chosen slot through
-// the memory card, the save record and the level list, with the card's
-// message texts on screen meanwhile and after a failure.
-//
-// The confirmation and card questions of the full front end are not here:
-// choosing a slot loads or saves at once, a save on an unformatted card
-// formats it first, and a card problem or a failure shows its message text
-// until the player goes on.
-#include "game/pim2mainPages.h"
+// from the card's slot table, the confirmation and card questions, the load
+// or save of the chosen slot with the card's message texts on screen
+// meanwhile and after a failure, and the chosen slot's details under the
+// list.
+#include "game/pim2mainSave.h"
 
-#include "core/Logf.h"
-#include "gadgets/vibration.h"
+#include "core/CallLog.h"
+#include "core/theLang.h"
+#include "effects/FSOp.h"
 #include "game/LevelList.h"
 #include "game/mcGCN.h"
-#include "sound/SoundDevice.h"
-#include "sound/musicManagerGCN.h"
+#include "render/DrawContext.h"
+#include "ui/UI.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The persistent values of the level list that keep the options in a save.
-enum : int {
-    PF_VIBRATION = 20,
-    PF_MONO = 21,
-    PF_SFX_VOLUME = 22,
-    PF_MUSIC_VOLUME = 23,
-    PF_X_OFFSET = 24,
-    PF_Y_OFFSET = 25,
-    PF_OPTIONS = 6,
-};
-// Persistent value 9 is 1 once the last boss is beaten.
-constexpr int PF_BOSS = 9;
-
 bool sameText(const eStringW& a, const eStringW& b)
 {
     return a.length() == b.length() && std::memcmp(*a, *b, sizeof(unsigned short) * size_t(a.length())) == 0;
 }
 
-float clampVolume(float v)
+void endAskModeLine()
 {
-    return std::clamp(v, 0.0f, 1.0f);
+    std::printf("calling depreacateed eSaveMenuGroup::endAskMode\n");
 }
 
 } // namespace
+
+void eSaveMenuGroup::setupQuestions(bool)
+{
+    eBootMenu::setupQuestions(!save);
+    recordCall("eSaveMenuGroup::setupQuestions(%s)", save ? "save" : "load");
+    const eQuestionAnswer skip = save ? ANSWER_SKIP_SAVING : ANSWER_SKIP_LOADING;
+    const eQuestionAnswer yes = ANSWER_YES | ANSWER_NO_BUTTON, no = ANSWER_NO | ANSWER_NO_BUTTON;
+    configureQuestion(overwriteQuestion, this, theLang.convert("are_you_sure_to_overwrite"), ANSWER_NO, yes, no,
+                      ANSWER_NONE);
+    configureQuestion(loadQuestion, this, theLang.convert("are_you_sure_to_load"), ANSWER_NO, yes, no, ANSWER_NONE);
+    configureQuestion(writeDamagedQuestion, this, card_damaged, skip, ANSWER_RETRY_3 | ANSWER_NO_BUTTON,
+                      skip | ANSWER_NO_BUTTON, ANSWER_NONE);
+    configureQuestion(saveFailedQuestion, this, save_failed, skip, ANSWER_RETRY_3 | ANSWER_NO_BUTTON,
+                      skip | ANSWER_NO_BUTTON, ANSWER_NONE);
+}
+
+eStringW eSaveMenuGroup::getNoCardMessage()
+{
+    return save ? boot_no_card : load_no_card;
+}
+
+eStringW eSaveMenuGroup::getNoRoomMessage()
+{
+    return save_no_room;
+}
+
+void eSaveMenuGroup::setDefaultItem()
+{
+    std::printf("eSaveMenuGroup::setDefaultItem\n");
+    eMenuItemGroup::setDefaultItem();
+}
 
 void eSaveMenuGroup::enter()
 {
@@ -62,6 +76,13 @@ void eSaveMenuGroup::enter()
     refresh = true;
     saved = false;
     checkPending = false;
+}
+
+void eSaveMenuGroup::backToChosen()
+{
+    if (state == ASK)
+        endAskModeLine();
+    state = IDLE;
 }
 
 void eSaveMenuGroup::enterCheckMode()
@@ -80,15 +101,14 @@ void eSaveMenuGroup::enterCheckMode()
 
 int eSaveMenuGroup::update(float dt)
 {
-    if (checkMode) {
-        checkTimer += dt;
-        if (checkTimer > CHECK_TIME)
-            checkMode = false;
-    }
+    runCheckTime(dt);
+    eMenuItemGroup::update(dt);
     const int before = _state;
     const bool ok = retrieveState(false);
     if (!checkMode && _state != before) {
         std::printf("enterCheckMode\n");
+        if (state == ASK)
+            endAskModeLine();
         enterCheckMode();
     }
     if (state == INFO_FAILED)
@@ -101,14 +121,15 @@ int eSaveMenuGroup::update(float dt)
     if (checkMode)
         return 0;
     if (!ok) {
-        // The card's message shows until the card changes, which starts a
-        // new check.
+        if (state == ASK) {
+            endAskModeLine();
+            enterCheckMode();
+        }
         state = IDLE;
         refresh = true;
         return 0;
     }
     if (refresh) {
-        refresh = false;
         // A card check still running (the card mounting) keeps the file from
         // opening: it is finished first.
         theMC.testDeviceStatus(true);
@@ -117,14 +138,12 @@ int eSaveMenuGroup::update(float dt)
             emc::resetPendingDefferedOp();
             refreshSlots();
             state = CHOOSE;
-        } else if (save) {
-            // No slot is used; choosing one formats the card first.
-            refreshSlots();
-            state = CHOOSE;
         } else {
-            showInfo(load_no_format, false);
+            state = ASK_FORMAT;
+            formatAskedAtRefresh = true;
         }
         setDefaultItem();
+        refresh = false;
     }
 
     switch (state) {
@@ -143,8 +162,13 @@ int eSaveMenuGroup::update(float dt)
     case EXEC_RUN:
         if (!save) {
             if (loadGame(chosenSlot)) {
-                if (theGame.lastLevel >= 0 && loadListener)
-                    loadListener->menuCallback(theGame.lastLevel + 1);
+                // A save names any level index: only a level of the list is
+                // asked for.
+                const int level = theGame.lastLevel;
+                if (level >= theGame.levels.count)
+                    std::printf("WARNING: the save's last level %i is not in the level list.\n", level);
+                else if (level >= 0 && loadListener)
+                    loadListener->menuCallback(level + 1);
                 state = IDLE;
                 return 1;
             }
@@ -155,21 +179,27 @@ int eSaveMenuGroup::update(float dt)
                 saved = true;
                 updateSlot(chosenSlot, true);
             } else {
-                // The card keeps what it held (its file is written whole or
-                // not at all): the list shows that again.
+                state = r == 1 ? ASK_CARD_DAMAGED : ASK_SAVE_FAILED;
+                // A failed write leaves the card as it was: the list shows
+                // what it holds.
                 theMC.testDeviceStatus(true);
                 theMC.beginSearch("");
                 refreshSlots();
-                showInfo(r == 1 ? card_damaged : r == SAVE_REFUSED_DAMAGED ? gcn_file_corrupted : save_failed, true);
             }
         }
         break;
-    case FORMAT_RUN:
-        // The card is formatted once mounted: the running check ends first.
-        theMC.testDeviceStatus(true);
-        if (!theMC.isFormated())
-            theMC.format();
-        state = EXEC;
+    case ASK_FORMAT:
+        if (!isNoAnswer(answer)) {
+            const eQuestionAnswer a = answer;
+            answer = ANSWER_MASK;
+            if (a & ANSWER_FORMAT) {
+                state = FORMAT_WAIT;
+            } else {
+                formatAskedAtRefresh = false;
+                if (a & ANSWER_RETRY)
+                    enterCheckMode();
+            }
+        }
         break;
     case INFO_START:
         state = INFO;
@@ -187,6 +217,18 @@ int eSaveMenuGroup::update(float dt)
             }
         }
         break;
+    case FORMAT_RUN:
+        // The card is formatted once mounted: the running check ends first.
+        theMC.testDeviceStatus(true);
+        if (!theMC.isFormated())
+            theMC.format();
+        state = EXEC;
+        if (formatAskedAtRefresh) {
+            formatAskedAtRefresh = false;
+            enterCheckMode();
+            state = CHOOSE;
+        }
+        break;
     default:
         break;
     }
@@ -200,10 +242,10 @@ int eSaveMenuGroup::enterItem(eMenuItemGroup** current, eMenuListener* listener)
     const bool ok = retrieveState(false);
     if (!checkMode && _state != MCS_OK)
         enterCheckMode();
-    eMenuItem* cancel = items.count > 0 ? items[items.count - 1] : nullptr;
     if (!ok) {
         refresh = true;
         std::printf("X to continue.\n");
+        eMenuItem* cancel = items.count > 0 ? items[items.count - 1] : nullptr;
         if (cancel && cancel->page)
             *current = cancel->page;
         state = IDLE;
@@ -230,22 +272,75 @@ int eSaveMenuGroup::enterItem(eMenuItemGroup** current, eMenuListener* listener)
             state = IDLE;
             return 0;
         }
-        askByQuestion = false;
-        if (save && !_SlotsNames[chosenSlot][0] && !theMC.isFormated())
-            state = FORMAT_WAIT;
-        else
+        if (_SlotsNames[chosenSlot][0]) {
+            state = ASK;
+            askByQuestion = true;
+        } else if (!save) {
             state = EXEC;
+        } else {
+            askByQuestion = false;
+            state = theMC.isFormated() ? EXEC : ASK_FORMAT;
+        }
         return ENTER_HANDLED;
     }
+    case ASK:
+        std::printf("%s\n", save ? "saveMenu." : "loadMenu.");
+        std::printf("answer: 0x%X\n", answer);
+        std::printf("going CHOOSE path\n");
+        state = CHOOSE;
+        endAskModeLine();
+        selection = chosenSlot + 1;
+        return ENTER_HANDLED;
     default:
         return ENTER_HANDLED;
     }
 }
 
+void eSaveMenuGroup::processAnswer(eQuestionAnswer a)
+{
+    answer = a;
+    if (state == ASK && askByQuestion) {
+        // Acted on here: a yes or no left stored would later pass for the
+        // answer to the format question.
+        if (a & (ANSWER_YES | ANSWER_NO))
+            answer = ANSWER_MASK;
+        if (a & ANSWER_YES) {
+            std::printf("%s\nsetAnswer( MC_ASK_YES );\ngoing EXEC path\n", save ? "saveMenu." : "loadMenu.");
+            state = EXEC;
+            selection = chosenSlot + 1;
+        } else if (a & ANSWER_NO) {
+            std::printf("setAnswer( MC_ASK_NO );\ngoing CHOOSE path\n");
+            state = CHOOSE;
+            selection = chosenSlot + 1;
+        }
+    } else if ((state == ASK_CARD_DAMAGED || state == ASK_SAVE_FAILED) && (a & ANSWER_RETRY_3)) {
+        state = EXEC;
+        answer = ANSWER_MASK;
+    }
+}
+
+eMenuItemGroup* eSaveMenuGroup::getQuestion()
+{
+    if (state == INFO_FAILED || checkMode)
+        return nullptr;
+    if (eMenuItemGroup* card = eBootMenu::getQuestion())
+        return card;
+    switch (state) {
+    case ASK:
+        return save ? &overwriteQuestion : &loadQuestion;
+    case ASK_FORMAT:
+        return &formatQuestion;
+    case ASK_CARD_DAMAGED:
+        return &writeDamagedQuestion;
+    case ASK_SAVE_FAILED:
+        return &saveFailedQuestion;
+    default:
+        return nullptr;
+    }
+}
+
 eStringW eSaveMenuGroup::getMessage()
 {
-    if (checkMode)
-        return card_checking;
     switch (state) {
     case EXEC:
     case EXEC_WAIT:
@@ -264,39 +359,74 @@ eStringW eSaveMenuGroup::getMessage()
     case FORMAT_RUN:
         return formatting;
     default:
-        break;
-    }
-    switch (_state) {
-    case MCS_NO_CARD:
-        return save ? boot_no_card : load_no_card;
-    case MCS_NO_ROOM:
-        return save_no_room;
-    case MCS_WRONG_DEVICE:
-        return wrong_device;
-    case MCS_BROKEN:
-        return card_damaged;
-    case MCS_FILE_DAMAGED:
-        return gcn_file_corrupted;
-    default:
         return eStringW();
     }
 }
 
 void eSaveMenuGroup::draw(eDrawContext* dc, eFont* font, float pulse)
 {
-    eStringW text = getMessage();
-    if (!text.length()) {
-        // The list, unless the card has a problem without a text of its own.
-        if (!hasCardProblem())
-            eMenuItemGroup::draw(dc, font, pulse);
+    if (state == ASK_CARD_DAMAGED || state == ASK_SAVE_FAILED)
+        return;
+    if (checkMode) {
+        drawText(dc, font, *card_checking);
         return;
     }
-    if (!font)
-        return;
-    // Centred in the screen's middle; long texts shrink to its width.
-    float size = 0.6f, x = 0.0f, y = 0.0f;
-    getCenterAndScale(font, text, size, x, y, 550.0f);
-    font->drawString(text, int(x), int(y), size, 1, 0.9f, 0.9f, 0.9f, 0.0f, 1.0f);
+    // The figures of the selected slot; 0 where its name gives none.
+    int values[7] = {};
+    const int selected = selection;
+    if (slotItems && selected >= 1 && selected <= SLOTS) {
+        if (!sameText(slotItems[selected - 1].text, empty_slot))
+            readSlotFields(_SlotsNames[selected - 1], values);
+        else if (!save)
+            selection = items.count - 1;
+    }
+    const eStringW message = getMessage();
+    if (message.length()) {
+        drawText(dc, font, *message);
+    } else if (!hasCardProblem()) {
+        eMenuItemGroup::draw(dc, font, pulse);
+    }
+    if (state == CHOOSE && !hasCardProblem() && theMenu && theMenu->ui && dc && font)
+        drawDetails(dc, font, values);
+}
+
+void eSaveMenuGroup::drawDetails(eDrawContext* dc, eFont* font, const int values[7])
+{
+    // The panel slides in with the list: each column follows an item.
+    float o[4] = {};
+    for (int k = 0; k < 4; ++k)
+        o[k] = (k < items.count ? items[k]->slidePosition : 0.0f) - 40.0f;
+    const eUI& ui = *theMenu->ui;
+    const ePoint3 white(1.0f, 1.0f, 1.0f);
+    const struct {
+        int item;
+        float x;
+    } icons[] = {{eUI::MEDALS, 40.0f + o[0]},
+                 {eUI::CRISTALS, 160.0f + o[1]},
+                 {eUI::STARS, 280.0f + o[2]},
+                 {eUI::BUDZIK, 400.0f + o[2]}};
+    for (const auto& icon : icons) {
+        const eUIItem* item = icon.item < ui.items.count ? static_cast<eUIItem*>(ui.items[icon.item]) : nullptr;
+        eMaterial* material = item ? static_cast<eMaterial*>(item->materials[0]) : nullptr;
+        if (!material)
+            continue;
+        dc->setMaterial(material, 0);
+        drawTexturedAlphaRect(icon.x, 330.0f, 32.0f, 32.0f, white, 0.9f);
+    }
+    if (theMenu->getMenuMaterial(eMenu::SEPARATION_BAR)) {
+        theMenu->setMenuMaterial(dc, eMenu::SEPARATION_BAR);
+        drawTexturedAlphaRect(40.0f + o[3], 314.0f, 640.0f, 2.0f, white, 0.9f);
+    }
+    const int minutes = values[6];
+    char figures[4][24];
+    std::snprintf(figures[0], sizeof figures[0], "%d", values[3]);
+    std::snprintf(figures[1], sizeof figures[1], "%d", values[4]);
+    std::snprintf(figures[2], sizeof figures[2], "%d", values[5]);
+    std::snprintf(figures[3], sizeof figures[3], "%.2d:%.2d", minutes / 60, minutes % 60);
+    const float x[4] = {80.0f + o[0], 200.0f + o[1], 320.0f + o[1], 440.0f + o[1]};
+    dc->setMaterial(font, 0);
+    for (int i = 0; i < 4; ++i)
+        font->drawStringA(eString(figures[i]), int(x[i]), 338, 0.45f, 1, 0.9f, 0.9f, 0.9f, 0.0f, 0.8f);
 }
 
 bool eSaveMenuGroup::getAccept()
@@ -316,210 +446,8 @@ bool eSaveMenuGroup::isMovementEnabled()
 void eSaveMenuGroup::showInfo(const eStringW& text, bool wait)
 {
     infoText = text;
-    const bool failure = text.length() == 0 || sameText(text, save_failed) || sameText(text, card_damaged) ||
-                         sameText(text, load_failed) || sameText(text, gcn_file_corrupted);
+    const bool failure =
+        text.length() == 0 || sameText(text, save_failed) || sameText(text, card_damaged) || sameText(text, load_failed);
     state = failure ? INFO_FAILED : INFO_START;
     infoTimer = wait ? -1.0f : INFO_TIME;
-}
-
-void eSaveMenuGroup::dumpSlots() const
-{
-    std::printf("BGN dumpSlots.\n");
-    for (int i = 0; i < SLOTS; ++i)
-        std::printf("slot#%i: <%30s> %i bytes\n", i, _SlotsNames[i], _SlotsLengths[i]);
-    std::printf("END dumpSlots.\n");
-}
-
-void eSaveMenuGroup::refreshSlots()
-{
-    std::printf("theMC.getFreeSpace() = %i\n", theMC.getFreeSpace());
-    for (int i = 0; i < SLOTS; ++i) {
-        const char key[2] = {char('0' + i), '\0'};
-        const int k = theMC.findSlotIndex(key);
-        if (k < 0) {
-            _SlotsLengths[i] = 0;
-            updateSlot(i, false);
-            continue;
-        }
-        char name[eMemoryCard::E_NAME_SIZE];
-        theMC.getSlotName(k, name);
-        _SlotsLengths[i] = theMC.getSlotLength(k);
-        std::printf("slot %i: %s, %i bytes\n", i, name, _SlotsLengths[i]);
-        const size_t n = strnlen(name, sizeof _SlotsNames[i] - 1);
-        for (size_t c = 0; c < n; ++c)
-            _SlotsNames[i][c] = char(std::toupper((unsigned char)name[c]));
-        _SlotsNames[i][n] = '\0';
-        updateSlot(i, true);
-    }
-}
-
-bool eSaveMenuGroup::parseSlotName(const char* name, int values[7])
-{
-    return std::sscanf(name, "%d_%d_%d_%d_%d_%d_%d", &values[0], &values[1], &values[2], &values[3], &values[4],
-                       &values[5], &values[6]) == 7;
-}
-
-void eSaveMenuGroup::updateSlot(int slot, bool used)
-{
-    if (!slotItems || slot < 0 || slot >= SLOTS)
-        return;
-    eMenuItem& item = slotItems[slot];
-    int v[7];
-    if (used && parseSlotName(_SlotsNames[slot], v)) {
-        std::printf("updateSlot( %i ): %s\n", slot, _SlotsNames[slot]);
-        const eStringW levelName =
-            v[1] >= 0 && v[1] < theGame.levels.count ? theGame.levels[v[1]]->longName : eStringW("unknown");
-        item.text.printf("%3i%%  '", v[2]);
-        item.text += levelName;
-        item.text += (unsigned short)'\'';
-        item.enabled = true;
-    } else {
-        item.enabled = save;
-        item.text = empty_slot;
-        _SlotsNames[slot][0] = '\0';
-    }
-    item.scale = 0.69f;
-}
-
-int eSaveMenuGroup::computeProgress()
-{
-    const int n = theGame.levels.count;
-    const int t0 = theGame.numItems[0];
-    const int t1 = theGame.numItems[1];
-    const int boss = theGame.getPersistentFloat(PF_BOSS) == 1.0f ? 1 : 0;
-    std::printf("     COMPUTE GAME PROGRESS     \n");
-    int accessible = 0;
-    if (n <= 7) {
-        accessible = theGame.getNumAccessibleLevels() - 2;
-        std::printf("using deprecated bonus path - numLevels = %i\n", n);
-    } else {
-        for (int i = 2; i <= n - 6; ++i)
-            if (theGame.levels[i]->accessible)
-                ++accessible;
-        accessible += std::clamp(t1 / 50, 0, 5);
-    }
-    const int levelTerm = n > 2 ? 45 * accessible / (n - 2) : 0;
-    // Totals read from a card may be anything: the sum is kept wide.
-    const int maxItems = theGame.getMaxItems(0);
-    const long long itemTerm = maxItems > 1 ? 45LL * (t0 + 3000LL * boss) / maxItems : 0;
-    const int bossTerm = 10 * boss;
-    const long long progress = std::clamp<long long>(levelTerm + itemTerm + bossTerm, 0, 100);
-    std::printf("accessible levels: %i\nlevel term: %i\nitem term: %lli\nboss term: %i\nprogress: %lli\n", accessible,
-                levelTerm, itemTerm, bossTerm, progress);
-    return int(progress);
-}
-
-void eSaveMenuGroup::slotName(int slot, char* out, int size)
-{
-    const int level = theGame.lastLevel < 0 ? 99 : std::min(theGame.lastLevel, 99);
-    // Each value is kept to its field's width, so that the name fits the 33
-    // characters the slot list keeps of it.
-    const int t0 = std::clamp(theGame.numItems[0], 0, 9999);
-    const int t1 = std::clamp(theGame.numItems[1], 0, 999);
-    const int t2 = std::clamp(theGame.numItems[2], 0, 999);
-    const int minutes = std::min(theGame.getGameTotalTime(), 99999);
-    std::snprintf(out, size_t(size), "%d_%02d_%03d_%04d_%03d_%03d_%05d", slot, level, computeProgress(), t0, t1, t2,
-                  minutes);
-}
-
-int eSaveMenuGroup::saveGame(int slot)
-{
-    if (slot < 0 || slot >= SLOTS)
-        return 2;
-    char name[sizeof _SlotsNames[0]];
-    slotName(slot, name, sizeof name);
-    std::printf("BGN: saveGame( %i, %s )\n", slot, name);
-
-    // The card's slot table is read again just before the write, which puts
-    // the table from memory on the card: a table the memory card cleared (a
-    // damaged check word, a failed read) would wipe every other save. A card
-    // check still running keeps the file from opening: it is finished first.
-    theMC.testDeviceStatus(true);
-    theMC.beginSearch("");
-    if (theMC.tableDamaged) {
-        std::printf("WARNING: the save file's slot table is damaged; nothing is written over it.\n");
-        return SAVE_REFUSED_DAMAGED;
-    }
-
-    float options[PF_OPTIONS];
-    for (int i = 0; i < PF_OPTIONS; ++i)
-        options[i] = theGame.getPersistentFloat(PF_VIBRATION + i);
-    theGame.setPersistentFloat(PF_VIBRATION, eVibrate::_isVibrationEnabled ? 1.0f : 0.0f);
-    theGame.setPersistentFloat(PF_MONO, forceMonoOutput ? 1.0f : 0.0f);
-    theGame.setPersistentFloat(PF_SFX_VOLUME, theMusicManager.getMasterSFXVolume());
-    theGame.setPersistentFloat(PF_MUSIC_VOLUME, theMusicManager.getMasterMusicVolume());
-    theGame.setPersistentFloat(PF_X_OFFSET, float(___xofs));
-    theGame.setPersistentFloat(PF_Y_OFFSET, float(___yofs));
-
-    // The old save of this slot is not erased first: the write replaces the
-    // slot's entry and data in one write of the whole file, so a write that
-    // fails leaves the old save on the card.
-    theGame.syncSession();
-    eSaveGame& record = theMC.record;
-    record.beginSave();
-    const bool written = theGame.serialize(record);
-    record.endSave();
-    std::printf("END: saveGame( %i )\n", slot);
-
-    static const unsigned short noText[1] = {0};
-    const int r = written ? theMC.saveFile(name, noText, record, false) : 2;
-    theGame.dumpItems("save");
-    if (r != 0) {
-        // The progress stays as it was before the attempt.
-        for (int i = 0; i < PF_OPTIONS; ++i)
-            theGame.setPersistentFloat(PF_VIBRATION + i, options[i]);
-        return r;
-    }
-    std::snprintf(_SlotsNames[slot], sizeof _SlotsNames[slot], "%s", name);
-    _SlotsLengths[slot] = record.dataSize();
-    return 0;
-}
-
-bool eSaveMenuGroup::loadGame(int slot)
-{
-    const int r = theMC.testDeviceStatus(true);
-    std::printf("E loadGame: dse = %i\n", r);
-    if (r == 3) {
-        std::printf("emc::UNSUPPORTED = %i\n", 3);
-        showInfo(wrong_device, false);
-        return false;
-    }
-    if (r == 4) {
-        std::printf("emc::ABSENT = %i\n", 4);
-        showInfo(load_failed, true);
-        return false;
-    }
-    if (!theMC.isFormated()) {
-        showInfo(load_no_format, false);
-        return false;
-    }
-    if (slot < 0 || slot >= SLOTS) {
-        showInfo(load_failed, true);
-        return false;
-    }
-    const int length = _SlotsLengths[slot];
-    std::printf("BGN: loadGame( %i, %i )\n", slot, length);
-    eSaveGame& record = theMC.record;
-    int size = 0;
-    // The level list takes the record only when every check passed, so a
-    // refused load changes nothing.
-    bool ok = length >= 1 && length <= eSaveGame::E_SAVEGAME_SIZE &&
-              theMC.loadFile(_SlotsNames[slot], reinterpret_cast<char*>(record.buffer), size) &&
-              record.beginLoad(size) && theGame.serialize(record);
-    if (ok)
-        record.endLoad();
-    std::printf("END: loadGame( %i )\n", slot);
-    if (!ok) {
-        showInfo(load_failed, true);
-        return false;
-    }
-
-    eVibrate::_isVibrationEnabled = theGame.getPersistentFloat(PF_VIBRATION) != 0.0f;
-    theMusicManager.setMasterSFXVolume(clampVolume(theGame.getPersistentFloat(PF_SFX_VOLUME)));
-    theMusicManager.setMasterMusicVolume(clampVolume(theGame.getPersistentFloat(PF_MUSIC_VOLUME)));
-    // Offsets read from a card may be anything: within the screen they mean something.
-    ___xofs = int(std::clamp(theGame.getPersistentFloat(PF_X_OFFSET), -640.0f, 640.0f));
-    ___yofs = int(std::clamp(theGame.getPersistentFloat(PF_Y_OFFSET), -448.0f, 448.0f));
-    theGame.dumpItems("load");
-    return true;
 }

@@ -4,10 +4,12 @@
 // the screen offset, the card state of the boot page and the no-pad page's
 // latch.
 #include "game/pim2mainPages.h"
+#include "ui/keyCfgMenu.h"
 
 #include "core/CallLog.h"
 #include "core/theLang.h"
 #include "emptiedScope.h"
+#include "questionPoolScope.h"
 #include "gadgets/vibration.h"
 #include "game/mcGCN.h"
 #include "platform/pad_gcn.h"
@@ -430,17 +432,52 @@ TEST(BootPage, CardStateFromTheCardCheck)
     fs::remove_all(dir);
 }
 
-TEST(CardQuestions, SetupIsRecordedPerPage)
+namespace {
+
+// A question as "<title>:<back code> <answer> ...", codes in hex.
+std::string describeQuestion(const eMenuItemGroup& q)
 {
-    clearRecordedCalls();
+    std::string out;
+    char word[16];
+    for (int i = 0; i < q.items.count; i++) {
+        std::snprintf(word, sizeof word, "%X", unsigned(q.items[i]->id));
+        out += i == 0 ? narrow(q.items[0]->text) + ":" + word : std::string(" ") + word;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CardQuestions, EachPageAsksWithItsSkipAndButtons)
+{
+    EmptiedScope texts(theLang.table.pairs);
+    QuestionPoolScope pool;
+    fillCardTags();
+    for (const char* tag : {"delete", "format", "skip_loading", "skip_saving", "retry", "manage_card"})
+        theLang.table.add(tag, eStringW(tag));
+    eTextMenu::localize();
+    eBootMenu loading;
     eMainMenu main;
-    eSaveMenuGroup load(false), save(true);
+    loading.setupQuestions(true);
     main.setupQuestions(false);
-    load.setupQuestions(true);
-    save.setupQuestions(true);
-    const std::vector<std::string> expected = {
-        "eBootMenu::setupQuestions(0)",   "eMainMenu::setupQuestions(0)", "eBootMenu::setupQuestions(1)",
-        "eSaveMenuGroup::setupQuestions(load)", "eBootMenu::setupQuestions(0)", "eSaveMenuGroup::setupQuestions(save)",
+    struct Case {
+        const eMenuItemGroup* question;
+        const char* shown;
     };
-    EXPECT_EQ(recordedCalls(), expected);
+    const Case cases[] = {
+        // Backing out skips; skip is on button 1, retry on none.
+        {&loading.cardDamagedQuestion, "gcn_card_damaged!:1000 1001 4000"},
+        {&loading.fileCorruptedQuestion, "gcn_file_corrupted!:1000 1003 401 4000"},
+        {&loading.wrongDeviceQuestion, "gcn_wrong_device!:1000 1001 4000"},
+        {&loading.noCardQuestion, "gcn_load_no_card!:1000 1000 4000"},
+        {&loading.noRoomQuestion, "gcn_save_no_room!:2000 2000 4000"},
+        {&loading.formatQuestion, "gcn_load_no_format!:1000 4000 802 1001"},
+        {&main.cardDamagedQuestion, "gcn_card_damaged!:2000 2001 4000"},
+        {&main.noCardQuestion, "gcn_save_no_card!:2000 2000 4000"},
+        {&main.formatQuestion, "gcn_save_unformated!:2000 4000 802 2001"},
+        {&main.ownNoRoomQuestion, "gcn_boot_no_room!:2000 2000 8003 4002"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describeQuestion(*c.question), c.shown);
+    EXPECT_EQ(main.noRoomQuestion.parent, &main);
 }

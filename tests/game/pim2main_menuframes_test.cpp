@@ -38,11 +38,11 @@ protected:
 
     // page open in the menu with its default entry selected, every entry in
     // place, drawn as the application draws an open menu.
-    static void expectPage(const char* name, eMenuItemGroup& page, int selection = -1)
+    static void expectPage(const char* name, eMenuItemGroup& page, int selection = -1, bool media = false)
     {
         SCOPED_TRACE(name);
         eRef<eOrtho2D> ortho = new eOrtho2D;
-        eRef<eMenu> menu = new eMenu(app, false, false);
+        eRef<eMenu> menu = new eMenu(app, false, media);
         ortho->attachChild(menu, -1);
         menu->setItemGroup(1, &page, false, false);
         menu->currentEntry = &menu->pages[1];
@@ -91,4 +91,44 @@ TEST_F(MenuFrames, EachPageMatchesTheReviewedPicture)
     expectPage("menu_load", app->_loadMenu);
     expectPage("menu_save", app->_saveMenu);
     expectPage("menu_levels", app->_levelMenu);
+}
+
+TEST_F(MenuFrames, TheCardCheckAndScreenPositionPagesMatchTheReviewedPictures)
+{
+    // The new game's card check on the main page: the checking text, then
+    // the formatting text, in place of the list.
+    eMainMenu& main = app->_mainMenu;
+    main.cardCheck = true;
+    main.checkMode = true;
+    expectPage("menu_card_checking", main);
+    main.checkMode = false;
+    main.formatStep = 2;
+    expectPage("menu_card_formatting", main);
+    main.cardCheck = false;
+    main.formatStep = 0;
+    // The calibration text inside its frame, over the menu's background.
+    expectPage("menu_screen_position", app->_screenPosMenu, -1, true);
+}
+
+namespace {
+
+// A page showing one message text.
+class MessagePage : public eBaseTextMenu {
+public:
+    eStringW text;
+    void draw(eDrawContext* dc, eFont* font, float) override { drawText(dc, font, *text); }
+};
+
+} // namespace
+
+TEST_F(MenuFrames, AMessageOfMoreThanTwentyLinesShowsItsFirstTwenty)
+{
+    // "|" ends a line: 25 lines, of which "Line 1" to "Line 20" show, from
+    // y 24 down, 20 apart.
+    std::string text;
+    for (int i = 1; i <= 25; i++)
+        text += (i > 1 ? "|Line " : "Line ") + std::to_string(i);
+    MessagePage page;
+    page.text = eStringW(text.c_str());
+    expectPage("menu_text_twenty_lines", page);
 }

@@ -6,6 +6,7 @@
 #include "core/debugKeys.h"
 #include "core/theLang.h"
 #include "emptiedScope.h"
+#include "questionPoolScope.h"
 #include "gadgets/vibration.h"
 #include "game/LevelList.h"
 #include "game/pim2main.h"
@@ -41,7 +42,9 @@ void addMenuTags()
         "new_race", "new_game", "load_game", "save_game", "back_to_hub", "abandon", "credits", "options",
         "vibrations", "sound_volume", "music_volume", "stereo_mode", "accept", "cancel", "cancel_load",
         "cancel_save", "are_you_sure_abandon", "arey_you_sure_back_to_hub", "menu_yes", "menu_no", "next_level",
-        "replay",
+        "replay", "delete", "format", "skip_loading", "skip_saving", "retry", "manage_card",
+        // The save and load pages' confirmations.
+        "are_you_sure_to_overwrite", "are_you_sure_to_load",
     };
     for (const char* tag : tags)
         if (!theLang.hasTag(tag))
@@ -54,6 +57,8 @@ class MenuGamelet : public ePim2Gamelet {
 public:
     using ePim2Gamelet::loadLevel;
     std::string calls;
+    // Each application builds its pages' questions once.
+    QuestionPoolScope questions;
 
     void note(const std::string& call) { calls += (calls.empty() ? "" : " ") + call; }
     void loadLevel(int n) override

@@ -14,6 +14,7 @@
 #include "game/hero/padgadget.h"
 #include "game/pim2main.h"
 #include "heroScript.h"
+#include "questionPoolScope.h"
 #include "pad/pad.h"
 #include "render/DrawContext.h"
 #include "scene/Scene.h"
@@ -76,7 +77,11 @@ std::vector<unsigned char> languageTable(int levels)
         "gcn_wrong_device", "gcn_card_damaged", "save_succes", "new_race", "new_game", "load_game", "save_game",
         "back_to_hub", "abandon", "credits", "options", "vibrations", "sound_volume", "music_volume",
         "stereo_mode", "accept", "cancel", "cancel_load", "cancel_save", "are_you_sure_abandon",
-        "arey_you_sure_back_to_hub", "menu_yes", "menu_no"};
+        "arey_you_sure_back_to_hub", "menu_yes", "menu_no",
+        // The card questions' answers.
+        "delete", "format", "skip_loading", "skip_saving", "retry", "manage_card",
+        // The save and load pages' confirmations.
+        "are_you_sure_to_overwrite", "are_you_sure_to_load"};
     for (int i = 1; i <= levels; ++i) {
         tags.push_back("level_" + std::to_string(i));
         tags.push_back("level_" + std::to_string(i) + "_short");
@@ -404,6 +409,7 @@ TEST_F(Pim2Main, StartUpReadsTheListAndSetsTheLevelRules)
         useLevels({});
         ePim2Gamelet::_LoadTestFinished = false;
         theLang.setLangID("pl");
+        QuestionPoolScope questions;
         ePim2Gamelet fresh;
         testing::internal::CaptureStdout();
         EXPECT_TRUE(fresh.init());

@@ -1,12 +1,15 @@
 // The save and load pages on a card in the stand-in's slot A: a save that
 // loads back into the same progress, the slot list's texts, the progress
 // figure of a slot name, failed writes and reads that leave the card and the
-// progress as they were, a damaged slot table that is never written over,
-// and an unformatted card.
+// progress as they were (with the questions a failed write asks), a damaged
+// slot table that is never written over, an unformatted card, and hostile
+// saves whose options and level are kept within range.
 #include "game/LevelList.h"
 #include "game/mcGCN.h"
-#include "game/pim2mainPages.h"
+#include "gadgets/vibration.h"
+#include "game/pim2mainSave.h"
 
+#include "sound/SoundDevice.h"
 #include "sound/musicManagerGCN.h"
 
 #include "card/card.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,28 +155,58 @@ protected:
         theGame.setPersistentFloat(3, 0.25f);
     }
 
+    // One frame as the menu runs the page: preupdate, then update unless
+    // preupdate closed the menu; 1 when the menu closes.
+    static int frame(Page& page)
+    {
+        const int r = page.group.preupdate(1.0f);
+        return r ? r : page.group.update(1.0f);
+    }
+
     // Enters the page and runs it until it shows its slots; the page's
     // prints are returned.
     static std::string open(Page& page)
     {
         CaptureStdout();
         page.group.enter();
-        for (int frame = 0; frame < 200 && page.group.state != eSaveMenuGroup::CHOOSE; ++frame)
-            page.group.update(1.0f);
+        for (int n = 0; n < 200 && page.group.state != eSaveMenuGroup::CHOOSE; ++n)
+            frame(page);
         return GetCapturedStdout();
     }
 
-    // Chooses slot s and runs the page until it closes or stops in a
-    // failure text (at most 100 frames); its prints are returned.
+    // Whether the page waits for the player: a failure text or a question
+    // after a failed write.
+    static bool waiting(const Page& page)
+    {
+        const int s = page.group.state;
+        return s == eSaveMenuGroup::INFO_FAILED || s == eSaveMenuGroup::ASK_CARD_DAMAGED ||
+               s == eSaveMenuGroup::ASK_SAVE_FAILED;
+    }
+
+    // Runs the page until it closes or waits for the player (at most 100
+    // frames); 1 when it closed.
+    static int run(Page& page)
+    {
+        int r = 0;
+        for (int n = 0; n < 100 && !r && !waiting(page); ++n)
+            r = frame(page);
+        return r;
+    }
+
+    // Chooses slot s, answers yes when the page asks to confirm, and runs
+    // the page as run does; its prints are returned.
     static std::string choose(Page& page, int s, Listener& listener, int* closed = nullptr)
     {
         CaptureStdout();
         page.group.selection = s + 1;
         eMenuItemGroup* current = &page.group;
         page.group.enterItem(&current, &listener);
-        int r = 0;
-        for (int frame = 0; frame < 100 && !r && page.group.state != eSaveMenuGroup::INFO_FAILED; ++frame)
-            r = page.group.update(1.0f);
+        if (page.group.state == eSaveMenuGroup::ASK) {
+            EXPECT_EQ(page.group.getQuestion(),
+                      page.group.save ? &page.group.overwriteQuestion : &page.group.loadQuestion);
+            page.group.processAnswer(ANSWER_YES);
+        }
+        const int r = run(page);
         if (closed)
             *closed = r;
         return GetCapturedStdout();
@@ -333,41 +367,68 @@ TEST_F(SaveMenu, AFailedWriteLeavesTheSlotAndTheProgressAsTheyWere)
     const std::string savedName = eSaveMenuGroup::_SlotsNames[0];
     const std::string savedText = narrow(page.slots[0].text);
 
-    // More progress, then a save over slot 0 whose card writes all fail.
+    // More progress, then saves over slot 0 whose card write fails: an
+    // input/output error asks the card damaged question, any other failure
+    // the save failed question. Retry writes again; skip closes the menu.
     play(57);
     const std::string progress = items();
     float options[6];
     for (int i = 0; i < 6; ++i)
         options[i] = theGame.getPersistentFloat(20 + i);
-    theMusicManager.setMasterSFXVolume(0.3f);
-    open(page);
-    ASSERT_EQ(page.group.state, eSaveMenuGroup::CHOOSE);
-    CARDHostFailWrite(CARD_HOST_WRITE_DATA, CARD_HOST_FOREVER);
-    const std::string out = choose(page, 0, listener);
-    theMusicManager.setMasterSFXVolume(1.0f);
-    CARDHostFailWrite(CARD_HOST_WRITE_DATA, 0);
+    struct Case {
+        const char* what;
+        void (*fail)();
+        int state;
+        eMenuItemGroup eSaveMenuGroup::*question;
+        bool retry; // retry once the card works again; else skip
+    };
+    const Case cases[] = {
+        {"the host write fails", [] { CARDHostFailWrite(CARD_HOST_WRITE_DATA, CARD_HOST_FOREVER); },
+         eSaveMenuGroup::ASK_CARD_DAMAGED, &eSaveMenuGroup::writeDamagedQuestion, false},
+        {"the card is pulled at the write", [] { CARDHostInject(CARD_HOST_WRITE, CARD_RESULT_NOCARD, 100); },
+         eSaveMenuGroup::ASK_SAVE_FAILED, &eSaveMenuGroup::saveFailedQuestion, false},
+        {"the write fails, then works", [] { CARDHostFailWrite(CARD_HOST_WRITE_DATA, 1); },
+         eSaveMenuGroup::ASK_CARD_DAMAGED, &eSaveMenuGroup::writeDamagedQuestion, true},
+    };
+    for (const Case& c : cases) {
+        theMusicManager.setMasterSFXVolume(0.3f);
+        open(page);
+        ASSERT_EQ(page.group.state, eSaveMenuGroup::CHOOSE) << c.what;
+        c.fail();
+        const std::string out = choose(page, 0, listener);
+        theMusicManager.setMasterSFXVolume(1.0f);
 
-    EXPECT_EQ(page.group.state, eSaveMenuGroup::INFO_FAILED) << out;
-    EXPECT_EQ(narrow(page.group.getMessage()), "card_damaged");
-    EXPECT_EQ(card(), savedCard);
-    EXPECT_EQ(eSaveMenuGroup::_SlotsNames[0], savedName);
-    EXPECT_EQ(narrow(page.slots[0].text), savedText);
-    EXPECT_EQ(items(), progress);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(theGame.getPersistentFloat(20 + i), options[i]) << 20 + i;
+        EXPECT_EQ(page.group.state, c.state) << c.what << "\n" << out;
+        EXPECT_EQ(page.group.getQuestion(), &(page.group.*c.question)) << c.what;
+        EXPECT_EQ(card(), savedCard) << c.what;
+        EXPECT_EQ(eSaveMenuGroup::_SlotsNames[0], savedName) << c.what;
+        EXPECT_EQ(narrow(page.slots[0].text), savedText) << c.what;
+        EXPECT_EQ(items(), progress) << c.what;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(theGame.getPersistentFloat(20 + i), options[i]) << c.what << ": " << 20 + i;
+        if (!c.retry) {
+            // Skip stays stored for preupdate, which closes the menu.
+            page.group.processAnswer(ANSWER_SKIP_SAVING);
+            EXPECT_EQ(frame(page), 1) << c.what;
+            CARDHostSetFile(path.string());
+            continue;
+        }
+        CaptureStdout();
+        page.group.processAnswer(ANSWER_RETRY_3);
+        EXPECT_EQ(page.group.state, eSaveMenuGroup::EXEC);
+        EXPECT_EQ(run(page), 1) << c.what;
+        GetCapturedStdout();
+        EXPECT_TRUE(page.group.saved) << c.what;
+        EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[0], "0_01_004_0057_007_000_00012") << c.what;
+    }
 
-    // Accept takes the player back to the slots; the old save still loads.
-    eMenuItemGroup* current = &page.group;
-    CaptureStdout();
-    EXPECT_EQ(page.group.enterItem(&current, &listener), eSaveMenuGroup::ENTER_HANDLED);
-    GetCapturedStdout();
-    EXPECT_EQ(page.group.state, eSaveMenuGroup::CHOOSE);
+    // The save under its new name loads.
     theGame.newGame();
     theGame.currentLevel = -1;
     Page loadPage(false);
     open(loadPage);
     choose(loadPage, 0, listener);
-    EXPECT_EQ(theGame.numItems[0], 50);
+    EXPECT_EQ(theGame.numItems[0], 57);
 }
 
 TEST_F(SaveMenu, ADamagedSlotTableIsNeverWrittenOver)
@@ -393,19 +454,19 @@ TEST_F(SaveMenu, ADamagedSlotTableIsNeverWrittenOver)
     const std::string damaged = card();
     const u32 writes = CARDHostWriteCount();
 
-    // The page shows the file as corrupted and offers no slot.
+    // The page asks the file corrupted question and offers no slot.
     CaptureStdout();
     page.group.enter();
-    for (int frame = 0; frame < 200; ++frame)
-        page.group.update(1.0f);
+    for (int n = 0; n < 200; ++n)
+        frame(page);
     GetCapturedStdout();
     EXPECT_NE(page.group.state, eSaveMenuGroup::CHOOSE);
-    EXPECT_EQ(narrow(page.group.getMessage()), "file_corrupted");
+    EXPECT_EQ(page.group.getQuestion(), &page.group.fileCorruptedQuestion);
     EXPECT_FALSE(page.group.isMovementEnabled());
 
     // A save asked for all the same is refused before anything is written.
     CaptureStdout();
-    EXPECT_EQ(page.group.saveGame(2), eSaveMenuGroup::SAVE_REFUSED_DAMAGED);
+    EXPECT_EQ(page.group.saveGame(2), 2);
     GetCapturedStdout();
     EXPECT_EQ(CARDHostWriteCount(), writes);
     EXPECT_EQ(card(), damaged);
@@ -492,40 +553,47 @@ TEST_F(SaveMenu, AnUnformattedCardIsFormattedBeforeTheSave)
     theMC.init();
     GetCapturedStdout();
 
-    // The load page says so and closes after a second.
+    // Each page asks the format question once the check is over; skip on
+    // the load page closes the menu.
     Page loadPage(false);
     CaptureStdout();
     loadPage.group.enter();
-    int closed = 0;
-    bool shown = false;
-    for (int frame = 0; frame < 200 && !closed; ++frame) {
-        closed = loadPage.group.update(1.0f);
-        shown = shown || narrow(loadPage.group.getMessage()) == "load_no_format";
-    }
+    for (int n = 0; n < 200 && loadPage.group.state != eSaveMenuGroup::ASK_FORMAT; ++n)
+        frame(loadPage);
     GetCapturedStdout();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::ASK_FORMAT);
+    EXPECT_EQ(loadPage.group.getQuestion(), &loadPage.group.formatQuestion);
+    EXPECT_FALSE(loadPage.group.getAccept());
+    loadPage.group.processAnswer(ANSWER_SKIP_LOADING);
+    EXPECT_EQ(frame(loadPage), 1);
 
-    // The save page lists six empty slots; choosing one formats, then saves.
+    // On the save page format shows its text for four frames, formats, then
+    // checks the card again and lists six empty slots; choosing one saves.
     play(42);
     Listener listener;
     Page savePage(true);
-    open(savePage);
+    CaptureStdout();
+    savePage.group.enter();
+    for (int n = 0; n < 200 && savePage.group.state != eSaveMenuGroup::ASK_FORMAT; ++n)
+        frame(savePage);
+    ASSERT_EQ(savePage.group.state, eSaveMenuGroup::ASK_FORMAT);
+    EXPECT_EQ(savePage.group.getQuestion(), &savePage.group.formatQuestion);
+    savePage.group.processAnswer(ANSWER_FORMAT);
+    std::vector<std::string> texts;
+    for (int n = 0; n < 200 && savePage.group.state != eSaveMenuGroup::CHOOSE; ++n) {
+        frame(savePage);
+        texts.push_back(narrow(savePage.group.getMessage()));
+        if (savePage.group.checkMode)
+            break;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"formatting", "formatting", "formatting", "formatting", ""}));
+    for (int n = 0; n < 200 && (savePage.group.checkMode || savePage.group.refresh); ++n)
+        frame(savePage);
+    GetCapturedStdout();
+    EXPECT_TRUE(theMC.isFormated());
     ASSERT_EQ(savePage.group.state, eSaveMenuGroup::CHOOSE);
     EXPECT_EQ(narrow(savePage.slots[4].text), "empty_slot");
-    CaptureStdout();
-    savePage.group.selection = 5;
-    eMenuItemGroup* current = &savePage.group;
-    savePage.group.enterItem(&current, &listener);
-    std::vector<std::string> texts;
-    closed = 0;
-    for (int frame = 0; frame < 100 && !closed; ++frame) {
-        closed = savePage.group.update(1.0f);
-        texts.push_back(narrow(savePage.group.getMessage()));
-    }
-    GetCapturedStdout();
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0], "formatting");
+    choose(savePage, 4, listener);
     EXPECT_TRUE(savePage.group.saved);
     EXPECT_STREQ(eSaveMenuGroup::_SlotsNames[4], "4_01_003_0042_007_000_00012");
     CARDHostImage after;
@@ -533,4 +601,241 @@ TEST_F(SaveMenu, AnUnformattedCardIsFormattedBeforeTheSave)
     ASSERT_TRUE(CARDHostDecode(card(), after, why)) << why;
     EXPECT_EQ(after.formatted, 1u);
     ASSERT_EQ(after.files.size(), 1u);
+}
+
+// Writes the level list's progress as it stands into slot 2 through the
+// memory card, then gives the slot on the card a name that fills all 36
+// bytes without a terminator.
+void writeHostileSlot(const char* longName)
+{
+    CaptureStdout();
+    theMC.testDeviceStatus(true);
+    theMC.beginSearch("");
+    eSaveGame& record = theMC.record;
+    record.beginSave();
+    ASSERT_TRUE(theGame.serialize(record));
+    record.endSave();
+    static const unsigned short noText[1] = {0};
+    ASSERT_EQ(theMC.saveFile("2", noText, record, false), 0);
+    CARDFileInfo info;
+    ASSERT_EQ(CARDOpen(0, PimSaveGameFileName, &info), CARD_RESULT_READY);
+    std::vector<uint8_t> file(eMemoryCard::fileSize);
+    ASSERT_EQ(CARDRead(&info, file.data(), eMemoryCard::fileSize, 0), CARD_RESULT_READY);
+    uint8_t* table = file.data() + eMemoryCard::tableOffset;
+    std::memcpy(table + 2 * sizeof(eMemoryCard::Slot), longName, eMemoryCard::E_NAME_SIZE);
+    const uint32_t word = eMemoryCard::checkWord(table);
+    for (int b = 0; b < 4; ++b)
+        file[eMemoryCard::checkWordOffset + b] = uint8_t(word >> (24 - 8 * b));
+    ASSERT_EQ(CARDWrite(&info, file.data(), eMemoryCard::fileSize, 0), CARD_RESULT_READY);
+    CARDClose(&info);
+    GetCapturedStdout();
+}
+
+TEST_F(SaveMenu, AHostileSaveIsKeptWithinRange)
+{
+    // Saves whose record passes the card's and the record's checks but holds
+    // options no page can set, or a level past the list, or a value that is
+    // not a number; the slot's name on the card fills its 36 bytes.
+    const char longName[] = "2_05_042_0120_010_003_00345ABCDEFGHI";
+    static_assert(sizeof longName == eMemoryCard::E_NAME_SIZE + 1);
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        int lastLevel;
+        float options[6]; // persistent values 20 to 25
+        bool loads;
+        // What the options are after the load (from vibration off, stereo,
+        // volumes 0.6 and 0.4, offsets 4 and -6).
+        bool vibration, mono;
+        float sfx, music;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"options out of range", 5, {7.0f, 1.0f, 5.0f, -1.0f, 10000.0f, -10000.0f}, true,
+         true, true, 1.0f, 0.0f, 50, -40},
+        {"options at their limits", 0, {0.0f, 0.0f, 0.0f, 1.0f, -50.0f, 40.0f}, true,
+         false, false, 0.0f, 1.0f, -50, 40},
+        {"a level past the list", 200, {1.0f, 1.0f, 0.5f, 0.5f, 2.0f, 2.0f}, false,
+         false, false, 0.6f, 0.4f, 4, -6},
+        {"a volume that is not a number", 5, {1.0f, 1.0f, nan, 0.5f, 2.0f, 2.0f}, false,
+         false, false, 0.6f, 0.4f, 4, -6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(42);
+        Listener listener;
+        Page savePage(true);
+        saveTo(savePage, 3, listener);
+        const std::string neighbour = eSaveMenuGroup::_SlotsNames[3];
+        theGame.lastLevel = c.lastLevel;
+        for (int i = 0; i < 6; ++i)
+            theGame.setPersistentFloat(20 + i, c.options[i]);
+        writeHostileSlot(longName);
+
+        theGame.newGame();
+        theGame.currentLevel = -1;
+        theGame.numItems[0] = 3;
+        const std::string progress = items();
+        theMusicManager.setMasterSFXVolume(0.6f);
+        theMusicManager.setMasterMusicVolume(0.4f);
+        eVibrate::_isVibrationEnabled = false;
+        theMusicManager.setSteroMode(false);
+        ___xofs = 4;
+        ___yofs = -6;
+
+        // The list keeps 33 characters of the name, terminated, and shows it.
+        Page loadPage(false);
+        open(loadPage);
+        ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+        EXPECT_EQ(std::string(eSaveMenuGroup::_SlotsNames[2]), std::string(longName, 33));
+        EXPECT_EQ(eSaveMenuGroup::_SlotsNames[3], neighbour);
+        EXPECT_EQ(narrow(loadPage.slots[2].text), " 42%  'Level 6'");
+
+        int closed = 0;
+        const std::string out = choose(loadPage, 2, listener, &closed);
+        EXPECT_EQ(closed, c.loads ? 1 : 0) << out;
+        if (c.loads) {
+            EXPECT_EQ(listener.codes, std::vector<int>{c.lastLevel + 1});
+        } else {
+            EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::INFO_FAILED);
+            EXPECT_EQ(items(), progress);
+            EXPECT_TRUE(listener.codes.empty());
+        }
+        EXPECT_EQ(eVibrate::_isVibrationEnabled, c.vibration);
+        EXPECT_EQ(forceMonoOutput, c.mono);
+        EXPECT_EQ(theMusicManager.getMasterSFXVolume(), c.sfx);
+        EXPECT_EQ(theMusicManager.getMasterMusicVolume(), c.music);
+        EXPECT_EQ(___xofs, c.x);
+        EXPECT_EQ(___yofs, c.y);
+    }
+    theMusicManager.setSteroMode(false);
+    theMusicManager.setMasterMusicVolume(1.0f);
+    theMusicManager.setMasterSFXVolume(1.0f);
+    ___xofs = ___yofs = 0;
+}
+
+TEST_F(SaveMenu, OptionsOutsideTheirRangeAreNotApplied)
+{
+    // What the level list holds may come from anywhere: a value that is not
+    // a number keeps the current setting, any other is cut to its range.
+    struct Case {
+        float value;
+        int index;
+        float sfx, music;
+        int x, y;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {nan, 22, 0.6f, 0.5f, 4, -6},
+        {nan, 23, 0.5f, 0.4f, 4, -6},
+        {nan, 24, 0.5f, 0.5f, 4, -6},
+        {nan, 25, 0.5f, 0.5f, 4, -6},
+        {-3.0f, 22, 0.0f, 0.5f, 4, -6},
+        {51.9f, 24, 0.5f, 0.5f, 50, -6},
+        {-41.0f, 25, 0.5f, 0.5f, 4, -40},
+        {39.9f, 25, 0.5f, 0.5f, 4, 39},
+    };
+    for (const Case& c : cases) {
+        for (int i = 22; i <= 25; ++i)
+            theGame.setPersistentFloat(i, i < 24 ? 0.5f : 0.0f);
+        theGame.setPersistentFloat(24, 4.0f);
+        theGame.setPersistentFloat(25, -6.0f);
+        theGame.setPersistentFloat(c.index, c.value);
+        theMusicManager.setMasterSFXVolume(0.6f);
+        theMusicManager.setMasterMusicVolume(0.4f);
+        ___xofs = 4;
+        ___yofs = -6;
+        CaptureStdout();
+        eSaveMenuGroup::applySavedOptions();
+        GetCapturedStdout();
+        EXPECT_EQ(theMusicManager.getMasterSFXVolume(), c.sfx) << c.index << " " << c.value;
+        EXPECT_EQ(theMusicManager.getMasterMusicVolume(), c.music) << c.index << " " << c.value;
+        EXPECT_EQ(___xofs, c.x) << c.index << " " << c.value;
+        EXPECT_EQ(___yofs, c.y) << c.index << " " << c.value;
+    }
+    theMusicManager.setSteroMode(false);
+    theMusicManager.setMasterMusicVolume(1.0f);
+    theMusicManager.setMasterSFXVolume(1.0f);
+    ___xofs = ___yofs = 0;
+}
+
+TEST_F(SaveMenu, QuestionsAndFailureTextsLeadBackToTheSlots)
+{
+    play(42);
+    Listener listener;
+    Page savePage(true);
+    saveTo(savePage, 1, listener);
+    Page loadPage(false);
+    open(loadPage);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    eMenuItemGroup* current = &loadPage.group;
+    auto accept = [&](Page& page) {
+        CaptureStdout();
+        const int r = page.group.enterItem(&current, &listener);
+        GetCapturedStdout();
+        return r;
+    };
+
+    // No to the load question: back to the slots, the cursor on the slot.
+    loadPage.group.selection = 2;
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_HANDLED);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::ASK);
+    EXPECT_FALSE(loadPage.group.canLeaveMenu());
+    loadPage.group.selection = 5;
+    CaptureStdout();
+    loadPage.group.processAnswer(ANSWER_NO);
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    EXPECT_EQ(loadPage.group.selection, 2);
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    // Acted on: it cannot pass for a later question's answer.
+    EXPECT_TRUE(isNoAnswer(loadPage.group.answer));
+
+    // The card pulled while the question is up: the question goes, the
+    // check starts; accept then takes the player back to the main page.
+    loadPage.group.selection = 2;
+    accept(loadPage);
+    ASSERT_EQ(loadPage.group.getQuestion(), &loadPage.group.loadQuestion);
+    CARDHostReset();
+    CaptureStdout();
+    frame(loadPage);
+    frame(loadPage);
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::IDLE);
+    EXPECT_TRUE(loadPage.group.checkMode);
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_NEW_PAGE);
+    EXPECT_EQ(current, &loadPage.mainPage);
+
+    // A failed load's text waits for accept; a check asked for meanwhile
+    // runs after it.
+    CARDHostSetFile(path.string());
+    open(loadPage);
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+    eSaveMenuGroup::_SlotsLengths[1] = 0;
+    loadPage.group.selection = 2;
+    accept(loadPage);
+    CaptureStdout();
+    loadPage.group.processAnswer(ANSWER_YES);
+    run(loadPage);
+    GetCapturedStdout();
+    ASSERT_EQ(loadPage.group.state, eSaveMenuGroup::INFO_FAILED);
+    EXPECT_EQ(narrow(loadPage.group.getMessage()), "load_failed");
+    EXPECT_EQ(loadPage.group.getQuestion(), nullptr);
+    CaptureStdout();
+    loadPage.group.enterCheckMode();
+    GetCapturedStdout();
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::INFO_FAILED);
+    EXPECT_TRUE(loadPage.group.checkPending);
+    EXPECT_EQ(accept(loadPage), eSaveMenuGroup::ENTER_HANDLED);
+    EXPECT_TRUE(loadPage.group.checkMode);
+    EXPECT_FALSE(loadPage.group.checkPending);
+    open(loadPage);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::CHOOSE);
+
+    // The cancel item leaves as a plain list does.
+    loadPage.group.selection = loadPage.group.items.count - 1;
+    accept(loadPage);
+    EXPECT_EQ(loadPage.group.state, eSaveMenuGroup::IDLE);
+    EXPECT_EQ(current, &loadPage.mainPage);
 }

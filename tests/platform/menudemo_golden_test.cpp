@@ -2,7 +2,10 @@
 // game's frame loop on the square: the listener hears the pages' events in
 // order, a question from the pool is attached, answered and discarded, and
 // the pause menu, the question, the hub's level panel on a closed level and
-// the statistics page match the reviewed pictures.
+// the statistics page match the reviewed pictures. Then the save and load
+// pages on the demo's own card with each of its faults, the screen position
+// and the pad's takeover: their lines against the reviewed log, their pages
+// against the reviewed pictures.
 #include "gx_util.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +23,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MenuDemo, PagesQuestionPanelAndStatisticsOnTheSampleDisc)
+// One run of the demo for the whole suite: its pictures' folder and log.
+class MenuDemo : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = fs::temp_directory_path() / ("pim2_menudemo_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        const std::string log = dir.string() + ".log";
+        const std::string command = std::string(PIM2_BINARY_DIR "/tools/menudemo ") + PIM2_BINARY_DIR "/disc " +
+                                    dir.string() + " > " + log + " 2>&1";
+        status = std::system(command.c_str());
+        std::stringstream text;
+        text << std::ifstream(log).rdbuf();
+        out = text.str();
+        fs::remove(log);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static void expectPictures(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            std::vector<u8> rgb;
+            u32 w = 0, h = 0;
+            ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;
+            gxt::expectGolden(std::string("menudemo_") + name, rgb, w, h, "app");
+        }
+    }
+
+    static inline fs::path dir;
+    static inline int status = -1;
+    static inline std::string out;
+};
+
+TEST_F(MenuDemo, PagesQuestionPanelAndStatisticsOnTheSampleDisc)
 {
-    const fs::path dir = fs::temp_directory_path() / ("pim2_menudemo_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const std::string log = dir.string() + ".log";
-    const std::string command =
-        std::string(PIM2_BINARY_DIR "/tools/menudemo ") + PIM2_BINARY_DIR "/disc " + dir.string() + " > " + log + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    const std::string out = text.str();
+    ASSERT_EQ(status, 0) << out;
 
     // In order: the pause menu opens and closes; the quit page's "no" and
     // the options' back id; the question attached, answered no (the kind bits
@@ -49,14 +77,51 @@ TEST(MenuDemo, PagesQuestionPanelAndStatisticsOnTheSampleDisc)
         if (found != std::string::npos)
             at = found;
     }
-    for (const char* name : {"00130_pause", "00570_question", "00810_panel_moved", "00950_statistics"}) {
-        std::vector<u8> rgb;
-        u32 w = 0, h = 0;
-        ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;
-        gxt::expectGolden(std::string("menudemo_") + name, rgb, w, h, "app");
+    expectPictures({"00130_pause", "00570_question", "00810_panel_moved", "00950_statistics"});
+}
+
+// The lines of the card half that tell what the pages did: the demo's own,
+// the save and load of a slot, the questions, the menu closing itself, the
+// screen position's backup, steps and restore.
+std::string cardHalfLines(const std::string& out)
+{
+    static const char* const kept[] = {
+        "menudemo: ", "BGN: saveGame( ", "END: saveGame( ", "BGN: loadGame( ", "END: loadGame( ",
+        "ATTACHING question", "eMenuContext::discardQuestion()", "forceBreak", "backupValue: ",
+        "restoreBackupValue", " eScreenCalibrateMIG::setScreenPos() ",
+    };
+    const size_t from = out.find("menudemo: frame 970:");
+    if (from == std::string::npos)
+        return "";
+    std::istringstream in(out.substr(from));
+    std::string line, lines;
+    while (std::getline(in, line)) {
+        // The last line names the folder, which differs from run to run.
+        if (line.find(" frames played; ") != std::string::npos)
+            continue;
+        for (const char* k : kept)
+            if (line.rfind(k, 0) == 0) {
+                lines += line + "\n";
+                break;
+            }
     }
-    fs::remove_all(dir);
-    fs::remove(log);
+    return lines;
+}
+
+TEST_F(MenuDemo, SaveAndLoadPagesWithEachCardFault)
+{
+    ASSERT_EQ(status, 0) << out;
+    const std::string lines = cardHalfLines(out);
+    const std::string path = PIM2_TEST_DATA "/app/menudemo_card.txt";
+    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
+    if (update && *update && std::string(update) != "0")
+        std::ofstream(path, std::ios::binary) << lines;
+    std::stringstream want;
+    want << std::ifstream(path, std::ios::binary).rdbuf();
+    EXPECT_EQ(lines, want.str()) << "run with PIM2_UPDATE_GOLDEN=1 to write " << path;
+    expectPictures({"01230_save_slots", "01590_overwrite_question", "01980_card_damaged_question",
+                    "02370_save_failed_question", "02680_no_card_question", "03030_screen_position",
+                    "03440_load_slots", "03465_load_question"});
 }
 
 } // namespace
