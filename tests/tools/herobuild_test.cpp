@@ -47,6 +47,16 @@ struct BadLine {
     const char* message;
 };
 
+// The case's name in test listings: its file and the message, without the
+// bytes (pointers) gtest would print for the struct.
+void PrintTo(const BadLine& c, std::ostream* os)
+{
+    *os << c.file << ": ";
+    for (const char* m = c.message; *m; ++m)
+        if (*m != '\'')
+            *os << *m;
+}
+
 class HerobuildBadLine : public testing::TestWithParam<BadLine> {};
 
 TEST_P(HerobuildBadLine, StopsNamingFileAndLine)
