@@ -69,6 +69,8 @@ unsigned gameRegistration()
         eCameraTarget_ClassID,
         eFollowCameraCtrl_ClassID,
         eDoubleCameraTarget_ClassID,
+        eMotorboatCameraCtrl_ClassID,
+        eMotorboatCameraCtrl4_ClassID,
         eSecondCameraTarget_ClassID,
         eGT2ndTarget_ClassID,
         eCameraShaker_ClassID,
