@@ -1,38 +1,13 @@
 #include "game/camera/GCamera.h"
 
-#include "core/Application.h"
-#include "core/messages.h"
-#include "render/Observer.h"
 #include "scene/BezierSpline.h"
 
 #include <algorithm>
 #include <cmath>
 
-E_REGISTER_CLASS(eCameraShaker, 0xca3e7a11, Gadget, &eCameraShaker::handler)
-
-// "shake" goes on as it came, with any parameter it carries; the answer is
-// the observer's (-1 without one). The rest is the gadget's.
-int eCameraShaker::handler(eObject* self, eMsg* msg)
-{
-    if (msg->name == "enum") {
-        if (auto* e = dynamic_cast<eEnumMsg*>(msg))
-            e->enumMsg("shake", nullptr);
-        return Gadget::_TypeInfo.handler(self, msg);
-    }
-    if (msg->name == "shake") {
-        eApplication* app = eApplication::_Current;
-        eObserver* observer = app ? app->getObserver() : nullptr;
-        return observer && self ? self->send(observer, msg) : -1;
-    }
-    return Gadget::_TypeInfo.handler(self, msg);
-}
-
 // ---- the search along closed paths
 
-namespace {
-
-// Into [0, 1): the parameter range is a circle.
-float wrapUnit(float x)
+float cyclicWrap(float x)
 {
     if (x < 0.0f)
         x += 1.0f;
@@ -40,8 +15,6 @@ float wrapUnit(float x)
         x -= 1.0f;
     return x;
 }
-
-} // namespace
 
 float planeDistFunc(float t, const void* p, eSpline3D* s)
 {
@@ -77,7 +50,7 @@ void cyclicSplinePlaneIntegrateGeneric(float& t, eBezierSplineNode* node, const 
     float prev = t, cur = t, vp = F;
     bool bracketed = false;
     for (int i = 0; i < 200; ++i) {
-        const float v = f(cur = wrapUnit(cur + step), ctx, s);
+        const float v = f(cur = cyclicWrap(cur + step), ctx, s);
         if (!(vp * v > 0.0f)) {
             bracketed = true;
             break;
@@ -96,7 +69,7 @@ void cyclicSplinePlaneIntegrateGeneric(float& t, eBezierSplineNode* node, const 
             mid = ((prev - 1.0f) + cur) / 2.0f;
         else
             mid = (prev + (cur - 1.0f)) / 2.0f;
-        mid = wrapUnit(mid);
+        mid = cyclicWrap(mid);
         if (mid == prev || mid == cur) {
             t = mid;
             return;
