@@ -21,6 +21,8 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
+// camdemo DISC boat|course [FRAMES [OUT]]: the motorboat cameras round level
+// 3's course, one line a frame (camdemoBoat.cpp).
 #include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -71,6 +73,8 @@ std::string showState(eApplication* app)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && argc <= 5 && (!std::strcmp(argv[2], "boat") || !std::strcmp(argv[2], "course")))
+        return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : 1000, argc == 5 ? argv[4] : "");
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
     if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
         std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");

@@ -35,15 +35,6 @@ constexpr float kLookAhead = 300.0f;
 // parameter beyond the end.
 constexpr float kRayLength = 20000.0f;
 
-float wrapUnit(float x)
-{
-    if (x < 0.0f)
-        x += 1.0f;
-    else if (x >= 1.0f)
-        x -= 1.0f;
-    return x;
-}
-
 float yawOf(const ePoint3& v)
 {
     return std::atan2(v.y, v.x);
@@ -92,10 +83,10 @@ float eMotorboatCameraCtrl4::Obstacle::distFunc(float t)
 
 ePoint3 eMotorboatCameraCtrl4::Obstacle::getValue(float t, const ePoint3& n)
 {
-    const float span = wrapUnit(t1 - t0);
-    const float u = wrapUnit(t - t0);
+    const float span = cyclicWrap(t1 - t0);
+    const float u = cyclicWrap(t - t0);
     if (side == RIGHT ? u <= span : u >= span)
-        return Base::getValue(wrapUnit(t0 + u));
+        return Base::getValue(cyclicWrap(t0 + u));
     ePoint3 h;
     rotateZ(h, n, kPi / 2.0f);
     h = h * 0.5f;
