@@ -1,4 +1,4 @@
-// The path camera controller as far as it goes: its level record (in the
+// The path camera controller: its level record (in the
 // file's order, and older files without the tail), its copy, where it puts
 // the view with and without a path, a look-at target or a camera target,
 // when a blend along it may end, its message and refused calls, and how the
@@ -248,8 +248,9 @@ TEST(PathCamCtrl, CloneStartsAfresh)
 
 // Where eval puts the view: without a path at the camera, looking at its
 // look-at target or else along its view; without a camera target on the
-// path by time with the camera's view at that time; with both at the path
-// point of the parameter, the direction left to the game camera.
+// path by time with the camera's view at that time; with both (and no
+// travel budget) at the path point of the parameter, the direction left to
+// the game camera.
 TEST(PathCamCtrl, EvalPlacesTheView)
 {
     const ePoint3 kLookAt(100, 200, 0);
@@ -266,11 +267,12 @@ TEST(PathCamCtrl, EvalPlacesTheView)
         {"no path, looking at itself", false, false, &kCameraAt, 0.0f, kCameraAt, kUntouched},
         {"no path, a camera target", false, true, nullptr, 0.0f, kCameraAt, kView.normalize()},
         {"a path by time", true, false, nullptr, 0.75f, pathPoint(0.75f), kView.normalize() * 600.0f},
-        {"a path and a camera target", true, true, nullptr, 0.75f, pathPoint(0.25f), kUntouched},
+        {"a path and a camera target, no travel", true, true, nullptr, 0.75f, pathPoint(0.25f), kUntouched},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Level level;
+        level.ctrl->eyeMode = 0;
         eRef<StubFollow> target(new StubFollow);
         if (c.lookAt) {
             auto* lookAt = new eTransform("lookAt", level.root);
@@ -283,7 +285,7 @@ TEST(PathCamCtrl, EvalPlacesTheView)
             level.ctrl->setCameraTarget(target);
         eObserver view("Observer", ePoint3(0, 0, 0), 0, 0);
         view.direction = kUntouched;
-        level.ctrl->eval(&view, 0.5f, c.t);
+        level.ctrl->eval(&view, 0.0f, c.t);
         expectNear(view.local.position, c.eye, 1e-3f);
         // The camera's rotation holds its view to about 1e-4.
         expectNear(view.direction, c.direction, 1e-3f * std::max(1.0f, c.direction.length()));
@@ -314,8 +316,9 @@ TEST(PathCamCtrl, CanDetach)
 }
 
 // reset2 does nothing without a camera target; otherwise the parameter
-// goes to the path's start, the search type is kept only when a path and a
-// type are given, and the eye goes to the path.
+// goes to the path's start (the target, at the origin, is nowhere at the
+// optimal distance), the search type is kept only when a path and a type
+// are given, and the eye goes to the path.
 TEST(PathCamCtrl, Reset2)
 {
     const ePoint3 kFar(-1, -1, -1);
@@ -336,6 +339,7 @@ TEST(PathCamCtrl, Reset2)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Level level;
+        level.ctrl->eyeMode = 0;
         eRef<StubFollow> target(new StubFollow);
         if (c.target)
             level.ctrl->setCameraTarget(target);
@@ -396,6 +400,7 @@ TEST(PathCamCtrl, GameCameraHandsOverTheTarget)
     cam->checkFollowCtrlChange();
 
     Level level;
+    level.ctrl->eyeMode = 0;
     level.camera->followsTarget = true;
     level.ctrl->searchType = PATH_SEARCH_NONE;
     level.ctrl->detachAtEnd = true;
@@ -420,6 +425,8 @@ TEST(PathCamCtrl, GameCameraHandsOverTheTarget)
         SCOPED_TRACE(follows);
         level.camera->followsTarget = follows;
         level.camera->ctrl = new eSRPCombineCtrl(nullptr, nullptr, nullptr);
+        // No travel: the eye stays at the end, far from the target.
+        level.camera->pathSpeed = 0.0f;
         cam->cutTo(level.camera, PATH_SEARCH_NONE);
         level.ctrl->parameter = 1.0f;
         cam->evalFrame(0.5f, 0.0f);

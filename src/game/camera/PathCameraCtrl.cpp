@@ -4,8 +4,11 @@
 #include "core/Cloner.h"
 #include "core/Logf.h"
 #include "core/messages.h"
+#include "render/Observer.h"
 
 E_REGISTER_CLASS(ePathCamCtrl, 0x12455671, eCameraCtrl, &ePathCamCtrl::handler)
+
+int ePathCamCtrl::_RecursionDepth = 0;
 
 ePathCamCtrl::ePathCamCtrl(ePathCamCtrl& source, eCloner& cloner)
     : eCameraCtrl(source, cloner), path(cloner.clone(source.path)),
@@ -61,27 +64,50 @@ eObject* ePathCamCtrl::clone(eCloner& cloner)
     return new ePathCamCtrl(*this, cloner);
 }
 
-void ePathCamCtrl::eval(eObserver* obs, float, float t)
+void ePathCamCtrl::swapState(eArchive& ar)
+{
+    ar.swap4(&parameter);
+}
+
+namespace {
+
+// The world's up axis.
+const ePoint3 kUp(0.0f, 0.0f, 1.0f);
+
+// The unit view from `from` to the camera's look-at target; zero when they
+// coincide.
+ePoint3 towardsLookAt(eTransform* lookAt, const ePoint3& from)
+{
+    return (lookAt->getWorldSRP().position - from).normalize();
+}
+
+} // namespace
+
+void ePathCamCtrl::eval(eObserver* obs, float dt, float t)
 {
     eCamera* c = camera;
     if (!obs || !c)
         return;
     // The game camera hangs in the scene root: its local placement is its
     // world placement.
-    if (path && !cameraTarget) {
+    if (hasPath() && !cameraTarget) {
         obs->local.position = path->getWSPoint(t);
-        obs->setDir(c->dir(t));
-    } else if (path) {
-        // The step towards the parameter that keeps the optimal distance to
-        // the target is not built yet: the eye stays at the parameter's path
-        // point, and the game camera aims it at the target.
+        // The camera's own view is not defined with a look-at target: such a
+        // camera looks at it from the path, as it does without a path.
+        if (eTransform* lookAt = c->getTarget())
+            obs->setDir(towardsLookAt(lookAt, obs->local.position));
+        else
+            obs->setDir(c->dir(t));
+    } else if (hasPath()) {
+        // The direction is the game camera's: it aims at the target.
+        parameter = findNextOptimal(obs, dt);
         updateEyeOnPath(obs);
     } else {
         const eSRP& world = c->getWorldSRP();
         obs->local.position = world.position;
         ePoint3 view;
         if (eTransform* lookAt = c->getTarget())
-            view = (lookAt->getWorldSRP().position - world.position).normalize();
+            view = towardsLookAt(lookAt, world.position);
         else
             world.rotation.xform(view, ePoint3(0.0f, 0.0f, -1.0f));
         obs->setDir(view);
@@ -102,13 +128,22 @@ void ePathCamCtrl::reset2(eObserver* obs, ePathSearchType type)
 {
     if (!cameraTarget)
         return;
-    if (path && type != PATH_SEARCH_NONE)
+    if (hasPath() && type != PATH_SEARCH_NONE) {
         searchType = type;
-    // Until the first-solution search is built, every cut starts at the
-    // path's start, where that search also leaves the eye when the target
-    // is nowhere at the optimal distance.
-    parameter = 0.0f;
-    if (path && obs)
+        // About seven samples a knot span.
+        const int knots = path->getPath()->knots.count;
+        const float step = 1.0f / float((knots - 1) * 7 + 1);
+        const float r = findFirstOptimalInRange(obs, 0.0f, 1.0f, step);
+        if (r < 0.0f) {
+            warningf("ePathCameraCtrl::findFirstOptimal(): no solution, using time = 0.");
+            parameter = 0.0f;
+        } else {
+            parameter = r;
+        }
+    } else {
+        parameter = 0.0f;
+    }
+    if (hasPath() && obs)
         updateEyeOnPath(obs);
 }
 
@@ -118,11 +153,47 @@ bool ePathCamCtrl::canDetach() const
     return c && c->ctrl && detachAtEnd && parameter > kDetachParameter;
 }
 
+ePoint3 ePathCamCtrl::getCurrentDir()
+{
+    if (!hasPath())
+        return ePoint3(0.0f, 0.0f, 0.0f);
+    return path->getWSDeriv(parameter).normalize();
+}
+
+bool ePathCamCtrl::hasPath() const
+{
+    const eSpline3D* s = path ? path->getPath() : nullptr;
+    return s && s->knots.count > 0;
+}
+
+ePoint3 ePathCamCtrl::targetPos()
+{
+    eCameraTarget* target = cameraTarget;
+    return target ? target->getTargetPos() : ePoint3(0.0f, 0.0f, 0.0f);
+}
+
 void ePathCamCtrl::updateEyeOnPath(eObserver* obs)
 {
-    // Eye mode 0 for every mode: the side shift towards the target and the
-    // height above it come with the search.
-    obs->local.position = path->getWSPoint(parameter);
+    if (!obs || !hasPath())
+        return;
+    ePoint3 eye = path->getWSPoint(parameter);
+    if (eyeMode != 0) {
+        const ePoint3 target = targetPos();
+        if (eyeMode != 1) {
+            // Sideways across the path, towards the target, within limits.
+            ePoint3 side = path->getWSDeriv(parameter).normalize() ^ kUp;
+            side.lengthUnify();
+            float s = (target - eye) * side;
+            if (s < sideLimitMin)
+                s = sideLimitMin;
+            else if (s > sideLimitMax)
+                s = sideLimitMax;
+            eye = eye + side * s;
+        }
+        if (eyeMode != 3)
+            eye.z = target.z + heightOffset;
+    }
+    obs->local.position = eye;
 }
 
 int ePathCamCtrl::handler(eObject* self, eMsg* msg)

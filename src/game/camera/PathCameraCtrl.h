@@ -2,9 +2,10 @@
 // along a path node. The game camera evaluates it on itself while it shows
 // the camera and hands it its camera target on every cut or blend to it.
 // Without a path the eye stands at the camera node; without a camera target
-// it rides the path by time. With both, the eye stands at the path point of
-// the current parameter: the search that moves the parameter so that the
-// target keeps the camera's optimal distance is not built yet.
+// it rides the path by time. With both, the parameter moves each frame,
+// by at most the camera's path speed, to where the target keeps the camera's
+// optimal distance from the path point, and a cut places it by one of four
+// search types. The searches live in PathCameraSearch.cpp.
 #pragma once
 
 #include "game/camera/CameraTarget.h"
@@ -52,12 +53,19 @@ public:
     ePathCamCtrl(ePathCamCtrl& source, eCloner& cloner);
     ~ePathCamCtrl() override;
 
+    // Nesting of findFirstOptimalInRange, shared by every path controller.
+    static int _RecursionDepth;
+
     // The camera (which the archive meets first), a dropped reference, the
     // parameter, the eye mode, the path, the distance mode, the two flags
     // and the stored position; from version 124 on also the height offset
     // and the two extension flags.
     void serialize(eArchive& ar) override;
     eObject* clone(eCloner& cloner) override;
+    // The quick save's share: the parameter only. The camera target is no
+    // pointer to keep in a file; the game camera hands it over again at its
+    // next cut.
+    virtual void swapState(eArchive& ar);
 
     void eval(eObserver* obs, float dt, float t) override;
     // Fatal: a path camera takes its target from the game camera.
@@ -69,9 +77,34 @@ public:
     // Whether a blend along the path may end: the camera has a placement
     // controller, detach at end is set and the parameter is past 0.99.
     bool canDetach() const;
+    // The path's unit world tangent at the parameter; zero without a path
+    // or where the tangent vanishes.
+    ePoint3 getCurrentDir();
+
+    // ---- the searches (PathCameraSearch.cpp)
+    // The target's distance from the path point b at t: straight (mode 1)
+    // or along the path's unit tangent, height dropped unless asked for.
+    float targetDistance(const ePoint3& a, const ePoint3& b, float t);
+    // The best parameter in [from, to] where D = W by the search type,
+    // sampled every step and refined round crossings and slope changes;
+    // -1 when there is none or the nesting is too deep.
+    float findFirstOptimalInRange(eObserver* obs, float from, float to, float step);
+    // Offers u as the root by the search type; equal values are not taken.
+    bool acceptBetterRoot(eObserver* obs, float& root, float& rootDist, float u);
+    // Bisection for D = W between the parameter and t2; sets and answers
+    // the parameter.
+    float binarySearch(float t2, bool rising);
+    // The frame's step within the travel budget dt x path speed.
+    float findNextOptimal(eObserver* obs, float dt);
+    // The eye from the parameter by the eye mode: on the path, shifted
+    // towards the target within the side limits, lifted above it.
+    void updateEyeOnPath(eObserver* obs);
 
 private:
-    void updateEyeOnPath(eObserver* obs);
+    // The camera target's position; the origin without one.
+    ePoint3 targetPos();
+    // The path has a first spline with a knot: one with none is no path.
+    bool hasPath() const;
 };
 
 // c when it is a path camera controller; null otherwise.
