@@ -1,4 +1,5 @@
 #include "probescene/probeScene.h"
+#include "mkscene_snowcam.h"
 
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
@@ -200,6 +201,7 @@ bool save()
     shapes(scene);
     walls(scene);
     ledges(scene);
+    snowcam::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
     std::fprintf(stderr, "mkscene: %s was not saved\n", kFile);
