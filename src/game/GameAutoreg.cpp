@@ -11,6 +11,7 @@
 #include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/SecondCameraTarget.h"
+#include "game/camera/SnowCameraCtrl.h"
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
@@ -68,6 +69,7 @@ unsigned gameRegistration()
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
         eFollowCameraCtrl_ClassID,
+        eSnowCameraCtrl_ClassID,
         eDoubleCameraTarget_ClassID,
         eMotorboatCameraCtrl_ClassID,
         eMotorboatCameraCtrl4_ClassID,

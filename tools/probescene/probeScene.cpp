@@ -1,4 +1,5 @@
 #include "probescene/probeScene.h"
+#include "mkscene_snowcam.h"
 
 #include "mkscene_course.h"
 
@@ -202,6 +203,7 @@ bool save()
     shapes(scene);
     walls(scene);
     ledges(scene);
+    snowcam::build(scene);
     coursescene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
