@@ -74,7 +74,7 @@ std::string showState(eApplication* app)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && argc <= 5 && (!std::strcmp(argv[2], "boat") || !std::strcmp(argv[2], "course")))
-        return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : 1000, argc == 5 ? argv[4] : "");
+        return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : kBoatFrames, argc == 5 ? argv[4] : "");
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
     if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
         std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");

@@ -47,6 +47,8 @@ inline constexpr int kFollowFrames = 940;
 
 // The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
 int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
+// Frames the motorboat runs print by default: a lap and past the seam.
+inline constexpr int kBoatFrames = 1900;
 // The motorboat cameras round level 3's course (camdemo DISC boat|course): see camdemoBoat.cpp.
 int boatRun(const char* disc, const char* mode, int frames, const std::filesystem::path& outDir);
 

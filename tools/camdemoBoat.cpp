@@ -3,10 +3,13 @@
 // (tools/mkscene_course.cpp). Once the boot sequence is over (frame 440) it
 // loads level 3; 30 frames later it asks the boat (actor "courseBoat") for
 // its tracker camera ("boat") or its course camera ("course"), as the
-// course's director does, and prints one line a frame, among the game's own
-// lines, for FRAMES frames (default 1000, more than a lap of 900):
+// course's director does; the tracker camera is also handed a camera-zone
+// packet (R 500, H 200), as a zone over the lake would hand it, so that its
+// steering turns the view. It prints one line a frame, among the game's own
+// lines, for FRAMES frames (default 1900: a lap takes 1800 and the boat
+// crosses the course line's seam on the way):
 //   boat <frame> yaw <steered> target <blended> w <w0> <w1> <w2>
-//       s <s0> <s1> <s2> los <line-of-sight yaw> n <limited updates>
+//       s <s0> <s1> <s2> los <line-of-sight yaw> n <initialised updates>
 //       boat x y z eye x y z
 //   course <frame> t <course parameter> yaw <view yaw> L <left active list>
 //       R <right active list> flags <left><right> bound <left> <right>
@@ -117,6 +120,13 @@ int boatRun(const char* disc, const char* mode, int frames, const std::filesyste
             }
             eMsg request(course ? "courseCameraOn" : "trackerCameraOn");
             boat->send(boat, &request);
+            if (!course)
+                if (auto* tracker = static_cast<eMotorboatCameraCtrl*>(boat->findGadget(&eMotorboatCameraCtrl::_TypeInfo))) {
+                    eRef<eCameraZonePacket> packet(new eCameraZonePacket);
+                    packet->R = 500.0f;
+                    packet->H = 200.0f;
+                    tracker->setCameraZonePacket(packet, boat);
+                }
         }
         runFrame(app);
         if (frame < on)

@@ -20,7 +20,7 @@ namespace coursescene {
 inline const ePoint3 kCentre(4000, 150, 0);
 // The course line, its left (inner) and right (outer) borders, and the left
 // and right direction paths.
-inline constexpr float kCourseR = 1500, kLeftR = 1100, kRightR = 1900, kDirLR = 1450, kDirRR = 1550;
+inline constexpr float kCourseR = 1500, kLeftR = 800, kRightR = 2200, kDirLR = 1450, kDirRR = 1550;
 // The lake's floor spans kCentre ± kLakeHalf in x and y.
 inline constexpr float kLakeHalf = 2300;
 // The rocks: angle about kCentre from due east (degrees), distance from it,
