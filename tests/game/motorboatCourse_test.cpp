@@ -95,6 +95,10 @@ TEST_F(MotorboatCourseTest, ObstaclesComeAndGoByTheirCourseRanges)
         // is left without effect and entered again coming back.
         {"the seam jump is skipped", {200, 400, 100, 300}, -50, {150, 160, 350, 250},
          {Ctrl4::INACTIVE, Ctrl4::INACTIVE, Ctrl4::INACTIVE, Ctrl4::RIGHT}},
+        // Out and back across the seam unnoticed, then into its range
+        // again: it stays listed once.
+        {"entered again past the seam", {200, 400, 100, 300}, 50, {200, -50, 50, 200},
+         {Ctrl4::RIGHT, Ctrl4::RIGHT, Ctrl4::RIGHT, Ctrl4::RIGHT}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -208,6 +212,30 @@ TEST_F(MotorboatCourseTest, AttachmentsAreMarkedInOrderAndDroppedByRestart)
     Ctrl4::_AttachWarned = false;
     ctrl->update(1.0f);
     EXPECT_TRUE(Ctrl4::_AttachWarned);
+}
+
+TEST_F(MotorboatCourseTest, CurvesThatGoFirstLeaveTheirSearchesIdle)
+{
+    attachCourse();
+    {
+        eRef<eBezierSplineNode> rock = box(200, 400, 1000, 1200);
+        attach(rock);
+        boat->h.send("compile");
+    }
+    EXPECT_EQ(ctrl->obstacles[0].node.get(), nullptr);
+    startAt(900);
+    // Its compiled range still counts; it bounds nothing.
+    moveTo(1100);
+    EXPECT_EQ(ctrl->obstacles[0].side, Ctrl4::RIGHT);
+    EXPECT_EQ(ctrl->boundary[Ctrl4::RIGHT].node.get(), nullptr);
+    EXPECT_FALSE(ctrl->boundary[Ctrl4::RIGHT].flagged);
+    // Every path gone: the camera still places its eye.
+    held.clear();
+    course = nullptr;
+    EXPECT_EQ(ctrl->dir.get(), nullptr);
+    moveTo(1200);
+    const ePoint3 T = ctrl->getTargetPos();
+    EXPECT_NEAR(ctrl->getEye().z, T.z + 400.0f, 1e-3f);
 }
 
 using MotorboatCourseDeathTest = MotorboatCourseTest;

@@ -125,8 +125,9 @@ public:
         void eval(eTransform* boat, eObserver* obs, float dt, int slot);
     };
 
-    float _targetAngle = 0.0f;
-    float _currentAngle = 0.0f;
+    // Before the first restart: the back axis of an unturned boat.
+    float _targetAngle = 1.5707964f;
+    float _currentAngle = 1.5707964f;
     // The blended direction, not normalised.
     ePoint3 direction{0.0f, 1.0f, 0.0f};
     bool initialised = false;
