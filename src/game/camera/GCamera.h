@@ -153,6 +153,10 @@ public:
 
     // The next tracker; fatal "Too many trackers." past three.
     void attachSpline(eBezierSplineNode* node);
+
+private:
+    // The developer curves: the angles and weights, or the scores.
+    void showCurves() const;
 };
 
 // The second motorboat camera: once its course is attached it places the

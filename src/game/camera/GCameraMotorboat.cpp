@@ -3,6 +3,7 @@
 #include "game/camera/GCamera.h"
 
 #include "core/cameraMath.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "render/Environment.h"
 #include "render/Observer.h"
@@ -172,7 +173,36 @@ void eMotorboatCameraCtrl::update(float dt)
             _weights[i] /= sum;
         setObserverPosition(obs, _eye);
     }
+    showCurves();
     initialised = true;
+}
+
+void eMotorboatCameraCtrl::showCurves() const
+{
+    switch (egetKeyToggleCount(92) % 13) {
+    case 5:
+        userYName = "_targetAngle";
+        userYData = _targetAngle * 57.29578f;
+        userRName = "_currentAngle";
+        userRData = _currentAngle * 57.29578f;
+        userGName = "_weights[0]";
+        userGData = _weights[0];
+        userBName = "_weights[1]";
+        userBData = _weights[1];
+        userPName = "_weights[2]";
+        userPData = _weights[2];
+        break;
+    case 7:
+        userYName = "_scores[0]";
+        userYData = _scores[0];
+        userRName = "_scores[1]";
+        userRData = _scores[1];
+        userGName = "_scores[2]";
+        userGData = _scores[2];
+        break;
+    default:
+        break;
+    }
 }
 
 void eMotorboatCameraCtrl::applyLimitToLOS(ePoint3& los)
