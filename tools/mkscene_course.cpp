@@ -151,15 +151,20 @@ void build(eScene* scene)
     director->setScriptName("scripts/courseCameras.def");
     // Without tracks of its own its script runs only while it is not paused.
     director->resume();
-    // The hero coming to the lake's west shore starts the round.
+    // The hero coming to the lake's west shore starts the round, once a
+    // level run; the view is his again when it is over (the hero's name is
+    // bound when the level's names are, after he has come).
     auto* zone = new eBoxZone(eBox3(ePoint3(-150, -300, -60), ePoint3(150, 300, 200)));
     zone->setName("courseCamerasZone");
     zone->getSensor()->setKind("Murok");
     auto* zonePlace = new eTransform("courseCamerasZonePlace", scene);
     zonePlace->local = zonePlace->setWorld(eSRP(kIdentity, kShore, 1.0f));
     zonePlace->attachChild(zone, -1);
-    eAction start(director, "cameraTour", nullptr, 0.0f, false);
+    eAction start(director, "cameraTour", nullptr, 0.0f, true);
     zone->addEnterAction(start);
+    eAction back(nullptr, "makeCurrent", nullptr, kRoundSteps, true);
+    back.targetName = "$hero";
+    zone->addEnterAction(back);
 }
 
 } // namespace coursescene

@@ -3,8 +3,8 @@
 // paths, three rocks beside it and a boat that rides round it, carrying the
 // two motorboat cameras (scripts/courseBoat.def). When the hero comes to the
 // lake's west shore, the director (scripts/courseCameras.def) makes them
-// current in turn, then the snow rider's camera, and gives the view back to
-// the hero.
+// current in turn, then the snow rider's camera, and the shore's zone gives
+// the view back to the hero when the round is over.
 //
 // Every path is a circle about kCentre under an identity placement (the
 // paths' own coordinates are world coordinates), running counter-clockwise
@@ -31,6 +31,9 @@ struct Rock {
 inline constexpr Rock kRocks[3] = {{45, 1280, 80}, {160, 1720, 80}, {270, 1300, 90}};
 // The zone that starts the camera round stands on the lake's west shore.
 inline const ePoint3 kShore(2000, 150, 0);
+// The round's length in scene steps (1/30 s), as scripts/courseCameras.def
+// times it: the tracker camera, the course camera, the snow rider's camera.
+inline constexpr float kRoundSteps = 360 + 360 + 240;
 // The boat goes round once in this many scene steps (track "ride").
 inline constexpr float kLap = 900;
 

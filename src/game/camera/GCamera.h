@@ -87,6 +87,14 @@ extern unsigned eCameraShaker_ClassID;
 #include "game/camera/FollowCameraCtrl.h"
 #include "scene/BezierSpline.h"
 
+// What the two motorboat cameras share: their path searches' tolerance,
+// and angles.
+namespace motorboatcam {
+inline constexpr float kSearchTolerance = 0.001f;
+inline constexpr float kPi = 3.14159265f;
+inline constexpr float kDeg = 0.0174533f;
+} // namespace motorboatcam
+
 // Moves the observer, local and world placement alike.
 void setObserverPosition(eObserver* obs, const ePoint3& p);
 // The path an "attachSpline" carries; another class is the gadget's error.

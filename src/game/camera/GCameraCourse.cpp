@@ -23,9 +23,7 @@ bool eMotorboatCameraCtrl4::_AttachWarned = false;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDeg = 0.0174533f;
-constexpr float kSearchTolerance = 0.001f;
+using namespace motorboatcam;
 // Without a zone packet: the eye's distance behind and height above.
 constexpr float kDefaultR = 600.0f;
 constexpr float kDefaultH = 400.0f;

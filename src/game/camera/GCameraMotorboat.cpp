@@ -22,13 +22,11 @@ bool eMotorboatCameraCtrl::_NoTrackersReported = false;
 
 namespace {
 
+using namespace motorboatcam;
 constexpr float kTwoDegrees = 0.0349066f;
-constexpr float kDeg = 0.0174533f;
-constexpr float kPi = 3.14159265f;
 // The eye is searched on a path from at least this far behind the boat, so
 // its point never falls level with or ahead of the boat's.
 constexpr float kBehind = 150.0f;
-constexpr float kSearchTolerance = 0.001f;
 
 } // namespace
 
@@ -179,29 +177,26 @@ void eMotorboatCameraCtrl::update(float dt)
 
 void eMotorboatCameraCtrl::showCurves() const
 {
-    switch (egetKeyToggleCount(92) % 13) {
-    case 5:
-        userYName = "_targetAngle";
-        userYData = _targetAngle * 57.29578f;
-        userRName = "_currentAngle";
-        userRData = _currentAngle * 57.29578f;
-        userGName = "_weights[0]";
-        userGData = _weights[0];
-        userBName = "_weights[1]";
-        userBData = _weights[1];
-        userPName = "_weights[2]";
-        userPData = _weights[2];
-        break;
-    case 7:
-        userYName = "_scores[0]";
-        userYData = _scores[0];
-        userRName = "_scores[1]";
-        userRData = _scores[1];
-        userGName = "_scores[2]";
-        userGData = _scores[2];
-        break;
-    default:
-        break;
+    const struct {
+        const char** name;
+        float* data;
+    } channels[] = {{&userYName, &userYData}, {&userRName, &userRData}, {&userGName, &userGData},
+                    {&userBName, &userBData}, {&userPName, &userPData}};
+    const int mode = egetKeyToggleCount(92) % 13;
+    if (mode == 5) {
+        const char* names[] = {"_targetAngle", "_currentAngle", "_weights[0]", "_weights[1]", "_weights[2]"};
+        const float values[] = {_targetAngle * 57.29578f, _currentAngle * 57.29578f, _weights[0], _weights[1],
+                                _weights[2]};
+        for (int k = 0; k < 5; ++k) {
+            *channels[k].name = names[k];
+            *channels[k].data = values[k];
+        }
+    } else if (mode == 7) {
+        const char* names[] = {"_scores[0]", "_scores[1]", "_scores[2]"};
+        for (int k = 0; k < 3; ++k) {
+            *channels[k].name = names[k];
+            *channels[k].data = _scores[k];
+        }
     }
 }
 
