@@ -21,6 +21,10 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
+//
+// camdemo DISC path [FRAMES [OUT]]: the square's path camera show, one line
+// a frame (camdemoPath.cpp).
+//
 // camdemo DISC boat|course [FRAMES [OUT]]: the motorboat cameras round level
 // 3's course, one line a frame (camdemoBoat.cpp).
 #include "camdemo.h"
@@ -58,15 +62,7 @@ void printCamera(int frame, eGameCamera* camera)
 // The innermost state the show's actor is in; empty before it has one.
 std::string showState(eApplication* app)
 {
-    eScene* scene = app->getScene();
-    eNode* node = scene ? scene->findNode(eString("cameraShow")) : nullptr;
-    if (!node || !node->instanceOf(&Actor::_TypeInfo))
-        return std::string();
-    const Actor* actor = static_cast<const Actor*>(node);
-    const int depth = actor->activePathLength;
-    if (depth <= 0 || depth > kMaxStateDepth || !actor->_activePath[depth - 1])
-        return std::string();
-    return *actor->_activePath[depth - 1]->getName();
+    return actorState(app, "cameraShow");
 }
 
 } // namespace
@@ -76,6 +72,8 @@ int main(int argc, char** argv)
     if (argc >= 3 && argc <= 5 && (!std::strcmp(argv[2], "boat") || !std::strcmp(argv[2], "course")))
         return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : kBoatFrames, argc == 5 ? argv[4] : "");
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
+    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "path"))
+        return pathRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kPathFrames, argc == 5 ? argv[4] : "");
     if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
         std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
         return 1;

@@ -6,9 +6,13 @@
 #include "demoRun.h"
 #include "game/camera/GameCamera.h"
 #include "game/pim2main.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "script/State.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace camdemo {
 
@@ -41,6 +45,27 @@ inline void nextStart(eApplication* app)
 {
     static_cast<eGameApplication*>(app)->eGameApplication::onKey(kKeyNextStart);
 }
+
+// The innermost state of the scene's actor named actorName; empty before it
+// has one or without such an actor.
+inline std::string actorState(eApplication* app, const char* actorName)
+{
+    eScene* scene = app->getScene();
+    eNode* node = scene ? scene->findNode(eString(actorName)) : nullptr;
+    if (!node || !node->instanceOf(&Actor::_TypeInfo))
+        return std::string();
+    const Actor* actor = static_cast<const Actor*>(node);
+    const int depth = actor->activePathLength;
+    if (depth <= 0 || depth > kMaxStateDepth || !actor->_activePath[depth - 1])
+        return std::string();
+    return *actor->_activePath[depth - 1]->getName();
+}
+
+// Frames the path run plays after the move, by default.
+inline constexpr int kPathFrames = 940;
+
+// The square's path camera show (camdemo DISC path): see camdemoPath.cpp.
+int pathRun(const char* disc, int frames, const std::filesystem::path& outDir);
 
 // Frames the follow run plays after the move, by default.
 inline constexpr int kFollowFrames = 940;

@@ -42,6 +42,7 @@
 #include "mkscene_board.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
+#include "mkscene_pathcam.h"
 #include "mkscene_modes.h"
 #include "mkscene_swim.h"
 #include "probescene/probeScene.h"
@@ -1123,6 +1124,7 @@ bool saveSquare()
     if (!saveScreenOverlays(scene))
         return false;
     hubPanelActor(scene);
+    pathCameras(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

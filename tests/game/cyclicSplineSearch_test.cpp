@@ -117,6 +117,36 @@ TEST(CyclicSplineSearch, AShortPathWalksInTenths)
     EXPECT_NEAR(t, 0.83f, 1e-3f);
 }
 
+// From 0.95 forward by a tenth to 0.05, then halving across the seam: the
+// first midpoint is the seam itself, 0, and the tolerance decides how soon
+// the search ends (|f| below 1 at the second midpoint, or on to 0.02).
+TEST(CyclicSplineSearch, BisectsAcrossTheSeam)
+{
+    const struct {
+        float tolerance;
+        float expected, within;
+        size_t calls; // 0: not counted
+    } kCases[] = {
+        {1.0f, 0.025f, 1e-6f, 4},
+        {0.001f, 0.02f, 2e-5f, 0},
+    };
+    eRef<eBezierSplineNode> node = shortPath();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tolerance);
+        Calls calls;
+        calls.g = [](float t) { return -10.0f * std::sin(2.0f * kPi * (t - 0.02f)); };
+        float t = 0.95f;
+        cyclicSplinePlaneIntegrateGeneric(t, node, &calls, recorded, c.tolerance);
+        ASSERT_GE(calls.at.size(), 4u);
+        EXPECT_NEAR(calls.at[1], 0.05f, 1e-6f);
+        EXPECT_EQ(calls.at[2], 0.0f);
+        EXPECT_NEAR(t, c.expected, c.within);
+        if (c.calls) {
+            EXPECT_EQ(calls.at.size(), c.calls);
+        }
+    }
+}
+
 TEST(CyclicSplineSearch, NoSignChangeOrNoPathLeavesTheParameter)
 {
     eRef<eBezierSplineNode> node = shortPath();

@@ -203,18 +203,35 @@ TEST(PathCamCtrl, RecordRoundTrip)
     }
 }
 
-// A record whose camera is some other earlier object (here the level's
-// root) is refused rather than taken for a camera.
-TEST(PathCamCtrl, ACameraOfAnotherClassIsFatal)
+// A level saved with the reference `at` bytes into the path controller's
+// record pointing at some other earlier object, the level's root.
+static std::vector<unsigned char> withRootAt(size_t at)
 {
     Level level;
     std::vector<unsigned char> bytes = saved(level.root, eArchive::kCurrentVersion);
     const unsigned char id[4] = {0x71, 0x56, 0x45, 0x12};
     auto found = std::search(bytes.begin(), bytes.end(), id, id + 4);
-    ASSERT_NE(found, bytes.end());
+    EXPECT_NE(found, bytes.end());
     const unsigned root = 2; // the object numbered 0
-    std::memcpy(&*(found + 4), &root, 4);
+    if (found != bytes.end())
+        std::memcpy(&*(found + 4 + at), &root, 4);
+    return bytes;
+}
+
+// A record whose camera is some other earlier object (here the level's
+// root) is refused rather than taken for a camera.
+TEST(PathCamCtrl, ACameraOfAnotherClassIsFatal)
+{
+    const std::vector<unsigned char> bytes = withRootAt(0);
     EXPECT_EXIT(loaded(bytes), ExitedWithCode(1), "ePathCamCtrl: the camera is a eGroup, not an eCamera");
+}
+
+// So is a path that is some other earlier object.
+TEST(PathCamCtrl, APathOfAnotherClassIsFatal)
+{
+    // After the camera, the dropped reference, the parameter and the eye mode.
+    const std::vector<unsigned char> bytes = withRootAt(16);
+    EXPECT_EXIT(loaded(bytes), ExitedWithCode(1), "archive object of class eGroup where eBezierSplineNode is expected");
 }
 
 // A copy keeps every setting, names the copies of its camera and path, and
@@ -267,6 +284,9 @@ TEST(PathCamCtrl, EvalPlacesTheView)
         {"no path, looking at itself", false, false, &kCameraAt, 0.0f, kCameraAt, kUntouched},
         {"no path, a camera target", false, true, nullptr, 0.0f, kCameraAt, kView.normalize()},
         {"a path by time", true, false, nullptr, 0.75f, pathPoint(0.75f), kView.normalize() * 600.0f},
+        // The camera's own view is not defined with a look-at target.
+        {"a path by time, a look-at target", true, false, &kLookAt, 0.75f, pathPoint(0.75f),
+         (kLookAt - pathPoint(0.75f)).normalize()},
         {"a path and a camera target, no travel", true, true, nullptr, 0.75f, pathPoint(0.25f), kUntouched},
     };
     for (const auto& c : kCases) {

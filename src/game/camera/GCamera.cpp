@@ -9,10 +9,14 @@
 
 float cyclicWrap(float x)
 {
-    if (x < 0.0f)
+    if (x < 0.0f) {
         x += 1.0f;
-    else if (x >= 1.0f)
+        // A tiny negative x rounds to 1: that is the seam, 0.
+        if (x >= 1.0f)
+            x = 0.0f;
+    } else if (x >= 1.0f) {
         x -= 1.0f;
+    }
     return x;
 }
 

@@ -6,6 +6,8 @@
 #include "core/messages.h"
 #include "render/Observer.h"
 
+#include <cmath>
+
 E_REGISTER_CLASS(ePathCamCtrl, 0x12455671, eCameraCtrl, &ePathCamCtrl::handler)
 
 int ePathCamCtrl::_RecursionDepth = 0;
@@ -67,6 +69,10 @@ eObject* ePathCamCtrl::clone(eCloner& cloner)
 void ePathCamCtrl::swapState(eArchive& ar)
 {
     ar.swap4(&parameter);
+    if (ar.isLoading() && !std::isfinite(parameter)) {
+        warningf("ePathCamCtrl: the saved parameter is not a number; using 0.");
+        parameter = 0.0f;
+    }
 }
 
 namespace {

@@ -4,6 +4,9 @@
 // distance.
 #include "game/camera/PathCameraCtrl.h"
 
+#include "core/Application.h"
+#include "core/debugKeys.h"
+#include "platform/debugHooks.h"
 #include "render/Observer.h"
 
 #include <cmath>
@@ -20,6 +23,21 @@ constexpr int kMaxMidpoints = 102;
 constexpr int kMaxNesting = 3;
 
 bool _RecursionWarned = false;
+// Midpoints of the last bisection, for the developer curves.
+int _LastMidpoints = 0;
+
+// Developer key 41 shows the step's distances as text; the toggle count of
+// key 92 at 4 (of 13) feeds the debug curves.
+constexpr int kKeyStepText = 41;
+constexpr int kKeyCurves = 92;
+constexpr int kCurvesPage = 4;
+
+void showStep(int line, float W, float D, float t)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "optimal %.2f actual %.2f t %.4f", double(W), double(D), double(t));
+    gleText(10, 40 + 12 * line, text);
+}
 
 float optimalDistance(const eCamera* c)
 {
@@ -116,7 +134,8 @@ float ePathCamCtrl::binarySearch(float t2, bool rising)
     float lo = parameter < t2 ? parameter : t2;
     float hi = parameter < t2 ? t2 : parameter;
     float mid = lo;
-    for (int n = 1;; ++n) {
+    int n = 1;
+    for (;; ++n) {
         mid = (lo + hi) / 2.0f;
         const float d = targetDistance(T, path->getWSPoint(mid), mid);
         if (d < kZeroDistance)
@@ -132,6 +151,7 @@ float ePathCamCtrl::binarySearch(float t2, bool rising)
             break;
         }
     }
+    _LastMidpoints = n;
     parameter = mid;
     return mid;
 }
@@ -143,6 +163,7 @@ namespace {
 struct Scan {
     float t;
     float best;
+    int steps;
 };
 
 } // namespace
@@ -160,7 +181,7 @@ float ePathCamCtrl::findNextOptimal(eObserver*, float dt)
     // Too far: look for the nearest point; too near: the farthest.
     const bool smallest = d0 > W;
     const auto scan = [&](float dir, bool extended, float end) {
-        Scan s{parameter, smallest ? 1e20f : -1e20f};
+        Scan s{parameter, smallest ? 1e20f : -1e20f, 0};
         float t = parameter, travelled = 0.0f;
         ePoint3 prev = path->getWSPoint(t);
         while (travelled < budget) {
@@ -173,6 +194,7 @@ float ePathCamCtrl::findNextOptimal(eObserver*, float dt)
             const ePoint3 p = path->getWSPoint(next);
             const float moved = (p - prev).length();
             t = next;
+            ++s.steps;
             travelled += moved;
             prev = p;
             const float d = targetDistance(T, p, t);
@@ -193,12 +215,31 @@ float ePathCamCtrl::findNextOptimal(eObserver*, float dt)
     };
     const Scan forward = scan(1.0f, extendAfterEnd, 1.0f);
     const Scan backward = scan(-1.0f, extendBeforeStart, 0.0f);
-    if (smallest) {
-        if (forward.best < backward.best)
-            return binarySearch(forward.t, false);
-        return binarySearch(backward.t, true);
+    const float before = parameter;
+    if (smallest)
+        binarySearch(forward.best < backward.best ? forward.t : backward.t, !(forward.best < backward.best));
+    else
+        binarySearch(forward.best > backward.best ? forward.t : backward.t, forward.best > backward.best);
+    const bool text = egetKeyToggleCount(kKeyStepText) & 1;
+    const bool curves = egetKeyToggleCount(kKeyCurves) % 13 == kCurvesPage;
+    if (text || curves) {
+        const float d = targetDistance(T, path->getWSPoint(parameter), parameter);
+        if (text) {
+            showStep(0, W, d0, before);
+            showStep(1, W, d, parameter);
+        }
+        if (curves) {
+            userYName = "forward scan";
+            userYData = float(forward.steps);
+            userRName = "backward scan";
+            userRData = float(backward.steps);
+            userGName = "5 x (D - W)";
+            userGData = 5.0f * (d - W);
+            userBName = "t";
+            userBData = parameter;
+            userPName = "midpoints";
+            userPData = float(_LastMidpoints);
+        }
     }
-    if (forward.best > backward.best)
-        return binarySearch(forward.t, true);
-    return binarySearch(backward.t, false);
+    return parameter;
 }
