@@ -21,6 +21,9 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
+//
+// camdemo DISC snow [FRAMES [OUT]]: the snow camera on level 3's slope, one
+// line a frame (camdemoSnow.cpp).
 #include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -72,11 +75,12 @@ std::string showState(eApplication* app)
 int main(int argc, char** argv)
 {
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
-    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
-        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
+    const bool snow = argc >= 3 && std::strcmp(argv[2], "snow") == 0;
+    if (argc < 3 || argc > 5 || (!follow && !snow && std::strcmp(argv[2], "spine") != 0)) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow|snow [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : snow ? kSnowFrames : 520;
     if (lines <= 0) {
         std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
         return 1;
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
     }
     if (follow)
         return followRun(argv[1], lines, outDir);
+    if (snow)
+        return snowRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
     std::string state;
     int pictureLater = 0;

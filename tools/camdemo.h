@@ -48,4 +48,11 @@ inline constexpr int kFollowFrames = 940;
 // The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
 int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
 
+// Frames the snow run prints, by default: a run down the slope under the
+// roof, the jump back to the top and the ease of that rise.
+inline constexpr int kSnowFrames = 560;
+// The snow camera on the probe level's slope (camdemo DISC snow): see
+// camdemoSnow.cpp.
+int snowRun(const char* disc, int frames, const std::filesystem::path& outDir);
+
 } // namespace camdemo
