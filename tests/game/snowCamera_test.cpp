@@ -376,4 +376,25 @@ TEST(SnowCamera, RelativeSteeringAimsAtTheTracePoint)
     EXPECT_FALSE(r.c()->_relativeSteering) << "a restart turns it off";
 }
 
+// "enum" publishes the snow camera's own interface, then the follow
+// controller's; the properties reach the fields.
+TEST(SnowCamera, ScriptInterface)
+{
+    const std::string text = herotest::enumOf(&eSnowCameraCtrl::_TypeInfo);
+    const std::string head = "prop traceToTargetRatio float 0.6; prop pathDirAmount float 0.5; "
+                             "prop disableNPatchTess bool 0; msg enableRelativeSteering; "
+                             "msg disableRelativeSteering; prop useCollision bool 1; ";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+
+    SnowRig r;
+    r.h.setProp(r.camera, "traceToTargetRatio", 0.25f);
+    r.h.setProp(r.camera, "pathDirAmount", 0.75f);
+    r.h.setProp(r.camera, "disableNPatchTess", true);
+    r.startAt(P(0, 0, 0));
+    EXPECT_EQ(r.c()->traceToTargetRatio, 0.25f);
+    EXPECT_EQ(r.c()->pathDirAmount, 0.75f);
+    EXPECT_TRUE(r.c()->disableNPatchTess);
+    EXPECT_FALSE(r.c()->isLowPassFilterEnabled());
+}
+
 } // namespace
