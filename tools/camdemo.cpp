@@ -21,7 +21,6 @@
 //
 // camdemo DISC follow [FRAMES [OUT]]: the follow camera over its course on
 // level 1, one line an update (camdemoFollow.cpp).
-//
 // camdemo DISC snow [FRAMES [OUT]]: the snow camera on level 3's slope, one
 // line a frame (camdemoSnow.cpp).
 #include "camdemo.h"
@@ -74,13 +73,14 @@ std::string showState(eApplication* app)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "snow"))
+        return snowRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kSnowFrames, argc == 5 ? argv[4] : "");
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
-    const bool snow = argc >= 3 && std::strcmp(argv[2], "snow") == 0;
-    if (argc < 3 || argc > 5 || (!follow && !snow && std::strcmp(argv[2], "spine") != 0)) {
-        std::fprintf(stderr, "usage: camdemo DISC spine|follow|snow [FRAMES [OUT]]\n");
+    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : snow ? kSnowFrames : 520;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
     if (lines <= 0) {
         std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
         return 1;
@@ -97,8 +97,6 @@ int main(int argc, char** argv)
     }
     if (follow)
         return followRun(argv[1], lines, outDir);
-    if (snow)
-        return snowRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);
     std::string state;
     int pictureLater = 0;
