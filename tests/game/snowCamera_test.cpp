@@ -275,8 +275,16 @@ TEST(SnowCamera, MarkedCeilingsStopTheSearch)
     for (int i = 2; i <= 5; ++i)
         r.frame();
     EXPECT_EQ(c->_underCeilingTime, 5.0f);
-    // The aim is the trace point, under the rider.
+    // The aim is the trace point, under the rider; the collision query's
+    // target point is not below the trace point, which it is without the
+    // roof.
     EXPECT_EQ(c->getTargetPos(), P(0, 0, 0));
+    c->tracePoint.z = 30;
+    EXPECT_EQ(c->getCDRTargetPt(P(0, 0, -100)).z, 30.0f);
+    const float timeUnder = c->_underCeilingTime;
+    c->_underCeilingTime = 0;
+    EXPECT_EQ(c->getCDRTargetPt(P(0, 0, -100)).z, 0.0f);
+    c->_underCeilingTime = timeUnder;
 
     r.place(P(1000, 0, 0));
     r.frame();
