@@ -77,4 +77,11 @@ inline constexpr int kBoatFrames = 1900;
 // The motorboat cameras round level 3's course (camdemo DISC boat|course): see camdemoBoat.cpp.
 int boatRun(const char* disc, const char* mode, int frames, const std::filesystem::path& outDir);
 
+// Frames the snow run prints, by default: a run down the slope under the
+// roof, the jump back to the top and the ease of that rise.
+inline constexpr int kSnowFrames = 560;
+// The snow camera on the probe level's slope (camdemo DISC snow): see
+// camdemoSnow.cpp.
+int snowRun(const char* disc, int frames, const std::filesystem::path& outDir);
+
 } // namespace camdemo

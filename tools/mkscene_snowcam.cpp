@@ -60,19 +60,30 @@ eTriMesh* tintedMesh(const char* name, eGroup* parent, SavableGeoSet* set, const
     return m;
 }
 
-// The same at the identity placement: its vertices are in world space.
+// The same at the identity placement (its vertices are in world space),
+// with the pale blue of the loading screens' sky for snow.
 eTriMesh* placeMesh(const char* name, eScene* scene, SavableGeoSet* set, const eRGBAColor& tint)
 {
     auto* t = new eTransform((std::string(name) + "Place").c_str(), scene);
     t->local = t->setWorld(eSRP(kNoTurn, ePoint3(0, 0, 0), 1.0f));
-    return tintedMesh(name, t, set, "levels/demo/brick.tga", tint);
+    return tintedMesh(name, t, set, "misc/loading/sky.bmp", tint);
+}
+
+// The rider's way: from 100 below the top to 100 above the foot, swaying
+// once to the east and once to the west of the trough's middle.
+constexpr float kMargin = 100, kSway = 150;
+
+float wayX(float y)
+{
+    const float run = kFoot - kTop - 2 * kMargin;
+    return kMidX + kSway * std::sin(2 * kPi * (y - kTop - kMargin) / run);
 }
 
 ePoint3 riderAt(float step)
 {
-    const float margin = 100;
-    const float y = kTop + margin + (kFoot - kTop - 2 * margin) * std::clamp(step / kRunSteps, 0.0f, 1.0f);
-    return ePoint3(kMidX, y, height(kMidX, y));
+    const float run = kFoot - kTop - 2 * kMargin;
+    const float y = kTop + kMargin + run * std::clamp(step / kRunSteps, 0.0f, 1.0f);
+    return ePoint3(wayX(y), y, height(wayX(y), y));
 }
 
 void rider(eScene* scene)
@@ -123,11 +134,12 @@ void build(eScene* scene)
     }
     placeMesh("snowSlope", scene, slope, {235, 240, 255, 255});
 
-    const float roofY = (kRoofY0 + kRoofY1) / 2;
+    // Over the rider's way.
+    const float roofY = (kRoofY0 + kRoofY1) / 2, roofX = wayX(roofY);
     SavableGeoSet* roof = meshbuild::floor(200, kRoofY1 - kRoofY0, 1);
     for (int i = 0; i < roof->vertexCount; ++i)
         roof->positions[0]->data[i] =
-            roof->positions[0]->data[i] + ePoint3(kMidX, roofY, height(kMidX, roofY) + kRoofH);
+            roof->positions[0]->data[i] + ePoint3(roofX, roofY, height(roofX, roofY) + kRoofH);
     placeMesh("snowRoof", scene, roof, {120, 120, 140, 255})->setNoCollisionFlags(0x20);
 
     rider(scene);

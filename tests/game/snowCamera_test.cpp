@@ -275,8 +275,16 @@ TEST(SnowCamera, MarkedCeilingsStopTheSearch)
     for (int i = 2; i <= 5; ++i)
         r.frame();
     EXPECT_EQ(c->_underCeilingTime, 5.0f);
-    // The aim is the trace point, under the rider.
+    // The aim is the trace point, under the rider; the collision query's
+    // target point is not below the trace point, which it is without the
+    // roof.
     EXPECT_EQ(c->getTargetPos(), P(0, 0, 0));
+    c->tracePoint.z = 30;
+    EXPECT_EQ(c->getCDRTargetPt(P(0, 0, -100)).z, 30.0f);
+    const float timeUnder = c->_underCeilingTime;
+    c->_underCeilingTime = 0;
+    EXPECT_EQ(c->getCDRTargetPt(P(0, 0, -100)).z, 0.0f);
+    c->_underCeilingTime = timeUnder;
 
     r.place(P(1000, 0, 0));
     r.frame();
@@ -374,6 +382,27 @@ TEST(SnowCamera, RelativeSteeringAimsAtTheTracePoint)
     r.h.send("enableRelativeSteering");
     r.c()->restart();
     EXPECT_FALSE(r.c()->_relativeSteering) << "a restart turns it off";
+}
+
+// "enum" publishes the snow camera's own interface, then the follow
+// controller's; the properties reach the fields.
+TEST(SnowCamera, ScriptInterface)
+{
+    const std::string text = herotest::enumOf(&eSnowCameraCtrl::_TypeInfo);
+    const std::string head = "prop traceToTargetRatio float 0.6; prop pathDirAmount float 0.5; "
+                             "prop disableNPatchTess bool 0; msg enableRelativeSteering; "
+                             "msg disableRelativeSteering; prop useCollision bool 1; ";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+
+    SnowRig r;
+    r.h.setProp(r.camera, "traceToTargetRatio", 0.25f);
+    r.h.setProp(r.camera, "pathDirAmount", 0.75f);
+    r.h.setProp(r.camera, "disableNPatchTess", true);
+    r.startAt(P(0, 0, 0));
+    EXPECT_EQ(r.c()->traceToTargetRatio, 0.25f);
+    EXPECT_EQ(r.c()->pathDirAmount, 0.75f);
+    EXPECT_TRUE(r.c()->disableNPatchTess);
+    EXPECT_FALSE(r.c()->isLowPassFilterEnabled());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "render/TriMesh.h"
 #include "scene/Transform.h"
 
+#include <cmath>
 #include <cstdio>
 
 bool eNPatchTess::_noNormalsWarned = false;
@@ -62,12 +63,15 @@ ePoint3 eNPatchTess::eval(eTriMesh* mesh, int tri, const ePoint3& p)
     const ePoint3 e1 = P0 - P2, e2 = P1 - P2, d = q - P2;
     const float a = e1 * e1, b = e1 * e2, c = e2 * e2;
     const float det = a * c - b * b;
-    // A triangle without area has no plane to project onto.
+    // A triangle without area has no plane to project onto; one so thin
+    // that the weights overflow has none worth the name either.
     if (det == 0.0f)
         return p;
     const float e1d = e1 * d, e2d = e2 * d;
     const float u = (c * e1d - b * e2d) / det;
     const float w1 = (a * e2d - b * e1d) / det;
+    if (!std::isfinite(u) || !std::isfinite(w1))
+        return p;
     const float w = 1.0f - u - w1;
 
     // Edge control points: two thirds of the way from one corner towards the

@@ -1,6 +1,8 @@
 #include "game/camera/SnowCameraCtrl.h"
 
 #include "collision/ALBox.h"
+#include "core/Application.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "game/camera/NPatchTess.h"
 #include "game/camera/PathCameraCtrl.h"
@@ -114,7 +116,7 @@ bool eSnowCameraCtrl::findFloor()
         return false;
     }
     _underCeilingTime = 0.0f;
-    if (ceiling && (unsigned(trace.ceilingType) & kWaterBit)) {
+    if (ceiling && (trace.ceilingType & WATER_BIT)) {
         // Under water the view follows the surface, never below the ground.
         tracePoint = trace.ceilingPoint - ePoint3(0.0f, 0.0f, _lookAtH);
         if (ground && trace.groundPoint.z > tracePoint.z)
@@ -126,6 +128,15 @@ bool eSnowCameraCtrl::findFloor()
         eGeometry* g = trace.groundGeometry;
         const bool curved = !disableNPatchTess && g && g->instanceOf(&eTriMesh::_TypeInfo);
         tracePoint = curved ? eNPatchTess::eval(static_cast<eTriMesh*>(g), trace.groundTriangle, pt) : pt;
+        // The developer's graphs of the curve's lift.
+        if (egetKeyToggleCount(92) % 13 == 7) {
+            userRName = "(npPt.x - pt.x) + 50.0f";
+            userRData = tracePoint.x - pt.x + 50.0f;
+            userGName = "(npPt.y - pt.y) + 50.0f";
+            userGData = tracePoint.y - pt.y + 50.0f;
+            userBName = "(npPt.z - pt.z) + 50.0f";
+            userBData = tracePoint.z - pt.z + 50.0f;
+        }
         return true;
     }
     tracePoint.x = a.x;

@@ -41,8 +41,6 @@ public:
     static constexpr float kCeilingTimeLimit = 10.0f;
     // A trace-point rise greater than this is not followed at once.
     static constexpr float kJumpLimit = 50.0f;
-    // Surface-type bit of water ceilings.
-    static constexpr unsigned kWaterBit = 0x10000000;
 
     // The lagging trace point.
     ePoint3 _snowTracePt{0.0f, 0.0f, 0.0f};
