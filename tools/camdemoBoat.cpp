@@ -95,15 +95,8 @@ void printCourse(int frame, eMotorboatCameraCtrl4& c, eGameCamera* camera)
 int boatRun(const char* disc, const char* mode, int frames, const std::filesystem::path& outDir)
 {
     const bool course = std::strcmp(mode, "course") == 0;
-    if (frames <= 0) {
-        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
+    if (!runArgsOk(frames, outDir))
         return 1;
-    }
-    std::error_code ec;
-    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
-        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
-        return 1;
-    }
     eApplication* app = startDemo({"camdemo", "--disc", disc}, &makeDemo);
     const int on = kMoveFrame + kCameraDelay;
     Actor* boat = nullptr;
