@@ -24,6 +24,12 @@
 //
 // camdemo DISC path [FRAMES [OUT]]: the square's path camera show, one line
 // a frame (camdemoPath.cpp).
+//
+// camdemo DISC boat|course [FRAMES [OUT]]: the motorboat cameras round level
+// 3's course, one line a frame (camdemoBoat.cpp).
+//
+// camdemo DISC snow [FRAMES [OUT]]: the snow camera on level 3's slope, one
+// line a frame (camdemoSnow.cpp).
 #include "camdemo.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -66,6 +72,10 @@ std::string showState(eApplication* app)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && argc <= 5 && (!std::strcmp(argv[2], "boat") || !std::strcmp(argv[2], "course")))
+        return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : kBoatFrames, argc == 5 ? argv[4] : "");
+    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "snow"))
+        return snowRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kSnowFrames, argc == 5 ? argv[4] : "");
     const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
     if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "path"))
         return pathRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kPathFrames, argc == 5 ? argv[4] : "");

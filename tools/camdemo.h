@@ -72,5 +72,31 @@ inline constexpr int kFollowFrames = 940;
 
 // The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
 int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
+// A run's FRAMES and OUT checked, OUT made: false after the message.
+inline bool runArgsOk(int frames, const std::filesystem::path& outDir)
+{
+    if (frames <= 0) {
+        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
+        return false;
+    }
+    std::error_code ec;
+    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
+        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Frames the motorboat runs print by default: a lap and past the seam.
+inline constexpr int kBoatFrames = 1900;
+// The motorboat cameras round level 3's course (camdemo DISC boat|course): see camdemoBoat.cpp.
+int boatRun(const char* disc, const char* mode, int frames, const std::filesystem::path& outDir);
+
+// Frames the snow run prints, by default: a run down the slope under the
+// roof, the jump back to the top and the ease of that rise.
+inline constexpr int kSnowFrames = 560;
+// The snow camera on the probe level's slope (camdemo DISC snow): see
+// camdemoSnow.cpp.
+int snowRun(const char* disc, int frames, const std::filesystem::path& outDir);
 
 } // namespace camdemo

@@ -11,6 +11,7 @@
 #include "game/camera/GCamera.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/SecondCameraTarget.h"
+#include "game/camera/SnowCameraCtrl.h"
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
@@ -70,7 +71,10 @@ unsigned gameRegistration()
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
         eFollowCameraCtrl_ClassID,
+        eSnowCameraCtrl_ClassID,
         eDoubleCameraTarget_ClassID,
+        eMotorboatCameraCtrl_ClassID,
+        eMotorboatCameraCtrl4_ClassID,
         eSplineHintFollowCameraCtrl_ClassID,
         eSecondCameraTarget_ClassID,
         eGT2ndTarget_ClassID,

@@ -1,4 +1,7 @@
 #include "probescene/probeScene.h"
+#include "mkscene_snowcam.h"
+
+#include "mkscene_course.h"
 
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
@@ -200,6 +203,8 @@ bool save()
     shapes(scene);
     walls(scene);
     ledges(scene);
+    snowcam::build(scene);
+    coursescene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
     std::fprintf(stderr, "mkscene: %s was not saved\n", kFile);
