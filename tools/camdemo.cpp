@@ -68,36 +68,48 @@ std::string showState(eApplication* app)
     return actorState(app, "cameraShow");
 }
 
+// A run's FRAMES and OUT checked, OUT made: false after the message.
+bool runArgsOk(int frames, const std::filesystem::path& outDir)
+{
+    if (frames <= 0) {
+        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
+        return false;
+    }
+    std::error_code ec;
+    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
+        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && argc <= 5 && (!std::strcmp(argv[2], "boat") || !std::strcmp(argv[2], "course")))
-        return boatRun(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : kBoatFrames, argc == 5 ? argv[4] : "");
-    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "snow"))
-        return snowRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kSnowFrames, argc == 5 ? argv[4] : "");
-    const bool follow = argc >= 3 && std::strcmp(argv[2], "follow") == 0;
-    if (argc >= 3 && argc <= 5 && !std::strcmp(argv[2], "path"))
-        return pathRun(argv[1], argc >= 4 ? std::atoi(argv[3]) : kPathFrames, argc == 5 ? argv[4] : "");
-    if (argc < 3 || argc > 5 || (!follow && std::strcmp(argv[2], "spine") != 0)) {
-        std::fprintf(stderr, "usage: camdemo DISC spine|follow [FRAMES [OUT]]\n");
+    const char* mode = argc >= 3 ? argv[2] : "";
+    const bool known = !std::strcmp(mode, "spine") || !std::strcmp(mode, "follow") || !std::strcmp(mode, "path") ||
+                       !std::strcmp(mode, "snow") || !std::strcmp(mode, "boat") || !std::strcmp(mode, "course");
+    if (argc < 3 || argc > 5 || !known) {
+        std::fprintf(stderr, "usage: camdemo DISC spine|follow|path|snow|boat|course [FRAMES [OUT]]\n");
         return 1;
     }
-    const int lines = argc >= 4 ? std::atoi(argv[3]) : follow ? kFollowFrames : 520;
-    if (lines <= 0) {
-        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
+    const bool follow = !std::strcmp(mode, "follow");
+    const int defaultFrames = follow                       ? kFollowFrames
+                              : !std::strcmp(mode, "path") ? kPathFrames
+                              : !std::strcmp(mode, "snow") ? kSnowFrames
+                              : !std::strcmp(mode, "spine") ? 520
+                                                            : kBoatFrames;
+    const int lines = argc >= 4 ? std::atoi(argv[3]) : defaultFrames;
+    const std::filesystem::path outDir = argc == 5 ? argv[4] : "";
+    if (!runArgsOk(lines, outDir))
         return 1;
-    }
-    std::filesystem::path outDir;
-    if (argc == 5) {
-        outDir = argv[4];
-        std::error_code ec;
-        std::filesystem::create_directories(outDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "camdemo: cannot make %s\n", argv[4]);
-            return 1;
-        }
-    }
+    if (!std::strcmp(mode, "boat") || !std::strcmp(mode, "course"))
+        return boatRun(argv[1], mode, lines, outDir);
+    if (!std::strcmp(mode, "snow"))
+        return snowRun(argv[1], lines, outDir);
+    if (!std::strcmp(mode, "path"))
+        return pathRun(argv[1], lines, outDir);
     if (follow)
         return followRun(argv[1], lines, outDir);
     eApplication* app = startDemo({"camdemo", "--disc", argv[1]}, &makeDemo);

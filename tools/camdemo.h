@@ -72,20 +72,6 @@ inline constexpr int kFollowFrames = 940;
 
 // The follow camera's course (camdemo DISC follow): see camdemoFollow.cpp.
 int followRun(const char* disc, int frames, const std::filesystem::path& outDir);
-// A run's FRAMES and OUT checked, OUT made: false after the message.
-inline bool runArgsOk(int frames, const std::filesystem::path& outDir)
-{
-    if (frames <= 0) {
-        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
-        return false;
-    }
-    std::error_code ec;
-    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
-        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
-        return false;
-    }
-    return true;
-}
 
 // Frames the motorboat runs print by default: a lap and past the seam.
 inline constexpr int kBoatFrames = 1900;

@@ -95,8 +95,6 @@ void printCourse(int frame, eMotorboatCameraCtrl4& c, eGameCamera* camera)
 int boatRun(const char* disc, const char* mode, int frames, const std::filesystem::path& outDir)
 {
     const bool course = std::strcmp(mode, "course") == 0;
-    if (!runArgsOk(frames, outDir))
-        return 1;
     eApplication* app = startDemo({"camdemo", "--disc", disc}, &makeDemo);
     const int on = kMoveFrame + kCameraDelay;
     Actor* boat = nullptr;

@@ -77,15 +77,6 @@ void printFrame(int frame, eGameCamera* camera)
 
 int pathRun(const char* disc, int frames, const std::filesystem::path& outDir)
 {
-    if (frames <= 0) {
-        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
-        return 1;
-    }
-    std::error_code ec;
-    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
-        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
-        return 1;
-    }
     // A pad plugged in with nothing pressed: without one the menu opens.
     std::string message;
     if (!PADHostLoadScript("1 0 release A\n", message)) {

@@ -65,15 +65,6 @@ void printSnow(int frame, Actor* actor, eGameCamera* camera)
 
 int snowRun(const char* disc, int frames, const std::filesystem::path& outDir)
 {
-    if (frames <= 0) {
-        std::fprintf(stderr, "camdemo: FRAMES must be a positive number\n");
-        return 1;
-    }
-    std::error_code ec;
-    if (!outDir.empty() && (std::filesystem::create_directories(outDir, ec), ec)) {
-        std::fprintf(stderr, "camdemo: cannot make %s\n", outDir.string().c_str());
-        return 1;
-    }
     eApplication* app = startDemo({"camdemo", "--disc", disc}, &makeDemo);
     const int first = kMoveFrame + 2;
     for (int frame = 1; frame < first + frames; ++frame) {

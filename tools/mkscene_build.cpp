@@ -42,6 +42,20 @@ eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, c
     return m;
 }
 
+eTriMesh* texturedMesh(const std::string& name, eGroup* parent, SavableGeoSet* set, const char* texture)
+{
+    eRef<eBitmap> bitmap = eBitmap::load(texture);
+    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
+    material->name = texture;
+    material->state = new eMaterialState;
+    eBox3 box;
+    set->getBound(box);
+    auto* m = new eTriMesh(name.c_str(), parent, material, box);
+    m->setGeoSet(set);
+    set->buildAB();
+    return m;
+}
+
 void deck(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z, uint32_t type, Tint tint)
 {
     surface(name, world, meshbuild::floor(x1 - x0, std::fabs(y1 - y0), 2),

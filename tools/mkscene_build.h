@@ -25,6 +25,8 @@ struct Tint {
 // tinted through its vertex colours, its material of surface type `type`.
 eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, uint32_t type,
                   const char* texture, Tint tint);
+// A mesh of `set` under `parent` with a plain material of `texture`.
+eTriMesh* texturedMesh(const std::string& name, eGroup* parent, SavableGeoSet* set, const char* texture);
 // A flat rectangle of ground at height z.
 void deck(const char* name, eGroup* world, float x0, float x1, float y0, float y1, float z, uint32_t type, Tint tint);
 // A plane of ground from x0 to x1 across, rising or falling from height z0

@@ -1,5 +1,7 @@
 #include "mkscene_course.h"
 
+#include "mkscene_build.h"
+
 #include "meshbuild/meshBuild.h"
 
 #include "render/TriMesh.h"
@@ -69,16 +71,7 @@ eTriMesh* shape(const std::string& name, eGroup* parent, const ePoint3& at, Sava
 {
     auto* place = new eTransform((name + "Place").c_str(), parent);
     place->local = place->setWorld(eSRP(kIdentity, at, 1.0f));
-    eRef<eBitmap> bitmap = eBitmap::load(texture);
-    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
-    material->name = texture;
-    material->state = new eMaterialState;
-    eBox3 box;
-    set->getBound(box);
-    auto* m = new eTriMesh(name.c_str(), place, material, box);
-    m->setGeoSet(set);
-    set->buildAB();
-    return m;
+    return mkscene::texturedMesh(name, place, set, texture);
 }
 
 // The rotation whose heading, the boat's (0, -1, 0), has the yaw given

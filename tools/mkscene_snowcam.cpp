@@ -8,6 +8,8 @@
 // the few steps it takes.
 #include "mkscene_snowcam.h"
 
+#include "mkscene_build.h"
+
 #include "meshbuild/meshBuild.h"
 
 #include "render/Material.h"
@@ -48,16 +50,7 @@ eTriMesh* tintedMesh(const char* name, eGroup* parent, SavableGeoSet* set, const
 {
     for (int i = 0; i < set->vertexCount; ++i)
         set->colors->data[i] = tint;
-    eRef<eBitmap> bitmap = eBitmap::load(texture);
-    auto* material = new eMaterial(static_cast<eBitmap*>(bitmap));
-    material->name = texture;
-    material->state = new eMaterialState;
-    eBox3 box;
-    set->getBound(box);
-    auto* m = new eTriMesh(name, parent, material, box);
-    m->setGeoSet(set);
-    set->buildAB();
-    return m;
+    return mkscene::texturedMesh(name, parent, set, texture);
 }
 
 // The same at the identity placement (its vertices are in world space),
