@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,23 +25,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One run of the demo for the whole suite: its pictures' folder and log.
+// One run of the demo for both tests, kept in the build tree: ctest runs each
+// test in a process of its own, and the second reuses the first's run (the
+// lock makes it wait for a run in progress) while neither the demo nor the
+// disc is newer than it.
 class MenuDemo : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = fs::temp_directory_path() / ("pim2_menudemo_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        const std::string log = dir.string() + ".log";
-        const std::string command = std::string(PIM2_BINARY_DIR "/tools/menudemo ") + PIM2_BINARY_DIR "/disc " +
-                                    dir.string() + " > " + log + " 2>&1";
-        status = std::system(command.c_str());
+        dir = fs::path(PIM2_BINARY_DIR) / "tests" / "menudemo_run";
+        const fs::path log = dir.string() + ".log", stamp = dir.string() + ".status";
+        const std::string lockPath = dir.string() + ".lock";
+        const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(lock, 0) << lockPath;
+        ::flock(lock, LOCK_EX);
+        std::error_code ec;
+        const auto made = fs::last_write_time(stamp, ec);
+        const bool fresh = !ec && made >= fs::last_write_time(PIM2_BINARY_DIR "/tools/menudemo", ec) && !ec &&
+                           made >= fs::last_write_time(PIM2_BINARY_DIR "/disc.stamp", ec) && !ec;
+        if (!fresh || !(std::ifstream(stamp) >> status)) {
+            fs::remove(stamp, ec);
+            fs::remove_all(dir, ec);
+            const std::string command = std::string(PIM2_BINARY_DIR "/tools/menudemo ") + PIM2_BINARY_DIR "/disc " +
+                                        dir.string() + " > " + log.string() + " 2>&1";
+            status = std::system(command.c_str());
+            std::ofstream(stamp) << status;
+        }
         std::stringstream text;
         text << std::ifstream(log).rdbuf();
         out = text.str();
-        fs::remove(log);
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
 
     static void expectPictures(std::initializer_list<const char*> names)
     {
