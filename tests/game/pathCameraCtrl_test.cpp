@@ -8,6 +8,7 @@
 #include "core/Cloner.h"
 #include "core/messages.h"
 #include "game/camera/PathCameraCtrl.h"
+#include "straightPath.h"
 #include "scene/Ctrl.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +41,8 @@ void expectNear(const ePoint3& got, const ePoint3& want, float tolerance)
 
 eBezierSplineNode* straightPath()
 {
-    auto* path = new eBezierSplineNode;
+    eBezierSplineNode* path = straightPath(ePoint3(0, 0, 0), ePoint3(100, 0, 0));
     path->setName("path");
-    auto* s = new eSpline3D;
-    const ePoint3 a(0, 0, 0), b(100, 0, 0);
-    s->addKnot(a, a, ePoint3(100.0f / 3.0f, 0, 0));
-    s->addKnot(b, ePoint3(200.0f / 3.0f, 0, 0), b);
-    s->length = 100.0f;
-    path->addSpline(s);
     return path;
 }
 

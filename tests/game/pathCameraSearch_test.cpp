@@ -9,6 +9,7 @@
 #include "cameraRig.h"
 #include "core/messages.h"
 #include "game/camera/PathCameraCtrl.h"
+#include "straightPath.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@ public:
     ePoint3 at{0.0f, 0.0f, 0.0f};
     ePoint3 getTargetPos() override { return at; }
 };
-
-// From a to b, straight, the parameter running evenly with length.
-eBezierSplineNode* straightPath(const ePoint3& a, const ePoint3& b)
-{
-    auto* path = new eBezierSplineNode;
-    auto* s = new eSpline3D;
-    const ePoint3 third = (b - a) * (1.0f / 3.0f);
-    s->addKnot(a, a, a + third);
-    s->addKnot(b, b - third, b);
-    s->length = (b - a).length();
-    path->addSpline(s);
-    return path;
-}
 
 struct Rig {
     eRef<eCamera> camera{new eCamera(eString("cam"))};

@@ -3,6 +3,7 @@
 #include "followRig.h"
 #include "game/camera/PathCameraCtrl.h"
 #include "game/camera/SnowCameraCtrl.h"
+#include "straightPath.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,7 @@ protected:
         FollowCameraTest::SetUp();
         rider = std::make_unique<followrig::CameraActor>("rider", &eSnowCameraCtrl::_TypeInfo, app.getScene(),
                                                          ePoint3(0, 0, 0));
-        auto* path = new eBezierSplineNode;
-        auto* s = new eSpline3D;
-        const ePoint3 a(0, 0, 0), b(100, 0, 0);
-        s->addKnot(a, a, ePoint3(100.0f / 3.0f, 0, 0));
-        s->addKnot(b, ePoint3(200.0f / 3.0f, 0, 0), b);
-        s->length = 100.0f;
-        path->addSpline(s);
+        eBezierSplineNode* path = straightPath(ePoint3(0, 0, 0), ePoint3(100, 0, 0));
         level->attachChild(path, -1);
         pathCamera = new eCamera(eString("pathCamera"));
         level->attachChild(pathCamera, -1);
