@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 E_REGISTER_CLASS(eSpeechSoundCallback, 0x9993556, eSoundCallback, &eObject::handler)
@@ -169,10 +170,11 @@ void eSnd::uploadSpeech()
     wave = convertSpeechName(wave, theLang.getLangID());
     bool upload = true;
     if (persistantFloatID >= 0.0f) {
-        const int id = int(persistantFloatID);
-        if (id >= E_MAX_PERSISTENT_FLOATS)
-            error("persistantFloatID %d is outside 0..%d", id, E_MAX_PERSISTENT_FLOATS - 1);
-        upload = int(theGame.getPersistentFloat(id)) == int(persistantFloatValue);
+        // Checked before the conversion: a script may give any float.
+        if (!(persistantFloatID < float(E_MAX_PERSISTENT_FLOATS)))
+            error("persistantFloatID %g is outside 0..%d", persistantFloatID, E_MAX_PERSISTENT_FLOATS - 1);
+        const float value = theGame.getPersistentFloat(int(persistantFloatID));
+        upload = std::trunc(value) == std::trunc(persistantFloatValue);
     }
     speechSample = createSmpl(wave, true, !upload);
     speechCallback = new eSpeechSoundCallback;
