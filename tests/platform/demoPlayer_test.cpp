@@ -4,6 +4,7 @@
 #include "ui/eDemoPlayer.h"
 
 #include "../core/discFolder.h"
+#include "movieShown.h"
 #include "core/CallLog.h"
 #include "core/messages.h"
 #include "core/theLang.h"
@@ -188,4 +189,28 @@ TEST_F(DemoPlayer, IsAlwaysCapableAndKnowsNoOtherStatus)
     EXPECT_EXIT(player->getStatus(eString("isPlaying"), nullptr), ExitedWithCode(1), "Undefined status isPlaying");
     EXPECT_EQ(eDemoPlayer_ClassID, 0x3d3b21e9u);
     EXPECT_EQ(eDemoPlayer::_TypeInfo.parent, &Gadget::_TypeInfo);
+}
+
+// The sample disc's attract movies: PAL plays its 90 frames out; NTSC,
+// ended with Start at its 61st frame, shows the reviewed picture.
+TEST_F(DemoPlayer, TheDiscsAttractMoviesPlay)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    isNTSC = false;
+    play();
+    EXPECT_EQ(output.find("fail"), std::string::npos) << output;
+    EXPECT_EQ(THPHostAudio().frames.size(), 90u);
+
+    isNTSC = true;
+    THPHostResetAudio();
+    constexpr u32 kFrame = 60;
+    std::string message;
+    ASSERT_TRUE(PADHostLoadScript(std::to_string(hostFrameNumber() + 2 * kFrame + 2) + " 0 press START\n", message))
+        << message;
+    play();
+    EXPECT_EQ(output.find("fail"), std::string::npos) << output;
+    ASSERT_FALSE(THPHostAudio().frames.empty());
+    EXPECT_EQ(THPHostAudio().frames.back().frame, kFrame);
+    EXPECT_EQ(owner->finished.size(), 2u);
+    expectShownMovie("attract_060");
 }

@@ -1,0 +1,24 @@
+// Checks the 320 x 224 movie picture shown in the middle of the last frame
+// against its reviewed golden in tests/data/movie/.
+#pragma once
+
+#include "gx_util.h"
+#include "vi/vi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline void expectShownMovie(const std::string& golden)
+{
+    std::vector<u8> rgb;
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(VIHostCapture(rgb, w, h));
+    ASSERT_GE(w, 480u);
+    ASSERT_GE(h, 336u);
+    std::vector<u8> movie;
+    for (u32 y = 112; y < 336; ++y)
+        movie.insert(movie.end(), &rgb[3 * (y * w + 160)], &rgb[3 * (y * w + 480)]);
+    gxt::expectGolden(golden, movie, 320, 224, "movie");
+}
