@@ -43,11 +43,16 @@ Seen seeNow()
 class Owner : public Actor {
 public:
     std::vector<Seen> finished;
+    // Released on "finished" when set, as a script may end the player then.
+    eRef<eDemoPlayer>* dropOnFinished = nullptr;
     Owner() : Actor(eString("attract")) {}
     int vhandler(eMsg* msg) override
     {
-        if (msg->name == "finished")
+        if (msg->name == "finished") {
             finished.push_back(seeNow());
+            if (dropOnFinished)
+                *dropOnFinished = nullptr;
+        }
         return Actor::vhandler(msg);
     }
 };
@@ -84,7 +89,9 @@ protected:
         PADHostReset();
         eInputManager::Pad[0] = PADStatus{};
         isNTSC = true;
-        player->end(owner, nullptr);
+        owner->dropOnFinished = nullptr;
+        if (player)
+            player->end(owner, nullptr);
     }
     int play()
     {
@@ -138,6 +145,20 @@ TEST_F(DemoPlayer, AMissingMovieStillFinishes)
     EXPECT_NE(output.find("THPSimpleOpen fail"), std::string::npos) << output;
     ASSERT_EQ(owner->finished.size(), 1u);
     EXPECT_FALSE(owner->finished[0].muted);
+    EXPECT_FALSE(theFSSprite.suppressed);
+}
+
+// The player's last reference may go with "finished": nothing of it is
+// used afterwards, and the fader is still let go.
+TEST_F(DemoPlayer, ThePlayerMayGoOnFinished)
+{
+    eDemoPlayer* raw = player;
+    owner->dropOnFinished = &player;
+    eMsg msg("play");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(eDemoPlayer::handler(raw, &msg), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(player, nullptr);
     EXPECT_FALSE(theFSSprite.suppressed);
 }
 
