@@ -4,7 +4,7 @@
 #include "ui/eDemoPlayer.h"
 
 #include "../core/discFolder.h"
-#include "movieShown.h"
+#include "moviePlayback.h"
 #include "core/CallLog.h"
 #include "core/messages.h"
 #include "core/theLang.h"
@@ -73,11 +73,7 @@ protected:
 
     void SetUp() override
     {
-        DEMOInitCW(nullptr);
-        drawInit();
-        eInputManager::create();
-        PADHostReset();
-        THPHostResetAudio();
+        prepareMoviePlayer();
         player->begin(owner, nullptr);
         clearRecordedCalls();
         g_during.clear();

@@ -9,7 +9,7 @@
 #include "../core/discFolder.h"
 #include "gx/gx_record.h"
 #include "gx_util.h"
-#include "movieShown.h"
+#include "moviePlayback.h"
 #include "host/host.h"
 #include "movie/movieWrite.h"
 #include "os/os.h"
@@ -38,11 +38,7 @@ protected:
 
     void SetUp() override
     {
-        DEMOInitCW(nullptr);
-        drawInit();
-        eInputManager::create();
-        PADHostReset();
-        THPHostResetAudio();
+        prepareMoviePlayer();
     }
     void TearDown() override
     {
