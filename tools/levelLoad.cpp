@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/fileio.h"
+#include "core/theLang.h"
 #include "dvd/dvd.h"
 #include "platform/vmuser.h"
 #include "scene/Proxy.h"
@@ -62,9 +63,17 @@ void hangUserInterface(eScene* scene)
     ui->begin();
 }
 
+void readLanguageTable()
+{
+    // The labs' own fixture discs carry none.
+    if (eFS::fileExists(eLang::fileName))
+        theLang.load();
+}
+
 void startLevel(eScene* scene, const char* disc)
 {
     DVDHostSetRoot(disc);
+    readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);

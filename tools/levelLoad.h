@@ -34,7 +34,13 @@ eRef<eScene> readSceneFile(const char* tool, const char* file);
 // no "scripts/userInterface.def".
 void hangUserInterface(eScene* scene);
 
-// Uploads the proxies from the disc folder, marks the no-collision nodes,
+// The disc's language table read, when it has one, as the game reads it at
+// start-up: the level's text writers check their tags against it as they
+// begin.
+void readLanguageTable();
+
+// Reads the disc's language table, uploads the proxies from the disc folder,
+// marks the no-collision nodes,
 // hangs the 2D overlay "OrthoNode" with the user-interface actor on the
 // scene as the game does, begins every node and restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);
