@@ -3,6 +3,7 @@
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
 #include "sound/musicManagerGCN.h"
+#include "ui/eCredits.h"
 
 unsigned aiRegistration()
 {
@@ -11,6 +12,7 @@ unsigned aiRegistration()
     const unsigned ids[] = {
         eMusicManager_ClassID,
         eDzwig_ClassID,
+        eCredits_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
