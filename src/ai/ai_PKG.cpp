@@ -4,6 +4,8 @@
 #include "script/StaticPool.h"
 #include "sound/musicManagerGCN.h"
 #include "ui/eCredits.h"
+#include "ui/eDemoPlayer.h"
+#include "ui/eLevelChanger.h"
 
 unsigned aiRegistration()
 {
@@ -11,6 +13,8 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eMusicManager_ClassID,
+        eLevelChanger_ClassID,
+        eDemoPlayer_ClassID,
         eDzwig_ClassID,
         eCredits_ClassID,
     };
