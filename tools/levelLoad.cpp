@@ -65,8 +65,7 @@ void hangUserInterface(eScene* scene)
 
 void readLanguageTable()
 {
-    // The labs' own fixture discs carry none.
-    if (eFS::fileExists(eLang::fileName))
+    if (theLang.table.length() == 0 && eFS::fileExists(eLang::fileName))
         theLang.load();
 }
 
