@@ -12,6 +12,7 @@
 #include "hudScene.h"
 #include "scene/Ctrl.h"
 #include "sound/Sample.h"
+#include "speech/speechFile.h"
 #include "sound/Snd.h"
 #include "sound/SoundDevice.h"
 #include "testFont.h"
@@ -489,4 +490,60 @@ TEST_F(SpeakingTest, ScriptMistakesAreTheGadgetsErrors)
         },
         ExitedWithCode(1), "Message stop send, but there is no snd object ! .*barActor");
     EXPECT_EXIT(speak->getStatus("isTalking", nullptr), ExitedWithCode(1), "Undefined status isTalking");
+}
+
+// A talking actor as a level script declares it: the speech gadget is
+// uploaded after the actors have begun, the line is said on entering the
+// first state and its end shifts the script on.
+TEST(SpeakingScript, ALevelScriptSaysItsLineAndMovesOnWhenItEnds)
+{
+    HudScene h;
+    const auto bytes = speechfile::build(speechfile::syntheticEnvelope(60, 12000));
+    h.disc.write("sound/voices_en/talker.dsp", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const eString oldLang = theLang.getLangID();
+    theLang.setLangID("en");
+    eSoundDevice::removeSmpls();
+    eSnd::_Speeches.clear();
+    {
+        eRef<Actor> actor = Actor::load("?actor Talker\n"
+                                        "{\n"
+                                        "    gadget eSnd voice\n"
+                                        "    prop voice.wave = \"voices/Talker.wav\"\n"
+                                        "    prop voice.isSpeech = true\n"
+                                        "    gadget eSpeaking speak\n"
+                                        "    prop speak.bone1Name = \"jaw\"\n"
+                                        "    prop speak.tempo = 4\n"
+                                        "    default state Talking\n"
+                                        "    {\n"
+                                        "        enter speak.say(voice)\n"
+                                        "        when speak.finishSpeaking() shift Done\n"
+                                        "    }\n"
+                                        "    state Done {}\n"
+                                        "}\n");
+        ASSERT_NE(actor.operator Actor*(), nullptr);
+        eRef<eTransform> jaw(new eTransform);
+        jaw->setName("jaw");
+        actor->attachChild(jaw, -1);
+        h.scene->attachChild(actor, -1);
+        actor->resume();
+        actor->begin();
+        eSnd::uploadAllSpeeches();
+        actor->restart(actor->getAnimate());
+        auto* speak = static_cast<eSpeaking*>(actor->findGadget(&eSpeaking::_TypeInfo));
+        ASSERT_NE(speak, nullptr);
+        EXPECT_EQ(speak->tempo, 4.0f);
+        ASSERT_NE(speak->sample.get(), nullptr) << "the uploaded line";
+        EXPECT_EQ(speak->sample->speechEnvelopeCount, 60u);
+        float t = 0.0f;
+        for (int n = 0; n < 25; ++n)
+            h.scene->update(1.0f, t++);
+        EXPECT_TRUE(actor->isInState("Talking"));
+        EXPECT_TRUE(jaw->ctrl->instanceOf(&eExtraRotMultiCtrl::_TypeInfo));
+        for (int n = 0; n < 10; ++n)
+            h.scene->update(1.0f, t++);
+        EXPECT_TRUE(actor->isInState("Done"));
+        actor->detach();
+    }
+    theLang.setLangID(oldLang);
+    eSoundDevice::removeSmpls();
 }
