@@ -174,9 +174,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: playdemo DISC OUT [FRAMES]\n");
         return 1;
     }
-    const int frames = argc == 4 ? std::atoi(argv[3]) : kDefaultFrames;
-    if (frames <= 0) {
-        std::fprintf(stderr, "playdemo: FRAMES must be a positive number\n");
+    char* end = nullptr;
+    const long frames = argc == 4 ? std::strtol(argv[3], &end, 10) : kDefaultFrames;
+    if (frames <= 0 || frames > 1000000 || (end && *end)) {
+        std::fprintf(stderr, "playdemo: FRAMES must be a positive number up to 1000000\n");
         return 1;
     }
     outDir = argv[2];
