@@ -3,6 +3,8 @@
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
 #include "sound/musicManagerGCN.h"
+#include "ui/eDemoPlayer.h"
+#include "ui/eLevelChanger.h"
 
 unsigned aiRegistration()
 {
@@ -10,6 +12,8 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eMusicManager_ClassID,
+        eLevelChanger_ClassID,
+        eDemoPlayer_ClassID,
         eDzwig_ClassID,
     };
     unsigned sum = 0;

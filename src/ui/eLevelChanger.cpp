@@ -2,54 +2,161 @@
 
 #include "core/Application.h"
 #include "core/messages.h"
+#include "game/GameApplication.h"
+#include "game/LevelList.h"
 
+#include <cmath>
 #include <cstdio>
 
 E_REGISTER_CLASS(eLevelChanger, 0x3d2646a2, Gadget, &eLevelChanger::handler)
+
+namespace {
+
+// The hub is level number 2.
+constexpr int kHubLevelNumber = 2;
+// Item kinds of the level list's totals.
+constexpr int kMedals = 0;
+constexpr int kCrystals = 1;
+
+// Truncation toward zero, as the console's conversion does it: out-of-range
+// values saturate and NaN reads 0 rather than being undefined.
+int truncated(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return int(value);
+}
+
+// The number after n; the largest wraps as the console's adder does.
+int following(int n)
+{
+    return int(unsigned(n) + 1u);
+}
+
+// The float a message carries, or false when it carries none.
+bool floatParam(eMsg* msg, float& value)
+{
+    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
+        return false;
+    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+    if (!p || !p->instanceOf(&eFloat::_TypeInfo))
+        return false;
+    value = static_cast<eFloat*>(p)->value;
+    return true;
+}
+
+// Messages whose float becomes an int of the same application message.
+bool isForwarded(const eString& name)
+{
+    return name == "showLevelPanel" || name == "activateLevelByIdx" || name == "setBackToHubItem";
+}
+
+} // namespace
+
+void eLevelChanger::tellApplication(const char* message)
+{
+    if (eApplication::_Current) {
+        eMsg msg(message);
+        send(eApplication::_Current, &msg);
+    }
+}
+
+void eLevelChanger::tellApplication(const char* message, int value)
+{
+    if (eApplication::_Current) {
+        eIntMsg msg(message, value);
+        send(eApplication::_Current, &msg);
+    }
+}
+
+int eLevelChanger::askCurrentLevel()
+{
+    eIntMsg ask("getCurrentLevel", 0);
+    if (eApplication::_Current)
+        send(eApplication::_Current, &ask);
+    return ask.param;
+}
+
+int eLevelChanger::getStatus(const eString& statusName, eObject* argument)
+{
+    if (statusName == "isNextLevelAccessible") {
+        // Level number n + 1 is list entry n; no level loaded reads as none next.
+        const int n = askCurrentLevel();
+        if (n < 0 || n >= theGame.levels.length())
+            return 0;
+        return theGame.levels[n]->accessible;
+    }
+    const bool crystals = statusName == "isNumCristalsGE";
+    if (!crystals && !(statusName == "isNumMedalGE"))
+        return Gadget::getStatus(statusName, argument);
+    if (!argument || !argument->instanceOf(&eFloat::_TypeInfo))
+        error("status %s: argument of class %s, not eFloat", *statusName,
+              argument ? argument->getType()->getName() : "<none>");
+    const float x = static_cast<eFloat*>(argument)->value;
+    return float(theGame.numItems[crystals ? kCrystals : kMedals]) >= x;
+}
 
 int eLevelChanger::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
             e->enumName("levels");
+            e->enumMsg("nextLevel", nullptr);
             e->enumMsg("loadLevelByIdx", &eFloat::_TypeInfo);
+            e->enumMsg("activateNextWorldAndBackToHub", nullptr);
+            e->enumMsg("restartScene", nullptr);
             e->enumMsg("showLevelPanel", &eFloat::_TypeInfo);
+            e->enumMsg("activateLevelByIdx", &eFloat::_TypeInfo);
             e->enumMsg("showLevelStatistic", &eFloat::_TypeInfo);
+            e->enumMsg("setBackToHubItem", &eFloat::_TypeInfo);
+            e->enumStatus("isNextLevelAccessible", nullptr);
+            e->enumStatus("isNumCristalsGE", &eFloat::_TypeInfo);
+            e->enumStatus("isNumMedalGE", &eFloat::_TypeInfo);
         }
         return Gadget::_TypeInfo.handler(self, msg);
     }
     auto* changer = static_cast<eLevelChanger*>(self);
-    const bool known = msg->name == "loadLevelByIdx" || msg->name == "showLevelPanel" ||
-                       msg->name == "showLevelStatistic";
-    if (!changer || !known || !msg->instanceOf(&eRefMsg::_TypeInfo))
+    if (!changer)
         return Gadget::_TypeInfo.handler(self, msg);
-    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-    if (!p || !p->instanceOf(&eFloat::_TypeInfo))
-        return Gadget::_TypeInfo.handler(self, msg);
-    const int value = int(static_cast<eFloat*>(p)->value);
-    if (msg->name == "showLevelPanel") {
-        // Exit allowed when the value is not 0.
-        if (eApplication::_Current) {
-            eIntMsg show("showLevelPanel", value);
-            changer->send(eApplication::_Current, &show);
-        }
+    const eString& name = msg->name;
+
+    if (name == "nextLevel") {
+        const int n = changer->askCurrentLevel();
+        std::printf("Curent level%i\n", n);
+        changer->tellApplication("loadLevel", following(n));
         return 1;
     }
-    if (msg->name == "showLevelStatistic") {
+    if (name == "activateNextWorldAndBackToHub") {
+        changer->tellApplication("activateNextLevel");
+        changer->tellApplication("loadLevel", kHubLevelNumber);
+        return 1;
+    }
+    if (name == "restartScene") {
+        // Served at the start of the next tick.
+        if (auto* app = dynamic_cast<eGameApplication*>(eApplication::_Current))
+            app->requestRestart();
+        return 1;
+    }
+
+    const bool takesFloat = name == "loadLevelByIdx" || name == "showLevelStatistic" || isForwarded(name);
+    float param = 0.0f;
+    if (!takesFloat || !floatParam(msg, param))
+        return Gadget::_TypeInfo.handler(self, msg);
+    const int value = truncated(param);
+    if (name == "loadLevelByIdx") {
+        // Level numbers count from 1: list entry i is level i + 1.
+        std::printf("Load level by index %i\n", value);
+        changer->tellApplication("loadLevel", following(value));
+    } else if (name == "showLevelStatistic") {
         // The level is done: the one after it opens, then its statistics show.
-        if (eApplication::_Current) {
-            eMsg next("activateNextLevel");
-            changer->send(eApplication::_Current, &next);
-            eIntMsg show("showLevelStatistic", value);
-            changer->send(eApplication::_Current, &show);
-        }
-        return 1;
-    }
-    // Level numbers count from 1: list entry i is level i + 1.
-    std::printf("Load level by index %i\n", value);
-    if (eApplication::_Current) {
-        eIntMsg load("loadLevel", value + 1);
-        changer->send(eApplication::_Current, &load);
+        changer->tellApplication("activateNextLevel");
+        changer->tellApplication("showLevelStatistic", value);
+    } else {
+        changer->tellApplication(*name, value);
     }
     return 1;
 }
