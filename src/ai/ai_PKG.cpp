@@ -3,6 +3,7 @@
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
 #include "sound/musicManagerGCN.h"
+#include "ui/eCredits.h"
 #include "ui/eDemoPlayer.h"
 #include "ui/eLevelChanger.h"
 
@@ -15,6 +16,7 @@ unsigned aiRegistration()
         eLevelChanger_ClassID,
         eDemoPlayer_ClassID,
         eDzwig_ClassID,
+        eCredits_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)
