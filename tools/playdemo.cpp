@@ -13,6 +13,10 @@
 //   - every message the application receives from the scripts, with its
 //     value ("loadLevel 2", "activateNextLevel", "getCurrentLevel 1");
 //   - "loading level N" when the application begins to load a level.
+// Once the level change has landed on the hub, the demo asks the shell for
+// level 3 itself (noted "asking for level 3"), as the level panel would; 30
+// frames into level 3 it sends "rollCredits" to the credits actor (noted
+// "rollCredits").
 // And the frames of the table below as OUT/<frame>_<what>.png, taken at the
 // display's retrace, so that a frame of a movie played inside a message is
 // taken too. The run ends after FRAMES frames (default below), or 120 frames
@@ -22,6 +26,8 @@
 #include "demoRun.h"
 #include "game/pim2main.h"
 #include "host/host.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +48,13 @@ constexpr int kActorMessageTraceKey = 87;
 constexpr int kDefaultFrames = 3000;
 // Frames shown after the credits' "finished" before the run ends.
 constexpr int kFramesAfterCredits = 120;
+// The level the credits roll on, the actor that rolls them, and the frames
+// of that level before they are asked to.
+constexpr int kCreditsLevel = 3;
+constexpr const char* kCreditsActor = "credits";
+constexpr int kFramesBeforeCredits = 30;
+// Frames on the hub after the level change before level 3 is asked for.
+constexpr int kFramesOnHub = 60;
 
 const struct {
     unsigned frame;
@@ -77,7 +90,7 @@ void actorHeard(const std::string& messageClass, const std::string& name)
         return;
     note("%s", name.c_str());
     if (name == "finished" && eApplication::_Current &&
-        static_cast<ePim2Gamelet*>(eApplication::_Current)->_loadedLevel == 3 && !creditsFinished) {
+        static_cast<ePim2Gamelet*>(eApplication::_Current)->_loadedLevel == kCreditsLevel && !creditsFinished) {
         creditsFinished = true;
         endFrame = hostFrameNumber() + kFramesAfterCredits;
     }
@@ -166,6 +179,41 @@ void retrace(u32 frame)
             writeFramePicture(outDir, int(frame), p.what);
 }
 
+// What the demo does itself, once per run, after the frame just played:
+// from the hub on to level 3, then the credits.
+struct Steps {
+    int level = -1;
+    int framesOnLevel = 0;
+    bool askedForCredits = false, rolled = false;
+
+    void afterFrame()
+    {
+        const int loaded = demo->getScene() ? demo->_loadedLevel : -1;
+        if (loaded != level) {
+            level = loaded;
+            framesOnLevel = 0;
+        }
+        ++framesOnLevel;
+        if (level == 2 && framesOnLevel == kFramesOnHub && !askedForCredits) {
+            askedForCredits = true;
+            note("asking for level %d", kCreditsLevel);
+            demo->_menuRequest = kCreditsLevel;
+        }
+        if (level == kCreditsLevel && framesOnLevel == kFramesBeforeCredits && !rolled) {
+            rolled = true;
+            eNode* node = demo->getScene()->findNode(eString(kCreditsActor));
+            auto* actor = dynamic_cast<Actor*>(node);
+            if (!actor) {
+                std::fprintf(stderr, "playdemo: level %d has no actor %s\n", level, kCreditsActor);
+                hostExit(1);
+            }
+            note("rollCredits");
+            eMsg roll("rollCredits");
+            actor->send(actor, &roll);
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,8 +242,11 @@ int main(int argc, char** argv)
     hostSetRetraceHook(&retrace);
     eApplication* app = startDemo({"playdemo", "--disc", argv[1], "--pad", pad}, &makeDemo);
     esetKeyToggleCount(kActorMessageTraceKey, 1);
-    while (hostFrameNumber() < unsigned(frames) && (!endFrame || hostFrameNumber() < endFrame))
+    Steps steps;
+    while (hostFrameNumber() < unsigned(frames) && (!endFrame || hostFrameNumber() < endFrame)) {
         runFrame(app);
+        steps.afterFrame();
+    }
     std::cout.flush();
     std::cout.rdbuf(filter.output());
     std::printf("playdemo: %u frames played; events and pictures in %s\n", hostFrameNumber(), argv[2]);
