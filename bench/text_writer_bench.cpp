@@ -10,6 +10,11 @@
 //
 // Begin: the tag check over a script of 2,000 states, each giving the writer
 // a "text" tag, a "setText" in its enter code and another in a When.
+//
+// Credits: the roll's frame, a step of 1 (a line spawns every 26 frames,
+// about fourteen rise at once), rewound and started again when it ends.
+// Beside it, Dear ImGui draws the same roll every frame: the dim background
+// and each visible line centred at its scale, white or grey.
 #include "imguiScreen.h"
 
 #include "core/messages.h"
@@ -17,8 +22,10 @@
 #include "scene/Scene.h"
 #include "script/Actor.h"
 #include "script/Namespace.h"
+#include "scene/Animate.h"
 #include "ui/TextField.h"
 #include "ui/UI.h"
+#include "ui/eCredits.h"
 #include "ui/eTextWriterEx.h"
 #include "ui/fonts.h"
 
@@ -108,17 +115,37 @@ void BM_EngineSubtitleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EngineSubtitleFrame);
 
-// The same picture through Dear ImGui: each writer's two lines, the letters
-// before the one coming in opaque, that one at its alpha, the rest hidden.
-class ImGuiSubtitles {
+// A picture Dear ImGui draws anew every frame into its foreground list.
+class ImGuiPicture {
 public:
     ImGuiScreen screen{1.0f / 30.0f};
     int frame = 0;
 
+    virtual ~ImGuiPicture() = default;
+    virtual void draw(ImDrawList* dl) = 0;
     void step()
     {
         ImGui::NewFrame();
-        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        draw(ImGui::GetForegroundDrawList());
+        ImGui::Render();
+        ++frame;
+    }
+};
+
+void imguiFrames(benchmark::State& state, ImGuiPicture& picture)
+{
+    for (auto _ : state) {
+        picture.step();
+        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+    }
+}
+
+// The same picture through Dear ImGui: each writer's two lines, the letters
+// before the one coming in opaque, that one at its alpha, the rest hidden.
+class ImGuiSubtitles : public ImGuiPicture {
+public:
+    void draw(ImDrawList* dl) override
+    {
         const std::string text(kText);
         for (int w = 0; w < kWriters; ++w) {
             const int shift = 37 * w;
@@ -137,18 +164,13 @@ public:
                 }
             }
         }
-        ImGui::Render();
-        ++frame;
     }
 };
 
 void BM_ImGuiSubtitleFrame(benchmark::State& state)
 {
     ImGuiSubtitles s;
-    for (auto _ : state) {
-        s.step();
-        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
-    }
+    imguiFrames(state, s);
     state.counters["vertices"] = float(ImGui::GetDrawData()->TotalVtxCount);
 }
 BENCHMARK(BM_ImGuiSubtitleFrame);
@@ -197,6 +219,91 @@ void BM_TagCheck(benchmark::State& state)
 }
 BENCHMARK(BM_TagCheck)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// ---- the credits roll
+
+class CreditsScene {
+public:
+    eRef<eScene> scene{new eScene};
+    eRef<eOrtho2D> overlay{new eOrtho2D};
+    eRef<Actor> actor{new Actor(eString("creditsActor"))};
+    eRef<eCredits> credits{new eCredits};
+    eAnimate clock;
+    float t = 0.0f;
+    long rolls = 0;
+
+    CreditsScene()
+    {
+        if (!theFont)
+            createTheFont();
+        for (const eCreditEntry& e : eCredits::sequence())
+            if (!e.key.isEmpty())
+                addTag(*e.key, e.heading ? "Director of Things and Stuff" : "Firstname Lastname");
+        scene->setAsCurrent();
+        overlay->setName("OrthoNode");
+        scene->attachChild(overlay, -1);
+        scene->attachChild(actor, -1);
+        credits->begin(actor, nullptr);
+        clock.lastStep = 1.0f;
+    }
+    ~CreditsScene() { scene->detachChild(actor); }
+
+    void step()
+    {
+        if (!credits->running) {
+            credits->restart();
+            eMsg start("start");
+            eCredits::handler(credits, &start);
+            ++rolls;
+        }
+        credits->update(&clock);
+        scene->update(1.0f, t);
+        t += 1.0f;
+    }
+};
+
+void BM_EngineCreditsFrame(benchmark::State& state)
+{
+    CreditsScene s;
+    for (auto _ : state) {
+        s.step();
+        benchmark::DoNotOptimize(s.credits->texts[0]->y);
+    }
+    state.counters["rolls"] = double(s.rolls);
+}
+BENCHMARK(BM_EngineCreditsFrame);
+
+// The same roll drawn through Dear ImGui: entry k rises from 500 at 1.5 a
+// frame from frame 26 (k + 1), 26 frames apart, each line centred on 320
+// at its scale.
+class ImGuiCredits : public ImGuiPicture {
+public:
+    void draw(ImDrawList* dl) override
+    {
+        dl->AddRectFilled(ImVec2(0, 0), ImVec2(640, 448), ImGui::GetColorU32(ImVec4(0.0f, 0.0f, 0.2f, 0.25f)));
+        const eArray<eCreditEntry>& s = eCredits::sequence();
+        const int period = 26 * (s.length() - 1) + 367;
+        const int f = frame % period;
+        for (int k = 0; k < s.length() - 1; ++k) {
+            const float y = 500.0f - 1.5f * float(f - 26 * (k + 1));
+            if (f < 26 * (k + 1) || y < -50.0f || s[k].key.isEmpty())
+                continue;
+            const char* text = s[k].heading ? "Director of Things and Stuff" : "Firstname Lastname";
+            const float size = ImGui::GetFontSize() * (s[k].heading ? 1.2f : 1.0f);
+            const float width = ImGui::GetFont()->CalcTextSizeA(size, 550.0f, 0.0f, text).x;
+            const float c = s[k].heading ? 1.0f : 0.9f;
+            dl->AddText(ImGui::GetFont(), size, ImVec2(320.0f - width / 2.0f, y),
+                        ImGui::GetColorU32(ImVec4(c, c, c, c)), text);
+        }
+    }
+};
+
+void BM_ImGuiCreditsFrame(benchmark::State& state)
+{
+    ImGuiCredits s;
+    imguiFrames(state, s);
+}
+BENCHMARK(BM_ImGuiCreditsFrame);
+
 // The console's table, keeping each run's time for the closing line.
 class FrameTimes : public benchmark::ConsoleReporter {
 public:
@@ -224,10 +331,18 @@ int main(int argc, char** argv)
     FrameTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    const auto ours = times.nanoseconds.find("BM_EngineSubtitleFrame");
-    const auto imgui = times.nanoseconds.find("BM_ImGuiSubtitleFrame");
-    if (ours != times.nanoseconds.end() && imgui != times.nanoseconds.end())
-        std::printf("four subtitle writers a frame: ours %.0f ns, Dear ImGui %.0f ns, ours / Dear ImGui %.3f\n",
-                    ours->second, imgui->second, ours->second / imgui->second);
+    const struct {
+        const char *what, *ours, *imgui;
+    } pairs[] = {
+        {"four subtitle writers a frame", "BM_EngineSubtitleFrame", "BM_ImGuiSubtitleFrame"},
+        {"the credits roll a frame", "BM_EngineCreditsFrame", "BM_ImGuiCreditsFrame"},
+    };
+    for (const auto& p : pairs) {
+        const auto ours = times.nanoseconds.find(p.ours);
+        const auto imgui = times.nanoseconds.find(p.imgui);
+        if (ours != times.nanoseconds.end() && imgui != times.nanoseconds.end())
+            std::printf("%s: ours %.0f ns, Dear ImGui %.0f ns, ours / Dear ImGui %.3f\n", p.what, ours->second,
+                        imgui->second, ours->second / imgui->second);
+    }
     return 0;
 }

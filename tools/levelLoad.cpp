@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/fileio.h"
+#include "core/theLang.h"
 #include "dvd/dvd.h"
 #include "platform/vmuser.h"
 #include "scene/Proxy.h"
@@ -65,6 +66,10 @@ void hangUserInterface(eScene* scene)
 void startLevel(eScene* scene, const char* disc)
 {
     DVDHostSetRoot(disc);
+    // The game reads its language table before any level: gadgets turn their
+    // tags into texts as they begin. The labs' fixture discs have none.
+    if (theLang.table.length() == 0 && eFS::fileExists(theLang.fileName))
+        theLang.load();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);

@@ -34,9 +34,11 @@ eRef<eScene> readSceneFile(const char* tool, const char* file);
 // no "scripts/userInterface.def".
 void hangUserInterface(eScene* scene);
 
-// Uploads the proxies from the disc folder, marks the no-collision nodes,
-// hangs the 2D overlay "OrthoNode" with the user-interface actor on the
-// scene as the game does, begins every node and restarts the scene, which starts the actors' scripts.
+// Reads the disc's language table when no texts are loaded yet, uploads the
+// proxies from the disc folder, marks the no-collision nodes, hangs the 2D
+// overlay "OrthoNode" with the user-interface actor on the scene as the game
+// does, begins every node and restarts the scene, which starts the actors'
+// scripts.
 void startLevel(eScene* scene, const char* disc);
 
 // A fixture scene given this description and built by `build`, saved through

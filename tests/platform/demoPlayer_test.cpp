@@ -4,6 +4,7 @@
 #include "ui/eDemoPlayer.h"
 
 #include "../core/discFolder.h"
+#include "moviePlayback.h"
 #include "core/CallLog.h"
 #include "core/messages.h"
 #include "core/theLang.h"
@@ -42,11 +43,16 @@ Seen seeNow()
 class Owner : public Actor {
 public:
     std::vector<Seen> finished;
+    // Released on "finished" when set, as a script may end the player then.
+    eRef<eDemoPlayer>* dropOnFinished = nullptr;
     Owner() : Actor(eString("attract")) {}
     int vhandler(eMsg* msg) override
     {
-        if (msg->name == "finished")
+        if (msg->name == "finished") {
             finished.push_back(seeNow());
+            if (dropOnFinished)
+                *dropOnFinished = nullptr;
+        }
         return Actor::vhandler(msg);
     }
 };
@@ -67,11 +73,7 @@ protected:
 
     void SetUp() override
     {
-        DEMOInitCW(nullptr);
-        drawInit();
-        eInputManager::create();
-        PADHostReset();
-        THPHostResetAudio();
+        prepareMoviePlayer();
         player->begin(owner, nullptr);
         clearRecordedCalls();
         g_during.clear();
@@ -83,7 +85,9 @@ protected:
         PADHostReset();
         eInputManager::Pad[0] = PADStatus{};
         isNTSC = true;
-        player->end(owner, nullptr);
+        owner->dropOnFinished = nullptr;
+        if (player)
+            player->end(owner, nullptr);
     }
     int play()
     {
@@ -140,6 +144,20 @@ TEST_F(DemoPlayer, AMissingMovieStillFinishes)
     EXPECT_FALSE(theFSSprite.suppressed);
 }
 
+// The player's last reference may go with "finished": nothing of it is
+// used afterwards, and the fader is still let go.
+TEST_F(DemoPlayer, ThePlayerMayGoOnFinished)
+{
+    eDemoPlayer* raw = player;
+    owner->dropOnFinished = &player;
+    eMsg msg("play");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(eDemoPlayer::handler(raw, &msg), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(player, nullptr);
+    EXPECT_FALSE(theFSSprite.suppressed);
+}
+
 // Start ends the movie; still held, it sets the menu's latch so that the
 // same press does not open the menu. Released before the end, it does not.
 TEST_F(DemoPlayer, StartHeldAtTheEndLatchesTheMenu)
@@ -188,4 +206,28 @@ TEST_F(DemoPlayer, IsAlwaysCapableAndKnowsNoOtherStatus)
     EXPECT_EXIT(player->getStatus(eString("isPlaying"), nullptr), ExitedWithCode(1), "Undefined status isPlaying");
     EXPECT_EQ(eDemoPlayer_ClassID, 0x3d3b21e9u);
     EXPECT_EQ(eDemoPlayer::_TypeInfo.parent, &Gadget::_TypeInfo);
+}
+
+// The sample disc's attract movies: PAL plays its 90 frames out; NTSC,
+// ended with Start at its 61st frame, shows the reviewed picture.
+TEST_F(DemoPlayer, TheDiscsAttractMoviesPlay)
+{
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    isNTSC = false;
+    play();
+    EXPECT_EQ(output.find("fail"), std::string::npos) << output;
+    EXPECT_EQ(THPHostAudio().frames.size(), 90u);
+
+    isNTSC = true;
+    THPHostResetAudio();
+    constexpr u32 kFrame = 60;
+    std::string message;
+    ASSERT_TRUE(PADHostLoadScript(std::to_string(hostFrameNumber() + 2 * kFrame + 2) + " 0 press START\n", message))
+        << message;
+    play();
+    EXPECT_EQ(output.find("fail"), std::string::npos) << output;
+    ASSERT_FALSE(THPHostAudio().frames.empty());
+    EXPECT_EQ(THPHostAudio().frames.back().frame, kFrame);
+    EXPECT_EQ(owner->finished.size(), 2u);
+    expectShownMovie("attract_060");
 }

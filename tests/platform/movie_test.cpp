@@ -9,6 +9,7 @@
 #include "../core/discFolder.h"
 #include "gx/gx_record.h"
 #include "gx_util.h"
+#include "moviePlayback.h"
 #include "host/host.h"
 #include "movie/movieWrite.h"
 #include "os/os.h"
@@ -37,11 +38,7 @@ protected:
 
     void SetUp() override
     {
-        DEMOInitCW(nullptr);
-        drawInit();
-        eInputManager::create();
-        PADHostReset();
-        THPHostResetAudio();
+        prepareMoviePlayer();
     }
     void TearDown() override
     {
@@ -247,17 +244,8 @@ TEST_F(Movie, TheLogoMovieMatchesItsReviewedFrames)
         play("misc/legal/logo_vorn_ntsc.thp");
         EXPECT_EQ(output.find("fail"), std::string::npos) << output;
         EXPECT_EQ(audio().frames.back().frame, frame);
-        std::vector<u8> rgb;
-        u32 w = 0, h = 0;
-        ASSERT_TRUE(VIHostCapture(rgb, w, h));
-        ASSERT_GE(w, 480u);
-        ASSERT_GE(h, 336u);
-        // The movie's 320 x 224 in the middle of the frame.
-        std::vector<u8> movie;
-        for (u32 y = 112; y < 336; ++y)
-            movie.insert(movie.end(), &rgb[3 * (y * w + 160)], &rgb[3 * (y * w + 480)]);
         char name[32];
         std::snprintf(name, sizeof name, "logo_%03u", frame);
-        gxt::expectGolden(name, movie, 320, 224, "movie");
+        expectShownMovie(name);
     }
 }

@@ -273,11 +273,7 @@ TEST_F(AskYesNoTest, AGrownQuestionOnScreen)
 {
     if (__FontArchiveSize == 0)
         GTEST_SKIP() << "the program holds no built-in font";
-    DEMOInitCW(nullptr);
-    drawInit();
-    eRef<eDrawContext> dc(new eDrawContext);
-    theFont = nullptr;
-    createTheFont();
+    eRef<eDrawContext> dc = builtInFontDrawing();
     make();
     send("showQuestion");
     frame({}, -100);

@@ -3,6 +3,9 @@
 #include "core/Application.h"
 #include "core/messages.h"
 #include "game/LevelList.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "ui/eDemoPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +248,50 @@ TEST_F(Progress, OtherStatusesAndMissingArgumentsAreFatal)
     EXPECT_EXIT(status("isNumMedalsGE"), ExitedWithCode(1), "Undefined status isNumMedalsGE");
     EXPECT_EXIT(status("isNumMedalGE"), ExitedWithCode(1), "isNumMedalGE: argument of class <none>, not eFloat");
     EXPECT_EXIT(status("isNumCristalsGE", text), ExitedWithCode(1), "isNumCristalsGE: argument of class eString2");
+}
+
+// A level script reaches both gadgets by their published names: the medal
+// question with a number, the attract movie whose "finished" moves the
+// actor on (a disc without the movie still finishes), and the next level.
+TEST_F(Progress, AScriptWatchesTheMovieThenAsksForTheNextLevel)
+{
+    eRef<Actor> actor = Actor::load("?"
+                                    "actor Gate\n"
+                                    "{\n"
+                                    "    gadget eLevelChanger levels\n"
+                                    "    gadget eDemoPlayer attract\n"
+                                    "    default state Waiting\n"
+                                    "    {\n"
+                                    "        update if (levels.isNumMedalGE(10)) shift Watching\n"
+                                    "    }\n"
+                                    "    state Watching\n"
+                                    "    {\n"
+                                    "        update if (attract.isCapableToPlayDemo()) attract.play()\n"
+                                    "        when attract.finished() shift Leaving\n"
+                                    "    }\n"
+                                    "    state Leaving\n"
+                                    "    {\n"
+                                    "        enter { levels.nextLevel() }\n"
+                                    "    }\n"
+                                    "}\n");
+    ASSERT_NE(actor, nullptr);
+    eRef<eScene> scene(new eScene);
+    scene->attachChild(actor, -1);
+    actor->resume();
+    actor->begin();
+    actor->restart(actor->getAnimate());
+    app.current = 4;
+    theGame.numItems[0] = 9;
+    testing::internal::CaptureStdout();
+    float t = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        scene->update(1.0f, t++);
+    EXPECT_TRUE(app.asked.empty());
+    theGame.numItems[0] = 10;
+    for (int i = 0; i < 4; ++i)
+        scene->update(1.0f, t++);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(std::string("E playVideo(") + eDemoPlayer::movieName() + ")"), std::string::npos) << out;
+    EXPECT_EQ(app.asked, (std::vector<std::pair<std::string, int>>{{"getCurrentLevel", 0}, {"loadLevel", 5}}));
+    scene->detachChild(actor);
 }

@@ -3,14 +3,28 @@
 // The overlay is left without a parent.
 #pragma once
 
+#include "platform/demo_mw.h"
 #include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
+#include "render/gcn/backend.h"
 #include "ui/UI.h"
+#include "ui/fonts.h"
 #include "vi/vi.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The graphics stand-in ready for a frame, with the program's own font as
+// the global font (callers skip when the program holds none).
+inline eRef<eDrawContext> builtInFontDrawing()
+{
+    DEMOInitCW(nullptr);
+    drawInit();
+    theFont = nullptr;
+    createTheFont();
+    return eRef<eDrawContext>(new eDrawContext);
+}
 
 inline std::vector<uint8_t> drawOverlayFrame(eDrawContext* dc, eOrtho2D* overlay, uint32_t& w, uint32_t& h,
                                              const std::function<void()>& afterScene = {})

@@ -1,5 +1,6 @@
 #include "probescene/probeScene.h"
 #include "mkscene_snowcam.h"
+#include "mkscene_credits.h"
 
 #include "mkscene_course.h"
 
@@ -205,6 +206,7 @@ bool save()
     ledges(scene);
     snowcam::build(scene);
     coursescene::build(scene);
+    creditsscene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
     std::fprintf(stderr, "mkscene: %s was not saved\n", kFile);
