@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 // "[<message class>]<name>" on the standard output while the key is toggled.
 constexpr int kActorMessageTraceKey = 87;
 
-constexpr int kDefaultFrames = 3000;
+constexpr int kDefaultFrames = 16000;
 // Frames shown after the credits' "finished" before the run ends.
 constexpr int kFramesAfterCredits = 120;
 // The level the credits roll on, the actor that rolls them, and the frames
@@ -61,6 +61,7 @@ const struct {
     const char* what;
 } kPictures[] = {
     {600, "level1"},
+    {1834, "credits"},
 };
 
 fs::path outDir;
