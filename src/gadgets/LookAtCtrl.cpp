@@ -1,7 +1,10 @@
 #include "gadgets/LookAtCtrl.h"
 
+#include "scene/Animate.h"
 #include "scene/Node.h"
 #include "scene/Transform.h"
+
+#include <algorithm>
 
 E_REGISTER_CLASS(eExtraRotMultiCtrl, 0x9010AFFA, eCtrl<eSRP>, &eObject::handler)
 E_REGISTER_CLASS(eGiraffeNeck, 0x3c1a9212, Gadget, &eGiraffeNeck::handler)
@@ -25,6 +28,11 @@ void eGiraffeNeck::setWaterTop(float top, bool on)
     offset = ePoint3(0.0f, 0.0f, lift > 0.0f ? lift : 0.0f);
 }
 
+namespace {
+constexpr float kFixedStep = 0.1f;
+constexpr float kMaxStepAcc = 4.0f;
+} // namespace
+
 eExtraRotMultiCtrl::~eExtraRotMultiCtrl()
 {
     wrapped = nullptr;
@@ -38,7 +46,13 @@ eSRP eExtraRotMultiCtrl::getValue(float time)
 eSRP eExtraRotMultiCtrl::getValue(eAnimate* anim)
 {
     eSRP p = wrapped ? wrapped->getValue(anim) : stored;
-    current.lerp(current, target, factor);
+    if (fixedStep) {
+        stepAcc = std::min(stepAcc + (anim ? anim->lastStep : 0.0f), kMaxStepAcc);
+        for (; stepAcc >= kFixedStep; stepAcc -= kFixedStep)
+            current.lerp(current, target, 0.17f * factor);
+    } else {
+        current.lerp(current, target, factor);
+    }
     p.rotation = postRotation ? p.rotation * current : current * p.rotation;
     return p;
 }

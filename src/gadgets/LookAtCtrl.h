@@ -1,9 +1,9 @@
 // eExtraRotMultiCtrl: a bone's placement controller that multiplies an extra
 // rotation, eased towards a target that gadgets set, into the placement of
 // the controller it wraps (or of a placement stored when the bone had none).
-// Here only what the hero's modes use: both constructions, the setters, the
-// order flag and the easing by the factor; the world-space and fixed-step
-// modes come with the look-at gadgets.
+// Here only what the hero's modes and the speaking animation use: both
+// constructions, the setters, the order flag, the easing by the factor and
+// the fixed-step easing; the world-space mode comes with the look-at gadgets.
 //
 // eGiraffeNeck: lifts the hero's neck bone so that the head stays above a
 // water surface. Here only the lift itself: the physics base sets the water
@@ -32,6 +32,11 @@ public:
     // Set: the rotation is p.rotation * current; clear: current * p.rotation.
     bool postRotation = false;
     float factor = 0.2f;
+    // Set: the easing runs in steps of 0.17 x factor per 0.1 unit of the
+    // animation's time, whatever the frame rate; the time waiting for the
+    // next step is kept, at most 4 units of it.
+    bool fixedStep = false;
+    float stepAcc = 0.0f;
 
     eExtraRotMultiCtrl() = default;
     // Over the bone's controller, with the stored placement at identity.

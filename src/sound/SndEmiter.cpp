@@ -27,11 +27,21 @@ void eSndEmiter::restart(eAnimate* anim)
     sounds.clear();
 }
 
+eSound* eSndEmiter::play(eSample* sample, eSoundCallback* callback)
+{
+    return start(sample, callback, 1.0f, 1.0f, 0.0f);
+}
+
 eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
+{
+    return start(sample, nullptr, volume, pitch, pan);
+}
+
+eSound* eSndEmiter::start(eSample* sample, eSoundCallback* callback, float volume, float pitch, float pan)
 {
     if (sounds.size() >= kKeptSounds)
         sounds.erase(sounds.begin());
-    eSound* sound = new eSound(sample, this);
+    eSound* sound = new eSound(sample, this, callback);
     sounds.emplace_back(sound);
     eSoundCall call;
     call.sound = sound;

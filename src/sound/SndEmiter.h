@@ -30,6 +30,9 @@ public:
     // Starts the sample with that global volume, pitch and pan and answers
     // the new sound, never null. The call is written down (soundCalls).
     virtual eSound* play(eSample* sample, float volume, float pitch, float pan);
+    // Starts the sample at full volume and pitch, centred, shaped while it
+    // plays by the callback (held by the sound); written down like the other.
+    virtual eSound* play(eSample* sample, eSoundCallback* callback);
     // The surface material that later plays use; the call is written down.
     virtual void setMaterialType(int type);
     int getMaterialType() const { return materialType; }
@@ -40,6 +43,7 @@ private:
     // In start order.
     std::vector<eRef<eSound>> sounds;
     int materialType = 0;
+    eSound* start(eSample* sample, eSoundCallback* callback, float volume, float pitch, float pan);
 };
 
 // Heard everywhere at full volume: the scene's ambience.

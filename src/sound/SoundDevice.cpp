@@ -1,12 +1,14 @@
 #include "sound/SoundDevice.h"
 
 #include "core/CallLog.h"
+#include "core/fileio.h"
 
 #include "sound/Sample.h"
 
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+bool eSoundDevice::isNoSound = true;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
 
@@ -21,7 +23,10 @@ bool forceMonoOutput = false;
 
 // No voice plays until the mixer exists: there is nothing to start, mark or
 // refresh yet.
-void eSoundDevice::initialize(void*) {}
+void eSoundDevice::initialize(void*)
+{
+    isNoSound = false;
+}
 void eSoundDevice::terminate() {}
 void setDirtFlagForSounds() {}
 void updateSoundsFromPausedEmiters(float, float) {}
@@ -50,7 +55,16 @@ eSample* createSmpl(const eString& name, bool speech, bool noUpload)
     for (eSample* s : eSoundDevice::samples)
         if (strcasecmp(*s->getName(), *key) == 0)
             return s;
-    auto* s = new eSample(key);
+    eSample* s;
+    if (speech && !noUpload) {
+        eGCAdpcm loader;
+        loader.load(eFS::addExt(key, "dsp"));
+        s = new eSample(loader, speech, noUpload);
+        s->setName(key);
+    } else {
+        s = new eSample(key);
+        s->notUploaded = noUpload;
+    }
     s->mkRef();
     eSoundDevice::samples.add(s);
     return s;

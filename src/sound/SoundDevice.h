@@ -21,6 +21,9 @@ public:
     // Where the listener hears from: written each update by the listener
     // node under the hero, read by positional sound.
     static eSRP lstnrWorldSRP;
+    // True until initialize has run: sound is off, and no sound gadget is
+    // asked to play or stop.
+    static bool isNoSound;
 
     // Starts the sound system; the window handle is null on this console.
     static void initialize(void* windowHandle);
@@ -43,8 +46,11 @@ void setDirtFlagForSounds();
 void updateSoundsFromPausedEmiters(float time, float rate);
 
 // The cached sample of that name, compared ignoring case after '/' became
-// '\', or a new one cached under it (the two flags, speech and no upload,
-// then matter only to the sample data). Never null.
+// '\', or a new one cached under it; a cached sample is answered unchanged
+// whatever the flags. Only a new speech sample that is uploaded reads its
+// file ("sound/" + the name with the extension "dsp") for its envelope: the
+// mixer that would play the other samples' data does not exist yet. Never
+// null.
 eSample* createSmpl(const eString& name, bool speech, bool noUpload);
 
 // What the sound calls were asked, in order: until samples are loaded and

@@ -5,7 +5,17 @@
 
 #include <algorithm>
 
-eSound::eSound(eSample* sample, eSndEmiter* emitter) : emitter(emitter), sample(sample) {}
+E_REGISTER_CLASS(eSoundCallback, 0x9994556, eRefCounter, &eObject::handler)
+
+bool eSoundCallback::update(eSound*, eAnimate*, float, float)
+{
+    return true;
+}
+
+eSound::eSound(eSample* sample, eSndEmiter* emitter, eSoundCallback* callback)
+    : emitter(emitter), sample(sample), callback(callback)
+{
+}
 
 namespace {
 

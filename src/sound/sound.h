@@ -6,8 +6,18 @@
 
 #include "core/lang.h"
 
+class eAnimate;
 class eSample;
 class eSndEmiter;
+class eSound;
+
+// The hook through which a sound is shaped while it plays (the speech level,
+// the rain): update runs on every update of the sound, and false ends it.
+class eSoundCallback : public eRefCounter {
+    E_TYPE(eSoundCallback)
+public:
+    virtual bool update(eSound* sound, eAnimate* anim, float step, float time);
+};
 
 class eSound : public eRefCounter {
 public:
@@ -15,10 +25,11 @@ public:
     static constexpr float kMinPitch = 0.5f;
     static constexpr float kMaxPitch = 2.5f;
 
-    eSound(eSample* sample, eSndEmiter* emitter);
+    eSound(eSample* sample, eSndEmiter* emitter, eSoundCallback* callback = nullptr);
 
     eSndEmiter* getEmitter() const { return emitter; }
     eSample* getSample() const { return sample; }
+    eSoundCallback* getCallback() const { return callback; }
 
     // Store the factor (recorded); it takes effect at the next update.
     void setGlobalVolume(float v);
@@ -36,4 +47,7 @@ private:
     eSample* sample = nullptr;
     float globalVolume = 1.0f;
     float globalPitch = 1.0f;
+    eRef<eSoundCallback> callback;
 };
+
+extern unsigned eSoundCallback_ClassID;

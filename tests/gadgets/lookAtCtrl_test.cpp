@@ -5,6 +5,7 @@
 #include "gadgets/LookAtCtrl.h"
 
 #include "game/hero/springtrunk.h"
+#include "scene/Animate.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,37 @@ TEST(ExtraRotMultiCtrl, WithoutAWrappedControllerTheStoredPlacementTurns)
     EXPECT_EQ(p.position.y, 2.0f);
     EXPECT_EQ(p.scale, 2.0f);
     EXPECT_EQ(c->getValue(5.0f).position.z, 3.0f);
+}
+
+TEST(ExtraRotMultiCtrl, AFixedStepEasesPerTenthOfAUnitWhateverTheFrame)
+{
+    const eQuat target(eQuat(ePoint3(0, 0, 1), 12000, true));
+    const struct {
+        float frameStep;
+        int frames, lerps;
+    } cases[] = {
+        {0.26f, 4, 10}, // the time short of a step waits for the next frame
+        {1.05f, 1, 10},
+        {0.05f, 1, 0},
+    };
+    const auto eased = [&](float frameStep, int frames) {
+        eRef<eExtraRotMultiCtrl> ctrl(new eExtraRotMultiCtrl(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f)));
+        ctrl->fixedStep = true;
+        ctrl->factor = 0.3f;
+        ctrl->setRot(target);
+        eAnimate anim;
+        anim.lastStep = frameStep;
+        for (int f = 0; f < frames; ++f)
+            ctrl->getValue(&anim);
+        return ctrl->current;
+    };
+    for (const auto& c : cases) {
+        eQuat expected(0, 0, 0, 1);
+        for (int k = 0; k < c.lerps; ++k)
+            expected.lerp(expected, target, 0.17f * 0.3f);
+        expectQuat(eased(c.frameStep, c.frames), expected);
+    }
+    expectQuat(eased(10.0f, 1), eased(4.0f, 1)); // at most 4 units count
 }
 
 } // namespace

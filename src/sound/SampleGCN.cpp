@@ -1,0 +1,100 @@
+#include "sound/Sample.h"
+
+#include "core/Logf.h"
+#include "core/fileio.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t readLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t readBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+uint16_t readBE16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+} // namespace
+
+eGCAdpcm::~eGCAdpcm()
+{
+    freeData();
+}
+
+int eGCAdpcm::load(const eString& fileName)
+{
+    freeData();
+    const eString path = eString("sound/") + fileName;
+    if (!eFS::staysInDiscFolder(*fileName))
+        errorf("'%s': a sample name may not lead out of the disc folder.", *path);
+    unsigned int size = 0;
+    buffer = eFS::loadFile(*path, size, 0);
+    return parse(path, static_cast<const uint8_t*>(buffer), size);
+}
+
+int eGCAdpcm::parse(const eString& fileName, const uint8_t* bytes, uint32_t size)
+{
+    name = fileName;
+    if (size < 4)
+        errorf("'%s': a sample file of %u bytes has no envelope count.", *name, size);
+    envelopeCount = readLE32(bytes);
+    // In 64 bits: a hostile count must not wrap past the size test.
+    const uint64_t envelopeEnd = 4 + 2 * uint64_t(envelopeCount);
+    const uint64_t header = (envelopeEnd + 31) & ~uint64_t(31);
+    if (header + kHeaderSize > size)
+        errorf("'%s': %u envelope entries and the sample header need more than the file's %u bytes.", *name,
+               envelopeCount, size);
+    headerOffset = uint32_t(header);
+    envelope = bytes + 4;
+    const uint8_t* h = bytes + headerOffset;
+    const uint32_t nibbles = readBE32(h + 4);
+    // Whole 32-byte units are sent to the sound memory; the file must hold
+    // at least the data's own bytes.
+    length = uint32_t(((uint64_t(nibbles) + 63) >> 1) & ~uint64_t(31));
+    if (header + kHeaderSize + (uint64_t(nibbles) + 1) / 2 > size)
+        errorf("'%s': %u ADPCM nibbles need more than the file's %u bytes.", *name, nibbles, size);
+    freq = readBE32(h + 8);
+    loopEnd = readBE32(h + 20);
+    // Every loop restarts at the beginning of the sample.
+    loopStart = readBE16(h + 12) == 0 ? loopEnd : 0;
+    return 1;
+}
+
+void eGCAdpcm::createSpeechBuffer(int16_t** out, uint32_t* count) const
+{
+    *count = envelopeCount;
+    *out = nullptr;
+    if (envelopeCount == 0 || !envelope)
+        return;
+    *out = new int16_t[envelopeCount];
+    for (uint32_t i = 0; i < envelopeCount; ++i)
+        (*out)[i] = int16_t(uint16_t(envelope[2 * i] | envelope[2 * i + 1] << 8));
+}
+
+void eGCAdpcm::freeData()
+{
+    if (buffer)
+        eFS::freeBuffer(buffer);
+    buffer = nullptr;
+    envelope = nullptr;
+}
+
+eSample::eSample(eGCAdpcm& loader, bool speech, bool noUpload) : notUploaded(noUpload), name(loader.getName())
+{
+    if (!noUpload && speech)
+        loader.createSpeechBuffer(&speechEnvelope, &speechEnvelopeCount);
+    loader.freeData();
+}
+
+eSample::~eSample()
+{
+    delete[] speechEnvelope;
+}
