@@ -63,13 +63,20 @@ void hangUserInterface(eScene* scene)
     ui->begin();
 }
 
+void readLanguageTable()
+{
+    // The labs' own fixture discs carry none.
+    if (eFS::fileExists(eLang::fileName))
+        theLang.load();
+}
+
 void startLevel(eScene* scene, const char* disc)
 {
     DVDHostSetRoot(disc);
     // The game reads its language table before any level: gadgets turn their
-    // tags into texts as they begin. The labs' fixture discs have none.
-    if (theLang.table.length() == 0 && eFS::fileExists(theLang.fileName))
-        theLang.load();
+    // tags into texts as they begin.
+    if (theLang.table.length() == 0)
+        readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);

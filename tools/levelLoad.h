@@ -34,6 +34,11 @@ eRef<eScene> readSceneFile(const char* tool, const char* file);
 // no "scripts/userInterface.def".
 void hangUserInterface(eScene* scene);
 
+// The disc's language table read, when it has one, as the game reads it at
+// start-up: the level's text writers check their tags against it as they
+// begin.
+void readLanguageTable();
+
 // Reads the disc's language table when no texts are loaded yet, uploads the
 // proxies from the disc folder, marks the no-collision nodes, hangs the 2D
 // overlay "OrthoNode" with the user-interface actor on the scene as the game

@@ -47,6 +47,7 @@
 #include "mkscene_pathcam.h"
 #include "mkscene_modes.h"
 #include "mkscene_swim.h"
+#include "mkscene_talk.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1310,6 +1311,8 @@ int main(int argc, char** argv)
     tour->setScriptName("scripts/tour.def");
     tour->resume();
     hudActors(scene);
+    if (!mkscene::tellerCorner(scene))
+        return 1;
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;

@@ -72,6 +72,7 @@ void loadWithPasses(eScene* scene, const char* disc, const char* file)
 {
     if (disc) {
         DVDHostSetRoot(disc);
+        readLanguageTable();
         eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     }
     combineTextures(scene, false);

@@ -63,6 +63,7 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     ensureEngine();
     eApplication app;
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    readLanguageTable();
     std::string why;
     ASSERT_TRUE(PADHostLoadScript("0 0 stick 0 -127\n", why)) << why;
     // The shared generator as the program starts it: the greys depend on it.
