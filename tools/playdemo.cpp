@@ -60,8 +60,12 @@ const struct {
     unsigned frame;
     const char* what;
 } kPictures[] = {
-    {600, "level1"},
-    {1834, "credits"},
+    {920, "subtitles"},  // the teller's words scrolling, the writer's icon beside them
+    {990, "question"},   // "Watch the film?"
+    {1090, "movie"},     // the attract movie, inside eDemoPlayer's "play"
+    {1215, "question2"}, // "Go on to the square?"
+    {1280, "hub"},       // the square, after the level change
+    {1700, "credits"},   // level 3's credits rolling
 };
 
 fs::path outDir;

@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 2000;
+// A little after the credits start rolling.
+constexpr int kFrames = 1710;
 
 std::string readText(const fs::path& path)
 {
@@ -49,7 +50,11 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
 
     const std::string events = readText(dir / "events.txt");
     // The show's steps in their order, whatever their frames.
-    const char* const steps[] = {" loading level 1\n"};
+    const char* const steps[] = {
+        " loading level 1\n", " finishSpeaking\n", " textFinished\n", " yes\n", " finished\n", " yes\n",
+        " getCurrentLevel 1\n", " loadLevel 2\n", " loading level 2\n", " asking for level 3\n",
+        " loading level 3\n", " rollCredits\n", " enableBackToHubInMenu\n",
+    };
     size_t at = 0;
     for (const char* step : steps) {
         const size_t found = events.find(step, at);
@@ -63,7 +68,7 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
         std::ofstream(golden, std::ios::binary) << events;
     EXPECT_EQ(events, readText(golden)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
 
-    for (const char* name : {"00600_level1"}) {
+    for (const char* name : {"00920_subtitles", "00990_question", "01090_movie", "01700_credits"}) {
         std::vector<u8> rgb;
         u32 w = 0, h = 0;
         ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;
