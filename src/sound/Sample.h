@@ -10,6 +10,7 @@
 #include "core/lang.h"
 
 #include <cstdint>
+#include <vector>
 
 class eGCAdpcm;
 
@@ -56,8 +57,9 @@ public:
 
     // Reads and checks "sound/" + name; answers 1 (a bad file does not return).
     int load(const eString& name);
-    // The same checks over bytes already in memory (the buffer stays the
-    // caller's); what load does after reading the file.
+    // The same checks over bytes already in memory; what load does after
+    // reading the file. The envelope is copied out, so the bytes may go
+    // once it returns.
     int parse(const eString& name, const uint8_t* bytes, uint32_t size);
     // A new copy of the envelope (null when it is empty) and its count.
     void createSpeechBuffer(int16_t** envelope, uint32_t* count) const;
@@ -78,7 +80,6 @@ private:
     void* buffer = nullptr;
     uint32_t length = 0, loopEnd = 0, loopStart = 0, freq = 0;
     uint32_t headerOffset = 0;
-    // The envelope, already in host order.
-    const uint8_t* envelope = nullptr;
+    std::vector<int16_t> envelope;
     uint32_t envelopeCount = 0;
 };

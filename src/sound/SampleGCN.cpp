@@ -3,7 +3,7 @@
 #include "core/Logf.h"
 #include "core/fileio.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +53,9 @@ int eGCAdpcm::parse(const eString& fileName, const uint8_t* bytes, uint32_t size
         errorf("'%s': %u envelope entries and the sample header need more than the file's %u bytes.", *name,
                envelopeCount, size);
     headerOffset = uint32_t(header);
-    envelope = bytes + 4;
+    envelope.resize(envelopeCount);
+    for (uint32_t i = 0; i < envelopeCount; ++i)
+        envelope[i] = int16_t(uint16_t(bytes[4 + 2 * i] | bytes[5 + 2 * i] << 8));
     const uint8_t* h = bytes + headerOffset;
     const uint32_t nibbles = readBE32(h + 4);
     // Whole 32-byte units are sent to the sound memory; the file must hold
@@ -72,11 +74,10 @@ void eGCAdpcm::createSpeechBuffer(int16_t** out, uint32_t* count) const
 {
     *count = envelopeCount;
     *out = nullptr;
-    if (envelopeCount == 0 || !envelope)
+    if (envelope.empty())
         return;
-    *out = new int16_t[envelopeCount];
-    for (uint32_t i = 0; i < envelopeCount; ++i)
-        (*out)[i] = int16_t(uint16_t(envelope[2 * i] | envelope[2 * i + 1] << 8));
+    *out = new int16_t[envelope.size()];
+    std::copy(envelope.begin(), envelope.end(), *out);
 }
 
 void eGCAdpcm::freeData()
@@ -84,7 +85,6 @@ void eGCAdpcm::freeData()
     if (buffer)
         eFS::freeBuffer(buffer);
     buffer = nullptr;
-    envelope = nullptr;
 }
 
 eSample::eSample(eGCAdpcm& loader, bool speech, bool noUpload) : notUploaded(noUpload), name(loader.getName())

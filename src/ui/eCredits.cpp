@@ -189,11 +189,9 @@ eCreditsText::~eCreditsText() = default;
 
 const eArray<eCreditEntry>& eCredits::sequence()
 {
-    static const eArray<eCreditEntry>& made = [] () -> const eArray<eCreditEntry>& {
-        static eArray<eCreditEntry> s;
-        buildSequence(s);
-        return s;
-    }();
+    static eArray<eCreditEntry> made;
+    static const bool built = (buildSequence(made), true);
+    (void)built;
     return made;
 }
 

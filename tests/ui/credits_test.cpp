@@ -291,8 +291,14 @@ TEST_F(CreditsTest, ALineRisesAndLeavesBelowMinusFifty)
     run(10);
     EXPECT_EQ(first->y, 485.0f);
     EXPECT_EQ(first->transform->local.position.y, 485.0f);
+    // The blank entry after it takes a line and shows nothing.
+    run(16);
+    eCreditsText* blank = credits->texts[1];
+    EXPECT_TRUE(blank->active);
+    EXPECT_EQ(blank->y, 500.0f);
+    EXPECT_EQ(blank->textField->letterCount, 0);
     // At −49 after 366 updates it stays; at −50.5 after 367 it leaves.
-    run(356);
+    run(340);
     EXPECT_TRUE(first->active);
     EXPECT_EQ(first->y, -49.0f);
     EXPECT_EQ(activeLines(), 15);

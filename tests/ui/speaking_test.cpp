@@ -127,6 +127,16 @@ protected:
         eRefMsg msg(name, param);
         return speak->getType()->handler(speak, &msg);
     }
+    // A subtitle writer of the actor, attached; then the line is said.
+    eRef<HeardWriter> sayWithWriter()
+    {
+        eRef<HeardWriter> writer(new HeardWriter);
+        writer->setName("writer");
+        writer->begin(h.actor, nullptr);
+        tell("setTextWriterEx", writer);
+        tell("say", snd);
+        return writer;
+    }
     // Updates until "finishSpeaking" (at most limit); the count of updates.
     int updatesUntilFinished(int limit = 1000)
     {
@@ -332,11 +342,7 @@ TEST_F(SpeakingTest, StopTurnsTheBonesBackAtOnceAndFinishesFiveUnitsLater)
     const std::vector<uint16_t> env(200, 20000);
     speak = make();
     snd = line(&env);
-    eRef<HeardWriter> writer(new HeardWriter);
-    writer->setName("writer");
-    writer->begin(h.actor, nullptr);
-    tell("setTextWriterEx", writer);
-    tell("say", snd);
+    eRef<HeardWriter> writer = sayWithWriter();
     for (int n = 0; n < 40; ++n)
         speak->update(nullptr);
     ASSERT_FALSE(isIdentity(ctrlOf(jaw)->target));
@@ -422,11 +428,7 @@ TEST_F(SpeakingTest, RestartForgetsTheLineAndSendsTheBonesToRest)
     const std::vector<uint16_t> env(100, 20000);
     speak = make();
     snd = line(&env);
-    eRef<HeardWriter> writer(new HeardWriter);
-    writer->setName("writer");
-    writer->begin(h.actor, nullptr);
-    tell("setTextWriterEx", writer);
-    tell("say", snd);
+    eRef<HeardWriter> writer = sayWithWriter();
     for (int n = 0; n < 20; ++n)
         speak->update(nullptr);
     speak->restart();
@@ -446,11 +448,7 @@ TEST_F(SpeakingTest, WhatGoesAwayMidLineIsForgotten)
     const std::vector<uint16_t> env(100, 20000);
     speak = make();
     snd = line(&env);
-    eRef<HeardWriter> writer(new HeardWriter);
-    writer->setName("writer");
-    writer->begin(h.actor, nullptr);
-    tell("setTextWriterEx", writer);
-    tell("say", snd);
+    eRef<HeardWriter> writer = sayWithWriter();
     speak->update(nullptr);
     tell("stop");
     writer = nullptr;
