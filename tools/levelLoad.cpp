@@ -65,18 +65,14 @@ void hangUserInterface(eScene* scene)
 
 void readLanguageTable()
 {
-    // The labs' own fixture discs carry none.
-    if (eFS::fileExists(eLang::fileName))
+    if (theLang.table.length() == 0 && eFS::fileExists(eLang::fileName))
         theLang.load();
 }
 
 void startLevel(eScene* scene, const char* disc)
 {
     DVDHostSetRoot(disc);
-    // The game reads its language table before any level: gadgets turn their
-    // tags into texts as they begin.
-    if (theLang.table.length() == 0)
-        readLanguageTable();
+    readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);

@@ -34,16 +34,15 @@ eRef<eScene> readSceneFile(const char* tool, const char* file);
 // no "scripts/userInterface.def".
 void hangUserInterface(eScene* scene);
 
-// The disc's language table read, when it has one, as the game reads it at
-// start-up: the level's text writers check their tags against it as they
-// begin.
+// The disc's language table read as the game reads it at start-up, unless
+// texts are loaded already or the disc has none (the labs' fixture discs):
+// the level's text writers check their tags against it as they begin.
 void readLanguageTable();
 
-// Reads the disc's language table when no texts are loaded yet, uploads the
-// proxies from the disc folder, marks the no-collision nodes, hangs the 2D
-// overlay "OrthoNode" with the user-interface actor on the scene as the game
-// does, begins every node and restarts the scene, which starts the actors'
-// scripts.
+// Reads the disc's language table, uploads the proxies from the disc folder,
+// marks the no-collision nodes, hangs the 2D overlay "OrthoNode" with the
+// user-interface actor on the scene as the game does, begins every node and
+// restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);
 
 // A fixture scene given this description and built by `build`, saved through
