@@ -61,11 +61,11 @@ const struct {
     const char* what;
 } kPictures[] = {
     {920, "subtitles"},  // the teller's words scrolling, the writer's icon beside them
-    {990, "question"},   // "Watch the film?"
-    {1090, "movie"},     // the attract movie, inside eDemoPlayer's "play"
-    {1215, "question2"}, // "Go on to the square?"
-    {1280, "hub"},       // the square, after the level change
-    {1700, "credits"},   // level 3's credits rolling
+    {1000, "question"},  // "Watch the film?"
+    {1100, "movie"},     // the attract movie, inside eDemoPlayer's "play"
+    {1230, "question2"}, // "Go on to the square?"
+    {1295, "hub"},       // the square, after the level change
+    {1715, "credits"},   // level 3's credits rolling
 };
 
 fs::path outDir;

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A little after the credits start rolling.
-constexpr int kFrames = 1710;
+constexpr int kFrames = 1725;
 
 std::string readText(const fs::path& path)
 {
@@ -68,7 +68,7 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
         std::ofstream(golden, std::ios::binary) << events;
     EXPECT_EQ(events, readText(golden)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
 
-    for (const char* name : {"00920_subtitles", "00990_question", "01090_movie", "01700_credits"}) {
+    for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01715_credits"}) {
         std::vector<u8> rgb;
         u32 w = 0, h = 0;
         ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;
