@@ -20,7 +20,8 @@
 // And the frames of the table below as OUT/<frame>_<what>.png, taken at the
 // display's retrace, so that a frame of a movie played inside a message is
 // taken too. The run ends after FRAMES frames (default below), or 120 frames
-// after the credits' "finished".
+// after the credits' "finished" with a picture of that last frame
+// (<frame>_after_credits.png).
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "demoRun.h"
@@ -252,6 +253,9 @@ int main(int argc, char** argv)
         runFrame(app);
         steps.afterFrame();
     }
+    // The hub again, where the credits send the player.
+    if (creditsFinished)
+        writeFramePicture(outDir, int(hostFrameNumber()), "after_credits");
     std::cout.flush();
     std::cout.rdbuf(filter.output());
     std::printf("playdemo: %u frames played; events and pictures in %s\n", hostFrameNumber(), argv[2]);
