@@ -181,8 +181,9 @@ TEST_F(DemoPlayer, StartHeldAtTheEndLatchesTheMenu)
         eInputManager::Pad[0] = PADStatus{};
         menu->menuButtonLatch = false;
         std::string message;
-        if (!c.script.empty())
+        if (!c.script.empty()) {
             ASSERT_TRUE(PADHostLoadScript(std::to_string(hostFrameNumber() + 8) + c.script, message)) << message;
+        }
         owner->finished.clear();
         play();
         EXPECT_EQ(menu->menuButtonLatch, c.latched);
