@@ -53,13 +53,13 @@ protected:
         // Each test says which texts the keys have.
         for (const auto& p : theLang.table.pairs)
             savedTable.push_back(p);
-        theLang.table.pairs.empty();
+        theLang.table.pairs.create(0, 0);
         clock.lastStep = 1.0f;
     }
     void TearDown() override
     {
         credits = nullptr;
-        theLang.table.pairs.empty();
+        theLang.table.pairs.create(0, 0);
         for (const auto& p : savedTable)
             theLang.table.add(p.key, p.value);
     }
