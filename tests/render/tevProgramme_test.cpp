@@ -265,6 +265,17 @@ TEST_F(TevDrawTest, AmbientAndOpacityEnterThroughRegisterTwo)
     expectNear(draw({64, 64, 64, 255}), {127, 191, 64, 127});
 }
 
+// A mesh's vertex alpha is no opacity of its own: only with per-vertex alpha
+// on (text, sprites, particles) does it reach the pixel.
+TEST_F(TevDrawTest, VertexAlphaCountsOnlyWithPerVertexAlphaOn)
+{
+    bind(solidBitmap({255, 255, 255, 255}));
+    ets_setOpacity(0.5f, dc.get());
+    expectNear(draw({255, 255, 255, 64}), {255, 255, 255, 127});
+    ets_setVtxAlphaMode(true);
+    expectNear(draw({255, 255, 255, 64}), {255, 255, 255, 64});
+}
+
 TEST_F(TevDrawTest, OcclusionReplacesLighting)
 {
     ets_setOccColor({40, 80, 120, 0});
