@@ -69,16 +69,17 @@ protected:
     eRef<eObserver> observer;
 
     void SetUp() override { fresh(); }
+    // The switches and colours are the back end's globals: a test that turns
+    // one on must not hand it to the tests of other suites.
     void TearDown() override
     {
         GXHostRecord(false);
         esetKeyToggleCount(65, 0);
+        defaultState();
     }
 
-    void fresh()
+    static void defaultState()
     {
-        GXHostRecord(false);
-        gxt::init(16, 16);
         _pva = _occ = _tme = _tlut32 = _fast = _ccbugfix = false;
         _opacityAsByte = 255;
         _occColor = {255, 255, 255, 255};
@@ -90,6 +91,13 @@ protected:
             e = ePoint4(0, 0, 0, 0);
         _numActiveA3DLights = _TopLight = 0;
         _LightMask = 0;
+    }
+
+    void fresh()
+    {
+        GXHostRecord(false);
+        gxt::init(16, 16);
+        defaultState();
         drawInit();
         dc.reset();
         dc = std::make_unique<eDrawContext>();
