@@ -4,8 +4,8 @@
 #include "core/messages.h"
 #include "game/GameApplication.h"
 #include "game/LevelList.h"
+#include "ui/hudSupport.h"
 
-#include <cmath>
 #include <cstdio>
 
 E_REGISTER_CLASS(eLevelChanger, 0x3d2646a2, Gadget, &eLevelChanger::handler)
@@ -18,35 +18,10 @@ constexpr int kHubLevelNumber = 2;
 constexpr int kMedals = 0;
 constexpr int kCrystals = 1;
 
-// Truncation toward zero, as the console's conversion does it: out-of-range
-// values saturate and NaN reads 0 rather than being undefined.
-int truncated(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return 2147483647;
-    if (value <= -2147483648.0f)
-        return -2147483647 - 1;
-    return int(value);
-}
-
 // The number after n; the largest wraps as the console's adder does.
 int following(int n)
 {
     return int(unsigned(n) + 1u);
-}
-
-// The float a message carries, or false when it carries none.
-bool floatParam(eMsg* msg, float& value)
-{
-    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
-        return false;
-    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-    if (!p || !p->instanceOf(&eFloat::_TypeInfo))
-        return false;
-    value = static_cast<eFloat*>(p)->value;
-    return true;
 }
 
 // Messages whose float becomes an int of the same application message.
@@ -144,9 +119,9 @@ int eLevelChanger::handler(eObject* self, eMsg* msg)
 
     const bool takesFloat = name == "loadLevelByIdx" || name == "showLevelStatistic" || isForwarded(name);
     float param = 0.0f;
-    if (!takesFloat || !floatParam(msg, param))
+    if (!takesFloat || !hudFloatArg(msg, param))
         return Gadget::_TypeInfo.handler(self, msg);
-    const int value = truncated(param);
+    const int value = hudTruncate(param);
     if (name == "loadLevelByIdx") {
         // Level numbers count from 1: list entry i is level i + 1.
         std::printf("Load level by index %i\n", value);

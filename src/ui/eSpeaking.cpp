@@ -11,6 +11,7 @@
 #include "sound/Snd.h"
 #include "sound/SoundDevice.h"
 #include "ui/eTextWriterEx.h"
+#include "ui/hudSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,19 +48,6 @@ namespace {
 const eQuat kIdentity(0, 0, 0, 1);
 // 65,536 / 360: degrees to 16-bit angle units.
 constexpr float kUnitsPerDegree = 182.04444f;
-
-// Truncation towards zero that saturates: script angles and scales can make
-// any float, and an out-of-range conversion is undefined.
-int truncToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return int(v);
-}
 
 } // namespace
 
@@ -173,12 +161,12 @@ eQuat eSpeaking::rotationOf(int k, float x, float y, float z)
 
 int eSpeaking::bone1Units(float a) const
 {
-    return truncToInt(bone1Scale * float(truncToInt(kUnitsPerDegree * (a - bone1Offset))));
+    return hudTruncate(bone1Scale * float(hudTruncate(kUnitsPerDegree * (a - bone1Offset))));
 }
 
 int eSpeaking::bone2Units(float a) const
 {
-    return truncToInt(kUnitsPerDegree * bone2Scale * (a - bone2Offset));
+    return hudTruncate(kUnitsPerDegree * bone2Scale * (a - bone2Offset));
 }
 
 void eSpeaking::update(eAnimate*)
