@@ -212,6 +212,39 @@ TEST_F(FollowUpdateTest, SixPullInsAskForAFortyFiveDegreeSwingAndNoSecondOneStar
     EXPECT_NEAR(azimuth(follow->getEye()) - before, kPi / 4, 1e-3f) << "over";
 }
 
+TEST_F(FollowUpdateTest, AnAnswerCappedToTheModelDistanceIsNoPullIn)
+{
+    // The query answered an eye 115.02 from the look-at height, farther than
+    // the model's 114.22 (well below 24/59 of the optimal distance): the
+    // model keeps its distance, and that asks for no swing, whatever the
+    // rounding of the capped R and H. A real pull-in still asks.
+    ASSERT_EQ(follow->_lookAtH, 120.0f);
+    ASSERT_GT(0.40678f * follow->getTargetDist(), 114.22f);
+    const ePoint3 target(0, 351, 0);
+    const struct {
+        float R, H;
+        ePoint3 answered;
+        bool request;
+    } rows[] = {
+        {90, 190.33f, ePoint3(84.21f, 300, 179.48f), false},
+        {93, 186.31f, ePoint3(84.21f, 300, 179.48f), false},
+        {99, 176.97f, ePoint3(84.21f, 300, 179.48f), false},
+        {93, 186.31f, ePoint3(42.1f, 325, 150), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.R);
+        follow->_currentR = row.R;
+        follow->_currentH = row.H;
+        const float d0 = follow->computeCurrentDist();
+        follow->_cdrCount = 6;
+        follow->_autoYawRequest = false;
+        follow->takeCollisionAnswer(row.answered, target, true, false);
+        EXPECT_EQ(follow->_cdrCount, 7);
+        EXPECT_EQ(follow->_autoYawRequest, row.request);
+        EXPECT_LE(follow->computeCurrentDist(), d0 * 1.000001f) << "never lengthened";
+    }
+}
+
 TEST_F(FollowUpdateTest, TheSwingGoesToTheSideWithMoreRoom)
 {
     // A wall block on one side of the line of sight, 60 from the target

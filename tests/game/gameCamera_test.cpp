@@ -171,6 +171,29 @@ TEST_F(GameCameraTest, ControllerCallsPerSubStep)
     EXPECT_EQ(follow->postUpdates, 2);
 }
 
+// A target shared by several entries is advanced once a sub-step: its
+// clocks must not run faster while the view blends away and back.
+TEST_F(GameCameraTest, SharedTargetAdvancesOncePerSubStep)
+{
+    for (bool follows : {false, true}) {
+        SCOPED_TRACE(follows ? "the level camera follows the target" : "the level camera looks elsewhere");
+        cam->preRestart();
+        cameras["A"] = camrig::levelCamera("A", ePoint3(100, 0, 0), follows);
+        follow->lowPass = true;
+        makeCurrent();
+        run("frame 0.75");
+        run("blend A");
+        run("frame 0.75");
+        run("blend game");
+        ASSERT_EQ(queue(), "F:1.000 A:0.011 F:0.000");
+        follow->preEvals = 0;
+        frame(0.75f);
+        EXPECT_EQ(cam->lastSubSteps, 3);
+        EXPECT_EQ(follow->preEvals, 3);
+        EXPECT_EQ(follow->lastFrac, 1.0f);
+    }
+}
+
 // ceil(150 dt / 30) sub-steps, one to three, only with a low-pass target;
 // the last one always reaches the whole frame.
 TEST_F(GameCameraTest, SubStepCounts)

@@ -150,6 +150,18 @@ TEST(HullCylinderNode, TiltedNodeIsProbedAlongItsAxis)
     EXPECT_NEAR(ys[1], 0, 1e-4);
 }
 
+TEST(HullCylinderNode, TiltedNodeStraightAheadIsProbedOnceAcross)
+{
+    CylRig r;
+    // Tipped 60 degrees about x towards the hero: seen from the hull, the
+    // direction to its centre is its axis' own horizontal direction, so there
+    // is no sideways direction left to probe, only a rounding residue.
+    r.node(eSRP(eQuat(0.5f, 0, 0, 0.8660254f), P(0, 10, 20), 1), 15, 100);
+    r.run();
+    EXPECT_EQ(r.edges().size(), 2u);
+    EXPECT_EQ(r.q.actorEdgeCount, 2);
+}
+
 TEST(HullCylinderNode, HullOnTheAxisUsesTheAxisEnds)
 {
     CylRig r;

@@ -134,14 +134,16 @@ void eFollowCameraCtrl::takeCollisionAnswer(const ePoint3& answered, const ePoin
     const ePoint3 d = answered - target;
     _currentH = d.z;
     _currentR = length2D(d);
-    const float dist = computeCurrentDist();
-    if (dist > d0) {
-        // The query never lengthens the model distance.
-        const float s = d0 / dist;
+    float d1 = computeCurrentDist();
+    if (d1 > d0) {
+        // The query never lengthens the model distance. The capped distance
+        // is d0 itself: recomputed from the scaled R and H it may land a
+        // float step below and pass for a pull-in.
+        const float s = d0 / d1;
         _currentR *= s;
         _currentH = (_currentH - _lookAtH) * s + _lookAtH;
+        d1 = d0;
     }
-    const float d1 = computeCurrentDist();
     _cdrCount = pulledIn ? _cdrCount + 1 : 0;
     if (_cdrCount > kSwingPullIns && d1 < d0 && !steered && d1 < kSwingShare * getTargetDist())
         _autoYawRequest = true;

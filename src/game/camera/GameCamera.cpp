@@ -10,6 +10,7 @@
 #include "scene/Proxy.h"
 #include "scene/sceneActions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -392,6 +393,10 @@ void eGameCamera::updateBlendQueue(float dt, float frac)
     }
 
     ePoint3 L(0.0f, 0.0f, 0.0f), E(0.0f, 0.0f, 0.0f);
+    // Targets already advanced this sub-step: one named by several entries
+    // (blended away and back) must not run its clocks twice.
+    eCameraTarget* advanced[kQueueSize];
+    int advancedCount = 0;
     for (int i = 0; i < blendCount; ++i) {
         BlendQueueEntry& e = entry(i);
         // An older entry with the same controller has run it this sub-step;
@@ -414,7 +419,10 @@ void eGameCamera::updateBlendQueue(float dt, float frac)
         }
         if (targetSource < 0)
             if (eCameraTarget* t = e.target) {
-                t->preEval(dt, frac);
+                if (std::find(advanced, advanced + advancedCount, t) == advanced + advancedCount) {
+                    t->preEval(dt, frac);
+                    advanced[advancedCount++] = t;
+                }
                 e.lookAt = t->getLookAtPt();
             }
         if (origin < 0)

@@ -156,9 +156,11 @@ void eMurokIA::isectCylinder(eCylNode* node)
         checkCylinderInDirection(-a, rimTop, rimBottom, placement, r, height);
     checkCylinderInDirection(e, rimTop, rimBottom, placement, r, height);
     const ePoint3 g = horizontal(a).normalize();
-    const ePoint3 w = (e - g * (g * e)).normalize();
+    // Tested before normalising: with e along g only a rounding residue is
+    // left, which would normalise to a full sideways direction.
+    const ePoint3 w = e - g * (g * e);
     if (w.length() > 0.0001f)
-        checkCylinderInDirection(w, rimTop, rimBottom, placement, r, height);
+        checkCylinderInDirection(w.normalize(), rimTop, rimBottom, placement, r, height);
 }
 
 void eMurokIA::checkCylinderInDirection(const ePoint3& dir, const ePoint3& rimTop, const ePoint3& rimBottom,
