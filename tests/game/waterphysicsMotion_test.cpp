@@ -3,7 +3,8 @@
 // pitch table (the 0..360 storage, the water bound, the push away from the
 // vertical, the contact turns), the 15-bit half angle, the collision
 // sub-steps and contact bits, walls of the scene pushing the sphere, the
-// materials that never push, and the water-top probe with its factor.
+// materials that never push, the water-top probe with its factor, and a
+// dive with the stick pushed away and the rise under the top pulled back.
 #include "game/hero/waterphysics.h"
 
 #include "gadgets/LookAtCtrl.h"
@@ -380,4 +381,65 @@ TEST(SwimLimits, ALimitTypeBeyondTheSurfaceTableMatchesOnlyItself)
         r.h.actor->local.position = P(0, 0, -30);
         r.respond(P(0, 0, 0));
     }
+}
+
+TEST(SwimLimits, PulledBackAfterADiveHeSinksOnThenRisesAndLevelsUnderTheTop)
+{
+    // A KILL_WATER top at z = 0 over a wide pool, full pressure, a slow top
+    // speed; the swimmer starts level, 700 down, out of the top's reach.
+    SwimRig r([](SwimRig& r, int i) {
+        probescene::boxAround(probescene::floorAt(r.level(), 0, probescene::material(0x30000009), 3000));
+        r.h.setProp(i, "minPressureValue", 1.0f);
+        r.h.setProp(i, "maxSpeed", 2.0f);
+        r.h.setProp(i, "maxWaterTopDistance", 200.0f);
+    });
+    r.bigBox();
+    r.h.actor->local.position = P(0, 0, -700);
+    eWaterPhysics& w = *r.w();
+    const auto z = [&] { return r.h.actor->local.position.z; };
+    // The mode swims along the actor's world rotation, which the scene's
+    // update would take from the placement the mode wrote.
+    const auto swim = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            r.frames(1);
+            r.h.actor->world = r.h.actor->local;
+        }
+    };
+
+    // Pushed away: the nose goes down and he sinks.
+    r.stick(0, -1);
+    swim(30);
+    EXPECT_FLOAT_EQ(w._leftYTime, -30.0f);
+    const float afterDive = z();
+    EXPECT_LT(afterDive, -700.0f);
+
+    // Pulled back: the turn keeps the sign of the time held, so he dives on
+    // until the time pushed away has run out...
+    r.stick(0, 1);
+    swim(30);
+    EXPECT_NEAR(w._leftYTime, 0.0f, 1e-4f);
+    EXPECT_GT(w._actorPitch, 180.0f);
+    EXPECT_LT(z(), afterDive - 10.0f);
+
+    // ...then the nose comes up, he rises, and the top's damping levels him
+    // off 100 below it.
+    float lowest = z();
+    for (int i = 0; i < 120; ++i) {
+        swim(1);
+        lowest = std::fmin(lowest, z());
+    }
+    EXPECT_GT(w._actorPitch, 0.0f);
+    EXPECT_LE(w._actorPitch, 80.0f);
+    EXPECT_GT(z(), lowest + 10.0f);
+    // Risen into the top's reach, he is slowed ever more and never passes
+    // 100 below it.
+    float highest = z();
+    for (int i = 0; i < 600; ++i) {
+        swim(1);
+        highest = std::fmax(highest, z());
+    }
+    EXPECT_LE(highest, -100.0f);
+    EXPECT_GT(z(), -140.0f);
+    EXPECT_TRUE(w._nearWaterTop);
+    EXPECT_LT(w._limitFactor, 0.2f);
 }

@@ -8,8 +8,9 @@ namespace {
 
 const padrun::Stage kStages[] = {
     {894, "falling off the deck into the pool"},
-    {1100, "swimming deep along the south wall, the channel's swimmer beyond"},
-    {1300, "swimming up to the far wall before turning away from it"},
+    {1100, "deep off the south wall at the channel's swimmer's depth, his nose coming up"},
+    {1260, "rising under the pool's rim, the channel's swimmer far below"},
+    {1300, "risen to just under the surface"},
 };
 
 TEST(HeroSwim, FramesOfEachStage)
