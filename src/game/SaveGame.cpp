@@ -183,6 +183,11 @@ bool eLevelList::serialize(eSaveGame& record)
     record.swap4(&stored);
     record.swap4(&p.lastLevel);
     record.swap4(&p.playTime);
+    // A negative count would read no entries and take the rest as read.
+    if (reading && stored < 0) {
+        warningf("the save record's level count %i is negative.", stored);
+        return false;
+    }
     if (reading && stored > count) {
         std::printf("WARNING: number of levels changed.\n");
         stored = count;
@@ -191,6 +196,10 @@ bool eLevelList::serialize(eSaveGame& record)
     record.swap4(&itemCount);
     if (reading && itemCount > E_MAX_ITEMS_TO_COLLECT) {
         dprintf("itemCount (%i) > E_MAX_ITEMS_TO_COLLECT (%i).", itemCount, E_MAX_ITEMS_TO_COLLECT);
+        return false;
+    }
+    if (reading && itemCount < 0) {
+        warningf("the save record's item type count %i is negative.", itemCount);
         return false;
     }
     for (float& f : p.persistentFloats)
@@ -222,9 +231,13 @@ bool eLevelList::serialize(eSaveGame& record)
         warningf("the save record's last level %i is not one of the %i levels.", p.lastLevel, count);
         return false;
     }
+    if (!std::isfinite(p.playTime)) {
+        warningf("the save record's play time is not a finite number.");
+        return false;
+    }
     for (int id = 0; id < E_MAX_PERSISTENT_FLOATS; ++id)
         if (!std::isfinite(p.persistentFloats[id])) {
-            warningf("the save record's persistent float %i is not a number.", id);
+            warningf("the save record's persistent float %i is not a finite number.", id);
             return false;
         }
 

@@ -245,13 +245,14 @@ const FieldSpec kFields[5] = {
     {"Num stars", eUI::STARS, 5, ePoint4(1.0f, 1.0f, 0.0f, 1.0f)},
 };
 
-// Counts beyond four digits would not fit the smallest field.
+// The count as it is, sign included: a text longer than the field is cut
+// by the field itself.
 void setNumber(eTextField* field, int n)
 {
     if (!field)
         return;
     char text[16];
-    std::snprintf(text, sizeof text, "%d", n < 0 ? 0 : n > 9999 ? 9999 : n);
+    std::snprintf(text, sizeof text, "%d", n);
     field->setText(text);
 }
 

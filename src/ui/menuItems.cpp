@@ -153,9 +153,11 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
         }
         const float s = item->scale * scale;
         // The items glide in from x = 650 one after another, 2 units apart.
+        // The slide and the glow turn in degrees; the fade keeps its own,
+        // rougher factor.
         if (moveTimer > 2.0f * float(k)) {
             const float a = std::clamp(16.0f * (moveTimer - 2.0f * float(k)), 0.0f, 90.0f);
-            item->slidePosition = std::max(40.0f, 40.0f + 640.0f * (1.0f - std::sin(a * 0.017444444f)));
+            item->slidePosition = std::max(40.0f, 40.0f + 640.0f * (1.0f - std::sin(a * 0.017453292f)));
         }
         k++;
         const float fade = std::sin(95.0f * 0.017444444f * (650.0f - item->slidePosition) / 650.0f);
@@ -163,7 +165,7 @@ void eMenuItemGroup::draw(eDrawContext* dc, eFont* font, float)
             y += item->spacing * s;
         eMaterial* bar = theMenu ? theMenu->getMenuMaterial(eMenu::SELECT_BAR) : nullptr;
         if (selected && bar) {
-            const float glow = std::sin(5.0f * moveTimer * 0.017444444f);
+            const float glow = std::sin(5.0f * moveTimer * 0.017453292f);
             dc->setMaterial(bar, 0);
             drawTexturedAlphaRect(item->slidePosition - 16.0f, y - 8.0f * s, 600.0f, 55.0f * s,
                                   ePoint3(1.0f, 1.0f, 1.0f), fade * (0.4f + 0.2f * (1.0f + glow)));

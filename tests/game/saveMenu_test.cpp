@@ -5,6 +5,7 @@
 // slot table that is never written over, an unformatted card, and hostile
 // saves whose options and level are kept within range.
 #include "game/LevelList.h"
+#include "game/SaveGame.h"
 #include "game/mcGCN.h"
 #include "gadgets/vibration.h"
 #include "game/pim2mainSave.h"
@@ -492,6 +493,25 @@ TEST_F(SaveMenu, ASaveAfterAFailedReadKeepsTheOtherSlots)
     EXPECT_EQ(theMC.findSlotIndex("3"), 3);
 }
 
+// Puts a big-endian word into slot 0's record on the card at `offset` and
+// gives the record the word sum that goes with it, so that only the body's
+// own checks can refuse it.
+void rewriteRecordWord(int offset, uint32_t value)
+{
+    CARDFileInfo info;
+    CARDOpen(0, PimSaveGameFileName, &info);
+    std::vector<uint8_t> file(eMemoryCard::fileSize);
+    CARDRead(&info, file.data(), eMemoryCard::fileSize, 0);
+    eSaveGame record;
+    uint8_t* stored = file.data() + eMemoryCard::dataOffset;
+    std::memcpy(record.buffer, stored, eSaveGame::E_SAVEGAME_SIZE);
+    writeBig32(record.buffer + offset, value);
+    writeBig32(record.buffer + 12, record.wordSum(int(readBig32(record.buffer + 8))));
+    std::memcpy(stored, record.buffer, eSaveGame::E_SAVEGAME_SIZE);
+    CARDWrite(&info, file.data(), eMemoryCard::fileSize, 0);
+    CARDClose(&info);
+}
+
 TEST_F(SaveMenu, AFailedLoadShowsItsTextAndChangesNothing)
 {
     play(42);
@@ -519,6 +539,8 @@ TEST_F(SaveMenu, AFailedLoadShowsItsTextAndChangesNothing)
              CARDClose(&info);
          }},
         {"a length past the record's room", [] { eSaveMenuGroup::_SlotsLengths[0] = 2564; }},
+        {"a play time that is not finite", [] { rewriteRecordWord(24, 0x7f800000u); }},
+        {"a negative level count", [] { rewriteRecordWord(16, 0xffffffffu); }},
     };
     const std::string good = card();
     for (const Case& c : cases) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -323,7 +324,7 @@ TEST_F(Hud, CountsInUpdateModeOrNotAboveZeroBringNothingIn)
         const char* text;
         bool shown;
     } cases[] = {
-        {true, 5, "5", false}, {false, 0, "0", false}, {false, -3, "0", false}, {false, 2, "2", true},
+        {true, 5, "5", false}, {false, 0, "0", false}, {false, -3, "-3", false}, {false, 2, "2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -331,6 +332,38 @@ TEST_F(Hud, CountsInUpdateModeOrNotAboveZeroBringNothingIn)
         send("setCristals", c.n);
         EXPECT_TRUE(shows(ui->crystalField, c.text));
         EXPECT_EQ(item(eUI::CRISTALS)->showing, c.shown);
+    }
+}
+
+// A counter shows the count's decimal form, a minus sign before a negative
+// one; a text longer than its field shows one letter less than the field
+// holds, as every text field does.
+TEST_F(Hud, CountersShowEveryCountAndCutTextsTheFieldCannotHold)
+{
+    struct Case {
+        const char* message;
+        eRef<eTextField> eUI::*field;
+        float n;
+        int letters; // the field's room
+        const char* text;
+    } cases[] = {
+        {"setMedals", &eUI::medalField, 9999, 4, "9999"},
+        {"setMedals", &eUI::medalField, 10000, 4, "100"},
+        {"setMedals", &eUI::medalField, -999, 4, "-999"},
+        {"setMedals", &eUI::medalField, -1000, 4, "-10"},
+        {"setBumerangs", &eUI::boomerangField, -7, 4, "-7"},
+        {"setCristals", &eUI::crystalField, 12345, 5, "12345"},
+        {"setCristals", &eUI::crystalField, 123456, 5, "1234"},
+        {"setStars", &eUI::starField, -2500, 5, "-2500"},
+        {"setSkarbs", &eUI::treasureField, -25000, 5, "-250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.message) + " " + std::to_string(int(c.n)));
+        send(c.message, c.n);
+        const eTextField* field = (*ui).*c.field;
+        EXPECT_EQ(field->maxLetters, c.letters);
+        EXPECT_EQ(field->letterCount, int(std::strlen(c.text)));
+        EXPECT_TRUE(shows(field, c.text));
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(MenuList, EntriesGlideInTwoUnitsApart)
     }
     page.selection = -1;
     // x at 40 + 640 (1 - sin a), a = 16 degrees a unit since the entry's turn.
-    const float a16 = 503.68f, a32 = 341.01f, a64 = 104.93f;
+    const float a16 = 503.592f, a32 = 340.852f, a64 = 104.772f;
     struct Case {
         float moveTimer;
         float x[3];
@@ -114,7 +114,7 @@ TEST_F(MenuList, EntriesGlideInTwoUnitsApart)
         const std::vector<Strip> strips = draw();
         ASSERT_EQ(strips.size(), 3u);
         for (int i = 0; i < 3; i++) {
-            EXPECT_NEAR(items[i].slidePosition, c.x[i], 0.05f) << "entry " << i;
+            EXPECT_NEAR(items[i].slidePosition, c.x[i], 0.001f) << "entry " << i;
             EXPECT_EQ(strips[i][0].x, float(int(items[i].slidePosition))) << "drawn at whole units";
             // An entry still at the right edge is drawn invisible.
             if (c.x[i] == 650)
@@ -161,7 +161,7 @@ TEST_F(MenuList, AnAttachedNodeStandsInForTheTextAndShowsTheSelectedChild)
     text.slidePosition = 650.0f;
     moveTimer = 1.0f;
     draw();
-    EXPECT_NEAR(text.slidePosition, 503.68f, 0.05f);
+    EXPECT_NEAR(text.slidePosition, 503.592f, 0.001f);
 }
 
 // The line breaker takes nothing off a word wider than the line, and

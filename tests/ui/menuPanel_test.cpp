@@ -4,8 +4,8 @@
 // level, the question marks in place of its counts, the glide of the strip
 // while the selection moves, the stick's repeat, a level list shorter than
 // the pictures loaded. The cloud background's fade and drift, the pause
-// menu's count row, the statistics page, and how the panel and the
-// statistics pages open.
+// menu's count row, the statistics page, how the panel and the statistics
+// pages open, and the select bar's pulse under a page's chosen entry.
 #include "ui/menu.h"
 
 #include "core/SRP.h"
@@ -463,6 +463,29 @@ TEST_F(MenuScreen, CloudsDriftWithTheCloudClockAndDarkenTowardsTheLeft)
     for (const Quad& q : quads)
         clouds += q.isRect() && q.w < 0.0f;
     EXPECT_EQ(clouds, 21);
+}
+
+// The bar's alpha is fa (0.4 + 0.2 (1 + sin g)), g = 5 degrees a unit of
+// the menu clock: at its peak after 18 units, back to the middle after 36,
+// at its trough after 54; after 1,000 units g is 5,000 degrees (320).
+TEST_F(MenuScreen, TheSelectBarPulsesFiveDegreesAUnit)
+{
+    eMenuItem item;
+    item.text = eStringW("a");
+    eMenuItemGroup page;
+    page.addItem(&item);
+    const struct {
+        float moveTimer;
+        int alpha;
+    } cases[] = {{18.0f, 203}, {36.0f, 152}, {54.0f, 101}, {1000.0f, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moveTimer);
+        moveTimer = c.moveTimer;
+        const std::vector<Quad> bars = rects(record([&] { page.draw(dc, theFont, 0.0f); }), 600.0f, 27.5f);
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_EQ(bars[0].x, 24.0f);
+        EXPECT_EQ(bars[0].a, c.alpha);
+    }
 }
 
 TEST_F(MenuScreen, ThePauseMenusCountRowNeedsARootPageOfFiveFrom2Units)
