@@ -310,6 +310,9 @@ void staticScenery(eScene* scene)
     }
     place("ruinGlow", ruins, meshbuild::wall(50, 50, 1), ePoint3(245, 45, -14), "particle/glow.tga",
           (eMaterial::TM_ADDITIVE << 1) | eMaterial::TWO_SIDED);
+    // The glow is light, not a body: its sheet reaches over the walking
+    // course's slope, whose foot it would fence off.
+    static_cast<eNode*>(ruins->getIthChild(ruins->getNumChildren() - 1))->setNoCollisionFlags(0x00FF);
     auto* stones = new eGroup("stones", scene);
     const float stoneZ[5] = {-17, -18, -23, -31, -38};
     for (int i = 0; i < 5; ++i) {
@@ -853,11 +856,12 @@ void walkingCourse(eGroup* world)
     face->local = face->setWorld(eSRP(quarter, ePoint3(front, y, top - 14), 1.0f));
     mesh("walkStepFront", face, meshbuild::wall(width, 14, 2), "levels/demo/brick.tga", eMaterial::TWO_SIDED);
     // The slope: a floor turned about y so that it climbs towards +x, its
-    // low edge on the step's far edge.
+    // low edge on the step's far edge. eQuat turns the transposed way (see
+    // the tilted cylinder): a positive angle about y lifts +x.
     const float radians = rise * 3.14159265f / 180.0f;
     auto* slope = new eTransform("walkSlopePlace", world);
     const ePoint3 middle(front + depth + std::cos(radians) * length / 2, y, top + std::sin(radians) * length / 2);
-    slope->local = slope->setWorld(eSRP(eQuat(ePoint3(0, 1, 0), -int(rise * 182.04445f), true), middle, 1.0f));
+    slope->local = slope->setWorld(eSRP(eQuat(ePoint3(0, 1, 0), int(rise * 182.04445f), true), middle, 1.0f));
     mesh("walkSlope", slope, meshbuild::floor(length, width, 3), "levels/demo/sign.bmp", eMaterial::TWO_SIDED);
 
     // The companion's body is the hero's, built from the same text (laid out
