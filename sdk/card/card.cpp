@@ -38,6 +38,8 @@ struct State {
     bool loaded = false;     // image holds what the path gave
     bool readable = false;   // the path held a card (or nothing yet)
     CARDHostImage image;
+    // Files of image the host file holds; those after them are held (commit).
+    size_t committedFiles = 0;
     bool mounted = false;
     Pending pending = Pending::none;
     u32 pollsLeft = 0;
@@ -49,6 +51,7 @@ struct State {
     u32 polls = 2;
     s32 sectorSize = kSectorSize;
     u32 writes = 0;
+    CARDHostWriteHook writeHook = nullptr;
 };
 
 State& st()
@@ -116,8 +119,11 @@ void load()
     s.mounted = false;
     s.pending = Pending::none;
     s.open.clear();
+    s.committedFiles = 0;
     if (s.path.empty())
         return;
+    // Writes of processes that stopped before their rename left these.
+    hostRemoveStaleTemps(s.path);
     const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT)
         return;
@@ -139,6 +145,7 @@ void load()
         close(fd);
     if (why.empty() && CARDHostDecode(bytes, s.image, why)) {
         s.open.assign(s.image.files.size(), false);
+        s.committedFiles = s.image.files.size();
         return;
     }
     std::printf("WARNING: card file '%s' %s; the card reads as broken until it is formatted.\n", s.path.c_str(),
@@ -209,19 +216,39 @@ u32 usedSectors(const CARDHostImage& image)
     return used;
 }
 
-// Writes next to the host file; on success it becomes the card.
-s32 commit(CARDHostImage next)
+// Whether a file is held: made by CARDCreate and not yet written to the host.
+bool held(s32 fileNo)
+{
+    return fileNo >= 0 && size_t(fileNo) >= st().committedFiles;
+}
+
+// Makes next the card. A new file is held in memory from its CARDCreate
+// until its status is set or it is closed, and then goes to the host file
+// with its data and status in one write: a program stopped in between leaves
+// the card without the file, never with a file whose data has no status.
+// Every other change is written to the host file at once, the held files
+// with it; when that write fails, the held files are dropped too, so that the
+// card is again what the host file holds.
+s32 commit(CARDHostImage next, bool hold = false)
 {
     State& s = st();
+    if (hold) {
+        s.image = std::move(next);
+        return CARD_RESULT_READY;
+    }
     const std::string bytes = CARDHostEncode(next);
     int failStep = -1;
     for (int step = 0; step < CARD_HOST_WRITE_STEPS && failStep < 0; ++step)
         if (takeInjection(s.writeFail[step]))
             failStep = step;
     ++s.writes;
-    if (!hostWriteAtomic(s.path, bytes.data(), bytes.size(), failStep))
+    if (!hostWriteAtomic(s.path, bytes.data(), bytes.size(), failStep, s.writeHook)) {
+        s.image.files.resize(s.committedFiles);
+        s.open.resize(s.committedFiles);
         return CARD_RESULT_IOERROR;
+    }
     s.image = std::move(next);
+    s.committedFiles = s.image.files.size();
     s.readable = true;
     return CARD_RESULT_READY;
 }
@@ -321,8 +348,13 @@ bool CARDHostDecode(const std::string& in, CARDHostImage& image, std::string& wh
                 return false;
             }
         sectors += CARDHostSectorsOf(length);
-        if (length == 0 || sectors > CARDHostUserSectors(memSize) || in.size() - data < length) {
+        if (length == 0 || sectors > CARDHostUserSectors(memSize)) {
             why = "has a file '" + f.name + "' of " + std::to_string(length) + " bytes that the card cannot hold";
+            return false;
+        }
+        if (in.size() - data < length) {
+            why = "ends early: its file '" + f.name + "' has " + std::to_string(in.size() - data) + " of its " +
+                  std::to_string(length) + " bytes";
             return false;
         }
         f.data = in.substr(data, length);
@@ -376,6 +408,11 @@ void CARDHostSetSectorSize(s32 bytes)
 u32 CARDHostWriteCount(void)
 {
     return st().writes;
+}
+
+void CARDHostSetWriteHook(CARDHostWriteHook hook)
+{
+    st().writeHook = hook;
 }
 
 // ---- the library --------------------------------------------------------------
@@ -505,8 +542,7 @@ s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo)
     f.stat.commentAddr = f.stat.iconAddr = 0xFFFFFFFFu;
     f.data.assign(size, '\0');
     next.files.push_back(std::move(f));
-    if (const s32 r = commit(std::move(next)))
-        return answer(CARD_HOST_CREATE, r);
+    commit(std::move(next), true);
     s.open.push_back(true);
     fileInfo->chan = chan;
     fileInfo->fileNo = s32(s.image.files.size() - 1);
@@ -588,7 +624,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* buf, s32 length, s32 offset)
     CARDHostImage next = st().image;
     next.files[size_t(fileInfo->fileNo)].data.replace(size_t(offset), size_t(length), static_cast<const char*>(buf),
                                                        size_t(length));
-    return answer(CARD_HOST_WRITE, commit(std::move(next)));
+    return answer(CARD_HOST_WRITE, commit(std::move(next), held(fileInfo->fileNo)));
 }
 
 s32 CARDClose(CARDFileInfo* fileInfo)
@@ -598,9 +634,12 @@ s32 CARDClose(CARDFileInfo* fileInfo)
         return answer(CARD_HOST_CLOSE, s.inject[CARD_HOST_CLOSE].result);
     if (!openFile(fileInfo))
         return answer(CARD_HOST_CLOSE, CARD_RESULT_NOFILE);
-    s.open[size_t(fileInfo->fileNo)] = false;
+    // A file made and closed without a status stays on the card as made.
+    const s32 r = held(fileInfo->fileNo) ? commit(s.image) : CARD_RESULT_READY;
+    if (r == CARD_RESULT_READY)
+        s.open[size_t(fileInfo->fileNo)] = false;
     fileInfo->fileNo = -1;
-    return answer(CARD_HOST_CLOSE, CARD_RESULT_READY);
+    return answer(CARD_HOST_CLOSE, r);
 }
 
 s32 CARDDelete(s32 chan, const char* fileName)

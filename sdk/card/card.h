@@ -4,7 +4,10 @@
 // they finish after a set number of CARDGetResultCode polls. Every other call
 // is synchronous. Every change is written to the host file atomically
 // (temporary file, flush, rename), so after any failure the host file holds
-// wholly the old card or wholly the new one.
+// wholly the old card or wholly the new one. A file CARDCreate makes reaches
+// the host file together with its data and status, when its status is set or
+// it is closed, so that a program stopped while saving for the first time
+// leaves the card without the file rather than with a file it cannot read.
 #pragma once
 #include <string>
 #include <vector>
@@ -108,7 +111,8 @@ s32 CARDCheckAsync(s32 chan, CARDCallback callback);
 s32 CARDGetResultCode(s32 chan);
 s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed);
 s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo);
-// Makes a file of size bytes (a whole number of sectors), filled with zeros, and opens it.
+// Makes a file of size bytes (a whole number of sectors), filled with zeros,
+// without a status (comment and icon addresses 0xFFFFFFFF), and opens it.
 s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo);
 s32 CARDGetStatus(s32 chan, s32 fileNo, CARDStat* stat);
 s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat);
@@ -174,6 +178,11 @@ void CARDHostSetPolls(u32 polls);
 void CARDHostSetSectorSize(s32 bytes);
 // Host writes of the card file made so far.
 u32 CARDHostWriteCount(void);
+// Called after each step of a host write of the card file that succeeded (after
+// CARD_HOST_WRITE_RENAME the change is on the host's disk); a test that ends the
+// process there stands for a power cut at that point. nullptr: none.
+typedef void (*CARDHostWriteHook)(int step);
+void CARDHostSetWriteHook(CARDHostWriteHook hook);
 
 // The host card file format, for cardtool and the tests.
 struct CARDHostFile {

@@ -3,6 +3,7 @@
 #include "gx/gx.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,13 +280,38 @@ void hostStart()
         hostWindowOpen();
 }
 
-bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep)
+namespace {
+
+// Syncs the folder holding path, so that a rename in it reaches the disk. A
+// file system that cannot sync folders (EINVAL) has nothing more to give.
+bool syncFolder(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
+
+const char kTempMark[] = ".tmp";
+
+} // namespace
+
+bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep, HostWriteStepFn afterStep)
 {
     HostErrnoKeeper keepErrno;
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    const auto done = [afterStep](int step) {
+        if (afterStep)
+            afterStep(step);
+        return true;
+    };
+    const std::string temp = path + kTempMark + std::to_string(getpid());
     int fd = failStep == 0 ? -1 : open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    done(0);
     bool ok = failStep != 1;
     for (const char* p = static_cast<const char*>(data); ok && size > 0;) {
         const ssize_t n = write(fd, p, size);
@@ -297,12 +323,40 @@ bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int
             size -= size_t(n);
         }
     }
-    ok = ok && failStep != 2 && fsync(fd) == 0;
+    ok = ok && done(1) && failStep != 2 && fsync(fd) == 0 && done(2);
     ok = close(fd) == 0 && ok;
     if (ok && failStep != 3 && rename(temp.c_str(), path.c_str()) == 0)
-        return true;
+        // The file is whole either way; failing to sync the folder says
+        // the change may not outlive a power cut.
+        return syncFolder(path) && done(3);
     unlink(temp.c_str());
     return false;
+}
+
+void hostRemoveStaleTemps(const std::string& path)
+{
+    HostErrnoKeeper keepErrno;
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string prefix = file.filename().string() + kTempMark;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // A pid as getpid prints it: no sign, no leading zero, at most 9 digits.
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits[0] == '0')
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        // kill with no signal asks only whether the process exists.
+        if (pid != getpid() && (kill(pid, 0) == 0 || errno != ESRCH))
+            continue;
+        struct stat info;
+        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(it->path().c_str());
+    }
 }
 
 HostErrnoKeeper::HostErrnoKeeper() : saved(errno) {}

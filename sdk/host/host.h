@@ -75,12 +75,21 @@ void hostLoadTextFile(const std::string& file, const char* what, HostTextParser 
 typedef std::function<bool(const std::vector<std::string>& words, int line, std::string& why)> HostLineTaker;
 bool hostParseLines(const std::string& text, std::string& message, const HostLineTaker& take);
 
-// Writes a whole host file atomically: into a temporary file beside it, which
-// is flushed to the disk and then renamed over path, so path holds wholly the
-// old contents or wholly the new ones. failStep (0 open, 1 write, 2 flush,
-// 3 rename; -1 none) makes that step fail, for tests of the callers. The
-// temporary file never outlives a failure. True on success.
-bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep = -1);
+// Writes a whole host file atomically: into a temporary file beside it
+// ("PATH.tmpPID"), which is flushed to the disk and then renamed over path,
+// and the folder is synced so that the rename outlives a power cut: path
+// holds wholly the old contents or wholly the new ones. failStep (0 open,
+// 1 write, 2 flush, 3 rename; -1 none) makes that step fail, for tests of the
+// callers; afterStep, when given, is called after each step that succeeded
+// (a test that ends the process there stands for a power cut). The temporary
+// file never outlives a failure, only a process that stopped. True on success.
+typedef void (*HostWriteStepFn)(int step);
+bool hostWriteAtomic(const std::string& path, const void* data, size_t size, int failStep = -1,
+                     HostWriteStepFn afterStep = nullptr);
+// Removes the temporary files that writes of path by stopped processes left
+// beside it: those of this process and of pids that name no live process (a
+// second instance's write in flight is kept).
+void hostRemoveStaleTemps(const std::string& path);
 
 // Writes an 8-bit RGB image as PNG. Returns false (after printing why) on failure.
 bool hostWritePng(const std::string& path, u32 width, u32 height, const u8* rgb);

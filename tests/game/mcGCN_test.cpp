@@ -1,6 +1,6 @@
 // The memory-card save file through the card stand-in: its layout, the slot
 // table and its check word, the card check as a table of injected results,
-// saves that fail at each step of the host write, files that are not the
+// saves that fail or stop at each step of the host write, files that are not the
 // game's, slot names that name no slot, and a save that loads back.
 #include "game/LevelList.h"
 #include "game/SaveGame.h"
@@ -11,6 +11,7 @@
 #include "tpl/tpl.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -334,6 +335,95 @@ TEST_F(MemoryCard, AFailedWriteStepAnswersAndLeavesTheCardFile)
     GetCapturedStdout();
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(mc->getSlotLength(2), 0);
+}
+
+namespace {
+
+// The host write step at which a save is stopped, counted over all its writes.
+int stopAtStep = 0;
+int stepsDone = 0;
+constexpr int kStopped = 3;
+
+void stopAtCountedStep(int)
+{
+    if (stepsDone++ == stopAtStep)
+        _exit(kStopped);
+}
+
+} // namespace
+
+TEST_F(MemoryCard, ASaveStoppedAtAnyHostWriteStepLeavesTheOldOrTheNewSave)
+{
+    // A power cut after each step of each host write a save makes (a child
+    // process that ends there): a fresh start finds slot 1 as it was or as
+    // the save left it, never a save file it cannot read, and no temporary
+    // file beside the card.
+    eSaveGame oldRecord, newRecord;
+    fillRecord(oldRecord, 0x0A0A0A0Au);
+    fillRecord(newRecord, 0x0B0B0B0Bu, 12);
+    const Bytes oldBytes(reinterpret_cast<const char*>(oldRecord.buffer), 2560);
+    const Bytes newBytes(reinterpret_cast<const char*>(newRecord.buffer), 2560);
+    for (const bool existing : {false, true}) {
+        const char* what = existing ? "a save over the file" : "a first save";
+        fs::remove(path);
+        CARDHostSetFile(path.string());
+        ready();
+        if (existing) {
+            CaptureStdout();
+            ASSERT_EQ(mc->saveFile("1_old", nullptr, oldRecord, false), 0);
+            GetCapturedStdout();
+        }
+        const Bytes before = fs::exists(path) ? readHost(path) : Bytes();
+        bool finished = false, wasNew = false;
+        for (int stop = 0; !finished && stop < 40; ++stop) {
+            if (before.empty())
+                fs::remove(path);
+            else
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+            CARDHostSetFile(path.string());
+            ready();
+            std::fflush(stdout);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::freopen("/dev/null", "w", stdout);
+                stopAtStep = stop;
+                CARDHostSetWriteHook(stopAtCountedStep);
+                mc->beginSearch("");
+                _exit(mc->saveFile("1_new", nullptr, newRecord, false));
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << what << ", stop " << stop;
+            finished = WEXITSTATUS(status) != kStopped;
+            ASSERT_TRUE(!finished || WEXITSTATUS(status) == 0) << what << ", stop " << stop;
+
+            CARDHostSetFile(path.string());
+            ready();
+            char out[2560];
+            int size = 0;
+            CaptureStdout();
+            mc->beginSearch("");
+            const bool loads = mc->loadFile("1", out, size);
+            const std::string printed = GetCapturedStdout();
+            EXPECT_EQ(printed.find("check failed"), std::string::npos) << what << ", stop " << stop << ": " << printed;
+            EXPECT_FALSE(mc->tableDamaged) << what << ", stop " << stop;
+            const bool isNew = loads && Bytes(out, sizeof out) == newBytes && size == newRecord.dataSize();
+            const bool isOld = existing ? loads && Bytes(out, sizeof out) == oldBytes && size == oldRecord.dataSize()
+                                        : !mc->tableLoaded;
+            EXPECT_TRUE(isNew || isOld) << what << ", stop " << stop;
+            // Once the save has reached the card, later stops keep it.
+            EXPECT_TRUE(isNew || !wasNew) << what << ", stop " << stop;
+            wasNew = wasNew || isNew;
+            if (finished) {
+                EXPECT_TRUE(isNew) << what;
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), fs::exists(path) ? 1 : 0)
+                << what << ", stop " << stop << ": a temporary file is left";
+        }
+        EXPECT_TRUE(finished) << what;
+        EXPECT_TRUE(wasNew) << what;
+    }
 }
 
 TEST_F(MemoryCard, ANewFileHasEmptyDataAreas)

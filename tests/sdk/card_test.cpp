@@ -1,13 +1,19 @@
 // The memory-card stand-in: the host file's format, mount and check polled to
 // their end, files that outlive the program, injected results, writes that
-// leave the host file wholly old or wholly new, and the bound on BUSY runs.
+// leave the host file wholly old or wholly new (a made file with its data and
+// status together), the folder synced after each rename, temporary files of
+// stopped writes removed, and the bound on BUSY runs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "card/card.h"
 
@@ -255,14 +261,155 @@ TEST_F(CardTest, AFailedHostWriteLeavesTheOldCard)
         EXPECT_EQ(readHost(path), before) << "step " << step;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "a temporary file is left at step " << step;
     }
-    // The skip lets the first writes through: making the file and filling it.
+    // The skip lets the first write through: the file made, filled and closed.
     const u32 writes = CARDHostWriteCount();
-    CARDHostFailWrite(CARD_HOST_WRITE_RENAME, 1, 2);
+    CARDHostFailWrite(CARD_HOST_WRITE_RENAME, 1, 1);
     makeFile("g", 1, 'g');
-    EXPECT_EQ(CARDHostWriteCount(), writes + 2);
+    EXPECT_EQ(CARDHostWriteCount(), writes + 1);
     EXPECT_EQ(CARDDelete(0, "g"), CARD_RESULT_IOERROR);
     CARDFileInfo fi;
     EXPECT_EQ(CARDOpen(0, "g", &fi), CARD_RESULT_READY);
+}
+
+TEST_F(CardTest, AMadeFileReachesTheHostWithItsStatusOrItsClose)
+{
+    ASSERT_EQ(mount(), CARD_RESULT_READY);
+    makeFile("old", 1, 'o');
+    const u32 writes = CARDHostWriteCount();
+    const std::string before = readHost(path);
+    const std::string data(8192, 'n');
+    CARDStat stat;
+
+    // Made and filled: the program sees the file, the host file not yet.
+    CARDFileInfo fi;
+    ASSERT_EQ(CARDCreate(0, "new", 8192, &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDWrite(&fi, data.data(), 8192, 0), CARD_RESULT_READY);
+    s32 bytes = 0, entries = 0;
+    EXPECT_EQ(CARDFreeBlocks(0, &bytes, &entries), CARD_RESULT_READY);
+    EXPECT_EQ(bytes, 57 * 8192);
+    CARDFileInfo again;
+    EXPECT_EQ(CARDCreate(0, "new", 8192, &again), CARD_RESULT_EXIST);
+    EXPECT_EQ(readHost(path), before);
+    EXPECT_EQ(CARDHostWriteCount(), writes);
+
+    // The status set writes the file, its data and its status at once.
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &stat), CARD_RESULT_READY);
+    EXPECT_EQ(stat.commentAddr, 0xFFFFFFFFu);
+    CARDSetCommentAddress(&stat, 0);
+    CARDSetIconAddress(&stat, 64);
+    ASSERT_EQ(CARDSetStatus(0, fi.fileNo, &stat), CARD_RESULT_READY);
+    EXPECT_EQ(CARDHostWriteCount(), writes + 1);
+    ASSERT_EQ(CARDClose(&fi), CARD_RESULT_READY);
+    EXPECT_EQ(CARDHostWriteCount(), writes + 1);
+
+    // Made and closed without data or status: it stays as made.
+    ASSERT_EQ(CARDCreate(0, "blank", 8192, &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDClose(&fi), CARD_RESULT_READY);
+    EXPECT_EQ(CARDHostWriteCount(), writes + 2);
+
+    // Made and filled, then the program stops: the card has no such file.
+    ASSERT_EQ(CARDCreate(0, "cut", 8192, &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDWrite(&fi, data.data(), 8192, 0), CARD_RESULT_READY);
+    CARDHostSetFile(path.string());
+    ASSERT_EQ(mount(), CARD_RESULT_READY);
+    EXPECT_EQ(CARDOpen(0, "cut", &fi), CARD_RESULT_NOFILE);
+    ASSERT_EQ(CARDOpen(0, "blank", &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &stat), CARD_RESULT_READY);
+    EXPECT_EQ(stat.iconAddr, 0xFFFFFFFFu);
+    std::string read(8192, 'x');
+    ASSERT_EQ(CARDRead(&fi, read.data(), 8192, 0), CARD_RESULT_READY);
+    EXPECT_EQ(read, std::string(8192, '\0'));
+    ASSERT_EQ(CARDClose(&fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDOpen(0, "new", &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDRead(&fi, read.data(), 8192, 0), CARD_RESULT_READY);
+    EXPECT_EQ(read, data);
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &stat), CARD_RESULT_READY);
+    EXPECT_EQ(stat.iconAddr, 64u);
+    ASSERT_EQ(CARDClose(&fi), CARD_RESULT_READY);
+
+    // A status set whose host write fails takes the made file with it.
+    const std::string kept = readHost(path);
+    ASSERT_EQ(CARDCreate(0, "failed", 8192, &fi), CARD_RESULT_READY);
+    ASSERT_EQ(CARDWrite(&fi, data.data(), 8192, 0), CARD_RESULT_READY);
+    CARDHostFailWrite(CARD_HOST_WRITE_RENAME);
+    EXPECT_EQ(CARDSetStatus(0, fi.fileNo, &stat), CARD_RESULT_IOERROR);
+    EXPECT_EQ(CARDClose(&fi), CARD_RESULT_NOFILE);
+    EXPECT_EQ(CARDOpen(0, "failed", &fi), CARD_RESULT_NOFILE);
+    EXPECT_EQ(CARDFreeBlocks(0, &bytes, &entries), CARD_RESULT_READY);
+    EXPECT_EQ(bytes, 56 * 8192);
+    EXPECT_EQ(readHost(path), kept);
+    // And one whose close fails.
+    ASSERT_EQ(CARDCreate(0, "failed", 8192, &fi), CARD_RESULT_READY);
+    CARDHostFailWrite(CARD_HOST_WRITE_DATA);
+    EXPECT_EQ(CARDClose(&fi), CARD_RESULT_IOERROR);
+    EXPECT_EQ(CARDOpen(0, "failed", &fi), CARD_RESULT_NOFILE);
+    EXPECT_EQ(readHost(path), kept);
+}
+
+namespace {
+
+// What the process syncs while a test watches: fsync passes here first.
+bool watchSyncs = false;
+std::vector<struct stat> synced;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat info;
+    if (watchSyncs && fstat(fd, &info) == 0)
+        synced.push_back(info);
+    return real(fd);
+}
+
+TEST_F(CardTest, AChangeSyncsTheCardFileAndThenItsFolder)
+{
+    ASSERT_EQ(mount(), CARD_RESULT_READY);
+    synced.clear();
+    watchSyncs = true;
+    makeFile("f", 1, 'f');
+    watchSyncs = false;
+    struct stat folder, card;
+    ASSERT_EQ(stat(dir.c_str(), &folder), 0);
+    ASSERT_EQ(stat(path.c_str(), &card), 0);
+    // The temporary file, which the rename made the card file, then the folder.
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].st_ino, card.st_ino);
+    EXPECT_TRUE(S_ISDIR(synced[1].st_mode));
+    EXPECT_EQ(synced[1].st_ino, folder.st_ino);
+    EXPECT_EQ(synced[1].st_dev, folder.st_dev);
+}
+
+TEST_F(CardTest, OpeningTheCardRemovesTemporaryFilesOfStoppedWrites)
+{
+    // A process that has ended, and one that runs (our parent).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string card = path.filename().string();
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {card + ".tmp" + std::to_string(child), true},
+        {card + ".tmp" + std::to_string(getpid()), true},
+        {card + ".tmp" + std::to_string(getppid()), false}, // a write in flight
+        {card + ".tmp", false},
+        {card + ".tmp0" + std::to_string(child), false},
+        {card + ".tmp" + std::to_string(child) + "x", false},
+        {card + ".tmp-1", false},
+        {card + ".tmp99999999999999999999", false},
+        {"other.card.tmp" + std::to_string(child), false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(dir / c.name) << "x";
+    s32 mem, sector;
+    ASSERT_EQ(CARDProbeEx(0, &mem, &sector), CARD_RESULT_READY);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
 }
 
 TEST_F(CardTest, FormatEmptiesTheCard)
@@ -325,6 +472,9 @@ TEST_F(CardTest, HostFormatRoundTripsAndRefusesDamage)
     }
     EXPECT_FALSE(CARDHostDecode(bytes + "x", back, why));
     EXPECT_NE(why.find("1 bytes after its last file"), std::string::npos) << why;
+    EXPECT_FALSE(CARDHostDecode(bytes.substr(0, bytes.size() - 512), back, why));
+    EXPECT_NE(why.find("ends early: its file '" + f.name + "' has 22528 of its 23040 bytes"), std::string::npos)
+        << why;
     EXPECT_FALSE(CARDHostDecode(bytes.substr(0, 10), back, why));
     EXPECT_FALSE(CARDHostDecode(bytes.substr(0, 50), back, why));
     EXPECT_NE(why.find("ends inside its directory"), std::string::npos) << why;
