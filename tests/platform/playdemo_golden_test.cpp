@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A little after the credits start rolling; a short run (shortRuns.h) ends
-// once the question is answered.
-constexpr int kFrames = kShortRuns ? 1020 : 1725;
+// once the question is answered and the movie it starts has played.
+constexpr int kFrames = kShortRuns ? 1200 : 1725;
 
 // The lines of an event log up to frame last (each begins with its frame).
 std::string eventsUpTo(const std::string& events, int last)
@@ -71,7 +71,7 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
         " loading level 3\n", " rollCredits\n", " enableBackToHubInMenu\n",
     };
     size_t at = 0;
-    for (const char* step : std::span(steps).first(kShortRuns ? 4 : std::size(steps))) {
+    for (const char* step : std::span(steps).first(kShortRuns ? 5 : std::size(steps))) {
         const size_t found = events.find(step, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << events;
         if (found != std::string::npos)
