@@ -1,4 +1,4 @@
-// menudemo DISC OUT: drives the menu pages of the sample disc headless
+// menudemo DISC OUT [FRAMES]: drives the menu pages of the sample disc headless
 // through the game's own start-up and frame loop, starting on the square (the
 // hub, level 2), and writes what it sees: each listener call (the game
 // shell's menuCallback) printed with its frame, the menu's own lines as it
@@ -45,6 +45,9 @@
 //   Level 1 loaded again: Start, A on "new game": the card is checked
 //   ("new_game_check"), the page tells the shell the card is ready, then
 //   starts the new game.
+//
+// FRAMES (default and at most 3800, the whole demo) ends it sooner: 960 play
+// the first half.
 #include "core/messages.h"
 #include "core/theLang.h"
 #include "demoRun.h"
@@ -56,6 +59,7 @@
 #include "ui/menu.h"
 #include "ui/question.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -351,8 +355,14 @@ void act(MenuDemoGamelet& demo, Action action)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: menudemo DISC OUT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: menudemo DISC OUT [FRAMES]\n");
+        return 1;
+    }
+    char* end = nullptr;
+    const long last = argc == 4 ? std::strtol(argv[3], &end, 10) : kCardFrames;
+    if (last <= 0 || last > kCardFrames || (end && *end)) {
+        std::fprintf(stderr, "menudemo: FRAMES must be a positive number up to %d\n", kCardFrames);
         return 1;
     }
     outDir = argv[2];
@@ -368,7 +378,7 @@ int main(int argc, char** argv)
     eApplication* app = startDemo({"menudemo", "--disc", argv[1]}, &makeDemo);
     auto* demo = static_cast<MenuDemoGamelet*>(app);
     QuestionDemoPage questionPage;
-    for (frame = 1; frame <= kFrames; ++frame) {
+    for (frame = 1; frame <= std::min<long>(kFrames, last); ++frame) {
         // The demonstration page stands in for the pause menu's root page
         // from frame 490 to 660.
         if ((frame == 490 || frame == 660) && demo->_menu) {
@@ -395,7 +405,7 @@ int main(int argc, char** argv)
             if (p.frame == frame)
                 snapshot(p.what);
     }
-    for (; frame <= kCardFrames; ++frame) {
+    for (; frame <= last; ++frame) {
         for (const Step& step : kCardSteps)
             if (step.frame == frame && step.kind == ACTION)
                 act(*demo, step.action);
@@ -406,6 +416,6 @@ int main(int argc, char** argv)
             if (step.frame == frame && step.kind == PICTURE)
                 snapshot(step.what);
     }
-    std::printf("menudemo: %d frames played; pictures in %s\n", kCardFrames, argv[2]);
+    std::printf("menudemo: %ld frames played; pictures in %s\n", last, argv[2]);
     hostExit(0);
 }

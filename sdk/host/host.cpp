@@ -13,12 +13,35 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 HostConfig& hostConfig()
 {
     static HostConfig config;
     return config;
+}
+
+namespace {
+
+struct MachineClock final : HostClock {
+    time_point now() override { return std::chrono::steady_clock::now(); }
+    void sleepUntil(time_point when) override { std::this_thread::sleep_until(when); }
+};
+
+MachineClock g_machineClock;
+HostClock* g_clock = &g_machineClock;
+
+} // namespace
+
+void hostSetClock(HostClock* clock)
+{
+    g_clock = clock ? clock : &g_machineClock;
+}
+
+HostClock& hostClock()
+{
+    return *g_clock;
 }
 
 namespace {

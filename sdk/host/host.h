@@ -1,6 +1,7 @@
 // Host side of the console stand-in: the settings taken from pim2's command
 // line, the frame counter shared by the modules, and the orderly exit.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,19 @@ void hostAdvanceFrame();
 typedef void (*HostRetraceHook)(u32 frame);
 void hostSetRetraceHook(HostRetraceHook hook);
 void hostRunRetraceHook(u32 frame);
+
+// The host's clock: the real time base of a window and the window's pacing
+// read it. Tests put in a clock of their own (hostSetClock) so that the
+// pacing is checked on times they choose, not on how busy the machine is;
+// null puts back the machine's steady clock.
+struct HostClock {
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~HostClock() = default;
+    virtual time_point now() = 0;
+    virtual void sleepUntil(time_point when) = 0;
+};
+void hostSetClock(HostClock* clock);
+HostClock& hostClock();
 
 // The console's libraries never touch the C library's error number; the
 // stand-in's host calls would. Each entry point that calls the host keeps the

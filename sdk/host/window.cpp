@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "gx/gx.h"
@@ -345,7 +344,7 @@ void hostWindowOpen()
     if (!config.virtualClock)
         OSHostUseRealTime(TRUE);
     w.paced = !config.virtualClock;
-    w.nextRetrace = Clock::now();
+    w.nextRetrace = hostClock().now();
     // Controllers already plugged in come as events; take them now.
     takeInput();
 }
@@ -388,12 +387,12 @@ void hostWindowRetrace()
         const u32 format = VIGetTvFormat();
         const auto period = std::chrono::microseconds(format == VI_PAL || format == VI_DEBUG_PAL ? 20000 : 16667);
         w.nextRetrace += period;
-        const auto now = Clock::now();
+        const auto now = hostClock().now();
         // A frame that took too long is not made up for by rushing the next ones.
         if (w.nextRetrace + period < now)
             w.nextRetrace = now;
         else
-            std::this_thread::sleep_until(w.nextRetrace);
+            hostClock().sleepUntil(w.nextRetrace);
     }
     u32 width, height;
     const GXRenderModeObj* mode = VIHostRenderMode();

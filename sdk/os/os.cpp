@@ -14,7 +14,7 @@ namespace {
 u64 g_time = 0x10000000ull;
 // With real time (a window), the time base is g_time plus the host time since realStart.
 bool g_realTime = false;
-std::chrono::steady_clock::time_point g_realStart;
+HostClock::time_point g_realStart;
 BOOL g_resetDown = FALSE;
 BOOL g_interrupts = TRUE;
 
@@ -48,7 +48,7 @@ u64 timeBase()
 {
     if (!g_realTime)
         return g_time;
-    const auto elapsed = std::chrono::steady_clock::now() - g_realStart;
+    const auto elapsed = hostClock().now() - g_realStart;
     const u64 us = (u64)std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     // The timer clock is 40.5 ticks per microsecond.
     return g_time + us * (OS_TIMER_CLOCK / 500000u) / 2u;
@@ -69,7 +69,7 @@ OSTick OSGetTick(void)
 void OSHostSetTime(OSTime t)
 {
     g_time = (u64)t;
-    g_realStart = std::chrono::steady_clock::now();
+    g_realStart = hostClock().now();
 }
 
 void OSHostUseRealTime(BOOL real)
@@ -77,7 +77,7 @@ void OSHostUseRealTime(BOOL real)
     if ((bool)real == g_realTime)
         return;
     g_time = timeBase();
-    g_realStart = std::chrono::steady_clock::now();
+    g_realStart = hostClock().now();
     g_realTime = real;
 }
 

@@ -27,11 +27,14 @@ int count(const std::string& text, const std::string& line)
 TEST(BoatRun, FramesOfEachStageAndTheBoatsSounds)
 {
     std::string log;
-    padrun::expectStages("boat.pad", "run_boat_", kStages, &log);
+    // Short run: along the east wall, the engine started.
+    padrun::expectStages("boat.pad", "run_boat_", kStages, 1010, &log);
     EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\engine.wav on &SceneAmbSndEmtr (volume 0, pitch 1, pan 0)"),
               1) << log;
-    EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\splash.wav on &SceneAmbSndEmtr (volume 0.7, pitch 1, pan 0)"),
-              1) << log;
+    // The landing comes after a short run's end.
+    if (!kShortRuns)
+        EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\splash.wav on &SceneAmbSndEmtr (volume 0.7, pitch 1, pan 0)"),
+                  1) << log;
 }
 
 } // namespace

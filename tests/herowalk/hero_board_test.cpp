@@ -18,7 +18,8 @@ const padrun::Stage kStages[] = {
 
 TEST(HeroBoard, FramesOfEachStage)
 {
-    padrun::expectStages("board.pad", "run_heroboard_", kStages);
+    // Short run: the approach to the track.
+    padrun::expectStages("board.pad", "run_heroboard_", kStages, 1100);
 }
 
 } // namespace

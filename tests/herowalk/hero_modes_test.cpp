@@ -18,7 +18,8 @@ const padrun::Stage kStages[] = {
 
 TEST(HeroModes, FramesOfEachStage)
 {
-    padrun::expectStages("modes.pad", "run_heromodes_", kStages);
+    // Short run: the walk south past the door.
+    padrun::expectStages("modes.pad", "run_heromodes_", kStages, 770);
 }
 
 } // namespace

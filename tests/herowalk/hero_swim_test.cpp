@@ -15,7 +15,8 @@ const padrun::Stage kStages[] = {
 
 TEST(HeroSwim, FramesOfEachStage)
 {
-    padrun::expectStages("swim.pad", "run_heroswim_", kStages);
+    // Short run: into the pool.
+    padrun::expectStages("swim.pad", "run_heroswim_", kStages, 894);
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 // headless, and compares the frames of each stage with the reviewed pictures
 // (<prefix><frame>). The run must end well and print no warning; its log
 // (standard output and error) is handed back through `log` when asked.
+// A short run (shortRuns.h) stops at the last stage up to shortLast.
 #pragma once
 
 #include "gx_util.h"
+#include "shortRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +29,21 @@ struct Stage {
     const char* stage;
 };
 
-inline void expectStages(const char* pad, const std::string& prefix, std::span<const Stage> stages,
-                         std::string* runLog = nullptr)
+// The stages a run compares: those up to shortLast in a short run, else all.
+inline std::span<const Stage> stagesRun(std::span<const Stage> stages, int shortLast)
+{
+    size_t n = stages.size();
+    if (kShortRuns)
+        while (n > 1 && stages[n - 1].frame > shortLast)
+            --n;
+    return stages.first(n);
+}
+
+inline void expectStages(const char* pad, const std::string& prefix, std::span<const Stage> allStages,
+                         int shortLast = INT_MAX, std::string* runLog = nullptr)
 {
     namespace fs = std::filesystem;
+    const std::span<const Stage> stages = stagesRun(allStages, shortLast);
     const int last = stages.back().frame;
     const fs::path dir = fs::temp_directory_path() / ("pim2_" + prefix + std::to_string(getpid()));
     fs::remove_all(dir);

@@ -7,6 +7,7 @@
 // and the pad's takeover: their lines against the reviewed log, their pages
 // against the reviewed pictures.
 #include "gx_util.h"
+#include "shortRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,10 @@ namespace fs = std::filesystem;
 // One run of the demo for both tests, kept in the build tree: ctest runs each
 // test in a process of its own, and the second reuses the first's run (the
 // lock makes it wait for a run in progress) while neither the demo nor the
-// disc is newer than it.
+// disc is newer than it. A short run (shortRuns.h) plays the pages before
+// the card's, which the first test looks at.
+constexpr int kShortFrames = 960;
+
 class MenuDemo : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -47,7 +51,8 @@ protected:
             fs::remove(stamp, ec);
             fs::remove_all(dir, ec);
             const std::string command = std::string(PIM2_BINARY_DIR "/tools/menudemo ") + PIM2_BINARY_DIR "/disc " +
-                                        dir.string() + " > " + log.string() + " 2>&1";
+                                        dir.string() + (kShortRuns ? " " + std::to_string(kShortFrames) : "") +
+                                        " > " + log.string() + " 2>&1";
             status = std::system(command.c_str());
             std::ofstream(stamp) << status;
         }
@@ -128,6 +133,8 @@ std::string cardHalfLines(const std::string& out)
 TEST_F(MenuDemo, SaveAndLoadPagesWithEachCardFault)
 {
     ASSERT_EQ(status, 0) << out;
+    if (kShortRuns)
+        GTEST_SKIP() << "the card's pages come after a short run's " << kShortFrames << " frames";
     const std::string lines = cardHalfLines(out);
     const std::string path = PIM2_TEST_DATA "/app/menudemo_card.txt";
     const char* update = std::getenv("PIM2_UPDATE_GOLDEN");

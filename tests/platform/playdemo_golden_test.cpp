@@ -6,12 +6,14 @@
 // the reviewed pictures. The run stops once the credits roll: their whole
 // roll is the scripts/run show's.
 #include "gx_util.h"
+#include "shortRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -20,8 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A little after the credits start rolling.
-constexpr int kFrames = 1725;
+// A little after the credits start rolling; a short run (shortRuns.h) ends
+// once the question is answered and the movie it starts has played.
+constexpr int kFrames = kShortRuns ? 1200 : 1725;
+
+// The lines of an event log up to frame last (each begins with its frame).
+std::string eventsUpTo(const std::string& events, int last)
+{
+    std::istringstream in(events);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (std::atoi(line.c_str()) <= last)
+            kept += line + "\n";
+    return kept;
+}
 
 std::string readText(const fs::path& path)
 {
@@ -49,14 +63,15 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 
     const std::string events = readText(dir / "events.txt");
-    // The show's steps in their order, whatever their frames.
+    // The show's steps in their order, whatever their frames (a short run
+    // meets only the first).
     const char* const steps[] = {
         " loading level 1\n", " finishSpeaking\n", " textFinished\n", " yes\n", " finished\n", " yes\n",
         " getCurrentLevel 1\n", " loadLevel 2\n", " loading level 2\n", " asking for level 3\n",
         " loading level 3\n", " rollCredits\n", " enableBackToHubInMenu\n",
     };
     size_t at = 0;
-    for (const char* step : steps) {
+    for (const char* step : std::span(steps).first(kShortRuns ? 5 : std::size(steps))) {
         const size_t found = events.find(step, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << events;
         if (found != std::string::npos)
@@ -64,11 +79,13 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
     }
     const std::string golden = PIM2_TEST_DATA "/app/playdemo_events.txt";
     const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
-    if (update && *update && std::string(update) != "0")
+    if (update && *update && std::string(update) != "0" && !kShortRuns)
         std::ofstream(golden, std::ios::binary) << events;
-    EXPECT_EQ(events, readText(golden)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
+    EXPECT_EQ(events, eventsUpTo(readText(golden), kFrames)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
 
     for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01715_credits"}) {
+        if (std::atoi(name) > kFrames)
+            continue;
         std::vector<u8> rgb;
         u32 w = 0, h = 0;
         ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;

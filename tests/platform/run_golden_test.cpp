@@ -3,6 +3,7 @@
 // pad scripts. Frames at fixed numbers are compared with the reviewed
 // pictures.
 #include "gx_util.h"
+#include "shortRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,13 @@ namespace fs = std::filesystem;
 // the disc's pad script and the flags given, its frames compared with the
 // reviewed pictures named prefix + frame number. The run (it takes seconds)
 // is checked three ways: it ends when asked, it starts up in order without
-// warnings, and its frames match.
-void expectRun(const std::string& padAndFlags, const std::vector<int>& frames, const std::string& prefix)
+// warnings, and its frames match. A short run (shortRuns.h) ends at the last
+// frame given up to shortLast.
+void expectRun(const std::string& padAndFlags, std::vector<int> frames, const std::string& prefix, int shortLast)
 {
+    if (kShortRuns)
+        while (frames.size() > 1 && frames.back() > shortLast)
+            frames.pop_back();
     const int last = frames.back();
     const fs::path dir = fs::temp_directory_path() / ("pim2_run_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -79,27 +84,32 @@ void expectRun(const std::string& padAndFlags, const std::vector<int>& frames, c
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 453, 491, 581, 681, 831}, "run_");
+    expectRun("flight.pad -fc", {40, 453, 491, 581, 681, 831}, "run_", 491);
 }
 
 // The hero walking from the start point on the disc's pad script, the game
 // camera behind it: the first frame of the level and four along the walk.
 TEST(Run, HeroWalksThroughTheSampleLevel)
 {
-    expectRun("walk.pad", {414, 492, 602, 742, 902}, "run_walk_");
+    expectRun("walk.pad", {414, 492, 602, 742, 902}, "run_walk_", 492);
 }
 
 // The screen overlays played by huddemo through the game's frame loop: the
 // cinema curtains closed over level 2's cutscene and the torpedo overlay at
-// its narrowed height, against the reviewed pictures.
+// its narrowed height, against the reviewed pictures. A short run ends with
+// the curtains.
 TEST(Run, ScreenOverlaysOnTheSampleDisc)
 {
     const fs::path dir = fs::temp_directory_path() / ("pim2_overlays_" + std::to_string(getpid()));
     fs::remove_all(dir);
+    const int frames = kShortRuns ? 1300 : 1440;
     const std::string command = std::string(PIM2_BINARY_DIR "/tools/huddemo ") + PIM2_BINARY_DIR "/disc " +
-                                dir.string() + " 1440 > " + (dir.string() + ".log") + " 2>&1";
+                                dir.string() + " " + std::to_string(frames) + " > " + (dir.string() + ".log") +
+                                " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : {"01299_curtains_closed", "01435_torpedo_1"}) {
+        if (std::atoi(name) > frames)
+            continue;
         std::vector<u8> rgb;
         u32 w = 0, h = 0;
         ASSERT_TRUE(gxt::readPng((dir / (std::string(name) + ".png")).string(), rgb, w, h)) << name;

@@ -1,15 +1,17 @@
 // The window under SDL's dummy video driver: key map, keyboard and game
 // controllers (virtual joysticks) into PADRead, hot-plugging, rumble, the
-// reset key, closing, pacing on the real clock and the picture's placement.
+// reset key, closing, pacing on the host's clock and the picture's placement.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "gx/gx.h"
@@ -312,41 +314,77 @@ TEST(WindowDeathTest, ABadKeymapFileStopsWithItsLine)
     std::remove(file.c_str());
 }
 
+// A host clock that moves only when the window sleeps on it or a test moves
+// it: the pacing is checked on the times it asks for, whatever the machine.
+struct StepClock final : HostClock {
+    time_point t = time_point(std::chrono::seconds(1000));
+    std::vector<time_point> sleeps;
+    time_point now() override { return t; }
+    void sleepUntil(time_point when) override
+    {
+        sleeps.push_back(when);
+        t = std::max(t, when);
+    }
+};
+
 TEST(WindowClock, RealInAWindowPacedAtTheTelevisionRate)
 {
+    using us = std::chrono::microseconds;
     struct Case {
         u32 tv;
-        double period;
-    } cases[] = {{VI_NTSC, 1.0 / 60}, {VI_PAL, 1.0 / 50}, {VI_EURGB60, 1.0 / 60}};
+        us period;
+    } cases[] = {{VI_NTSC, us(16667)}, {VI_PAL, us(20000)}, {VI_EURGB60, us(16667)}};
     HostConfig saved = hostConfig();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.tv);
+        StepClock clock;
+        hostSetClock(&clock);
         hostConfig().tvFormat = c.tv;
         hostWindowOpen();
         EXPECT_TRUE(OSHostIsRealTime());
-        VIWaitForRetrace(); // in step with the retraces from here
-        const auto start = std::chrono::steady_clock::now();
+        const StepClock::time_point open = clock.t;
         const OSTime t0 = OSGetTime();
+        // Each retrace waits for the next period's start, counted from the
+        // window's opening, and the console's clock follows the host's.
         const int n = 6;
-        for (int i = 0; i < n; ++i)
+        for (int i = 1; i <= n; ++i) {
             VIWaitForRetrace();
-        const OSTime t1 = OSGetTime();
-        const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double console = double(t1 - t0) / OS_TIMER_CLOCK;
-        // Only lower bounds on the pace: a loaded machine may be late, never early.
-        EXPECT_GE(host, (n - 1) * c.period) << c.tv;
-        EXPECT_GE(console, (n - 1.5) * c.period) << c.tv;
-        EXPECT_LE(console, host + 1e-6) << "the console's clock follows the host's";
+            ASSERT_EQ(clock.sleeps.size(), size_t(i));
+            EXPECT_EQ(clock.sleeps.back(), open + i * c.period);
+        }
+        EXPECT_EQ(OSGetTime() - t0, OSTime(n * c.period.count()) * (OS_TIMER_CLOCK / 500000) / 2);
+        // A frame a little late is made up at the next retrace, which does
+        // not wait: the period's start is already past.
+        clock.t += c.period + c.period / 2;
+        VIWaitForRetrace();
+        EXPECT_EQ(clock.sleeps.back(), open + (n + 1) * c.period);
+        EXPECT_EQ(clock.t, open + (n + 1) * c.period + c.period / 2);
+        // A frame more than a period late is not made up by rushing the next
+        // ones: the pace starts again from the retrace that found it late.
+        clock.t += 3 * c.period;
+        const size_t sleeps = clock.sleeps.size();
+        VIWaitForRetrace();
+        EXPECT_EQ(clock.sleeps.size(), sleeps);
+        const StepClock::time_point late = clock.t;
+        VIWaitForRetrace();
+        EXPECT_EQ(clock.sleeps.back(), late + c.period);
         hostWindowClose();
         EXPECT_FALSE(OSHostIsRealTime());
+        hostSetClock(nullptr);
     }
-    // The virtual clock stays headless in a window: one frame, 1/60 s.
+    // The virtual clock stays headless in a window: one frame, 1/60 s, and
+    // no waiting on the host's clock.
+    StepClock clock;
+    hostSetClock(&clock);
     hostConfig().virtualClock = true;
     hostWindowOpen();
     const OSTime t0 = OSGetTime();
     VIWaitForRetrace();
     EXPECT_EQ(OSGetTime() - t0, OSHostFrameTicks());
+    EXPECT_TRUE(clock.sleeps.empty());
     hostWindowClose();
+    hostSetClock(nullptr);
     hostConfig() = saved;
 }
 
