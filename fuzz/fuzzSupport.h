@@ -1,21 +1,14 @@
-// Shared by the fuzz targets: a fatal error jumps back into the target
-// instead of ending the process, and what a load made is freed afterwards.
+// Shared by the archive fuzz targets: a fatal error is thrown back to the
+// target instead of ending the process, and what a load made is freed
+// afterwards.
 #pragma once
 
 #include "core/Archive.h"
-#include "core/Logf.h"
 #include "core/messages.h"
 #include "core/SRP.h"
+#include "fuzz/fuzzFatal.h"
 
-#include <csetjmp>
 #include <vector>
-
-inline std::jmp_buf g_fatalJump;
-
-inline void jumpBackToFuzzer(const char*)
-{
-    std::longjmp(g_fatalJump, 1);
-}
 
 class FuzzNode;
 void dropReferences(eRefCounter* object);
