@@ -6,6 +6,7 @@
 #include "core/Archive.h"
 #include "core/messages.h"
 #include "core/SRP.h"
+#include "script/Namespace.h"
 #include "fuzz/fuzzFatal.h"
 
 #include <vector>
@@ -75,6 +76,14 @@ inline void dropReferences(eRefCounter* object)
 {
     if (auto* msg = dynamic_cast<eRefMsg*>(object))
         msg->param = nullptr;
+    // A script tree's counted links, which a bad file can close into a
+    // circle (the loaded tree's check reports it, after the states exist).
+    if (auto* state = dynamic_cast<State*>(object)) {
+        const_cast<eArray<eRef<State>>&>(state->getChildren()).create(0, 0);
+        state->setInherited(nullptr);
+    }
+    if (auto* ns = dynamic_cast<Namespace*>(object))
+        ns->setBase(nullptr);
     if (auto* node = dynamic_cast<FuzzNode*>(object)) {
         node->child = nullptr;
         node->value = nullptr;
