@@ -6,6 +6,7 @@
 #include "core/Archive.h"
 #include "core/messages.h"
 #include "core/SRP.h"
+#include "scene/Ctrl.h"
 #include "script/Namespace.h"
 #include "fuzz/fuzzFatal.h"
 
@@ -72,8 +73,21 @@ public:
     }
 };
 
+// A multi-track table's tracks, which a bad file can make hold the table
+// itself (its load reports that after the table is read).
+template <class... C>
+void dropTracks(eRefCounter* object)
+{
+    auto drop = [object](auto* multi) {
+        if (multi)
+            multi->tracks.create(0, 0);
+    };
+    (drop(dynamic_cast<eMultiCtrl<C>*>(object)), ...);
+}
+
 inline void dropReferences(eRefCounter* object)
 {
+    dropTracks<eCtrl<eSRP>, eCtrl<float>, eCtrl<ePoint3>, eCtrl<eQuat>>(object);
     if (auto* msg = dynamic_cast<eRefMsg*>(object))
         msg->param = nullptr;
     // A script tree's counted links, which a bad file can close into a
