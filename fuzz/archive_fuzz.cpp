@@ -9,25 +9,23 @@ E_REGISTER_CLASS(FuzzNode, 0x7EF00001, eRefCounter, &eObject::handler)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    errorfHook = &jumpBackToFuzzer;
+    errorfHook = &fuzzFatal;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Kept outside the frames a fatal error jumps over.
-    static eArchive* ar;
-    static eArchiveMemoryBlock block;
-    ar = new eArchive;
+    eArchive ar;
+    eArchiveMemoryBlock block;
     block.data = data;
     block.size = unsigned(size);
-    if (setjmp(g_fatalJump) == 0) {
-        ar->load(block.name());
-        ar->loadBegin(eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
+    try {
+        ar.load(block.name());
+        ar.loadBegin(eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
         eSerializable* root = nullptr;
-        ar->serializeObject(root);
+        ar.serializeObject(root);
+    } catch (const FuzzFatal&) {
     }
-    freeLoadedObjects(*ar);
-    delete ar;
+    freeLoadedObjects(ar);
     return 0;
 }

@@ -1,11 +1,9 @@
 // Shared by the fuzz targets of the text readers: a disc folder of their own,
-// and fatal errors that hand control back to the fuzzer. A fatal error
-// unwinds to the target, so everything the reader held is released as it
-// would be at the end of a normal reading.
+// and fatal errors that hand control back to the fuzzer.
 #pragma once
 
-#include "core/Logf.h"
 #include "dvd/dvd.h"
+#include "fuzz/fuzzFatal.h"
 
 #include <unistd.h>
 
@@ -15,13 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-struct FuzzFatal {};
-
-[[noreturn]] inline void fuzzFatal(const char*)
-{
-    throw FuzzFatal{};
-}
 
 // A fresh disc under the temporary folder (scripts/fuzz removes it).
 inline const std::filesystem::path& fuzzDisc(const char* tag)

@@ -1,21 +1,16 @@
-// Shared by the fuzz targets: a fatal error jumps back into the target
-// instead of ending the process, and what a load made is freed afterwards.
+// Shared by the archive fuzz targets: a fatal error is thrown back to the
+// target instead of ending the process, and what a load made is freed
+// afterwards.
 #pragma once
 
 #include "core/Archive.h"
-#include "core/Logf.h"
 #include "core/messages.h"
 #include "core/SRP.h"
+#include "scene/Ctrl.h"
+#include "script/Namespace.h"
+#include "fuzz/fuzzFatal.h"
 
-#include <csetjmp>
 #include <vector>
-
-inline std::jmp_buf g_fatalJump;
-
-inline void jumpBackToFuzzer(const char*)
-{
-    std::longjmp(g_fatalJump, 1);
-}
 
 class FuzzNode;
 void dropReferences(eRefCounter* object);
@@ -78,10 +73,31 @@ public:
     }
 };
 
+// A multi-track table's tracks, which a bad file can make hold the table
+// itself (its load reports that after the table is read).
+template <class... C>
+void dropTracks(eRefCounter* object)
+{
+    auto drop = [object](auto* multi) {
+        if (multi)
+            multi->tracks.create(0, 0);
+    };
+    (drop(dynamic_cast<eMultiCtrl<C>*>(object)), ...);
+}
+
 inline void dropReferences(eRefCounter* object)
 {
+    dropTracks<eCtrl<eSRP>, eCtrl<float>, eCtrl<ePoint3>, eCtrl<eQuat>>(object);
     if (auto* msg = dynamic_cast<eRefMsg*>(object))
         msg->param = nullptr;
+    // A script tree's counted links, which a bad file can close into a
+    // circle (the loaded tree's check reports it, after the states exist).
+    if (auto* state = dynamic_cast<State*>(object)) {
+        const_cast<eArray<eRef<State>>&>(state->getChildren()).create(0, 0);
+        state->setInherited(nullptr);
+    }
+    if (auto* ns = dynamic_cast<Namespace*>(object))
+        ns->setBase(nullptr);
     if (auto* node = dynamic_cast<FuzzNode*>(object)) {
         node->child = nullptr;
         node->value = nullptr;

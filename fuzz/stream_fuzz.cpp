@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 E_REGISTER_CLASS(FuzzNode, 0x7EF00001, eRefCounter, &eObject::handler)
@@ -30,7 +31,7 @@ void loadAndFree(const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    errorfHook = &jumpBackToFuzzer;
+    errorfHook = &fuzzFatal;
     // The rebuild and language notices would only slow the run down.
     if (!std::freopen("/dev/null", "w", stdout))
         return 1;
@@ -48,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(g_pak, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    static eArchive* ar;
-    ar = nullptr;
-    if (setjmp(g_fatalJump) == 0) {
+    // Freed after the reading, also one a fatal error stopped half way.
+    std::unique_ptr<eArchive> ar;
+    try {
         eFS::beginGroup("fuzz", "de");
         loadAndFree("a");
-        ar = new eArchive;
+        ar = std::make_unique<eArchive>();
         ar->load("arc");
         ar->loadBegin(eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
         eSerializable* root = nullptr;
@@ -67,13 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         eFS::closeFile(h);
         eFS::startLang();
         loadAndFree("l");
+    } catch (const FuzzFatal&) {
     }
     if (ar) {
         freeLoadedObjects(*ar);
         // The stream is dropped whole below: skipping the rest of the file
         // now could stop again.
         ar->fileHandle = -1;
-        delete ar;
+        ar.reset();
     }
     if (eFS::isInStreamMode())
         eFS::endGroup();

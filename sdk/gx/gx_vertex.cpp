@@ -125,6 +125,8 @@ void gxVertexReset()
     s.dlOpen = false;
     s.dlOverflow = false;
     s.dl = nullptr;
+    // Once for each start of the graphics processor.
+    s.warnedStray = false;
 }
 
 namespace {

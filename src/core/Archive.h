@@ -245,6 +245,10 @@ private:
     [[noreturn]] void wrongClass(const eSerializable* object, const eTypeInfo* expected) const;
     // Indices from first on that are of kind; with claim, they become listed.
     int countKind(int first, const void* kind, bool claim);
+    // The items of the list's kind from first on that no list holds yet
+    // join the list, which then owns them.
+    template <class T>
+    void adoptUnlisted(int first, eBiList2<T>& list);
     [[noreturn]] void brokenList() const;
 
     template <class T>
@@ -371,6 +375,20 @@ void eArchive::serializeList(eBiList2<T>& list)
     }
     list.clear();
     const int first = refs.count;
+    // Items are plain structs that only the list owns. Should the load stop
+    // before they are attached (a fuzz build unwinds its fatal errors), the
+    // list takes the ones made so far, so its owner frees them with itself.
+    struct Unattached {
+        eArchive& ar;
+        eBiList2<T>& list;
+        int first;
+        bool attached = false;
+        ~Unattached()
+        {
+            if (!attached)
+                ar.adoptUnlisted(first, list);
+        }
+    } unattached{*this, list, first};
     Item* head = nullptr;
     Item* tail = nullptr;
     serializePtr(head);
@@ -390,6 +408,28 @@ void eArchive::serializeList(eBiList2<T>& list)
     countKind(first, itemKind<Item>(), true);
     list.head = head;
     list.tail = tail;
+    unattached.attached = true;
+}
+
+template <class T>
+void eArchive::adoptUnlisted(int first, eBiList2<T>& list)
+{
+    using Item = typename eBiList2<T>::Item;
+    // The links read may be anything: the items are chained again in the
+    // order they were made, after whatever the list holds.
+    for (int i = first; i < refs.count; ++i) {
+        if (refs.index[i].kind != itemKind<Item>())
+            continue;
+        refs.index[i].kind = &kListedKind;
+        auto* item = static_cast<Item*>(refs.index[i].ptr);
+        item->prev = list.tail;
+        item->next = nullptr;
+        if (list.tail)
+            list.tail->next = item;
+        else
+            list.head = item;
+        list.tail = item;
+    }
 }
 
 // The count word of an array of records, each taking at least bytesEach

@@ -20,8 +20,9 @@ std::ostream& logStream();
 [[noreturn]] void errorfInnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Called with a fatal error's message before anything is reported. Null in the
-// program; only the fuzzing targets set it, to jump back into the fuzzer. When
-// it returns, the error is reported and the program ends as usual.
+// program; only the fuzzing targets set it, to throw the error back to the
+// target so the frames between unwind. When it returns, the error is reported
+// and the program ends as usual.
 extern void (*errorfHook)(const char* message);
 
 // Every reporting site records where it is, then reports.

@@ -191,8 +191,8 @@ void Namespace::serialize(eArchive& ar)
 void Namespace::checkLoadedTree(eArchive& ar)
 {
     // The walk only finds the fault: the fatal message comes after its sets
-    // are gone, as a fatal error need not end the program (tools and tests
-    // may jump back from it).
+    // are gone, as a fatal error need not end the program (the fuzz targets
+    // unwind from it).
     const char* what = nullptr;
     const State* where = nullptr;
     findTreeFault(what, where);

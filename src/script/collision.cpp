@@ -148,13 +148,15 @@ ePoint3 eCollision::getWorldPos()
     return owner ? owner->getWorldSRP().position : ePoint3(0.0f, 0.0f, 0.0f);
 }
 
+bool eCollision::_WarnedNoHero = false;
+bool eCollision::_WarnedNoBox = false;
+
 void eCollision::hitHero(float damage)
 {
-    static bool warned = false;
     eApplication* app = eApplication::_Current;
     eNode* hero = app ? app->getHero() : nullptr;
     if (!hero) {
-        warnOnce(warned, "WARNING: %s '%s': \"hitHero\" without a hero hurts nobody.\n", getType()->getName(),
+        warnOnce(_WarnedNoHero, "WARNING: %s '%s': \"hitHero\" without a hero hurts nobody.\n", getType()->getName(),
                  *name);
         return;
     }
@@ -263,10 +265,9 @@ float eCollisionPrimitive::sizeScale() const
 
 void eCollisionPrimitive::queryWorld(eIsectAction& query)
 {
-    static bool warned = false;
     eALBox* box = owner ? owner->getALBox() : nullptr;
     if (!box) {
-        warnOnce(warned, "WARNING: %s '%s': \"isect\" on an actor without a broad-phase box tests nothing.\n",
+        warnOnce(_WarnedNoBox, "WARNING: %s '%s': \"isect\" on an actor without a broad-phase box tests nothing.\n",
                  getType()->getName(), *name);
         return;
     }

@@ -26,6 +26,10 @@ public:
     // Keys of the members properties write.
     enum { HERO_RESPONSE = 1, CAN_STAND_ON = 2 };
 
+    // Said once a process: a hit with no hero, a world query on an actor
+    // without a broad-phase box.
+    static bool _WarnedNoHero, _WarnedNoBox;
+
     // The declaring state is on the actor's active path.
     bool active = false;
     // Not switched off by "setDisabled".

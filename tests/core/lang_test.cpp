@@ -125,6 +125,22 @@ TEST(Registry, FatalRegistrations)
 
 TEST(Registry, AcceptedRegistrations)
 {
+    // The registry is the process's own: the records added here leave it
+    // again, so a second run registers them afresh.
+    struct RegistryScope {
+        eArray<eTypeInfo*> before;
+        RegistryScope()
+        {
+            for (eTypeInfo* t : *eTypeInfo::_RegisteredTypeInfos)
+                before.add(t);
+        }
+        ~RegistryScope()
+        {
+            eTypeInfo::_RegisteredTypeInfos->create(0, 0);
+            for (eTypeInfo* t : before)
+                eTypeInfo::_RegisteredTypeInfos->add(t);
+        }
+    } registry;
     static eTypeInfo same("TestSameRecord", 0x7E0C2001, &eObject::_TypeInfo, nullptr, nullptr, false);
     static eTypeInfo exemptA("TestExemptA", eNoUID, &eObject::_TypeInfo, nullptr, nullptr, false);
     static eTypeInfo exemptB("TestExemptB", eNoUID, &eObject::_TypeInfo, nullptr, nullptr, false);

@@ -15,6 +15,7 @@
 #include "render/DrawContext.h"
 #include "scene/Group.h"
 #include "script/StaticPool.h"
+#include "staticPoolScope.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,7 @@ TEST(FullScreenPasses, RegisteredUnderTheirIdsAndParents)
 
 TEST(EffectsPackage, RegistersBothPassesInThePoolOnce)
 {
+    StaticPoolScope pool;
     const int before = theStaticPool.getCount();
     particleRegistration();
     ASSERT_EQ(theStaticPool.getCount(), before + 2);

@@ -27,6 +27,7 @@
 #include "script/Namespace.h"
 #include "script/gadgets.h"
 #include "render/Observer.h"
+#include "questionPoolScope.h"
 
 #include <cmath>
 #include <string>
@@ -124,6 +125,8 @@ protected:
 
     EmptiedScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
     EmptiedScope<eRef<eLevelDesc>> levels{theGame.levels};
+    // The menus' questions go back to the pool after each test.
+    QuestionPoolScope pool;
 };
 
 } // namespace

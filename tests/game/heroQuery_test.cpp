@@ -157,6 +157,13 @@ TEST(MaterialService, KindsByTheirLow28Bits)
 TEST(MaterialService, KindsBeyondTheTableAreNormal)
 {
     eRef<eMaterial> odd(probescene::material(0x0FFFFFFF)), seventeen(probescene::material(17));
+    // Each kind is warned about once per process: none told yet, and the
+    // kinds told before come back afterwards.
+    struct ToldKindsScope {
+        std::set<unsigned> before;
+        ToldKindsScope() { before.swap(eMaterialService::toldKinds()); }
+        ~ToldKindsScope() { before.swap(eMaterialService::toldKinds()); }
+    } toldScope;
     eMaterialService t;
     testing::internal::CaptureStdout();
     t.setCurrentMaterial(odd);

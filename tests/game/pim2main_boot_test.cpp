@@ -16,6 +16,7 @@
 #include "render/Bitmap.h"
 #include "render/gcn/backend.h"
 #include "vi/vi.h"
+#include "questionPoolScope.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,8 @@ protected:
     }
 
     std::vector<Shown> shown;
+    // The menus' questions go back to the pool with the application.
+    QuestionPoolScope pool;
     ePim2Gamelet app;
 };
 

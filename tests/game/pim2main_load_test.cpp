@@ -36,6 +36,7 @@
 #include "ui/hudBitmaps.h"
 #include "ui/menuImages.h"
 #include "vi/vi.h"
+#include "questionPoolScope.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -429,6 +430,7 @@ protected:
         startOnSampleDisc();
         // The display-list totals from zero, as at the program's start.
         _DLTotalCount = _DLTotalSize1 = _DLTotalSize2 = 0;
+        pool = new QuestionPoolScope;
         app = new StreamWatchingGamelet;
         testing::internal::CaptureStdout();
         app->init();
@@ -454,10 +456,14 @@ protected:
         app->freeLevel();
         delete app;
         app = nullptr;
+        delete pool;
+        pool = nullptr;
         theGame.levels.create(0, 0);
     }
 
     static inline StreamWatchingGamelet* app = nullptr;
+    // The menus' questions go back to the pool with the application.
+    static inline QuestionPoolScope* pool = nullptr;
     static inline LevelRun runs[2];
 };
 

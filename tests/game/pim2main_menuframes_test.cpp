@@ -7,6 +7,7 @@
 #include "game/pim2main.h"
 #include "gx_util.h"
 #include "platform/gcn_starter.h"
+#include "questionPoolScope.h"
 #include "render/DrawContext.h"
 #include "sampleDisc.h"
 #include "sound/SoundDevice.h"
@@ -22,6 +23,7 @@ protected:
     static void SetUpTestSuite()
     {
         startOnSampleDisc();
+        pool = new QuestionPoolScope;
         app = new ePim2Gamelet;
         testing::internal::CaptureStdout();
         app->init();
@@ -31,6 +33,8 @@ protected:
     {
         delete app;
         app = nullptr;
+        delete pool;
+        pool = nullptr;
         theGame.levels.create(0, 0);
         theLang.table.pairs.create(0, 0);
         eSoundDevice::removeSmpls();
@@ -71,6 +75,8 @@ protected:
     }
 
     static inline ePim2Gamelet* app = nullptr;
+    // The menus' questions go back to the pool with the application.
+    static inline QuestionPoolScope* pool = nullptr;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "game/mcGCN.h"
 #include "gadgets/vibration.h"
 #include "game/pim2mainSave.h"
+#include "questionPoolScope.h"
 
 #include "sound/SoundDevice.h"
 #include "sound/musicManagerGCN.h"
@@ -225,6 +226,8 @@ protected:
     std::string card() const { return readHost(path); }
 
     fs::path dir, path;
+    // The pages' questions go back to the pool after each test.
+    QuestionPoolScope pool;
 };
 
 } // namespace

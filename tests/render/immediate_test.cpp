@@ -203,6 +203,9 @@ TEST(Immediate, PrimitivesPastTheBufferAreCutWhereTheTypeAllows)
 
 TEST(Immediate, ATypeThatCannotBeCutKeepsItsFirst256VerticesAndWarnsOnce)
 {
+    // Not said yet in this test; as it was afterwards.
+    const bool warnedBefore = _GLWarnedDrop;
+    _GLWarnedDrop = false;
     for (int round = 0; round < 2; ++round) {
         testing::internal::CaptureStdout();
         auto log = record([] {
@@ -215,6 +218,7 @@ TEST(Immediate, ATypeThatCannotBeCutKeepsItsFirst256VerticesAndWarnsOnce)
         EXPECT_EQ(sentVertices(log), parseVertices("0-255"));
         EXPECT_EQ(out.find("WARNING: glVertex3f: more than 256 vertices") == 0, round == 0) << out;
     }
+    _GLWarnedDrop = warnedBefore;
 }
 
 // Long primitives drawn with back faces culled: cut at the buffer's end they

@@ -7,6 +7,7 @@
 #include "scene/engineRegistration.h"
 #include "scenetext.h"
 #include "sceneTestUtil.h"
+#include "staticPoolScope.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,7 @@ TEST(Scene, LoadXrefHandsOverOnePivot)
 
 TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
 {
+    StaticPoolScope pool;
     sinCosTable[1024] = 0;
     const int sum = engineRegistration();
     EXPECT_EQ(sinCosTable[1024], 1.0f);

@@ -499,10 +499,25 @@ public:
     eNode* getHero() override { return hero; }
 };
 
+// A once-a-process warning not yet said while the scope lives; as it was
+// afterwards.
+class UnwarnedScope {
+public:
+    explicit UnwarnedScope(bool& flag) : flag(flag), before(flag) { flag = false; }
+    ~UnwarnedScope() { flag = before; }
+    UnwarnedScope(const UnwarnedScope&) = delete;
+    UnwarnedScope& operator=(const UnwarnedScope&) = delete;
+
+private:
+    bool& flag;
+    bool before;
+};
+
 } // namespace
 
 TEST(CollisionShape, HitHero)
 {
+    UnwarnedScope unwarned(eCollision::_WarnedNoHero);
     HeroApp app;
     ScriptedActor heroScript("hero");
     const int ears = heroScript.declare(heroScript.ns, &HeroEars::_TypeInfo, "ears");
@@ -534,6 +549,7 @@ TEST(CollisionShape, HitHero)
 
 TEST(CollisionShape, WorldQuery)
 {
+    UnwarnedScope unwarned(eCollision::_WarnedNoBox);
     ScriptedActor s;
     const int ball = s.declare(s.ns, &eCollisionSphere::_TypeInfo, "ball");
     const int can = s.declare(s.ns, &eCollisionCylinder::_TypeInfo, "can");

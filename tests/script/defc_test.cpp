@@ -20,17 +20,21 @@ namespace {
 class Defc : public testing::Test {
 protected:
     eString common = eFS::_LocalCommonPath;
+    // The anonymous node references are numbered from 0, as in a fresh run.
+    int dummyRefs = emox_parser::Parser::_DummyNodeRefCount;
 
     void SetUp() override
     {
         DVDHostSetRoot(PIM2_TEST_DATA "/script/defc");
         eFS::_LocalCommonPath = "";
         theFactory.purge();
+        emox_parser::Parser::_DummyNodeRefCount = 0;
     }
     void TearDown() override
     {
         theFactory.purge();
         eFS::_LocalCommonPath = common;
+        emox_parser::Parser::_DummyNodeRefCount = dummyRefs;
     }
 };
 

@@ -31,7 +31,8 @@ TEST(VMTest, MapsOneWindowOfHostMemory)
 
 TEST(VMTest, KeepsTheStatsCallback)
 {
-    static u32 latency = 0;
+    static u32 latency;
+    latency = 0;
     VMLogStatsCallback cb = [](u32, u32, u32, u32 miss, BOOL) { latency += miss; };
     VMSetLogStatsCallback(cb);
     ASSERT_EQ(VMHostLogStatsCallback(), cb);

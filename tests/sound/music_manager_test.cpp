@@ -11,6 +11,7 @@
 #include "script/StaticPool.h"
 #include "sound/Snd.h"
 #include "sound/SoundDevice.h"
+#include "staticPoolScope.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,7 @@ TEST_F(MusicManager, LevelCallsAreRecordedInOrder)
 
 TEST(MusicManagerGadget, RegisteredAndPutInThePoolByTheAIPackage)
 {
+    StaticPoolScope pool;
     expectClassRecord({"eMusicManager", 0xff8a7791, "Gadget"});
     EXPECT_EQ(theMusicManager.getName(), eString("musicManager"));
 

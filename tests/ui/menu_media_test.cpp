@@ -15,6 +15,7 @@
 #include "render/Bitmap.h"
 #include "render/Material.h"
 #include "render/Texture.h"
+#include "scene/Factory.h"
 #include "sound/SoundDevice.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,15 @@ std::string discName(std::string name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
+
+// The archive cache keeps what a test read from its temporary disc: empty
+// while the test runs and after it, so no test is handed another's images.
+struct ArchiveCacheScope {
+    ArchiveCacheScope() { theFactory.purge(); }
+    ~ArchiveCacheScope() { theFactory.purge(); }
+    ArchiveCacheScope(const ArchiveCacheScope&) = delete;
+    ArchiveCacheScope& operator=(const ArchiveCacheScope&) = delete;
+};
 
 } // namespace
 
@@ -64,6 +74,7 @@ TEST(MenuImages, RecompiledImageIsWhatANormalRunReads)
         eBitmap::BitmapFormat stored;
     };
     DiscFolder disc("menuimages");
+    ArchiveCacheScope cache;
     const Case cases[] = {
         {"levels/level3.bmp", eBitmap::RGBX8, 0xFF4080C0u, eBitmap::PAL8_RGBX8},
         {"projekt/recompiledAlpha.tga", eBitmap::RGBA8, 0x804080C0u, eBitmap::PAL8_RGBA8},
@@ -123,6 +134,7 @@ TEST(MenuImages, MenuLoadsItsMediaAndAHubItsPanel)
 {
     addCapitalTags();
     DiscFolder disc("menuimages");
+    ArchiveCacheScope cache;
     ASSERT_TRUE(saveMenuImages(true));
     struct Case {
         const char* name;

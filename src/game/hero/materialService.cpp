@@ -3,7 +3,6 @@
 #include "render/Material.h"
 
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -21,6 +20,12 @@ eMaterialService::~eMaterialService()
     delete[] flags;
 }
 
+std::set<unsigned>& eMaterialService::toldKinds()
+{
+    static std::set<unsigned> told;
+    return told;
+}
+
 unsigned eMaterialService::index(uint32_t kind)
 {
     const unsigned i = kind & 0x0FFFFFFFu;
@@ -28,8 +33,7 @@ unsigned eMaterialService::index(uint32_t kind)
         return i;
     // A kind outside the table (from level data or a script) counts as
     // NORMAL; said once per kind, not once per query.
-    static std::set<unsigned> told;
-    if (told.insert(i).second)
+    if (toldKinds().insert(i).second)
         std::printf("WARNING: surface kind %u is not one of the %d kinds; taken as NORMAL\n", i, NumSurfaceTypes);
     return 0;
 }

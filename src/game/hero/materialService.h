@@ -8,6 +8,7 @@
 #include "collision/PhysicProp.h"
 
 #include <cstdint>
+#include <set>
 
 class eMaterial;
 
@@ -41,6 +42,9 @@ public:
     uint32_t flagsOf(int kind) const;
 
     const ePhysicProp& getDefaultMaterial() const { return *defaultMaterial; }
+
+    // The kinds beyond the table already warned about: once per process.
+    static std::set<unsigned>& toldKinds();
 
 private:
     static unsigned index(uint32_t kind);

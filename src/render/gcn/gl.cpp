@@ -23,7 +23,6 @@ unsigned char _CC[4] = {255, 255, 255, 255};
 ePoint2 _CT(0, 0);
 // Nothing sets it.
 const ePoint3 _CN(0, 0, 0);
-bool warnedDrop = false;
 
 // Sends the first n collected vertices as one primitive.
 void sendPrimitive(unsigned n)
@@ -75,10 +74,10 @@ bool makeRoom()
     case GX_LINES:
     case GX_POINTS: break;
     default:
-        if (!warnedDrop)
+        if (!_GLWarnedDrop)
             warningf("glVertex3f: more than %u vertices in a primitive of type 0x%02x; the rest are dropped",
                      kGLMaxVerts, (unsigned)_PrimType);
-        warnedDrop = true;
+        _GLWarnedDrop = true;
         return false;
     }
     sendPrimitive(send);
@@ -90,6 +89,8 @@ bool makeRoom()
 }
 
 } // namespace
+
+bool _GLWarnedDrop = false;
 
 unsigned char glColorByte(float v)
 {

@@ -20,6 +20,9 @@ void glColor3fv(const float* rgb);
 void glColor4f(float r, float g, float b, float a);
 void glTexCoord2f(float s, float t);
 void glVertex3f(float x, float y, float z);
+// Said once a process: vertices dropped from a full primitive of a type that
+// cannot be cut.
+extern bool _GLWarnedDrop;
 void glVertex3fv(const float* xyz);
 
 // A float colour channel as the glColor calls store it: 255 v truncated to an
