@@ -399,6 +399,11 @@ void hostAdvanceFrame()
     ++g_frame;
 }
 
+void hostRestartFrames()
+{
+    g_frame = 0;
+}
+
 void hostSetRetraceHook(HostRetraceHook hook)
 {
     g_retraceHook = hook;

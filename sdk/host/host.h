@@ -42,6 +42,7 @@ void hostPrepareDumpFolder();
 // Number of retraces since start: the stand-in's frame number.
 u32 hostFrameNumber();
 void hostAdvanceFrame();
+void hostRestartFrames();
 
 // For tests and measurements: called at every retrace with the frame number,
 // after the frame is dumped and before a window shows it and takes its input

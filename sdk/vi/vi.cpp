@@ -95,6 +95,12 @@ u32 VIGetNextField(void)
     return (g_vi.retraces & 1) ? VI_FIELD_BELOW : VI_FIELD_ABOVE;
 }
 
+void VIHostRestart(void)
+{
+    g_vi = VIState{};
+    hostRestartFrames();
+}
+
 u32 VIGetRetraceCount(void)
 {
     return g_vi.retraces;

@@ -37,3 +37,6 @@ BOOL VIHostIsBlack(void);
 const GXRenderModeObj* VIHostRenderMode(void);
 // The displayed picture as 8-bit RGB (black while blanked); false before VIConfigure.
 bool VIHostCapture(std::vector<u8>& rgb, u32& width, u32& height);
+// Back to the state at power-on: unconfigured, blanked, no retrace yet
+// (the frame number with it), for a test that starts the program afresh.
+void VIHostRestart(void);

@@ -11,6 +11,7 @@
 #include "script/StaticPool.h"
 
 #include "../core/discFolder.h"
+#include "../staticPoolScope.h"
 #include "os/os.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,9 @@ private:
 
 TEST(FrameSteps, RestartRestartsTheStaticGadgetsAfterTheDebugShapesBeforeTheClock)
 {
-    static RestartCounter counter; // the pool keeps its members for the whole run
+    // The pool is the process's own: emptied for the test, its members back after.
+    StaticPoolScope pool;
+    RestartCounter counter;
     theStaticPool.registerGadget(&counter);
     RecordingApp app;
     app.tick(0.02f);

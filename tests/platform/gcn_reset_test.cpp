@@ -40,7 +40,17 @@ protected:
         egcn_reset::_wasDown = false;
         OSHostSetResetButton(FALSE);
     }
-    void TearDown() override { OSHostSetResetButton(FALSE); }
+    // The demand and the held button are the process's own: left set, the
+    // next presentation (a panic screen's, say) would end the run with a reset.
+    void TearDown() override
+    {
+        OSHostSetResetButton(FALSE);
+        egcn_reset::_restartDemand = demand;
+        egcn_reset::_wasDown = wasDown;
+    }
+
+    const unsigned char demand = egcn_reset::_restartDemand;
+    const bool wasDown = egcn_reset::_wasDown;
 };
 
 } // namespace

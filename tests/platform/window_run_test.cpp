@@ -1,6 +1,7 @@
 // The program in a window (SDL's dummy video driver, virtual clock) over the
 // sample level with the free camera, flown by keys and a game controller,
 // shows the same frames as the headless run flown by the equivalent pad script.
+#include "dvd/dvd.h"
 #include "host/host.h"
 #include "host/window.h"
 #include "vi/vi.h"
@@ -126,6 +127,10 @@ void run(const fs::path& out, bool window, const fs::path& script)
     c.disc = PIM2_BINARY_DIR "/disc";
     c.frames = kLastFrame;
     g_out = out.string();
+    // The program starts at frame 0 on its own disc, whatever frames and disc
+    // the tests before it in this process left.
+    VIHostRestart();
+    DVDHostSetRoot(c.disc);
     if (window) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         c.window = true;
