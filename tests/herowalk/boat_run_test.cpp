@@ -27,14 +27,13 @@ int count(const std::string& text, const std::string& line)
 TEST(BoatRun, FramesOfEachStageAndTheBoatsSounds)
 {
     std::string log;
-    // Short run: along the east wall, the engine started.
-    padrun::expectStages("boat.pad", "run_boat_", kStages, 1010, &log);
+    // Played whole under the sanitizers too: a program stopped at the east
+    // wall leaks the boat's engine sample at its exit.
+    padrun::expectStages("boat.pad", "run_boat_", kStages, INT_MAX, &log);
     EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\engine.wav on &SceneAmbSndEmtr (volume 0, pitch 1, pan 0)"),
               1) << log;
-    // The landing comes after a short run's end.
-    if (!kShortRuns)
-        EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\splash.wav on &SceneAmbSndEmtr (volume 0.7, pitch 1, pan 0)"),
-                  1) << log;
+    EXPECT_EQ(count(log, "sound: play objects\\\\motorowka\\\\splash.wav on &SceneAmbSndEmtr (volume 0.7, pitch 1, pan 0)"),
+              1) << log;
 }
 
 } // namespace
