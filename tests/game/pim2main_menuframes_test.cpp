@@ -57,6 +57,10 @@ protected:
         page.selectionChanged(-1, page.selection);
         moveTimer = 100.0f;
         menu->menuTime = 0.0f;
+        // The clouds drift with every menu update any test ran before: the
+        // pictures were reviewed with them at their start.
+        const float savedClouds = cloudsTimer;
+        cloudsTimer = 0.0f;
 
         eRef<eDrawContext> dc(new eDrawContext);
         theFont->upload();
@@ -66,6 +70,7 @@ protected:
         dc->drawMask = NODE_PASS2;
         ortho->outerDraw(dc);
         gleFlip();
+        cloudsTimer = savedClouds;
         page.selectionChanged(page.selection, -1);
 
         std::vector<u8> rgb;
