@@ -15,7 +15,9 @@
 // (build/gcn/objects/rocks.ar, three meshes the proxy keeps as one group)
 // and a guard that its script (enemies/guard.def) turns into an actor,
 // taking over the proxy's child. A field of thirty rocks is one instanced
-// group of a single cube, each rock tinted by its own colour; two windmills
+// group of a single cube, each rock tinted by its own colour (the field
+// itself collides with nothing; one rock by the start, the same cube drawn
+// as an ordinary mesh at the origin, is met where it stands); two windmills
 // on either side of the wall show one shared scene file
 // (build/gcn/objects/windmill.ar, its blades turning on their own clock)
 // through external references. A sentry post and a beacon are actors whose
@@ -353,13 +355,24 @@ void pathRider(eGroup* parent)
 }
 
 // Thirty rocks in front of the crate: one cube drawn once per instance,
-// scattered, scaled and tinted from grey to brown.
+// scattered, scaled and tinted from grey to brown. Queries meet the field's
+// cube once, in the field's own space, at the origin where no instance is
+// drawn: so that cube collides with nothing, and the rock that stops the hero
+// south of the start is an ordinary one at the origin, sharing the cube's
+// geometry and material, drawn where it is met.
 void rockField(eGroup* world)
 {
     auto* field = new eMultiTransform;
     field->setName("rockField");
     world->attachChild(field, -1);
     mesh("rock", field, meshbuild::cube(8), "levels/demo/brick.tga");
+    auto* rock = static_cast<eTriMesh*>(field->getIthChild(0));
+    rock->setNoCollisionFlags(0x00FF);
+    rock->setALBox(nullptr);
+    eBox3 bound;
+    rock->getGeoSet()->getBound(bound);
+    auto* originRock = new eTriMesh("originRock", world, rock->getMaterial(), bound);
+    originRock->setGeoSet(rock->getGeoSet());
     const int rows = 5, columns = 6;
     field->setMatrixCount(rows * columns);
     for (int i = 0; i < rows * columns; ++i) {
