@@ -11,6 +11,8 @@
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "dvd/dvd.h"
+#include "core/theLang.h"
+#include "emptiedScope.h"
 #include "engineReady.h"
 #include "game/pim2occluders.h"
 #include "game/pim2vs.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,9 @@ protected:
         ensureEngine();
         app = new eApplication;
         DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-        readLanguageTable();
+        // The disc's own texts, whatever earlier tests left in the table.
+        texts = std::make_unique<EmptiedScope<ePair<eString, eStringW>>>(theLang.table.pairs);
+        theLang.load();
         vmbeginLoad();
         eObject* loaded =
             eArchive::load("levels/demo/demo.ar", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
@@ -91,6 +96,7 @@ protected:
         scene = nullptr;
         delete app;
         app = nullptr;
+        texts.reset();
     }
 
     // The geometries a sphere of this radius about `at` meets, the colliders
@@ -113,11 +119,13 @@ protected:
     static eApplication* app;
     static eRef<eScene> scene;
     static FindBoxed boxed;
+    static std::unique_ptr<EmptiedScope<ePair<eString, eStringW>>> texts;
 };
 
 eApplication* DemoLevelSolids::app = nullptr;
 eRef<eScene> DemoLevelSolids::scene;
 FindBoxed DemoLevelSolids::boxed;
+std::unique_ptr<EmptiedScope<ePair<eString, eStringW>>> DemoLevelSolids::texts;
 
 // The rock drawn by the start, the field's cube as an ordinary mesh.
 TEST_F(DemoLevelSolids, AtTheOriginOnlyTheRockDrawnThereIsMet)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using camrig::expectNear;
@@ -165,6 +166,8 @@ TEST(PathCamSearch, RefusedNestingGivesNoCandidate)
     Rig rig;
     rig.target->at = ePoint3(0, 500, 0); // W at parameter 0 exactly
     ePathCamCtrl::_RecursionDepth = 4;
+    // Not yet said in this run, whatever ran before; put back afterwards.
+    const bool warnedBefore = std::exchange(ePathCamCtrl::_RecursionWarned, false);
     testing::internal::CaptureStdout();
     EXPECT_EQ(rig.ctrl->findFirstOptimalInRange(&rig.view, 0.0f, 1.0f, 0.125f), -1.0f);
     EXPECT_EQ(rig.ctrl->findFirstOptimalInRange(&rig.view, 0.0f, 1.0f, 0.125f), -1.0f);
@@ -172,6 +175,7 @@ TEST(PathCamSearch, RefusedNestingGivesNoCandidate)
               "ePathCamCtrl::findFirstOptimalInRange(): possible inf recursion. (0, 1)\n");
     EXPECT_EQ(ePathCamCtrl::_RecursionDepth, 4);
     ePathCamCtrl::_RecursionDepth = 0;
+    ePathCamCtrl::_RecursionWarned = warnedBefore;
 }
 
 // The frame's step: the parameter moves by at most dt x path speed of path

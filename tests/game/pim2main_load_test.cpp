@@ -197,6 +197,8 @@ namespace {
 // level's stream holds.
 class LevelDisc : public testing::Test {
 protected:
+    // The texts SetUp adds go again after each test.
+    KeptScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
     void SetUp() override
     {
         ensureEngine();

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/scrambledDisc.h"
 #include "core/theLang.h"
+#include "emptiedScope.h"
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
 #include "game/LevelList.h"
@@ -119,6 +120,8 @@ int send(ePim2Gamelet& app, eMsg& msg)
 // on its own) already shown.
 class Pim2Main : public testing::Test {
 protected:
+    // The menu texts a test adds go again after it.
+    KeptScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
     void SetUp() override
     {
         ePim2Gamelet::_BootShown = true;

@@ -96,6 +96,7 @@ struct Page {
 
 class SaveMenu : public testing::Test {
 protected:
+    const eMemoryCard before = theMC;
     void SetUp() override
     {
         dir = fs::temp_directory_path() / ("pim2_savemenu_" + std::to_string(getpid()));
@@ -139,7 +140,8 @@ protected:
     {
         CARDHostReset();
         fs::remove_all(dir);
-        theMC = eMemoryCard();
+        // The card of before: one never started waits for ever.
+        theMC = before;
         theGame.levels.create(0, 0);
         theGame.setHubLevel(1);
         theGame.newGame();

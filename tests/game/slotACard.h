@@ -1,6 +1,7 @@
 // For tests that run the game's memory-card code on the card stand-in: a card
 // file in a folder of the test's own is slot A while the scope lives, theMC
-// started on it; slot A is emptied and the folder removed at the end.
+// started on it; slot A is emptied, the folder removed and the theMC of
+// before put back at the end (a never-started card waits for ever).
 #pragma once
 
 #include "game/mcGCN.h"
@@ -16,7 +17,7 @@
 class SlotACard {
 public:
     explicit SlotACard(const std::string& name)
-        : dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))),
+        : before(theMC), dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))),
           path(dir / "slotA.card")
     {
         std::filesystem::remove_all(dir);
@@ -27,7 +28,7 @@ public:
     ~SlotACard()
     {
         CARDHostReset();
-        theMC = eMemoryCard();
+        theMC = before;
         std::filesystem::remove_all(dir);
     }
     SlotACard(const SlotACard&) = delete;
@@ -42,5 +43,6 @@ public:
         testing::internal::GetCapturedStdout();
     }
 
+    const eMemoryCard before;
     const std::filesystem::path dir, path;
 };

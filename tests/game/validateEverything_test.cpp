@@ -2,6 +2,7 @@
 // placements and boxes it settles, and what it reports.
 #include "collision/ALBox.h"
 #include "core/theLang.h"
+#include "emptiedScope.h"
 #include "effects/emiter.h"
 #include "game/pim2validateEverything.h"
 #include "render/Geometry.h"
@@ -178,6 +179,8 @@ const Case kCases[] = {
 
 TEST(ValidateEverything, UpdatableFlagsFollowWhatMovesAtPlayTime)
 {
+    // The menu's case adds its texts; they go again afterwards.
+    KeptScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         eRef<eScene> scene(new eScene);

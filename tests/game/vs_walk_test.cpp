@@ -9,7 +9,9 @@
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "core/random.h"
+#include "core/theLang.h"
 #include "dvd/dvd.h"
+#include "emptiedScope.h"
 #include "engineReady.h"
 #include "game/pim2occluders.h"
 #include "game/pim2vs.h"
@@ -63,7 +65,9 @@ TEST(VisibilityWalk, HeroWalksThroughTheSampleLevelsZones)
     ensureEngine();
     eApplication app;
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    readLanguageTable();
+    // The disc's own texts, whatever earlier tests left in the table.
+    EmptiedScope<ePair<eString, eStringW>> texts{theLang.table.pairs};
+    theLang.load();
     std::string why;
     ASSERT_TRUE(PADHostLoadScript("0 0 stick 0 -127\n", why)) << why;
     // The shared generator as the program starts it: the greys depend on it.

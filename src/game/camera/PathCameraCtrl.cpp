@@ -11,6 +11,7 @@
 E_REGISTER_CLASS(ePathCamCtrl, 0x12455671, eCameraCtrl, &ePathCamCtrl::handler)
 
 int ePathCamCtrl::_RecursionDepth = 0;
+bool ePathCamCtrl::_RecursionWarned = false;
 
 ePathCamCtrl::ePathCamCtrl(ePathCamCtrl& source, eCloner& cloner)
     : eCameraCtrl(source, cloner), path(cloner.clone(source.path)),

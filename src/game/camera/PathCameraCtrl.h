@@ -55,6 +55,8 @@ public:
 
     // Nesting of findFirstOptimalInRange, shared by every path controller.
     static int _RecursionDepth;
+    // Refused nesting is said once a run.
+    static bool _RecursionWarned;
 
     // The camera (which the archive meets first), a dropped reference, the
     // parameter, the eye mode, the path, the distance mode, the two flags

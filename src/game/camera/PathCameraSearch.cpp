@@ -22,7 +22,6 @@ constexpr float kZeroDistance = 0.00001f;
 constexpr int kMaxMidpoints = 102;
 constexpr int kMaxNesting = 3;
 
-bool _RecursionWarned = false;
 // Midpoints of the last bisection, for the developer curves.
 int _LastMidpoints = 0;
 
