@@ -175,7 +175,9 @@ BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
 // it lists are traced. range(0) actors, each with its own box in the boxed
 // scene; the walkers keep a little above the ground or roof under them.
 // Every iteration runs the same walks from the same places, and Embree
-// traces the same segments (every crossing) beside it.
+// traces the same segments (every crossing) beside it; the boxes' moves
+// alone are measured too. "passed" counts the minimum-maximum passings per
+// segment.
 struct Walks {
     std::vector<tracescene::Segment> segments; // actor i % actors at step i / actors
     int actors = 0;
@@ -242,7 +244,9 @@ void actorCounts(benchmark::internal::Benchmark* b)
     b->ArgName("actors")->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 }
 
-void BM_TraceOursWalking(benchmark::State& state)
+// Moves each actor's probe box along the walks; with trace, the colliders it
+// lists are traced too, else only counted (the broad phase's own share).
+void walkProbes(benchmark::State& state, bool trace)
 {
     // The walks first: making them builds the unboxed level, which would
     // become current.
@@ -256,32 +260,48 @@ void BM_TraceOursWalking(benchmark::State& state)
         new eALBox(probes.back(), eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
     }
     CountingTracer tracer;
-    long long crossings = 0;
+    long long found = 0;
     const int passedBefore = eAABBCoord_swap_callCount;
     for (auto _ : state) {
-        crossings = 0;
+        found = 0;
         for (std::size_t i = 0; i < w.segments.size(); ++i) {
             eObserver* probe = probes[i % std::size_t(w.actors)];
             tracer.excludedNode = probe;
             tracer.start = w.segments[i].from;
             tracer.end = w.segments[i].to;
             probe->alBox->set(tracer.getBox());
-            tracer.iterateColliders(probe->alBox);
-            crossings += tracer.crossings;
-            tracer.crossings = 0;
+            if (trace) {
+                tracer.iterateColliders(probe->alBox);
+                found += tracer.crossings;
+                tracer.crossings = 0;
+            } else {
+                found += probe->alBox->colliders.count;
+            }
         }
+        benchmark::DoNotOptimize(found);
     }
     const int passed = eAABBCoord_swap_callCount - passedBefore;
     for (auto& p : probes)
         boxed.root->detachChild(p);
     state.SetItemsProcessed(state.iterations() * int64_t(w.segments.size()));
-    state.counters["crossings"] = double(crossings);
+    state.counters[trace ? "crossings" : "colliders"] = double(found);
     state.counters["passed"] = benchmark::Counter(double(passed) / double(w.segments.size()),
                                                   benchmark::Counter::kAvgIterations);
-    if (crossings == 0)
-        state.SkipWithError("no crossing: the probes' boxes listed no collider");
+    if (found == 0)
+        state.SkipWithError("nothing found: the probes' boxes listed no collider");
+}
+
+void BM_TraceOursWalking(benchmark::State& state)
+{
+    walkProbes(state, true);
 }
 BENCHMARK(BM_TraceOursWalking)->Apply(actorCounts);
+
+void BM_BroadPhaseWalking(benchmark::State& state)
+{
+    walkProbes(state, false);
+}
+BENCHMARK(BM_BroadPhaseWalking)->Apply(actorCounts);
 
 void BM_TraceEmbreeWalking(benchmark::State& state)
 {
