@@ -17,9 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -119,6 +121,14 @@ void BM_TraceOurs(benchmark::State& state)
 }
 BENCHMARK(BM_TraceOurs)->Apply(bothSets);
 
+// The level again, with a static broad-phase box at every terrain tile and
+// building.
+const tracescene::Scene& boxedLevel()
+{
+    static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
+    return boxed;
+}
+
 // As the game runs its probes: a probe's broad-phase box is moved to span
 // the segment, and the colliders it then lists (terrain tiles and buildings,
 // each with a static box) are traced. A box joins the current scene, the
@@ -130,7 +140,7 @@ BENCHMARK(BM_TraceOurs)->Apply(bothSets);
 template <class Tracer, class Crossings>
 void traceColliders(benchmark::State& state, Tracer& tracer, Crossings crossings)
 {
-    static const tracescene::Scene boxed = tracescene::build(kTriangles, true, 1, false);
+    const tracescene::Scene& boxed = boxedLevel();
     boxed.root->setAsCurrent();
     eObserver* probe = new eObserver;
     boxed.root->attachChild(probe, -1);
@@ -158,6 +168,163 @@ void BM_TraceOursColliders(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TraceOursColliders)->Apply(bothSets);
+
+// As a level's actors probe while they walk: each actor's probe box is moved
+// a few units per segment (a ground probe under it, a wall probe ahead or a
+// slanted one, as short as the game's), actor after actor, and the colliders
+// it lists are traced. range(0) actors, each with its own box in the boxed
+// scene; the walkers keep a little above the ground or roof under them.
+// Every iteration runs the same walks from the same places, and Embree
+// traces the same segments (every crossing) beside it; the boxes' moves
+// alone are measured too. "passed" counts the minimum-maximum passings per
+// segment.
+struct Walks {
+    std::vector<tracescene::Segment> segments; // actor i % actors at step i / actors
+    int actors = 0;
+};
+
+const Walks& walks(int actors)
+{
+    static std::vector<std::unique_ptr<Walks>> made;
+    for (const auto& w : made)
+        if (w->actors == actors)
+            return *w;
+    const eBox3& b = level().scene.bounds;
+    tracescene::Random rng(uint32_t(7 + actors));
+    struct Walker {
+        ePoint3 at;
+        float heading;
+    };
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    std::vector<Walker> walkers;
+    for (int a = 0; a < actors; ++a)
+        walkers.push_back({ePoint3(rng.uniform(b.min.x, b.max.x), rng.uniform(b.min.y, b.max.y),
+                                   rng.uniform(b.min.z, b.max.z)),
+                           rng.uniform(0, 6.2831853f)});
+    auto w = std::make_unique<Walks>();
+    w->actors = actors;
+    w->segments.reserve(kSegments);
+    for (int i = 0; i < kSegments; ++i) {
+        Walker& k = walkers[std::size_t(i % actors)];
+        // A few units a segment, turning a little; back inside at the edges.
+        k.heading += rng.uniform(-0.3f, 0.3f);
+        const float step = rng.uniform(1, 4);
+        ePoint3 next(k.at.x + step * std::cos(k.heading), k.at.y + step * std::sin(k.heading), k.at.z);
+        if (next.x < b.min.x || next.x > b.max.x || next.y < b.min.y || next.y > b.max.y) {
+            k.heading += 3.1415927f;
+            next = ePoint3(std::clamp(next.x, b.min.x, b.max.x), std::clamp(next.y, b.min.y, b.max.y), next.z);
+        }
+        // Standing on what lies below, a little above it.
+        RTCRayHit down = rayOf({ePoint3(next.x, next.y, b.max.z + 1), ePoint3(next.x, next.y, b.min.z - 1)});
+        rtcIntersect1(embree().scene, &ctx, &down);
+        if (down.hit.geomID != RTC_INVALID_GEOMETRY_ID)
+            next.z = down.ray.org_z - down.ray.tfar + rng.uniform(0.5f, 2);
+        k.at = next;
+        const uint32_t kind = rng.next() % 100;
+        ePoint3 to = k.at;
+        if (kind < 50) {
+            to.z -= rng.uniform(0.25f, 7.5f);
+        } else if (kind < 80) {
+            const float len = rng.uniform(0.25f, 10);
+            to = ePoint3(k.at.x + len * std::cos(k.heading), k.at.y + len * std::sin(k.heading), k.at.z);
+        } else {
+            const float len = rng.uniform(0.05f, 30), up = rng.uniform(-1, 1), a = rng.uniform(0, 6.2831853f);
+            const float flat = std::sqrt(1 - up * up);
+            to = ePoint3(k.at.x + len * flat * std::cos(a), k.at.y + len * flat * std::sin(a), k.at.z + len * up);
+        }
+        w->segments.push_back({k.at, to});
+    }
+    made.push_back(std::move(w));
+    return *made.back();
+}
+
+void actorCounts(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("actors")->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+}
+
+// Moves each actor's probe box along the walks; with trace, the colliders it
+// lists are traced too, else only counted (the broad phase's own share).
+void walkProbes(benchmark::State& state, bool trace)
+{
+    // The walks first: making them builds the unboxed level, which would
+    // become current.
+    const Walks& w = walks(int(state.range(0)));
+    const tracescene::Scene& boxed = boxedLevel();
+    boxed.root->setAsCurrent();
+    std::vector<eRef<eObserver>> probes;
+    for (int a = 0; a < w.actors; ++a) {
+        probes.emplace_back(new eObserver);
+        boxed.root->attachChild(probes.back(), -1);
+        new eALBox(probes.back(), eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    }
+    CountingTracer tracer;
+    long long found = 0;
+    const int passedBefore = eAABBCoord_swap_callCount;
+    for (auto _ : state) {
+        found = 0;
+        for (std::size_t i = 0; i < w.segments.size(); ++i) {
+            eObserver* probe = probes[i % std::size_t(w.actors)];
+            tracer.excludedNode = probe;
+            tracer.start = w.segments[i].from;
+            tracer.end = w.segments[i].to;
+            probe->alBox->set(tracer.getBox());
+            if (trace) {
+                tracer.iterateColliders(probe->alBox);
+                found += tracer.crossings;
+                tracer.crossings = 0;
+            } else {
+                found += probe->alBox->colliders.count;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    const int passed = eAABBCoord_swap_callCount - passedBefore;
+    for (auto& p : probes)
+        boxed.root->detachChild(p);
+    state.SetItemsProcessed(state.iterations() * int64_t(w.segments.size()));
+    state.counters[trace ? "crossings" : "colliders"] = double(found);
+    state.counters["passed"] = benchmark::Counter(double(passed) / double(w.segments.size()),
+                                                  benchmark::Counter::kAvgIterations);
+    if (found == 0)
+        state.SkipWithError("nothing found: the probes' boxes listed no collider");
+}
+
+void BM_TraceOursWalking(benchmark::State& state)
+{
+    walkProbes(state, true);
+}
+BENCHMARK(BM_TraceOursWalking)->Apply(actorCounts);
+
+void BM_BroadPhaseWalking(benchmark::State& state)
+{
+    walkProbes(state, false);
+}
+BENCHMARK(BM_BroadPhaseWalking)->Apply(actorCounts);
+
+void BM_TraceEmbreeWalking(benchmark::State& state)
+{
+    const Walks& w = walks(int(state.range(0)));
+    RTCScene scene = embree().filtered;
+    embreetrace::AllHitsContext ctx;
+    rtcInitIntersectContext(&ctx.base);
+    ctx.base.filter = embreetrace::recordAndReject;
+    long long crossings = 0;
+    for (auto _ : state) {
+        crossings = 0;
+        for (const tracescene::Segment& s : w.segments) {
+            RTCRayHit rh = rayOf(s);
+            ctx.count = 0;
+            ctx.crossings = 0;
+            rtcIntersect1(scene, &ctx.base, &rh);
+            crossings += ctx.crossings;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(w.segments.size()));
+    state.counters["crossings"] = double(crossings);
+}
+BENCHMARK(BM_TraceEmbreeWalking)->Apply(actorCounts);
 
 // The same two routes the way the trace ran before it kept anything between
 // segments (the framework's plain walk, an exact clip at every tree node, the

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -402,6 +403,120 @@ Snapshot snapshot(TestScene& scene)
         }
     }
     return s;
+}
+
+// Two worlds built alike: in one a moved box goes through the lists from
+// where it stands; in the other it leaves them and comes back in at its new
+// place. After every move, small (a few units, or a resize) or large (anywhere
+// at all), both hold the same order on every axis, the same pairs and every
+// box the same colliders. Coordinates never tie, as the two ways order equal
+// endpoints differently.
+// What the lists hold, by box id: the order on every axis (2 id + side),
+// the pair bits of every two boxes and every box's colliders, sorted.
+struct ListedById {
+    std::vector<int> order;
+    std::vector<unsigned char> pairs;
+    std::vector<std::vector<int>> colliders;
+    bool operator==(const ListedById&) const = default;
+};
+
+ListedById listedById(eCollisionMgr& m)
+{
+    ListedById s;
+    for (auto& list : m.lists)
+        for (int i = 0; i < list.count(); ++i)
+            s.order.push_back(2 * list.at(i)->id + list.at(i)->isMax);
+    for (eALBox* a : m.table) {
+        s.colliders.emplace_back();
+        if (!a)
+            continue;
+        for (const ePrimitive* c : a->colliders)
+            s.colliders.back().push_back(static_cast<const eNode*>(c)->alBox->id);
+        std::sort(s.colliders.back().begin(), s.colliders.back().end());
+        for (eALBox* b : m.table)
+            if (b && a->id < b->id)
+                s.pairs.push_back(eALBox::getPair(a, b));
+    }
+    return s;
+}
+
+TEST(BroadPhase, MovingThroughTheListsMatchesLeavingAndComingBack)
+{
+    struct Side {
+        eRef<TestScene> scene{new TestScene};
+        std::vector<eRef<eNode>> nodes;
+    };
+    Side moved, reinserted;
+    std::mt19937 rng(4242);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto anywhere = [&]() {
+        const ePoint3 lo(uniform(0, 60), uniform(0, 60), uniform(0, 12));
+        return eBox3(lo, lo + ePoint3(uniform(0.5f, 9), uniform(0.5f, 9), uniform(0.5f, 5)));
+    };
+    constexpr int kBoxes = 48;
+    std::vector<eBox3> start;
+    std::vector<bool> interactive;
+    for (int i = 0; i < kBoxes; ++i) {
+        start.push_back(anywhere());
+        interactive.push_back(rng() % 3 == 0);
+    }
+    for (Side* side : {&moved, &reinserted}) {
+        eSceneLink::_Current = static_cast<TestScene*>(side->scene);
+        for (int i = 0; i < kBoxes; ++i) {
+            eNode* n = interactive[std::size_t(i)] ? new InteractiveNode : new eNode;
+            n->name = eString(("n" + std::to_string(i)).c_str());
+            side->scene->attachChild(n, -1);
+            (new eALBox)->init(n, start[std::size_t(i)]);
+            side->nodes.emplace_back(n);
+        }
+    }
+    ASSERT_TRUE(listedById(moved.scene->mgr) == listedById(reinserted.scene->mgr));
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t i = rng() % kBoxes;
+        const eBox3 was = *moved.nodes[i]->alBox;
+        const unsigned kind = rng() % 10;
+        eBox3 to = was;
+        if (kind < 6) {
+            const ePoint3 d(uniform(-2, 2), uniform(-2, 2), uniform(-1, 1));
+            to = eBox3(was.min + d, was.max + d);
+        } else if (kind < 8) {
+            // Never inside out: coming back in, a box lists its minimum first.
+            const ePoint3 grow(uniform(-1, 1), uniform(-1, 1), uniform(-0.5f, 0.5f));
+            const ePoint3 size = was.max - was.min;
+            to = eBox3(was.min - grow, was.max + ePoint3(std::max(grow.x, 0.1f - size.x - grow.x),
+                                                          std::max(grow.y, 0.1f - size.y - grow.y),
+                                                          std::max(grow.z, 0.1f - size.z - grow.z)));
+        } else {
+            to = anywhere();
+        }
+        eSceneLink::_Current = static_cast<TestScene*>(moved.scene);
+        const int before = eAABBCoord_swap_callCount;
+        moved.nodes[i]->alBox->set(to);
+        const int passed = eAABBCoord_swap_callCount - before;
+        eSceneLink::_Current = static_cast<TestScene*>(reinserted.scene);
+        eALBox* b = reinserted.nodes[i]->alBox;
+        b->removeFromAxisList();
+        b->set(to);
+        b->attachToAxisList();
+        const std::string when = "step " + std::to_string(step);
+        ASSERT_EQ(moved.nodes[i]->alBox->id, b->id) << when;
+        ASSERT_TRUE(listedById(moved.scene->mgr) == listedById(reinserted.scene->mgr)) << when;
+        // A small move passes only the endpoints between its old and new
+        // places (its own among them).
+        if (kind < 6) {
+            auto on = [](const ePoint3& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; };
+            int between = 0;
+            for (const auto& list : moved.scene->mgr.lists)
+                for (int k = 0; k < list.count(); ++k) {
+                    const eAABBCoord* c = list.at(k);
+                    const int a = list.axis;
+                    const float lo = std::min(on(was.min, a), on(to.min, a));
+                    const float hi = std::max(on(was.max, a), on(to.max, a));
+                    between += c->coord >= lo && c->coord <= hi;
+                }
+            ASSERT_LE(passed, between) << when;
+        }
+    }
 }
 
 TEST(BroadPhase, RecordRoundTripKeepsListsPairsAndColliders)
