@@ -212,7 +212,7 @@ void compile()
         if (c.readsTex && t.texMap < GX_MAX_TEXMAP && t.texCoord < GX_MAX_TEXCOORD && t.texCoord < s.numTexGens) {
             int found = -1;
             GXSampler smp;
-            if (gxTextureSampler(t.texMap, smp, wideVectors())) {
+            if (gxTextureSampler(t.texMap, smp)) {
                 for (u32 k = 0; k < p.nSamplers; ++k)
                     if (p.samplers[k].coord == t.texCoord && p.samplers[k].tex.texels == smp.texels &&
                         p.samplers[k].tex.wrapS == smp.wrapS && p.samplers[k].tex.wrapT == smp.wrapT &&
@@ -224,7 +224,7 @@ void compile()
                     sm.tex = smp;
                     sm.coord = t.texCoord;
                     sm.projective = s.texGen[t.texCoord].type == GX_TG_MTX3x4;
-                    sm.fn = pickSampler(smp);
+                    sm.fn = pickSampler(smp, sm.projective);
                 }
                 p.useCoord[t.texCoord] = true;
             }

@@ -395,7 +395,7 @@ bool wideVectors();
 void compile();
 
 // gx_sample.cpp: the sampling loop of a texture.
-SampleFn pickSampler(const GXSampler& t);
+SampleFn pickSampler(const GXSampler& t, bool projective);
 
 // gx_combine.cpp: the stages over a span, one after the other (Clamp: their
 // inputs may leave 0..255 and are clamped).

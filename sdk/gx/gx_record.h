@@ -25,5 +25,9 @@ void GXHostSetParallelArea(f32 pixels);
 // processor offers (tests compare the two).
 void GXHostSetWideVectors(bool on);
 // The decoded-texture cache's limit in bytes (0: the default); past it the
-// cache is emptied before the next state is compiled (tests use a small one).
+// least recently used textures are dropped before the next state is compiled
+// (tests use a small one).
 void GXHostSetTextureCacheLimit(size_t bytes);
+// Bytes the decoded-texture cache holds, and textures decoded since start.
+size_t GXHostTextureCacheBytes();
+u64 GXHostTextureDecodes();

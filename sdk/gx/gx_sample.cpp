@@ -1,42 +1,25 @@
-// Texture sampling over a span: nearest and bilinear, each wrap mode's loop
-// picked once per state, four pixels at a time, or eight with the 256-bit
-// code.
+// Texture sampling over a span: nearest and bilinear, the loop of each
+// filter, pair of wrap modes and kind of coordinate picked once per state,
+// four pixels at a time, or eight with the 256-bit code.
 #include "gx/gx_raster_internal.h"
 
 namespace gxr {
 
 namespace {
 
-inline u32 wrapCoord(int x, u32 n, u32 mode)
-{
-    if (mode == GX_REPEAT) {
-        if ((n & (n - 1)) == 0) [[likely]]
-            return (u32)x & (n - 1);
-        int m = x % (int)n;
-        return (u32)(m < 0 ? m + (int)n : m);
-    }
-    if (mode == GX_MIRROR) {
-        int p = 2 * (int)n;
-        int m = x % p;
-        if (m < 0)
-            m += p;
-        return (u32)(m < (int)n ? m : p - 1 - m);
-    }
-    return (u32)(x < 0 ? 0 : x >= (int)n ? (int)n - 1 : x);
-}
-
-// How a coordinate wraps: a mask (repeat over a power of two), a clamp, or the general rule.
-enum Wrap { W_MASK, W_CLAMP, W_OTHER };
+// How a coordinate wraps: a mask (repeat over a power of two), a clamp, a
+// repeat over any other size, a mirror.
+enum Wrap { W_MASK, W_CLAMP, W_REPEAT, W_MIRROR };
 
 Wrap wrapKind(u32 mode, u32 n)
 {
     if (mode == GX_REPEAT)
-        return pow2(n) ? W_MASK : W_OTHER;
-    return mode == GX_MIRROR ? W_OTHER : W_CLAMP;
+        return pow2(n) ? W_MASK : W_REPEAT;
+    return mode == GX_MIRROR ? W_MIRROR : W_CLAMP;
 }
 
 template <Wrap K>
-inline v4i wrapv(v4i x, u32 n, u32 mode)
+inline v4i wrapv(v4i x, u32 n)
 {
     if constexpr (K == W_MASK) {
         return x & (s32)(n - 1);
@@ -44,8 +27,13 @@ inline v4i wrapv(v4i x, u32 n, u32 mode)
         x = x < 0 ? 0 : x;
         return x >= (s32)n ? (s32)n - 1 : x;
     } else {
-        for (int k = 0; k < 4; ++k)
-            x[k] = (s32)wrapCoord(x[k], n, mode);
+        // The remainder over the period (n, or there and back, 2 n), made positive.
+        const int p = K == W_REPEAT ? (int)n : 2 * (int)n;
+        for (int k = 0; k < 4; ++k) {
+            int m = x[k] % p;
+            m += m < 0 ? p : 0;
+            x[k] = K == W_REPEAT ? m : std::min(m, p - 1 - m);
+        }
         return x;
     }
 }
@@ -81,12 +69,12 @@ inline v8u weights2(v4i doubled)
 }
 
 // Samples the span's texture coordinates, four pixels at a time.
-template <bool Linear, Wrap WS, Wrap WT>
+template <bool Linear, Wrap WS, Wrap WT, bool Projective>
 void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
     const GXSampler& t = sm.tex;
     const u32* tex = t.texels;
-    const u32 w = t.w;
+    const u32 w = t.w, stride = t.stride;
     for (int j = 0; j < n; j += 4) {
         // Four pixels' (s, t, q, -) to s, t and q of four pixels.
         const v4f a0 = in.attr[j][sm.group], a1 = in.attr[j + 1][sm.group];
@@ -94,7 +82,7 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
         v4f lo01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5), lo23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
         v4f s = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
         v4f tc = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-        if (sm.projective) {
+        if constexpr (Projective) {
             v4f q = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 2, 6, 3, 7),
                                             __builtin_shufflevector(a2, a3, 2, 6, 3, 7), 0, 1, 4, 5);
             v4i nz = q != 0.0f;
@@ -104,20 +92,21 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
         }
         v4f u = safeCoord(s * (f32)w), v = safeCoord(tc * (f32)t.h);
         if constexpr (!Linear) {
-            v4i x = wrapv<WS>(floorv(u), w, t.wrapS), y = wrapv<WT>(floorv(v), t.h, t.wrapT);
+            v4i x = wrapv<WS>(floorv(u), w), y = wrapv<WT>(floorv(v), t.h);
             for (int k = 0; k < 4; k += 2)
-                out[(j + k) / 2] = (v8s)unpack2(tex[(size_t)y[k] * w + x[k]], tex[(size_t)y[k + 1] * w + x[k + 1]]);
+                out[(j + k) / 2] =
+                    (v8s)unpack2(tex[(size_t)y[k] * stride + x[k]], tex[(size_t)y[k + 1] * stride + x[k + 1]]);
         } else {
             // Texel centres sit at half coordinates; 8 bits of fraction.
             v4i fu = floorv(u * 256.0f - 128.0f), fv = floorv(v * 256.0f - 128.0f);
             v4i iu = fu >> 8, iv = fv >> 8, wu = fu & 255, wv = fv & 255;
-            v4i x0 = wrapv<WS>(iu, w, t.wrapS), x1 = wrapv<WS>(iu + 1, w, t.wrapS);
-            v4i y0 = wrapv<WT>(iv, t.h, t.wrapT), y1 = wrapv<WT>(iv + 1, t.h, t.wrapT);
+            v4i x0 = wrapv<WS>(iu, w), x1 = wrapv<WS>(iu + 1, w);
+            v4i y0 = wrapv<WT>(iv, t.h), y1 = wrapv<WT>(iv + 1, t.h);
             auto pair = [&](int k, v8u wu2, v8u wv2) {
-                const u32* a0 = tex + (size_t)y0[k] * w;
-                const u32* a1 = tex + (size_t)y1[k] * w;
-                const u32* b0 = tex + (size_t)y0[k + 1] * w;
-                const u32* b1 = tex + (size_t)y1[k + 1] * w;
+                const u32* a0 = tex + (size_t)y0[k] * stride;
+                const u32* a1 = tex + (size_t)y1[k] * stride;
+                const u32* b0 = tex + (size_t)y0[k + 1] * stride;
+                const u32* b1 = tex + (size_t)y1[k + 1] * stride;
                 out[(j + k) / 2] =
                     (v8s)bilinear2(unpack2(a0[x0[k]], b0[x0[k + 1]]), unpack2(a0[x1[k]], b0[x1[k + 1]]),
                                    unpack2(a1[x0[k]], b1[x0[k + 1]]), unpack2(a1[x1[k]], b1[x1[k + 1]]), wu2, wv2);
@@ -131,13 +120,40 @@ void sampleSpan(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 }
 
 #ifdef __x86_64__
+// A wrap's constants, set once per span: the last texel, and for the
+// remainders the period p (n, or there and back, 2 n) as an integer and a
+// float, and p - 1.
+struct Wrap8 {
+    __m256i last, period, top;
+    __m256 periodF;
+};
+
 template <Wrap K>
-GX_AVX2 inline __m256i wrap8(__m256i x, u32 n)
+GX_AVX2 inline Wrap8 wrapConsts(u32 n)
 {
-    if constexpr (K == W_MASK)
-        return _mm256_and_si256(x, _mm256_set1_epi32((int)n - 1));
-    x = _mm256_max_epi32(x, _mm256_setzero_si256());
-    return _mm256_min_epi32(x, _mm256_set1_epi32((int)n - 1));
+    const int p = K == W_MIRROR ? 2 * (int)n : (int)n;
+    return {_mm256_set1_epi32((int)n - 1), _mm256_set1_epi32(p), _mm256_set1_epi32(p - 1), _mm256_set1_ps((f32)p)};
+}
+
+template <Wrap K>
+GX_AVX2 inline __m256i wrap8(__m256i x, const Wrap8& c)
+{
+    if constexpr (K == W_MASK) {
+        return _mm256_and_si256(x, c.last);
+    } else if constexpr (K == W_CLAMP) {
+        x = _mm256_max_epi32(x, _mm256_setzero_si256());
+        return _mm256_min_epi32(x, c.last);
+    } else {
+        // The remainder over the period, as wrapv's: the quotient's floor is
+        // exact in floats for coordinates and periods below 2^22 (safeCoord
+        // keeps coordinates within 1e6 texels; sizes are 16 bits).
+        const __m256 q = _mm256_floor_ps(_mm256_div_ps(_mm256_cvtepi32_ps(x), c.periodF));
+        const __m256i m = _mm256_sub_epi32(x, _mm256_mullo_epi32(_mm256_cvtps_epi32(q), c.period));
+        if constexpr (K == W_REPEAT)
+            return m;
+        else
+            return _mm256_min_epi32(m, _mm256_sub_epi32(c.top, m));
+    }
 }
 
 // Floor to an integer (values well inside the int range, as floorv).
@@ -158,8 +174,8 @@ GX_AVX2 inline __m256 safeCoord8(__m256 v, __m256 bound)
 // attribute groups (a, kMaxGroups apart) scaled by the texture's size (times
 // a power of two: see safeCoord8), far values as 0; in the pixel order 0, 1,
 // 4, 5 | 2, 3, 6, 7, where a 128-bit half's unpacking gives pixels 0, 1 | 2, 3.
-GX_AVX2 inline void coords8(const v4f* a, bool projective, __m256 sizeS, __m256 sizeT, __m256 bound, __m256& u,
-                            __m256& v)
+template <bool Projective>
+GX_AVX2 inline void coords8(const v4f* a, __m256 sizeS, __m256 sizeT, __m256 bound, __m256& u, __m256& v)
 {
     const int g = kMaxGroups;
     // Pixels k | k + 2 in each; s, t of 0, 1 then 4, 5 (| 2, 3 then 6, 7).
@@ -170,7 +186,7 @@ GX_AVX2 inline void coords8(const v4f* a, bool projective, __m256 sizeS, __m256 
     const __m256 st01 = _mm256_unpacklo_ps(p04, p15), st23 = _mm256_unpacklo_ps(p26, p37);
     __m256 s = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(st01), _mm256_castps_pd(st23)));
     __m256 tc = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(st01), _mm256_castps_pd(st23)));
-    if (projective) {
+    if constexpr (Projective) {
         const __m256 q01 = _mm256_unpackhi_ps(p04, p15), q23 = _mm256_unpackhi_ps(p26, p37);
         __m256 q = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(q01), _mm256_castps_pd(q23)));
         __m256 nz = _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ);
@@ -182,28 +198,18 @@ GX_AVX2 inline void coords8(const v4f* a, bool projective, __m256 sizeS, __m256 
     v = safeCoord8(_mm256_mul_ps(tc, sizeT), bound);
 }
 
-// The footprint entry of a bilinear footprint's first texel x along an axis
-// of n texels (see gxTextureSampler).
-template <Wrap K>
-GX_AVX2 inline __m256i footprint8(__m256i x, u32 n)
-{
-    if constexpr (K == W_MASK)
-        return _mm256_and_si256(x, _mm256_set1_epi32((int)n - 1));
-    x = _mm256_max_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_setzero_si256());
-    return _mm256_min_epi32(x, _mm256_set1_epi32((int)n));
-}
-
 // The row blends of two pixels, one per 128 bits, each given as its
-// footprint entry and its weight w as bytes 255 - w, w: per channel and row
-// (r, g, b, a of the first row, then of the second) the word t + 32768
-// holds, where t is the blend before its final shift, so that its high byte
-// is the result less 128.
-GX_AVX2 inline __m256i rowBlend(__m256i entries, __m256i weights)
+// footprint (per channel k the bytes k of its texels (x0, y0), (x1, y0),
+// then the same of row y1, each less 128 as signed bytes) and its weight w
+// as bytes 255 - w, w: per channel and row (r, g, b, a of the first row,
+// then of the second) the word t + 32768 holds, where t is the blend before
+// its final shift, so that its high byte is the result less 128.
+GX_AVX2 inline __m256i rowBlend(__m256i footprint, __m256i weights)
 {
     // (255 - w) (c0 - 128) + w (c1 - 128) (within 16 bits), plus c0, is
     // c0 (256 - w) + c1 w + 128 - 32768.
-    const __m256i prod = _mm256_maddubs_epi16(weights, entries);
-    const __m256i c0 = _mm256_xor_si256(_mm256_and_si256(entries, _mm256_set1_epi16(255)), _mm256_set1_epi16(128));
+    const __m256i prod = _mm256_maddubs_epi16(weights, footprint);
+    const __m256i c0 = _mm256_xor_si256(_mm256_and_si256(footprint, _mm256_set1_epi16(255)), _mm256_set1_epi16(128));
     return _mm256_add_epi16(prod, c0);
 }
 
@@ -225,13 +231,6 @@ GX_AVX2 inline __m256i columnBlend(__m256i a, __m256i b, __m256i weights)
     return _mm256_srli_epi16(_mm256_add_epi16(prod, first), 8);
 }
 
-// The footprint entries at byte offsets i | k.
-GX_AVX2 inline __m256i entries(const u8* f, u32 i, u32 k)
-{
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + k)), 1);
-}
-
 // Pixels' weights w (the low bytes of their 32 bits) as bytes 255 - w, w:
 // in each 128-bit half, the pixel at byte A over the first 64 bits, the one
 // at byte B over the rest.
@@ -243,107 +242,210 @@ GX_AVX2 inline __m256i weights8(__m256i w)
     return _mm256_xor_si256(_mm256_shuffle_epi8(w, sel), _mm256_set1_epi16(255));
 }
 
-// Bilinear sampling of sampleSpan, eight pixels at a time, from the
-// texture's footprint entries: one 16-byte load per pixel, and blends of
-// byte products giving the same integer arithmetic.
-template <Wrap WS, Wrap WT>
-GX_AVX2 void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+// The first texel of each pixel's footprint in a row, for the side-by-side
+// loads: the wrapped coordinate, and for a clamp -1 (the texel before the
+// row, the first again) where both texels are the first.
+template <Wrap K>
+GX_AVX2 inline __m256i pairStart8(__m256i x, const Wrap8& c)
+{
+    if constexpr (K == W_CLAMP)
+        return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_set1_epi32(-1)), c.last);
+    else
+        return wrap8<K>(x, c);
+}
+
+// Two pixels' footprints from their texels' rows, each pixel's two byte
+// offsets (first row in the low 32 bits) in a and b: each row's two texels
+// side by side, interleaved by channel, less 128, as rowBlend takes them.
+GX_AVX2 inline __m256i footprints2(const u8* tex, u64 a, u64 b)
+{
+    // Loaded straight into vector registers: a's rows | b's.
+    auto rows = [tex](u64 at) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + (u32)at));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(tex + (at >> 32))));
+    };
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(rows(a)), rows(b), 1);
+    const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
+                                               3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return _mm256_xor_si256(_mm256_shuffle_epi8(both, byChannel), _mm256_set1_epi8(-128));
+}
+
+// Bilinear sampling of sampleSpan, eight pixels at a time: Fetch gives the
+// footprints (as rowBlend takes them) of pixels 0 | 2, 1 | 3, 4 | 6 and
+// 5 | 7 from their coordinates, blended with byte products giving the same
+// integer arithmetic.
+template <bool Projective, class Fetch>
+GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n, const Fetch& fetch)
 {
     // Everything the loop reads of the sampler, read once: the stores may alias it.
     const GXSampler& t = sm.tex;
-    const u8* f = t.footprints;
-    const u32 w = t.w, h = t.h;
-    const bool projective = sm.projective;
     const v4f* a = &in.attr[0][sm.group];
     // Coordinates in 1/256 texel: s (w 256) rounds to (s w) 256, as 256 is a
     // power of two (and below the smallest normal numbers both lead to the
     // same -128 below).
-    const __m256 sizeS = _mm256_set1_ps((f32)w * 256.0f), sizeT = _mm256_set1_ps((f32)h * 256.0f);
+    const __m256 sizeS = _mm256_set1_ps((f32)t.w * 256.0f), sizeT = _mm256_set1_ps((f32)t.h * 256.0f);
     const __m256 bound = _mm256_set1_ps(1e6f * 256.0f), k128 = _mm256_set1_ps(128.0f);
-    const __m256i stride = _mm256_set1_epi32((int)t.stride);
     for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
         // Pixels in the order 0, 1, 4, 5 | 2, 3, 6, 7 (see coords8).
         __m256 u, v;
-        coords8(a, projective, sizeS, sizeT, bound, u, v);
+        coords8<Projective>(a, sizeS, sizeT, bound, u, v);
         // Texel centres sit at half coordinates; 8 bits of fraction.
         const __m256i fu = floor8(_mm256_sub_ps(u, k128)), fv = floor8(_mm256_sub_ps(v, k128));
-        const __m256i x = footprint8<WS>(_mm256_srai_epi32(fu, 8), w), y = footprint8<WT>(_mm256_srai_epi32(fv, 8), h);
-        const __m256i at = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
-        const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
-        const u64 i01 = (u64)_mm_cvtsi128_si64(at0), i45 = (u64)_mm_extract_epi64(at0, 1);
-        const u64 i23 = (u64)_mm_cvtsi128_si64(at1), i67 = (u64)_mm_extract_epi64(at1, 1);
-        const __m256i r0 = rowBlend(entries(f, (u32)i01, (u32)i23), weights8<0, 0>(fu));
-        const __m256i r1 = rowBlend(entries(f, (u32)(i01 >> 32), (u32)(i23 >> 32)), weights8<4, 4>(fu));
-        const __m256i r4 = rowBlend(entries(f, (u32)i45, (u32)i67), weights8<8, 8>(fu));
-        const __m256i r5 = rowBlend(entries(f, (u32)(i45 >> 32), (u32)(i67 >> 32)), weights8<12, 12>(fu));
+        __m256i f[4];
+        fetch(_mm256_srai_epi32(fu, 8), _mm256_srai_epi32(fv, 8), f);
+        const __m256i r0 = rowBlend(f[0], weights8<0, 0>(fu));
+        const __m256i r1 = rowBlend(f[1], weights8<4, 4>(fu));
+        const __m256i r4 = rowBlend(f[2], weights8<8, 8>(fu));
+        const __m256i r5 = rowBlend(f[3], weights8<12, 12>(fu));
         // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), columnBlend(r0, r1, weights8<0, 4>(fv)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), columnBlend(r4, r5, weights8<8, 12>(fv)));
     }
 }
 
-// Nearest sampling of sampleSpan, eight pixels at a time, texels gathered.
+// The footprints where each one's two texels of a row sit side by side (a
+// repeat or a clamp in s): one 8-byte load per row and pixel.
 template <Wrap WS, Wrap WT>
+struct SideBySide {
+    const u8* rows; // the texel before the first row
+    Wrap8 cs, ct;
+    __m256i stride;
+
+    GX_AVX2 void operator()(__m256i iu, __m256i iv, __m256i* f) const
+    {
+        const __m256i one = _mm256_set1_epi32(1);
+        // Counted from the texel before each row: never negative.
+        const __m256i x = _mm256_add_epi32(pairStart8<WS>(iu, cs), one);
+        const __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, ct), stride);
+        const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
+        const __m256i at0 = _mm256_slli_epi32(_mm256_add_epi32(y0, x), 2);
+        const __m256i at1 = _mm256_slli_epi32(_mm256_add_epi32(y1, x), 2);
+        // Each pixel's two row offsets in 64 bits: pixels 0, 1 | 2, 3 and 4, 5 | 6, 7.
+        const __m256i lo = _mm256_unpacklo_epi32(at0, at1), hi = _mm256_unpackhi_epi32(at0, at1);
+        const __m128i p01 = _mm256_castsi256_si128(lo), p23 = _mm256_extracti128_si256(lo, 1);
+        const __m128i p45 = _mm256_castsi256_si128(hi), p67 = _mm256_extracti128_si256(hi, 1);
+        f[0] = footprints2(rows, (u64)_mm_cvtsi128_si64(p01), (u64)_mm_cvtsi128_si64(p23));
+        f[1] = footprints2(rows, (u64)_mm_extract_epi64(p01, 1), (u64)_mm_extract_epi64(p23, 1));
+        f[2] = footprints2(rows, (u64)_mm_cvtsi128_si64(p45), (u64)_mm_cvtsi128_si64(p67));
+        f[3] = footprints2(rows, (u64)_mm_extract_epi64(p45, 1), (u64)_mm_extract_epi64(p67, 1));
+    }
+};
+
+// The footprints of a mirror in s (a footprint's texels in reverse order at
+// every other copy): the four texels of each gathered.
+template <Wrap WS, Wrap WT>
+struct Gathered {
+    const int* tex;
+    Wrap8 cs, ct;
+    __m256i stride;
+
+    GX_AVX2 void operator()(__m256i iu, __m256i iv, __m256i* f) const
+    {
+        const __m256i one = _mm256_set1_epi32(1), flip = _mm256_set1_epi8(-128);
+        const __m256i x0 = wrap8<WS>(iu, cs), x1 = wrap8<WS>(_mm256_add_epi32(iu, one), cs);
+        const __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, ct), stride);
+        const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
+        const __m256i c00 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x0), 4);
+        const __m256i c10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x1), 4);
+        const __m256i c01 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x0), 4);
+        const __m256i c11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x1), 4);
+        // Each row's two texels interleaved by channel, less 128: pixels 0,
+        // 1 | 2, 3 in the low unpacking, 4, 5 | 6, 7 in the high one.
+        const __m256i top01 = _mm256_xor_si256(_mm256_unpacklo_epi8(c00, c10), flip);
+        const __m256i top45 = _mm256_xor_si256(_mm256_unpackhi_epi8(c00, c10), flip);
+        const __m256i bot01 = _mm256_xor_si256(_mm256_unpacklo_epi8(c01, c11), flip);
+        const __m256i bot45 = _mm256_xor_si256(_mm256_unpackhi_epi8(c01, c11), flip);
+        f[0] = _mm256_unpacklo_epi64(top01, bot01);
+        f[1] = _mm256_unpackhi_epi64(top01, bot01);
+        f[2] = _mm256_unpacklo_epi64(top45, bot45);
+        f[3] = _mm256_unpackhi_epi64(top45, bot45);
+    }
+};
+
+template <Wrap WS, Wrap WT, bool Projective>
+GX_AVX2 void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
+{
+    const GXSampler& t = sm.tex;
+    const Wrap8 cs = wrapConsts<WS>(t.w), ct = wrapConsts<WT>(t.h);
+    const __m256i stride = _mm256_set1_epi32((int)t.stride);
+    if constexpr (WS == W_MIRROR)
+        sampleLinear8<Projective>(sm, in, out, n,
+                                  Gathered<WS, WT>{reinterpret_cast<const int*>(t.texels), cs, ct, stride});
+    else
+        sampleLinear8<Projective>(sm, in, out, n,
+                                  SideBySide<WS, WT>{reinterpret_cast<const u8*>(t.texels - 1), cs, ct, stride});
+}
+
+// Nearest sampling of sampleSpan, eight pixels at a time, texels gathered.
+template <Wrap WS, Wrap WT, bool Projective>
 GX_AVX2 void sampleNearest8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
     const GXSampler& t = sm.tex;
     const int* tex = reinterpret_cast<const int*>(t.texels);
     const u32 w = t.w, h = t.h;
-    const bool projective = sm.projective;
     const v4f* a = &in.attr[0][sm.group];
     const __m256 sizeS = _mm256_set1_ps((f32)w), sizeT = _mm256_set1_ps((f32)h), bound = _mm256_set1_ps(1e6f);
-    const __m256i width = _mm256_set1_epi32((int)w), zero = _mm256_setzero_si256();
+    const Wrap8 cs = wrapConsts<WS>(w), ct = wrapConsts<WT>(h);
+    const __m256i width = _mm256_set1_epi32((int)t.stride), zero = _mm256_setzero_si256();
     for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
         __m256 u, v;
-        coords8(a, projective, sizeS, sizeT, bound, u, v);
-        __m256i x = wrap8<WS>(floor8(u), w), y = wrap8<WT>(floor8(v), h);
+        coords8<Projective>(a, sizeS, sizeT, bound, u, v);
+        __m256i x = wrap8<WS>(floor8(u), cs), y = wrap8<WT>(floor8(v), ct);
         __m256i c = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_mullo_epi32(y, width), x), 4);
         // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8): the span's pairs in order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), _mm256_unpacklo_epi8(c, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), _mm256_unpackhi_epi8(c, zero));
     }
 }
-
-template <Wrap WS>
-SampleFn pickWide(bool linear, Wrap wt)
-{
-    if (linear)
-        return wt == W_MASK ? sampleLinear8<WS, W_MASK> : sampleLinear8<WS, W_CLAMP>;
-    return wt == W_MASK ? sampleNearest8<WS, W_MASK> : sampleNearest8<WS, W_CLAMP>;
-}
 #endif
 
-template <bool Linear, Wrap WS>
-SampleFn pickT(Wrap wt)
+// The loop of a filter, pair of wrap modes and kind of coordinate.
+template <bool Linear, bool Projective, Wrap WS, Wrap WT>
+SampleFn loopFor(bool wide)
+{
+#ifdef __x86_64__
+    if (wide) {
+        if constexpr (Linear)
+            return sampleLinear8<WS, WT, Projective>;
+        else
+            return sampleNearest8<WS, WT, Projective>;
+    }
+#endif
+    (void)wide;
+    return sampleSpan<Linear, WS, WT, Projective>;
+}
+
+template <bool Linear, bool Projective, Wrap WS>
+SampleFn pickT(Wrap wt, bool wide)
 {
     switch (wt) {
-    case W_MASK: return sampleSpan<Linear, WS, W_MASK>;
-    case W_CLAMP: return sampleSpan<Linear, WS, W_CLAMP>;
-    default: return sampleSpan<Linear, WS, W_OTHER>;
+    case W_MASK: return loopFor<Linear, Projective, WS, W_MASK>(wide);
+    case W_CLAMP: return loopFor<Linear, Projective, WS, W_CLAMP>(wide);
+    case W_REPEAT: return loopFor<Linear, Projective, WS, W_REPEAT>(wide);
+    default: return loopFor<Linear, Projective, WS, W_MIRROR>(wide);
     }
 }
 
-template <bool Linear>
-SampleFn pickST(Wrap ws, Wrap wt)
+template <bool Linear, bool Projective>
+SampleFn pickST(Wrap ws, Wrap wt, bool wide)
 {
     switch (ws) {
-    case W_MASK: return pickT<Linear, W_MASK>(wt);
-    case W_CLAMP: return pickT<Linear, W_CLAMP>(wt);
-    default: return pickT<Linear, W_OTHER>(wt);
+    case W_MASK: return pickT<Linear, Projective, W_MASK>(wt, wide);
+    case W_CLAMP: return pickT<Linear, Projective, W_CLAMP>(wt, wide);
+    case W_REPEAT: return pickT<Linear, Projective, W_REPEAT>(wt, wide);
+    default: return pickT<Linear, Projective, W_MIRROR>(wt, wide);
     }
 }
 
 } // namespace
 
-SampleFn pickSampler(const GXSampler& t)
+SampleFn pickSampler(const GXSampler& t, bool projective)
 {
-    Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
-#ifdef __x86_64__
-    // Linear sampling needs the footprint entries, which these wrap modes have.
-    if (wideVectors() && ws != W_OTHER && wt != W_OTHER && (!t.linear || t.footprints))
-        return ws == W_MASK ? pickWide<W_MASK>(t.linear, wt) : pickWide<W_CLAMP>(t.linear, wt);
-#endif
-    return t.linear ? pickST<true>(ws, wt) : pickST<false>(ws, wt);
+    const Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
+    const bool wide = wideVectors();
+    if (t.linear)
+        return projective ? pickST<true, true>(ws, wt, wide) : pickST<true, false>(ws, wt, wide);
+    return projective ? pickST<false, true>(ws, wt, wide) : pickST<false, false>(ws, wt, wide);
 }
 
 } // namespace gxr

@@ -155,35 +155,33 @@ void gxRasterDirty();
 // Draws the primitives queued so far; needed before anything the queue
 // refers to (decoded textures) goes away.
 void gxRasterFlush();
-// A texture map ready for sampling: texels decoded to r | g << 8 | b << 16 | a << 24.
+// A texture map ready for sampling: texels decoded to r | g << 8 | b << 16 |
+// a << 24, rows stride texels apart. Each row has a texel more on either
+// side, as the wrap in s reads on past its ends: the last and the first
+// texel for a repeat, the first and the last for a clamp or a mirror. So a
+// bilinear footprint's two texels of a row sit side by side wherever it
+// repeats or clamps.
 struct GXSampler {
     const u32* texels = nullptr;
-    u32 w = 0, h = 0;
+    u32 w = 0, h = 0, stride = 0;
     u32 wrapS = GX_CLAMP, wrapT = GX_CLAMP;
     bool linear = false;
-    // The bilinear footprints (see gxTextureSampler): rows of stride entries
-    // of 16 bytes; null where none were asked for or the wrap modes have none.
-    const u8* footprints = nullptr;
-    u32 stride = 0;
 };
 // Resolves a texture map (decoding its texels on first use); false when none
-// is loaded. With footprints, a linear map that clamps or repeats over a power
-// of two in each direction also gets the texels of every bilinear footprint
-// side by side, made once per decoded texture and wrap modes. The entry of
-// the footprint whose first texel is (x, y) holds for each channel k in turn
-// the bytes k of texels (x, y) and (x + 1, y), then the same of row y + 1,
-// each less 128 (as signed bytes), the coordinates x + 1 and y + 1 wrapped.
-// Along an axis that repeats the entry is at x & (n - 1), n entries; along
-// one that clamps at clamp(x + 1, 0, n), n + 1 entries.
-bool gxTextureSampler(u32 map, GXSampler& out, bool footprints = false);
-// Empties the cache if it has grown past its limit; called before the samplers
-// of a state are looked up, never between them.
+// is loaded. The texels stay until the next gxTextureTrim, or until their
+// source is flushed or freed.
+bool gxTextureSampler(u32 map, GXSampler& out);
+// Drops the least recently used decoded textures while the cache holds more
+// than its limit; called before the samplers of a state are looked up, never
+// between them, and at the start of a frame.
 void gxTextureTrim();
 // Drops decoded textures overlapping [addr, addr + n).
-void gxTextureDataChanged(const void* addr, u32 n);
+void gxTextureDataChanged(const void* addr, u64 n);
 void gxTextureReset();
 // Decodes a whole texture of the console's tiled layouts into rgba (w * h words).
 void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 tlutFmt, u32* rgba);
+// The same, rows pitch words apart.
+void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 tlutFmt, u32* rgba, size_t pitch);
 // The vertex stream: a primitive being written, its bytes, its drawing.
 void gxVertexReset();
 // Feeds raw vertex bytes written by a GXPosition... style call: n bytes, elements of unit bytes.

@@ -1,11 +1,13 @@
 // Texture objects and palettes, the console's tiled texel layouts, and the
 // decoded-texture cache the rasteriser samples from.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gx/gx.h"
@@ -123,6 +125,11 @@ void decodeCmprBlock(const u8* b, u32* out, u32 stride)
 
 void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 tlutFmt, u32* rgba)
 {
+    gxDecodeTexture(src, w, h, fmt, tlut, tlutFmt, rgba, w);
+}
+
+void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 tlutFmt, u32* rgba, size_t pitch)
+{
     TileShape t = tileShape(fmt);
     u32 tilesX = (w + t.w - 1) / t.w, tilesY = (h + t.h - 1) / t.h;
     u32 tileBytes = fmt == GX_TF_RGBA8 ? 64 : 32;
@@ -171,7 +178,7 @@ void gxDecodeTexture(const u8* src, u32 w, u32 h, u32 fmt, const u16* tlut, u32 
         }
     }
     for (u32 y = 0; y < h; ++y)
-        std::memcpy(rgba + (size_t)y * w, &pad[(size_t)y * pw], w * 4);
+        std::memcpy(rgba + (size_t)y * pitch, &pad[(size_t)y * pw], w * 4);
 }
 
 u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, GXBool, u8)
@@ -182,6 +189,11 @@ u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, GXBool, u8)
 }
 
 // ---- The decoded-texture cache ----
+// Keyed on the texels' address; an entry goes when its source is flushed or
+// freed (the stand-in's heap and the game's allocator report every freed
+// block), or when the cache holds more than its limit and it was used least
+// recently. Texels take 4 bytes each, as the samplers read them, and two more
+// a row.
 
 namespace {
 
@@ -190,65 +202,68 @@ struct Decoded {
     u32 bytes;
     u32 w, h, fmt, tlutFmt;
     std::vector<u16> tlut; // palette the texels were decoded with
-    std::vector<u32> texels;
-    std::vector<u8> footprints[2][2]; // by [clamps in s][clamps in t]
-    size_t held = 0;                  // bytes of texels and footprints
+    // The texels in rows of w + 2 (see GXSampler), by what the rows' ends
+    // hold: [0] for a repeat in s, [1] for a clamp or a mirror; made as asked.
+    std::vector<u32> rows[2];
+    size_t held = 0; // bytes of texels and palette
+    u64 used = 0;    // the lookup that last returned it
 };
 
 struct Cache {
     std::multimap<const u8*, std::unique_ptr<Decoded>> entries;
     size_t total = 0;
     u32 largest = 0;
+    u64 lookups = 0, decodes = 0;
+    // Bounds of every source decoded since the cache was last empty: a freed
+    // block outside them needs no look-up (read by every freeing thread).
+    std::atomic<uintptr_t> lo{UINTPTR_MAX}, hi{0};
+    // The thread that draws: only it frees what the graphics processor reads.
+    std::thread::id owner;
+    bool busy = false; // the cache's own work frees blocks: none of them is a source
+    ~Cache() { OSHostSetFreeHook(nullptr); }
 };
 
 Cache g_cache;
-const size_t kCacheLimit = 256u << 20;
+// Well above what a level's frame samples, far below the console's memory.
+const size_t kCacheLimit = 12u << 20;
 size_t g_cacheLimit = kCacheLimit;
 
-// How an axis of n texels wraps for footprints: 0 repeat over a power of two, 1 clamp, -1 neither.
-int footprintKind(u32 mode, u32 n)
+// The texels past either end of each row of rows[k].
+void setRowEnds(Decoded& d, u32 k)
 {
-    if (mode == GX_REPEAT)
-        return (n & (n - 1)) == 0 ? 0 : -1;
-    return mode == GX_MIRROR ? -1 : 1;
-}
-
-// The texel coordinate footprint entry p of an axis of n texels starts at.
-inline u32 footprintStart(u32 p, u32 n, int kind)
-{
-    return kind == 0 ? p & (n - 1) : p == 0 ? 0 : std::min(p - 1, n - 1);
-}
-
-void footprintTexels(Decoded& d, GXSampler& out)
-{
-    int ks = footprintKind(out.wrapS, d.w), kt = footprintKind(out.wrapT, d.h);
-    if (ks < 0 || kt < 0)
-        return;
-    const u32 stride = d.w + (u32)ks, rows = d.h + (u32)kt;
-    std::vector<u8>& f = d.footprints[ks][kt];
-    if (f.empty()) {
-        f.resize((size_t)stride * rows * 16);
-        u8* e = f.data();
-        for (u32 y = 0; y < rows; ++y) {
-            const u32* r0 = &d.texels[(size_t)footprintStart(y, d.h, kt) * d.w];
-            const u32* r1 = &d.texels[(size_t)footprintStart(y + 1, d.h, kt) * d.w];
-            for (u32 x = 0; x < stride; ++x, e += 16) {
-                const u32 x0 = footprintStart(x, d.w, ks), x1 = footprintStart(x + 1, d.w, ks);
-                const u32 t[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
-                for (int k = 0; k < 4; ++k)
-                    for (int i = 0; i < 4; ++i)
-                        e[(i >> 1) * 8 + 2 * k + (i & 1)] = (u8)((t[i] >> (8 * k)) ^ 0x80);
-            }
-        }
-        d.held += f.size();
-        g_cache.total += f.size();
+    const size_t stride = d.w + 2;
+    for (u32 y = 0; y < d.h; ++y) {
+        u32* row = d.rows[k].data() + y * stride;
+        row[0] = row[k == 0 ? d.w : 1];
+        row[d.w + 1] = row[k == 0 ? 1 : d.w];
     }
-    out.footprints = f.data();
-    out.stride = stride;
+}
+
+void clearCache()
+{
+    Cache& c = g_cache;
+    c.busy = true;
+    c.entries.clear();
+    c.busy = false;
+    c.total = 0;
+    c.largest = 0;
+    c.lo.store(UINTPTR_MAX, std::memory_order_relaxed);
+    c.hi.store(0, std::memory_order_relaxed);
 }
 
 void flushHook(const void* addr, u32 n)
 {
+    gxTextureDataChanged(addr, n);
+}
+
+void freeHook(const void* addr, u64 n)
+{
+    const Cache& c = g_cache;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(addr);
+    if (a >= c.hi.load(std::memory_order_relaxed) || a + n <= c.lo.load(std::memory_order_relaxed))
+        return;
+    if (c.busy || std::this_thread::get_id() != c.owner)
+        return;
     gxTextureDataChanged(addr, n);
 }
 
@@ -257,21 +272,22 @@ void flushHook(const void* addr, u32 n)
 void gxTextureReset()
 {
     gxRasterFlush(); // queued primitives sample these texels
-    g_cache.entries.clear();
-    g_cache.total = 0;
-    g_cache.largest = 0;
+    clearCache();
+    g_cache.owner = std::this_thread::get_id();
     OSHostSetFlushHook(flushHook);
+    OSHostSetFreeHook(freeHook);
 }
 
-void gxTextureDataChanged(const void* addr, u32 n)
+void gxTextureDataChanged(const void* addr, u64 n)
 {
     Cache& c = g_cache;
-    if (c.entries.empty() || !addr)
+    if (c.entries.empty() || !addr || c.busy)
         return;
     const u8* a = static_cast<const u8*>(addr);
     uintptr_t lo = reinterpret_cast<uintptr_t>(a);
     auto it = c.entries.lower_bound(a + n);
     bool any = false;
+    c.busy = true;
     while (it != c.entries.begin()) {
         --it;
         uintptr_t start = reinterpret_cast<uintptr_t>(it->first);
@@ -285,19 +301,54 @@ void gxTextureDataChanged(const void* addr, u32 n)
             any = true;
         }
     }
+    c.busy = false;
+    if (c.entries.empty())
+        clearCache();
     if (any)
         gxRasterDirty();
 }
 
-// Emptied between compilations only: samplers compiled together keep their
-// texels until the next compilation, however far one of them takes the cache.
+namespace {
+
+// Between compilations only: samplers compiled together keep their texels
+// until the next compilation, however far one of them takes the cache. Down to
+// three quarters of the limit, so that a cache at its limit is not trimmed
+// (and the queue drawn) at every compilation.
+bool trimCache()
+{
+    Cache& c = g_cache;
+    if (c.total <= g_cacheLimit)
+        return false;
+    gxRasterFlush(); // queued primitives may sample these texels
+    std::vector<std::pair<u64, const Decoded*>> order;
+    order.reserve(c.entries.size());
+    for (const auto& e : c.entries)
+        order.emplace_back(e.second->used, e.second.get());
+    std::sort(order.begin(), order.end());
+    const size_t target = g_cacheLimit / 4 * 3;
+    c.busy = true;
+    for (const auto& [used, d] : order) {
+        if (c.total <= target)
+            break;
+        auto range = c.entries.equal_range(d->src);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.get() == d) {
+                c.total -= d->held;
+                c.entries.erase(it);
+                break;
+            }
+    }
+    c.busy = false;
+    if (c.entries.empty())
+        clearCache();
+    return true;
+}
+
+} // namespace
+
 void gxTextureTrim()
 {
-    if (g_cache.total > g_cacheLimit) {
-        gxRasterFlush(); // queued primitives may sample these texels
-        g_cache.entries.clear();
-        g_cache.total = 0;
-    }
+    trimCache();
 }
 
 void GXHostSetTextureCacheLimit(size_t bytes)
@@ -305,7 +356,17 @@ void GXHostSetTextureCacheLimit(size_t bytes)
     g_cacheLimit = bytes ? bytes : kCacheLimit;
 }
 
-bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
+size_t GXHostTextureCacheBytes()
+{
+    return g_cache.total;
+}
+
+u64 GXHostTextureDecodes()
+{
+    return g_cache.decodes;
+}
+
+bool gxTextureSampler(u32 map, GXSampler& out)
 {
     const GXState& s = gxState();
     if (map >= GX_MAX_TEXMAP || !s.texMapLoaded[map])
@@ -313,13 +374,14 @@ bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
     const GXTexObj& t = s.texMap[map];
     if (!t.image || !t.width || !t.height || !knownFormat(t.format))
         return false;
+    Cache& c = g_cache;
     const u8* src = static_cast<const u8*>(t.image);
     bool ci = isCI(t.format);
     u32 nPal = t.format == GX_TF_C4 ? 16 : 256;
     const u16* tlut = s.tlut[t.tlut & 7];
     u32 tlutFmt = ci ? s.tlutFmt[t.tlut & 7] : 0;
     Decoded* found = nullptr;
-    auto range = g_cache.entries.equal_range(src);
+    auto range = c.entries.equal_range(src);
     for (auto it = range.first; it != range.second; ++it) {
         Decoded& d = *it->second;
         if (d.w == t.width && d.h == t.height && d.fmt == t.format && d.tlutFmt == tlutFmt &&
@@ -329,6 +391,7 @@ bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
         }
     }
     if (!found) {
+        c.busy = true;
         auto d = std::make_unique<Decoded>();
         d->src = src;
         d->bytes = GXGetTexBufferSize(t.width, t.height, t.format, GX_FALSE, 0);
@@ -338,24 +401,40 @@ bool gxTextureSampler(u32 map, GXSampler& out, bool footprints)
         d->tlutFmt = tlutFmt;
         if (ci)
             d->tlut.assign(tlut, tlut + nPal);
-        d->texels.resize((size_t)t.width * t.height);
-        gxDecodeTexture(src, t.width, t.height, t.format, tlut, tlutFmt, d->texels.data());
-        d->held = d->texels.size() * 4;
-        g_cache.total += d->held;
-        g_cache.largest = std::max(g_cache.largest, d->bytes);
+        const u32 k = t.wrapS == GX_REPEAT ? 0 : 1;
+        d->rows[k].resize((size_t)(t.width + 2) * t.height);
+        gxDecodeTexture(src, t.width, t.height, t.format, tlut, tlutFmt, d->rows[k].data() + 1, t.width + 2);
+        setRowEnds(*d, k);
+        d->held = d->rows[k].size() * 4 + d->tlut.size() * 2;
+        c.total += d->held;
+        c.largest = std::max(c.largest, d->bytes);
+        ++c.decodes;
+        const uintptr_t a = reinterpret_cast<uintptr_t>(src);
+        c.lo.store(std::min(c.lo.load(std::memory_order_relaxed), a), std::memory_order_relaxed);
+        c.hi.store(std::max(c.hi.load(std::memory_order_relaxed), a + d->bytes), std::memory_order_relaxed);
         found = d.get();
-        g_cache.entries.emplace(src, std::move(d));
+        c.entries.emplace(src, std::move(d));
+        c.busy = false;
     }
-    out.texels = found->texels.data();
+    found->used = ++c.lookups;
+    const u32 k = t.wrapS == GX_REPEAT ? 0 : 1;
+    std::vector<u32>& rows = found->rows[k];
+    if (rows.empty()) {
+        // The other ends' rows copied, then these ends set.
+        c.busy = true;
+        rows = found->rows[k ^ 1];
+        c.busy = false;
+        setRowEnds(*found, k);
+        found->held += rows.size() * 4;
+        c.total += rows.size() * 4;
+    }
+    out.texels = rows.data() + 1;
     out.w = found->w;
     out.h = found->h;
+    out.stride = found->w + 2;
     out.wrapS = t.wrapS;
     out.wrapT = t.wrapT;
     out.linear = t.magFilt != GX_NEAR;
-    out.footprints = nullptr;
-    out.stride = 0;
-    if (footprints && out.linear)
-        footprintTexels(*found, out);
     return true;
 }
 
@@ -453,4 +532,9 @@ void GXLoadTlut(const GXTlutObj* tlut_obj, u32 tlut_name)
     s.tlutFmt[tlut_name] = tlut_obj->format;
 }
 
-void GXInvalidateTexAll(void) {}
+// A new frame's textures are read from memory again: the cache keeps to its limit.
+void GXInvalidateTexAll(void)
+{
+    if (trimCache())
+        gxRasterDirty(); // the compiled samplers may have lost their texels
+}

@@ -1,5 +1,6 @@
 #include "os/os.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -156,6 +157,7 @@ void OSFreeToHeap(OSHeapHandle heap, void* ptr)
     h->magic = 0;
     --g_liveBlocks;
     g_liveBytes -= h->size;
+    OSHostBlockFreed(ptr, h->size);
     std::free(h);
 }
 
@@ -238,11 +240,23 @@ BOOL OSRestoreInterrupts(BOOL level)
 
 namespace {
 OSHostFlushHook g_flushHook = nullptr;
+std::atomic<OSHostFreeHook> g_freeHook{nullptr};
 }
 
 void OSHostSetFlushHook(OSHostFlushHook hook)
 {
     g_flushHook = hook;
+}
+
+void OSHostSetFreeHook(OSHostFreeHook hook)
+{
+    g_freeHook.store(hook, std::memory_order_relaxed);
+}
+
+void OSHostBlockFreed(const void* addr, u64 nBytes)
+{
+    if (OSHostFreeHook hook = g_freeHook.load(std::memory_order_relaxed))
+        hook(addr, nBytes);
 }
 
 // The host has no data cache; a flush only tells readers of the range (the

@@ -76,6 +76,12 @@ void DCStoreRange(void* addr, u32 nBytes);
 // Called with every flushed range (the graphics stand-in drops stale textures).
 typedef void (*OSHostFlushHook)(const void* addr, u32 nBytes);
 void OSHostSetFlushHook(OSHostFlushHook hook);
+// Called with every block freed, of this heap or of the game's own allocator
+// (through OSHostBlockFreed), from whichever thread freed it: the graphics
+// stand-in drops what it decoded from the block.
+typedef void (*OSHostFreeHook)(const void* addr, u64 nBytes);
+void OSHostSetFreeHook(OSHostFreeHook hook);
+void OSHostBlockFreed(const void* addr, u64 nBytes);
 void PPCSync(void);
 
 // ---- Host controls (tests and the other modules) ----
