@@ -37,13 +37,24 @@ struct LaneTraits<v16s> {
 };
 #endif
 
-// a + b, 65535 where it would pass it.
-template <typename U>
-GX_LANES U addSaturated(U a, U b)
+// a + b, 65535 where it would pass it (one instruction on x86-64; by
+// reference, as maskBits below).
+inline v8u addSaturated(const v8u& a, const v8u& b)
 {
-    const U sum = a + b;
-    return sum | (U)(sum < a);
+#ifdef __SSE2__
+    return (v8u)_mm_adds_epu16((__m128i)a, (__m128i)b);
+#else
+    const v8u sum = a + b;
+    return sum | (v8u)(sum < a);
+#endif
 }
+
+#ifdef __x86_64__
+GX_AVX2 inline v16u addSaturated(const v16u& a, const v16u& b)
+{
+    return (v16u)_mm256_adds_epu16((__m256i)a, (__m256i)b);
+}
+#endif
 
 // The pixels whose alpha lane is set, a bit each.
 inline u32 pixelBits(const v8s& on)
@@ -252,11 +263,19 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
 // update is off, or the alpha the format keeps), what the pixel format keeps
 // of each channel.
 #ifdef __x86_64__
+// Whether four buffer indices follow one another.
+GX_AVX2 inline bool consecutive(__m128i index)
+{
+    const __m128i first = _mm_shuffle_epi32(index, 0), step = _mm_setr_epi32(0, 1, 2, 3);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(index, _mm_add_epi32(first, step))) == 0xffff;
+}
+
 // Four pixels at a time, packed to bytes (lanes are 0..255: no saturation).
-// Over a run (at[0] on) a group with pixels not written puts the buffer's
-// words back there (the run's words are this thread's alone); elsewhere the
-// buffer's words are gathered where they are read and the written pixels
-// stored one by one. Returns the pairs done: the rest go pair by pair.
+// Over consecutive words (a run, or four pixels of one row piece) a group
+// with pixels not written puts the buffer's words back there (the span's
+// words are this thread's alone); elsewhere the buffer's words are gathered
+// where they are read and the written pixels stored one by one. Returns the
+// pairs done: the rest go pair by pair.
 template <BlendKind K, bool Mix, bool Run>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
 {
@@ -272,12 +291,14 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         if (!bits)
             continue;
         const v4i on = ((v4i{} + bits) & pixelBit) != 0;
+        const __m128i index = _mm_loadu_si128((const __m128i*)(at + 2 * k));
+        const bool near = Run || consecutive(index);
+        u32* words = Run ? run + 2 * k : efb + at[2 * k];
         __m128i old = {};
-        if (Run && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
-            old = _mm_loadu_si128((const __m128i*)(run + 2 * k));
+        if (near && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
+            old = _mm_loadu_si128((const __m128i*)words);
         else if (ReadsOld)
-            old = _mm_mask_i32gather_epi32(old, (const int*)efb, _mm_loadu_si128((const __m128i*)(at + 2 * k)),
-                                           (__m128i)on, 4);
+            old = _mm_mask_i32gather_epi32(old, (const int*)efb, index, (__m128i)on, 4);
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
@@ -289,10 +310,10 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
             v = (v & ~alpha) | (o & alpha);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         __m128i px = _mm256_castsi256_si128(bytes);
-        if (Run) {
+        if (near) {
             if (bits != 15)
                 px = _mm_blendv_epi8(old, px, (__m128i)on);
-            _mm_storeu_si128((__m128i*)(run + 2 * k), px);
+            _mm_storeu_si128((__m128i*)words, px);
         } else {
             alignas(16) u32 word[4];
             _mm_store_si128((__m128i*)word, px);
@@ -541,6 +562,69 @@ GX_AVX2 Mask depthRun8(bool update, u32* zb, const u32* z, Mask live, int n)
 }
 #endif
 
+#ifdef __x86_64__
+// depthTest eight pixels at a time: the buffer's depths loaded where the
+// eight are consecutive words, else gathered; passes written back together,
+// or one by one. The rest one by one.
+template <int F>
+GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128}, step = {0, 1, 2, 3, 4, 5, 6, 7};
+    Mask out = 0;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const s32 bits = (s32)(live >> j & 255);
+        if (!bits)
+            continue;
+        const v8i on = ((v8i{} + bits) & bit) != 0;
+        v8i index, zz, old;
+        std::memcpy(&index, at + j, sizeof index);
+        std::memcpy(&zz, z + j, sizeof zz);
+        const bool near = maskBits((v8i)(index == (v8i{} + index[0]) + step)) == 255;
+        u32* words = zbuf + at[j];
+        if (near)
+            std::memcpy(&old, words, sizeof old);
+        else
+            old = (v8i)_mm256_mask_i32gather_epi32(__m256i{}, (const int*)zbuf, (__m256i)index, (__m256i)on, 4);
+        const v8i ok = depthPasses<F>(zz, old) & on;
+        const u32 m = maskBits(ok);
+        out |= (Mask)m << j;
+        if (!update || !m)
+            continue;
+        if (near) {
+            const v8i nz = (zz & ok) | (old & ~ok);
+            std::memcpy(words, &nz, sizeof nz);
+        } else {
+            for (u32 b = m; b; b &= b - 1) {
+                const int i = std::countr_zero(b);
+                zbuf[at[j + i]] = z[j + i];
+            }
+        }
+    }
+    for (; j < n; ++j) {
+        u32& zb = zbuf[at[j]];
+        if ((live >> j & 1) && depthPasses<F>(z[j], zb)) {
+            out |= (Mask)1 << j;
+            if (update)
+                zb = z[j];
+        }
+    }
+    return out;
+}
+#endif
+
+// depthTest on the widest vectors allowed.
+Mask depthTestAt(GXCompare f, bool wide, bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+#ifdef __x86_64__
+    if (wide)
+        return byCompare(f, [&](auto F) { return depthGather8<F()>(update, zbuf, at, z, live, n); });
+#endif
+    (void)wide;
+    (void)n;
+    return depthTest(f, update, zbuf, at, z, live);
+}
+
 // depthTest for a span of consecutive pixels, on the widest vectors allowed.
 Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Mask live, int n)
 {
@@ -568,7 +652,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     };
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run ? testRun(live, n) : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -611,7 +695,8 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     if (p.alphaTest)
         live = alphaTest(p, src, live, pairs);
     if (!p.zEarly && p.zCompare)
-        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run && n == ctx.n ? testRun(live, n)
+                                 : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE) {

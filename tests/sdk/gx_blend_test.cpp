@@ -256,7 +256,7 @@ TEST(GXPixelStage, EveryBlendCompareAndWriteGivesEachPixelsArithmeticOnBothVecto
 
 // Two stages reading random sources through random swap tables, colour and
 // alpha halves from different places (put together per span), over
-// gradients of colour; random blends over the result.
+// gradients of colour and depth; random depth tests and blends over the result.
 void randomOperands(u32 seed, const std::vector<u8>& texels)
 {
     Random r{seed};
@@ -297,14 +297,16 @@ void randomOperands(u32 seed, const std::vector<u8>& texels)
             GXSetTevKAlphaSel(id, (GXTevKAlphaSel)r.next(0x20));
         }
         setState(randomState(r));
-        // Quads with a colour at each corner: colours that differ per pixel.
+        GXSetZMode((GXBool)r.next(2), (GXCompare)r.next(8), (GXBool)r.next(2));
+        GXSetZCompLoc((GXBool)r.next(2));
+        // Quads with a colour and a depth at each corner: colours and depths that differ per pixel.
         for (int q = 0; q < 3; ++q) {
             GXBegin(GX_QUADS, GX_VTXFMT0, 4);
             const f32 x0 = (f32)r.next(W / 2), y0 = (f32)r.next(H / 2);
             const f32 x1 = x0 + 4 + (f32)r.next(W), y1 = y0 + 2 + (f32)r.next(H);
             const f32 pos[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
             for (const auto& p : pos) {
-                GXPosition3f32(p[0], p[1], -0.5f);
+                GXPosition3f32(p[0], p[1], -(f32)r.next(1000) / 1000.0f);
                 const GXColor c = randomColor(r);
                 GXColor4u8(c.r, c.g, c.b, c.a);
                 GXTexCoord2f32(p[0] / 7.0f, p[1] / 5.0f);
