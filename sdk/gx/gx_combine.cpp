@@ -60,18 +60,8 @@ GX_AVX2 void mixWide(const v8s* cs, size_t cm, const v8s* as, size_t am, v8s* ou
 }
 #endif
 
-// The lanes of a swap table that take each channel.
-inline void swapTakes(const u8* swap, v8s* take)
+void swapPairs(const v8s* in, const v8s* take, v8s* out, int pairs, bool wide)
 {
-    const v8s from = splat4(swap[0], swap[1], swap[2], swap[3]);
-    for (int ch = 0; ch < 4; ++ch)
-        take[ch] = from == splat4(ch, ch, ch, ch);
-}
-
-void swapPairs(const v8s* in, const u8* swap, v8s* out, int pairs, bool wide)
-{
-    v8s take[4];
-    swapTakes(swap, take);
 #ifdef __x86_64__
     if (wide)
         return swapWide(in, take, out, pairs);
@@ -145,9 +135,9 @@ const v8s* sourceLanes(const Stage& st, SpanCtx& c, u8 src, size_t& mask)
 inline void swapLanes(const Stage& st, SpanCtx& c, int pairs, bool wide)
 {
     if (st.texSwapped)
-        swapPairs(c.tex[st.sampler], st.texSwap, c.texSwapped, pairs, wide);
+        swapPairs(c.tex[st.sampler], st.texTake, c.texSwapped, pairs, wide);
     if (st.rasSwapped)
-        swapPairs(c.ras[st.ras], st.rasSwap, c.rasSwapped, c.rasUniform >> st.ras & 1 ? 1 : pairs, wide);
+        swapPairs(c.ras[st.ras], st.rasTake, c.rasSwapped, c.rasUniform >> st.ras & 1 ? 1 : pairs, wide);
 }
 
 // Operand j over the span (after swapLanes), put together from two sources

@@ -80,6 +80,12 @@ void compileStage(const GXState& s, u32 i, Stage& c)
         c.rasSwapped |= c.rasSwap[n] != n;
         c.texSwapped |= c.texSwap[n] != n;
     }
+    const v8s rasFrom = splat4(c.rasSwap[0], c.rasSwap[1], c.rasSwap[2], c.rasSwap[3]);
+    const v8s texFrom = splat4(c.texSwap[0], c.texSwap[1], c.texSwap[2], c.texSwap[3]);
+    for (int ch = 0; ch < 4; ++ch) {
+        c.rasTake[ch] = rasFrom == splat4(ch, ch, ch, ch);
+        c.texTake[ch] = texFrom == splat4(ch, ch, ch, ch);
+    }
     u32 ch = t.channel;
     c.ras = ch == GX_COLOR0 || ch == GX_ALPHA0 || ch == GX_COLOR0A0   ? 0
             : ch == GX_COLOR1 || ch == GX_ALPHA1 || ch == GX_COLOR1A1 ? 1

@@ -173,6 +173,7 @@ struct Stage {
     s8 ras;     // colour channel 0 or 1, -1 for zero
     u8 texSwap[4], rasSwap[4];
     bool texSwapped, rasSwapped; // the swap is not the identity (once classified: and is read)
+    v8s texTake[4], rasTake[4];  // the lanes that take each channel through the swap
     Shape shape;
     Kernel kernel;
     u8 needs;    // operands the blend reads (bit j for in[j])
