@@ -37,22 +37,22 @@ struct LaneTraits<v16s> {
 };
 #endif
 
-// a + b, 65535 where it would pass it (one instruction on x86-64; by
-// reference, as maskBits below).
-inline v8u addSaturated(const v8u& a, const v8u& b)
+// a + b, 65535 where it would pass it: one instruction on the portable
+// lanes of x86-64; on 256-bit lanes a plus the lesser of b and 65535 - a
+// (built for no processor in particular: see blendPixels).
+inline v8u addSaturated(v8u a, v8u b)
 {
 #ifdef __SSE2__
     return (v8u)_mm_adds_epu16((__m128i)a, (__m128i)b);
 #else
-    const v8u sum = a + b;
-    return sum | (v8u)(sum < a);
+    return a + (b < ~a ? b : ~a);
 #endif
 }
 
 #ifdef __x86_64__
-GX_AVX2 inline v16u addSaturated(const v16u& a, const v16u& b)
+GX_LANES v16u addSaturated(v16u a, v16u b)
 {
-    return (v16u)_mm256_adds_epu16((__m256i)a, (__m256i)b);
+    return a + (b < ~a ? b : ~a);
 }
 #endif
 
@@ -121,9 +121,8 @@ struct BlendOf {
 };
 
 template <typename V>
-GX_LANES BlendOf<V> blendOf(const BlendLanes& b)
+GX_LANES void blendOf(const BlendLanes& b, BlendOf<V>& o)
 {
-    BlendOf<V> o;
     for (int i = 0; i < 2; ++i) {
         o.srcColor[i] = lanesOf<V>(b.srcColor[i]);
         o.dstColor[i] = lanesOf<V>(b.dstColor[i]);
@@ -133,7 +132,6 @@ GX_LANES BlendOf<V> blendOf(const BlendLanes& b)
     }
     for (int m = 0; m < 4; ++m)
         o.minterm[m] = lanesOf<V>(b.minterm[m]);
-    return o;
 }
 
 // Blend factor i of source lanes s and the buffer's d (sa and da their alphas).
@@ -145,25 +143,28 @@ GX_LANES V factorLanes(const BlendOf<V>& b, int i, V s, V d, V sa, V da)
 
 // Blending (s s' + d d', that plus its 256th, rounded, at most 255),
 // subtraction (d - s, at least 0) or a logic operation of the source's
-// lanes s with the buffer's d (all 0..255). The products are below 65536:
-// a sum that passes it gives 255 whatever the rest, as the saturated sum does.
+// lanes s with the buffer's d (all 0..255), into s. The products are below
+// 65536: a sum that passes it gives 255 whatever the rest, as the saturated
+// sum does. Built for no processor in particular and inlined into the code
+// of either width, it takes and gives its vectors by reference (a 256-bit
+// vector passed by value between code built with AVX and code built
+// without it would be passed wrongly).
 template <BlendKind K, typename V>
-GX_LANES V blendPixels(const BlendOf<V>& b, V s, V d)
+GX_LANES void blendPixels(const BlendOf<V>& b, V& io, const V& dst)
 {
     typedef typename LaneTraits<V>::U U;
+    const V s = io, d = dst;
     if constexpr (K == BK_SUBTRACT) {
         const V x = d - s;
-        return x > V{} ? x : V{};
+        io = x > V{} ? x : V{};
     } else if constexpr (K == BK_LOGIC) {
-        return (s & d & b.minterm[0]) | (s & ~d & b.minterm[1]) | (~s & d & b.minterm[2]) | (~s & ~d & b.minterm[3]);
+        io = (s & d & b.minterm[0]) | (s & ~d & b.minterm[1]) | (~s & d & b.minterm[2]) | (~s & ~d & b.minterm[3]);
     } else if constexpr (K == BK_BLEND) {
         const V sa = channelLanes<3>(s), da = channelLanes<3>(d);
         U x = addSaturated((U)s * (U)factorLanes(b, 0, s, d, sa, da), (U)d * (U)factorLanes(b, 1, s, d, sa, da));
         x = addSaturated(x, x >> 8);
         x = addSaturated(x, U{} + 128);
-        return (V)(x >> 8);
-    } else {
-        return s;
+        io = (V)(x >> 8);
     }
 }
 
@@ -282,7 +283,8 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
     constexpr bool ReadsOld = Mix || K != BK_NONE;
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
     const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
-    const BlendOf<v16s> blend = blendOf<v16s>(p.blendLanes);
+    BlendOf<v16s> blend;
+    blendOf<v16s>(p.blendLanes, blend);
     const v4i pixelBit = {1, 2, 4, 8};
     u32* run = efb + at[0];
     int k = 0;
@@ -302,7 +304,9 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
-        v = (v16u)blendPixels<K>(blend, (v16s)v, (v16s)o);
+        v16s blended = (v16s)v;
+        blendPixels<K>(blend, blended, (const v16s&)o);
+        v = (v16u)blended;
         if (Mix)
             v = (v & taken) | (o & ~taken);
         v = (v & keep) | ((v * mul) >> 8) | force;
@@ -347,7 +351,8 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
         }
         return;
     }
-    const BlendOf<v8s> blend = blendOf<v8s>(p.blendLanes);
+    BlendOf<v8s> blend;
+    blendOf<v8s>(p.blendLanes, blend);
     for (; 2 * k < n; ++k) {
         u32 both = (u32)(live >> (2 * k) & 3);
         if (!both)
@@ -358,7 +363,9 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
             old0 = efb[at[2 * k]];
             old1 = 2 * k + 1 < n ? efb[at[2 * k + 1]] : 0;
             const v8s dst = (v8s)unpack2(old0, old1);
-            mixed = (v8u)blendPixels<K>(blend, src[k], dst);
+            v8s blended = src[k];
+            blendPixels<K>(blend, blended, dst);
+            mixed = (v8u)blended;
             if (Mix)
                 mixed = (v8u)(((v8s)mixed & p.writeLanes) | (dst & ~p.writeLanes));
         }
@@ -563,11 +570,19 @@ GX_AVX2 Mask depthRun8(bool update, u32* zb, const u32* z, Mask live, int n)
 #endif
 
 #ifdef __x86_64__
+// The buffer's depths at eight indices, where on (by reference, as maskBits).
+GX_AVX2 inline void gatherDepths(const u32* zbuf, const v8i& index, const v8i& on, v8i& out)
+{
+    out = (v8i)_mm256_mask_i32gather_epi32(__m256i{}, (const int*)zbuf, (__m256i)index, (__m256i)on, 4);
+}
+
 // depthTest eight pixels at a time: the buffer's depths loaded where the
 // eight are consecutive words, else gathered; passes written back together,
-// or one by one. The rest one by one.
+// or one by one. The rest one by one. Built for no processor in particular,
+// as depthRun, and inlined into depthGather8.
 template <int F>
-GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+__attribute__((always_inline)) inline Mask depthGatherRun(bool update, u32* zbuf, const u32* at, const u32* z,
+                                                          Mask live, int n)
 {
     const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128}, step = {0, 1, 2, 3, 4, 5, 6, 7};
     Mask out = 0;
@@ -585,7 +600,7 @@ GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, M
         if (near)
             std::memcpy(&old, words, sizeof old);
         else
-            old = (v8i)_mm256_mask_i32gather_epi32(__m256i{}, (const int*)zbuf, (__m256i)index, (__m256i)on, 4);
+            gatherDepths(zbuf, index, on, old);
         const v8i ok = depthPasses<F>(zz, old) & on;
         const u32 m = maskBits(ok);
         out |= (Mask)m << j;
@@ -610,6 +625,12 @@ GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, M
         }
     }
     return out;
+}
+
+template <int F>
+GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    return depthGatherRun<F>(update, zbuf, at, z, live, n);
 }
 #endif
 
