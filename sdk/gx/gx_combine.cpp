@@ -7,13 +7,67 @@ namespace gxr {
 
 namespace {
 
-// Lanes through a swap table: channel k takes channel swap[k].
-void swapPairs(const v8s* in, const u8* swap, v8s* out, int pairs)
+// Lanes through a swap table: channel k takes channel swap[k], each channel
+// spread over its pixel and kept in the lanes that take it. As many pairs at
+// a time as V holds (at most one past the span's pairs: the arrays hold
+// kPairs).
+template <typename V>
+GX_LANES void swapRun(const v8s* in, const v8s* take, v8s* out, int pairs)
 {
-    for (int k = 0; k < pairs; ++k)
-        for (int px = 0; px < 8; px += 4)
-            for (int ch = 0; ch < 4; ++ch)
-                out[k][px + ch] = in[k][px + swap[ch]];
+    constexpr int P = sizeof(V) / sizeof(v8s);
+    const V t0 = lanesOf<V>(take[0]), t1 = lanesOf<V>(take[1]), t2 = lanesOf<V>(take[2]), t3 = lanesOf<V>(take[3]);
+    for (int k = 0; k < pairs; k += P) {
+        V v;
+        std::memcpy(&v, in + k, sizeof v);
+        v = (channelLanes<0>(v) & t0) | (channelLanes<1>(v) & t1) | (channelLanes<2>(v) & t2) |
+            (channelLanes<3>(v) & t3);
+        std::memcpy(out + k, &v, sizeof v);
+    }
+}
+
+// An operand's colour lanes from one source (spread from its alpha where
+// Bcast), its alpha lane from another; a source with mask 0 is the same at
+// every pair.
+template <bool Bcast, typename V>
+GX_LANES void mixRun(const v8s* cs, size_t cm, const v8s* as, size_t am, v8s* out, int pairs)
+{
+    constexpr int P = sizeof(V) / sizeof(v8s);
+    const V colorLanes = lanesOf<V>(kColorLanes), alphaLanes = lanesOf<V>(kAlphaLanes);
+    const V c0 = lanesOf<V>(cs[0]), a0 = lanesOf<V>(as[0]);
+    for (int k = 0; k < pairs; k += P) {
+        V col = c0, alpha = a0;
+        if (cm)
+            std::memcpy(&col, cs + k, sizeof col);
+        if (am)
+            std::memcpy(&alpha, as + k, sizeof alpha);
+        if (Bcast)
+            col = channelLanes<3>(col);
+        const V v = (col & colorLanes) | (alpha & alphaLanes);
+        std::memcpy(out + k, &v, sizeof v);
+    }
+}
+
+#ifdef __x86_64__
+GX_AVX2 void swapWide(const v8s* in, const v8s* take, v8s* out, int pairs)
+{
+    swapRun<v16s>(in, take, out, pairs);
+}
+
+template <bool Bcast>
+GX_AVX2 void mixWide(const v8s* cs, size_t cm, const v8s* as, size_t am, v8s* out, int pairs)
+{
+    mixRun<Bcast, v16s>(cs, cm, as, am, out, pairs);
+}
+#endif
+
+void swapPairs(const v8s* in, const v8s* take, v8s* out, int pairs, bool wide)
+{
+#ifdef __x86_64__
+    if (wide)
+        return swapWide(in, take, out, pairs);
+#endif
+    (void)wide;
+    swapRun<v8s>(in, take, out, pairs);
 }
 
 // A comparison half of one pixel: d + (a op b ? c : 0), where a and b compare
@@ -78,17 +132,17 @@ const v8s* sourceLanes(const Stage& st, SpanCtx& c, u8 src, size_t& mask)
 }
 
 // The swapped texture and colour lanes the stage reads, for this span.
-inline void swapLanes(const Stage& st, SpanCtx& c, int pairs)
+inline void swapLanes(const Stage& st, SpanCtx& c, int pairs, bool wide)
 {
     if (st.texSwapped)
-        swapPairs(c.tex[st.sampler], st.texSwap, c.texSwapped, pairs);
+        swapPairs(c.tex[st.sampler], st.texTake, c.texSwapped, pairs, wide);
     if (st.rasSwapped)
-        swapPairs(c.ras[st.ras], st.rasSwap, c.rasSwapped, c.rasUniform >> st.ras & 1 ? 1 : pairs);
+        swapPairs(c.ras[st.ras], st.rasTake, c.rasSwapped, c.rasUniform >> st.ras & 1 ? 1 : pairs, wide);
 }
 
 // Operand j over the span (after swapLanes), put together from two sources
 // where it takes them.
-inline void resolveOne(const Stage& st, SpanCtx& c, int pairs, int j, Operands& ops)
+inline void resolveOne(const Stage& st, SpanCtx& c, int pairs, bool wide, int j, Operands& ops)
 {
     const Operand& o = st.in[j];
     if (o.kind == Operand::CONST) {
@@ -99,23 +153,28 @@ inline void resolveOne(const Stage& st, SpanCtx& c, int pairs, int j, Operands& 
     } else {
         size_t cm, am;
         const v8s *cs = sourceLanes(st, c, o.color, cm), *as = sourceLanes(st, c, o.alpha, am);
-        for (int k = 0; k < pairs; ++k) {
-            v8s col = o.bcast ? bcastAlpha(cs[k & cm]) : cs[k & cm];
-            c.mixed[j][k] = (col & kColorLanes) | (as[k & am] & kAlphaLanes);
-        }
+        // Both the same everywhere: put together once.
+        const int n = cm | am ? pairs : 1;
+#ifdef __x86_64__
+        if (wide)
+            o.bcast ? mixWide<true>(cs, cm, as, am, c.mixed[j], n) : mixWide<false>(cs, cm, as, am, c.mixed[j], n);
+        else
+#endif
+            o.bcast ? mixRun<true, v8s>(cs, cm, as, am, c.mixed[j], n)
+                    : mixRun<false, v8s>(cs, cm, as, am, c.mixed[j], n);
         ops.at[j] = c.mixed[j];
-        ops.mask[j] = ~(size_t)0;
+        ops.mask[j] = n > 1 ? ~(size_t)0 : 0;
     }
 }
 
 // Resolves the operands the stage's blend reads for this span; the others
 // are left unset.
-void resolveOperands(const Stage& st, SpanCtx& c, int pairs, Operands& ops)
+void resolveOperands(const Stage& st, SpanCtx& c, int pairs, bool wide, Operands& ops)
 {
-    swapLanes(st, c, pairs);
+    swapLanes(st, c, pairs, wide);
     for (int j = 0; j < 4; ++j)
         if (st.needs >> j & 1)
-            resolveOne(st, c, pairs, j, ops);
+            resolveOne(st, c, pairs, wide, j, ops);
 }
 
 // Where a stage's result goes: the last stage's to the span's output, the
@@ -155,7 +214,7 @@ template <bool Clamp, Shape S>
 void runStage(const Stage& st, SpanCtx& c, int pairs)
 {
     Operands ops;
-    resolveOperands(st, c, pairs, ops);
+    resolveOperands(st, c, pairs, false, ops);
     const v8s *A = ops.at[0], *B = ops.at[1], *C = ops.at[2], *D = ops.at[3];
     const size_t am = ops.mask[0], bm = ops.mask[1], cm = ops.mask[2], dm = ops.mask[3];
     const v8s sign = st.sign, bias = st.bias, mul = st.mul, lo = st.lo, hi = st.hi;
@@ -219,7 +278,7 @@ template <bool Clamp, Shape S>
 GX_AVX2 void runStageWide(const Stage& st, SpanCtx& c, int pairs)
 {
     Operands ops;
-    resolveOperands(st, c, pairs, ops);
+    resolveOperands(st, c, pairs, true, ops);
     v16s cst[4];
     for (int j = 0; j < 4; ++j)
         if (st.needs >> j & 1)
@@ -266,9 +325,9 @@ struct ProductIn {
 GX_AVX2 inline ProductIn productIn(const Stage& st, SpanCtx& c, int pairs)
 {
     Operands ops;
-    swapLanes(st, c, pairs);
-    resolveOne(st, c, pairs, 1, ops);
-    resolveOne(st, c, pairs, 2, ops);
+    swapLanes(st, c, pairs, true);
+    resolveOne(st, c, pairs, true, 1, ops);
+    resolveOne(st, c, pairs, true, 2, ops);
     return {ops.at[1], ops.at[2], ops.mask[1], ops.mask[2], widen(ops.at[1][0]), widen(ops.at[2][0])};
 }
 
@@ -319,8 +378,8 @@ template <bool Scaled>
 GX_AVX2 void offsetWide(const Stage& st, SpanCtx& c, int pairs)
 {
     Operands ops;
-    swapLanes(st, c, pairs);
-    resolveOne(st, c, pairs, 3, ops);
+    swapLanes(st, c, pairs, true);
+    resolveOne(st, c, pairs, true, 3, ops);
     const v8s* D = ops.at[3];
     const size_t dm = ops.mask[3];
     const v16s cd = widen(D[0]);

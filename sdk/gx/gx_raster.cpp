@@ -80,6 +80,12 @@ void compileStage(const GXState& s, u32 i, Stage& c)
         c.rasSwapped |= c.rasSwap[n] != n;
         c.texSwapped |= c.texSwap[n] != n;
     }
+    const v8s rasFrom = splat4(c.rasSwap[0], c.rasSwap[1], c.rasSwap[2], c.rasSwap[3]);
+    const v8s texFrom = splat4(c.texSwap[0], c.texSwap[1], c.texSwap[2], c.texSwap[3]);
+    for (int ch = 0; ch < 4; ++ch) {
+        c.rasTake[ch] = rasFrom == splat4(ch, ch, ch, ch);
+        c.texTake[ch] = texFrom == splat4(ch, ch, ch, ch);
+    }
     u32 ch = t.channel;
     c.ras = ch == GX_COLOR0 || ch == GX_ALPHA0 || ch == GX_COLOR0A0   ? 0
             : ch == GX_COLOR1 || ch == GX_ALPHA1 || ch == GX_COLOR1A1 ? 1
@@ -165,6 +171,68 @@ void classifyOperands(Stage& c)
         }
     c.texSwapped &= c.readsTex && c.sampler >= 0;
     c.rasSwapped &= c.readsRas && c.ras >= 0;
+}
+
+// An alpha compare as lane masks: a comparison with the reference passes a
+// range of alphas (0..255), or all but one.
+void compileAlphaCompare(const GXState& s, AlphaLanes& out)
+{
+    for (int i = 0; i < 2; ++i) {
+        const int ref = s.alphaRef[i];
+        int lo = 0, hi = 255, inv = 0;
+        switch (s.alphaComp[i]) {
+        case GX_NEVER: lo = 1, hi = 0; break;
+        case GX_LESS: hi = ref - 1; break;
+        case GX_EQUAL: lo = hi = ref; break;
+        case GX_LEQUAL: hi = ref; break;
+        case GX_GREATER: lo = ref + 1; break;
+        case GX_NEQUAL: lo = hi = ref, inv = -1; break;
+        case GX_GEQUAL: lo = ref; break;
+        default: break;
+        }
+        out.lo[i] = splat4(lo, lo, lo, lo);
+        out.hi[i] = splat4(hi, hi, hi, hi);
+        out.inv[i] = splat4(inv, inv, inv, inv);
+    }
+    // and: both; or: either or both; xor: either; xnor: either, flipped.
+    const GXAlphaOp op = s.alphaOp;
+    const int either = op != GX_AOP_AND ? -1 : 0, both = op <= GX_AOP_OR ? -1 : 0, flip = op > GX_AOP_XOR ? -1 : 0;
+    out.either = splat4(either, either, either, either);
+    out.both = splat4(both, both, both, both);
+    out.flip = splat4(flip, flip, flip, flip);
+}
+
+// The blend mode as its kind and lane masks. A colour factor of the source
+// reads the buffer's colour and one of the buffer the source's; factors past
+// the last read the buffer's alpha inverted, operations past the last set
+// every bit.
+BlendKind compileBlend(const GXState& s, BlendLanes& out)
+{
+    auto lanes = [](bool on) { return on ? splat4(-1, -1, -1, -1) : kZero; };
+    auto bytes = [](bool on) { return on ? kWhite : kZero; };
+    const GXBlendFactor f[2] = {s.blendSrc, s.blendDst};
+    for (int i = 0; i < 2; ++i) {
+        const u32 x = std::min<u32>(f[i], GX_BL_INVDSTALPHA);
+        const bool color = x == GX_BL_SRCCLR || x == GX_BL_INVSRCCLR;
+        out.srcColor[i] = lanes(color && i == 1);
+        out.dstColor[i] = lanes(color && i == 0);
+        out.srcAlpha[i] = lanes(x == GX_BL_SRCALPHA || x == GX_BL_INVSRCALPHA);
+        out.dstAlpha[i] = lanes(x == GX_BL_DSTALPHA || x == GX_BL_INVDSTALPHA);
+        out.invert[i] =
+            bytes(x == GX_BL_ONE || x == GX_BL_INVSRCCLR || x == GX_BL_INVSRCALPHA || x == GX_BL_INVDSTALPHA);
+    }
+    // Bit 3 of the operation for both bits set, 2 the source's alone, 1 the
+    // buffer's alone, 0 neither.
+    const u32 op = std::min<u32>(s.logicOp, GX_LO_SET);
+    static const u8 table[16] = {0x0, 0x8, 0x4, 0xc, 0x2, 0xa, 0x6, 0xe, 0x1, 0x9, 0x5, 0xd, 0x3, 0xb, 0x7, 0xf};
+    for (int m = 0; m < 4; ++m)
+        out.minterm[m] = bytes(table[op] >> (3 - m) & 1);
+    switch (s.blendMode) {
+    case GX_BM_BLEND: return BK_BLEND;
+    case GX_BM_SUBTRACT: return BK_SUBTRACT;
+    case GX_BM_LOGIC: return BK_LOGIC;
+    default: return BK_NONE;
+    }
 }
 
 // ---- Wider vectors ----
@@ -257,13 +325,9 @@ void compile()
                 p.clampInputs = true;
     }
     // Pixel stage.
-    p.aComp[0] = s.alphaComp[0];
-    p.aComp[1] = s.alphaComp[1];
-    p.aRef[0] = s.alphaRef[0];
-    p.aRef[1] = s.alphaRef[1];
-    p.aOp = s.alphaOp;
-    p.alphaTest = !((p.aComp[0] == GX_ALWAYS && p.aComp[1] == GX_ALWAYS && p.aOp <= GX_AOP_OR) ||
-                    (p.aOp == GX_AOP_OR && (p.aComp[0] == GX_ALWAYS || p.aComp[1] == GX_ALWAYS)));
+    p.alphaTest = !((s.alphaComp[0] == GX_ALWAYS && s.alphaComp[1] == GX_ALWAYS && s.alphaOp <= GX_AOP_OR) ||
+                    (s.alphaOp == GX_AOP_OR && (s.alphaComp[0] == GX_ALWAYS || s.alphaComp[1] == GX_ALWAYS)));
+    compileAlphaCompare(s, p.alphaLanes);
     p.zCompare = s.zCompare;
     p.zUpdate = s.zUpdate;
     p.zFunc = s.zFunc;
@@ -294,10 +358,7 @@ void compile()
     p.keepOldAlpha = !p.alphaWrite && hasAlpha;
     p.outClamped = p.nStages > 0 && p.stages[p.nStages - 1].cClamp && p.stages[p.nStages - 1].aClamp &&
                    !p.stages[p.nStages - 1].compare;
-    p.blend = s.blendMode;
-    p.bSrc = s.blendSrc;
-    p.bDst = s.blendDst;
-    p.logic = s.logicOp;
+    p.blend = compileBlend(s, p.blendLanes);
     p.fog = s.fogType;
     f32 range = s.fogEnd - s.fogStart;
     p.fogA = range != 0 ? 1.0f / range : 0.0f;

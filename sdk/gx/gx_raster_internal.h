@@ -108,6 +108,36 @@ GX_AVX2 inline v16s widen(v8s x)
 }
 #endif
 
+// Lane arithmetic written once for the portable pairs (v8s) and the 256-bit
+// pairs of pairs (v16s) is always inlined, so that each use is compiled for
+// its caller's width; it calls nothing built for another width.
+#define GX_LANES __attribute__((always_inline)) inline
+
+// A pair's lanes in every pair of V.
+template <typename V>
+GX_LANES V lanesOf(const v8s& v)
+{
+#ifdef __x86_64__
+    if constexpr (sizeof(V) == sizeof(v16s))
+        return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+#endif
+        return v;
+}
+
+// Each pixel's channel Ch in its four lanes.
+template <int Ch, typename V>
+GX_LANES V channelLanes(V v)
+{
+#ifdef __x86_64__
+    if constexpr (sizeof(V) == sizeof(v16s))
+        return __builtin_shufflevector(v, v, Ch, Ch, Ch, Ch, 4 + Ch, 4 + Ch, 4 + Ch, 4 + Ch, 8 + Ch, 8 + Ch, 8 + Ch,
+                                       8 + Ch, 12 + Ch, 12 + Ch, 12 + Ch, 12 + Ch);
+    else
+#endif
+        return __builtin_shufflevector(v, v, Ch, Ch, Ch, Ch, 4 + Ch, 4 + Ch, 4 + Ch, 4 + Ch);
+}
+
 // ---- Compiled state ----
 
 // Where a stage operand comes from: the four registers, this stage's texture
@@ -143,6 +173,7 @@ struct Stage {
     s8 ras;     // colour channel 0 or 1, -1 for zero
     u8 texSwap[4], rasSwap[4];
     bool texSwapped, rasSwapped; // the swap is not the identity (once classified: and is read)
+    v8s texTake[4], rasTake[4];  // the lanes that take each channel through the swap
     Shape shape;
     Kernel kernel;
     u8 needs;    // operands the blend reads (bit j for in[j])
@@ -176,6 +207,24 @@ inline bool pow2(u32 n)
     return (n & (n - 1)) == 0;
 }
 
+// The pixel stage's choices, made once per state (see gx_span.cpp). The
+// alpha compare: each comparison as the range of alphas it passes, inverted
+// where inv is set; the two joined as ((c0 ^ c1) & either | c0 & c1 & both) ^ flip.
+struct AlphaLanes {
+    v8s lo[2], hi[2], inv[2];
+    v8s either, both, flip;
+};
+
+// The blend: each factor ([0] the source's, [1] the buffer's) as the lanes
+// it takes of the source's and the buffer's colours and alphas, then
+// inverted (x ^ 255 is 255 - x); a logic operation as its four minterms
+// (the bits where both, the source alone, the buffer alone, neither are set).
+enum BlendKind : u8 { BK_NONE, BK_BLEND, BK_SUBTRACT, BK_LOGIC };
+struct BlendLanes {
+    v8s srcColor[2], dstColor[2], srcAlpha[2], dstAlpha[2], invert[2];
+    v8s minterm[4];
+};
+
 struct Pipe {
     bool valid = false;
     u32 nStages = 0;
@@ -194,15 +243,12 @@ struct Pipe {
     int coordAt[GX_MAX_TEXCOORD];
     // Pixel stage.
     bool alphaTest = false;
-    GXCompare aComp[2];
-    int aRef[2];
-    GXAlphaOp aOp;
     bool zCompare, zUpdate, zEarly;
     GXCompare zFunc;
     bool colorWrite, alphaWrite;
-    GXBlendMode blend;
-    GXBlendFactor bSrc, bDst;
-    GXLogicOp logic;
+    AlphaLanes alphaLanes;
+    BlendKind blend;
+    BlendLanes blendLanes;
     GXFogType fog;
     f32 fogA = 0, fogB = 0;
     int fogColor[3];

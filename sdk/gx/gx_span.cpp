@@ -7,56 +7,6 @@ namespace gxr {
 
 namespace {
 
-inline bool compareFn(GXCompare f, int a, int b)
-{
-    switch (f) {
-    case GX_NEVER: return false;
-    case GX_LESS: return a < b;
-    case GX_EQUAL: return a == b;
-    case GX_LEQUAL: return a <= b;
-    case GX_GREATER: return a > b;
-    case GX_NEQUAL: return a != b;
-    case GX_GEQUAL: return a >= b;
-    default: return true;
-    }
-}
-
-int blendFactor(GXBlendFactor f, bool isSrc, int k, const int* src, const int* dst)
-{
-    switch (f) {
-    case GX_BL_ZERO: return 0;
-    case GX_BL_ONE: return 255;
-    case GX_BL_SRCCLR: return isSrc ? dst[k] : src[k]; // a source factor reads the destination colour
-    case GX_BL_INVSRCCLR: return 255 - (isSrc ? dst[k] : src[k]);
-    case GX_BL_SRCALPHA: return src[3];
-    case GX_BL_INVSRCALPHA: return 255 - src[3];
-    case GX_BL_DSTALPHA: return dst[3];
-    default: return 255 - dst[3];
-    }
-}
-
-int logicOp(GXLogicOp op, int s, int d)
-{
-    switch (op) {
-    case GX_LO_CLEAR: return 0;
-    case GX_LO_AND: return s & d;
-    case GX_LO_REVAND: return s & ~d;
-    case GX_LO_COPY: return s;
-    case GX_LO_INVAND: return ~s & d;
-    case GX_LO_NOOP: return d;
-    case GX_LO_XOR: return s ^ d;
-    case GX_LO_OR: return s | d;
-    case GX_LO_NOR: return ~(s | d);
-    case GX_LO_EQUIV: return ~(s ^ d);
-    case GX_LO_INV: return ~d;
-    case GX_LO_REVOR: return s | ~d;
-    case GX_LO_INVCOPY: return ~s;
-    case GX_LO_INVOR: return ~s | d;
-    case GX_LO_NAND: return ~(s & d);
-    default: return 255;
-    }
-}
-
 // Rasterised colour 0..255 per channel, rounded; not-a-number as 0.
 inline v4i rasColor(v4f c)
 {
@@ -74,26 +24,148 @@ inline v8s rasPair(v4f c0, v4f c1)
 #endif
 }
 
+// ---- Lanes of either width (see GX_LANES) ----
+
+template <typename V>
+struct LaneTraits {
+    typedef v8u U;
+};
+#ifdef __x86_64__
+template <>
+struct LaneTraits<v16s> {
+    typedef v16u U;
+};
+#endif
+
+// a + b, 65535 where it would pass it: one instruction on the portable
+// lanes of x86-64; on 256-bit lanes a plus the lesser of b and 65535 - a
+// (built for no processor in particular: see blendPixels).
+inline v8u addSaturated(v8u a, v8u b)
+{
+#ifdef __SSE2__
+    return (v8u)_mm_adds_epu16((__m128i)a, (__m128i)b);
+#else
+    return a + (b < ~a ? b : ~a);
+#endif
+}
+
+#ifdef __x86_64__
+GX_LANES v16u addSaturated(v16u a, v16u b)
+{
+    return a + (b < ~a ? b : ~a);
+}
+#endif
+
+// The pixels whose alpha lane is set, a bit each.
+inline u32 pixelBits(const v8s& on)
+{
+#ifdef __SSE2__
+    const u32 m = (u32)_mm_movemask_epi8((__m128i)on);
+    return (m >> 7 & 1) | (m >> 14 & 2);
+#else
+    return (on[3] & 1) | (on[7] & 2);
+#endif
+}
+
+#ifdef __x86_64__
+// By reference, as maskBits below.
+GX_AVX2 inline u32 pixelBits(const v16s& on)
+{
+    const u32 m = (u32)_mm256_movemask_epi8((__m256i)on);
+    return (m >> 7 & 1) | (m >> 14 & 2) | (m >> 21 & 4) | (m >> 28 & 8);
+}
+#endif
+
 // ---- The pixel stage ----
 
-Mask alphaTest(const Pipe& p, const v8s* src, Mask live)
+// The alpha compare of the span's pixels (alphas 0..255): the live ones
+// that pass, as many pairs at a time as V holds.
+template <typename V>
+GX_LANES Mask alphaRun(const AlphaLanes& t, const v8s* src, Mask live, int pairs)
 {
-    for (Mask m = live; m; m &= m - 1) {
-        int j = std::countr_zero(m);
-        int a = src[j >> 1][(j & 1) * 4 + 3];
-        bool c0 = compareFn(p.aComp[0], a, p.aRef[0]);
-        bool c1 = compareFn(p.aComp[1], a, p.aRef[1]);
-        bool pass;
-        switch (p.aOp) {
-        case GX_AOP_AND: pass = c0 && c1; break;
-        case GX_AOP_OR: pass = c0 || c1; break;
-        case GX_AOP_XOR: pass = c0 != c1; break;
-        default: pass = c0 == c1; break;
-        }
-        if (!pass)
-            live &= ~((Mask)1 << j);
+    constexpr int P = sizeof(V) / sizeof(v8s);
+    const V lo0 = lanesOf<V>(t.lo[0]), hi0 = lanesOf<V>(t.hi[0]), inv0 = lanesOf<V>(t.inv[0]);
+    const V lo1 = lanesOf<V>(t.lo[1]), hi1 = lanesOf<V>(t.hi[1]), inv1 = lanesOf<V>(t.inv[1]);
+    const V either = lanesOf<V>(t.either), both = lanesOf<V>(t.both), flip = lanesOf<V>(t.flip);
+    Mask pass = 0;
+    for (int k = 0; k < pairs; k += P) {
+        V a;
+        std::memcpy(&a, src + k, sizeof a);
+        const V c0 = ((a >= lo0) & (a <= hi0)) ^ inv0, c1 = ((a >= lo1) & (a <= hi1)) ^ inv1;
+        const V ok = (((c0 ^ c1) & either) | (c0 & c1 & both)) ^ flip;
+        pass |= (Mask)pixelBits(ok) << (2 * k);
     }
-    return live;
+    return live & pass;
+}
+
+#ifdef __x86_64__
+GX_AVX2 Mask alphaWide(const AlphaLanes& t, const v8s* src, Mask live, int pairs)
+{
+    return alphaRun<v16s>(t, src, live, pairs);
+}
+#endif
+
+Mask alphaTest(const Pipe& p, const v8s* src, Mask live, int pairs)
+{
+#ifdef __x86_64__
+    if (p.wide)
+        return alphaWide(p.alphaLanes, src, live, pairs);
+#endif
+    return alphaRun<v8s>(p.alphaLanes, src, live, pairs);
+}
+
+// The blend's lane masks in V.
+template <typename V>
+struct BlendOf {
+    V srcColor[2], dstColor[2], srcAlpha[2], dstAlpha[2], invert[2], minterm[4];
+};
+
+template <typename V>
+GX_LANES void blendOf(const BlendLanes& b, BlendOf<V>& o)
+{
+    for (int i = 0; i < 2; ++i) {
+        o.srcColor[i] = lanesOf<V>(b.srcColor[i]);
+        o.dstColor[i] = lanesOf<V>(b.dstColor[i]);
+        o.srcAlpha[i] = lanesOf<V>(b.srcAlpha[i]);
+        o.dstAlpha[i] = lanesOf<V>(b.dstAlpha[i]);
+        o.invert[i] = lanesOf<V>(b.invert[i]);
+    }
+    for (int m = 0; m < 4; ++m)
+        o.minterm[m] = lanesOf<V>(b.minterm[m]);
+}
+
+// Blend factor i of source lanes s and the buffer's d (sa and da their alphas).
+template <typename V>
+GX_LANES V factorLanes(const BlendOf<V>& b, int i, V s, V d, V sa, V da)
+{
+    return ((s & b.srcColor[i]) | (d & b.dstColor[i]) | (sa & b.srcAlpha[i]) | (da & b.dstAlpha[i])) ^ b.invert[i];
+}
+
+// Blending (s s' + d d', that plus its 256th, rounded, at most 255),
+// subtraction (d - s, at least 0) or a logic operation of the source's
+// lanes s with the buffer's d (all 0..255), into s. The products are below
+// 65536: a sum that passes it gives 255 whatever the rest, as the saturated
+// sum does. Built for no processor in particular and inlined into the code
+// of either width, it takes and gives its vectors by reference (a 256-bit
+// vector passed by value between code built with AVX and code built
+// without it would be passed wrongly).
+template <BlendKind K, typename V>
+GX_LANES void blendPixels(const BlendOf<V>& b, V& io, const V& dst)
+{
+    typedef typename LaneTraits<V>::U U;
+    const V s = io, d = dst;
+    if constexpr (K == BK_SUBTRACT) {
+        const V x = d - s;
+        io = x > V{} ? x : V{};
+    } else if constexpr (K == BK_LOGIC) {
+        io = (s & d & b.minterm[0]) | (s & ~d & b.minterm[1]) | (~s & d & b.minterm[2]) | (~s & ~d & b.minterm[3]);
+    } else if constexpr (K == BK_BLEND) {
+        const V sa = channelLanes<3>(s), da = channelLanes<3>(d);
+        U x = addSaturated((U)s * (U)factorLanes(b, 0, s, d, sa, da), (U)d * (U)factorLanes(b, 1, s, d, sa, da));
+        x = addSaturated(x, x >> 8);
+        x = addSaturated(x, U{} + 128);
+        io = (V)(x >> 8);
+    }
 }
 
 #ifdef __x86_64__
@@ -137,6 +209,9 @@ GX_AVX2 void applyLinearFogWide(const Pipe& p, const SpanIn& in, v8s* src, int n
 }
 #endif
 
+// Fog of kind Kind (the type's low three bits: 4 to 7 exponential, the rest
+// linear) pixel by pixel.
+template <int Kind>
 void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
 {
     for (Mask m = live; m; m &= m - 1) {
@@ -145,13 +220,14 @@ void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
         f32 ze = p.fog >= GX_FOG_ORTHO_LIN ? p.fogNear + zd * (p.fogFar - p.fogNear) : in.eye[j];
         f32 t = (ze - p.fogB) * p.fogA;
         t = t > 0 ? (t < 1 ? t : 1) : 0;
-        switch (p.fog & 7) {
-        case 4: t = 1.0f - std::exp2(-8.0f * t); break;
-        case 5: t = 1.0f - std::exp2(-8.0f * t * t); break;
-        case 6: t = std::exp2(-8.0f * (1.0f - t)); break;
-        case 7: t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
-        default: break;
-        }
+        if constexpr (Kind == 4)
+            t = 1.0f - std::exp2(-8.0f * t);
+        else if constexpr (Kind == 5)
+            t = 1.0f - std::exp2(-8.0f * t * t);
+        else if constexpr (Kind == 6)
+            t = std::exp2(-8.0f * (1.0f - t));
+        else if constexpr (Kind == 7)
+            t = std::exp2(-8.0f * (1.0f - t) * (1.0f - t));
         int w = (int)(t * 256.0f);
         v8s& v = src[j >> 1];
         int b = (j & 1) * 4;
@@ -160,54 +236,14 @@ void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
     }
 }
 
-inline void blendFactors(GXBlendFactor f, bool isSrc, const int* src, const int* dst, int* out)
+void applyFog(const Pipe& p, const SpanIn& in, v8s* src, Mask live)
 {
-    switch (f) {
-    case GX_BL_ZERO: out[0] = out[1] = out[2] = out[3] = 0; return;
-    case GX_BL_ONE: out[0] = out[1] = out[2] = out[3] = 255; return;
-    case GX_BL_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; return;
-    case GX_BL_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 255 - src[3]; return;
-    case GX_BL_DSTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
-    case GX_BL_INVDSTALPHA: out[0] = out[1] = out[2] = out[3] = 255 - dst[3]; return;
-    default:
-        for (int k = 0; k < 4; ++k)
-            out[k] = blendFactor(f, isSrc, k, src, dst);
-    }
-}
-
-// Blending, subtraction or a logic operation with the buffer's colour, in place.
-void blendSpan(const Pipe& p, const u32* efb, const u32* at, v8s* src, Mask live)
-{
-    for (Mask m = live; m; m &= m - 1) {
-        int j = std::countr_zero(m);
-        v8s& v = src[j >> 1];
-        int b = (j & 1) * 4;
-        u32 old = efb[at[j]];
-        int s[4] = {v[b], v[b + 1], v[b + 2], v[b + 3]};
-        int dst[4] = {(int)(old & 255), (int)((old >> 8) & 255), (int)((old >> 16) & 255), (int)(old >> 24)};
-        int out[4];
-        switch (p.blend) {
-        case GX_BM_BLEND: {
-            int sf[4], df[4];
-            blendFactors(p.bSrc, true, s, dst, sf);
-            blendFactors(p.bDst, false, s, dst, df);
-            for (int k = 0; k < 4; ++k) {
-                int x = s[k] * sf[k] + dst[k] * df[k];
-                x = (x + (x >> 8) + 128) >> 8;
-                out[k] = x > 255 ? 255 : x;
-            }
-            break;
-        }
-        case GX_BM_SUBTRACT:
-            for (int k = 0; k < 4; ++k)
-                out[k] = clamp255(dst[k] - s[k]);
-            break;
-        default:
-            for (int k = 0; k < 4; ++k)
-                out[k] = logicOp(p.logic, s[k], dst[k]) & 255;
-        }
-        for (int k = 0; k < 4; ++k)
-            v[b + k] = (s16)out[k];
+    switch (p.fog & 7) {
+    case 4: return applyFog<4>(p, in, src, live);
+    case 5: return applyFog<5>(p, in, src, live);
+    case 6: return applyFog<6>(p, in, src, live);
+    case 7: return applyFog<7>(p, in, src, live);
+    default: return applyFog<0>(p, in, src, live);
     }
 }
 
@@ -223,18 +259,32 @@ inline v8u quantizeLanes(const Pipe& p, v8u v)
     return (v & p.qKeep) | ((v * p.qMul) >> 8) | p.qForce;
 }
 
+// The write of the span's live pixels: blended with the buffer's (K), the
+// lanes the write leaves taken from the buffer (Mix: the colour or the alpha
+// update is off, or the alpha the format keeps), what the pixel format keeps
+// of each channel.
 #ifdef __x86_64__
-// writeSpan four pixels at a time: the same lane arithmetic, packed to bytes
-// (lanes are 0..255: no saturation). Over a run (at[0] on) a group with
-// pixels not written puts the buffer's words back there (the run's words are
-// this thread's alone); elsewhere the buffer's words are gathered where they
-// are read and the written pixels stored one by one. Returns the pairs done:
-// the rest go pair by pair.
-template <bool ReadsOld, bool Run>
+// Whether four buffer indices follow one another.
+GX_AVX2 inline bool consecutive(__m128i index)
+{
+    const __m128i first = _mm_shuffle_epi32(index, 0), step = _mm_setr_epi32(0, 1, 2, 3);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(index, _mm_add_epi32(first, step))) == 0xffff;
+}
+
+// Four pixels at a time, packed to bytes (lanes are 0..255: no saturation).
+// Over consecutive words (a run, or four pixels of one row piece) a group
+// with pixels not written puts the buffer's words back there (the span's
+// words are this thread's alone); elsewhere the buffer's words are gathered
+// where they are read and the written pixels stored one by one. Returns the
+// pairs done: the rest go pair by pair.
+template <BlendKind K, bool Mix, bool Run>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
 {
+    constexpr bool ReadsOld = Mix || K != BK_NONE;
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
     const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
+    BlendOf<v16s> blend;
+    blendOf<v16s>(p.blendLanes, blend);
     const v4i pixelBit = {1, 2, 4, 8};
     u32* run = efb + at[0];
     int k = 0;
@@ -243,26 +293,31 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         if (!bits)
             continue;
         const v4i on = ((v4i{} + bits) & pixelBit) != 0;
+        const __m128i index = _mm_loadu_si128((const __m128i*)(at + 2 * k));
+        const bool near = Run || consecutive(index);
+        u32* words = Run ? run + 2 * k : efb + at[2 * k];
         __m128i old = {};
-        if (Run && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
-            old = _mm_loadu_si128((const __m128i*)(run + 2 * k));
+        if (near && (ReadsOld || bits != 15)) // a group written whole needs nothing of the buffer
+            old = _mm_loadu_si128((const __m128i*)words);
         else if (ReadsOld)
-            old = _mm_mask_i32gather_epi32(old, (const int*)efb, _mm_loadu_si128((const __m128i*)(at + 2 * k)),
-                                           (__m128i)on, 4);
+            old = _mm_mask_i32gather_epi32(old, (const int*)efb, index, (__m128i)on, 4);
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
-        if (ReadsOld)
+        v16s blended = (v16s)v;
+        blendPixels<K>(blend, blended, (const v16s&)o);
+        v = (v16u)blended;
+        if (Mix)
             v = (v & taken) | (o & ~taken);
         v = (v & keep) | ((v * mul) >> 8) | force;
-        if (ReadsOld && p.keepOldAlpha)
+        if (Mix && p.keepOldAlpha)
             v = (v & ~alpha) | (o & alpha);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         __m128i px = _mm256_castsi256_si128(bytes);
-        if (Run) {
+        if (near) {
             if (bits != 15)
                 px = _mm_blendv_epi8(old, px, (__m128i)on);
-            _mm_storeu_si128((__m128i*)(run + 2 * k), px);
+            _mm_storeu_si128((__m128i*)words, px);
         } else {
             alignas(16) u32 word[4];
             _mm_store_si128((__m128i*)word, px);
@@ -276,13 +331,15 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
 }
 #endif
 
-template <bool ReadsOld>
+template <BlendKind K, bool Mix>
 void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
 {
+    constexpr bool ReadsOld = Mix || K != BK_NONE;
     int k = 0;
 #ifdef __x86_64__
     if (p.wide)
-        k = run ? writeWide<ReadsOld, true>(p, efb, at, src, n, live) : writeWide<ReadsOld, false>(p, efb, at, src, n, live);
+        k = run ? writeWide<K, Mix, true>(p, efb, at, src, n, live)
+                : writeWide<K, Mix, false>(p, efb, at, src, n, live);
     else
 #endif
     // Every pixel written, to consecutive words: stored pair by pair.
@@ -294,6 +351,8 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
         }
         return;
     }
+    BlendOf<v8s> blend;
+    blendOf<v8s>(p.blendLanes, blend);
     for (; 2 * k < n; ++k) {
         u32 both = (u32)(live >> (2 * k) & 3);
         if (!both)
@@ -303,11 +362,15 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
         if (ReadsOld) {
             old0 = efb[at[2 * k]];
             old1 = 2 * k + 1 < n ? efb[at[2 * k + 1]] : 0;
-            v8s dst = (v8s)unpack2(old0, old1);
-            mixed = (v8u)((src[k] & p.writeLanes) | (dst & ~p.writeLanes));
+            const v8s dst = (v8s)unpack2(old0, old1);
+            v8s blended = src[k];
+            blendPixels<K>(blend, blended, dst);
+            mixed = (v8u)blended;
+            if (Mix)
+                mixed = (v8u)(((v8s)mixed & p.writeLanes) | (dst & ~p.writeLanes));
         }
         v2u px = pack2(quantizeLanes(p, mixed));
-        if (ReadsOld && p.keepOldAlpha) {
+        if (Mix && p.keepOldAlpha) {
             px[0] = (px[0] & 0x00ffffffu) | (old0 & 0xff000000u);
             px[1] = (px[1] & 0x00ffffffu) | (old1 & 0xff000000u);
         }
@@ -315,6 +378,25 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
             efb[at[2 * k]] = px[0];
         if (both & 2)
             efb[at[2 * k + 1]] = px[1];
+    }
+}
+
+// writeSpan with the blend's kind and the mixing as constants.
+void writeSpan(const Pipe& p, bool mix, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
+{
+    switch (p.blend) {
+    case BK_BLEND:
+        return mix ? writeSpan<BK_BLEND, true>(p, efb, at, src, n, live, run)
+                   : writeSpan<BK_BLEND, false>(p, efb, at, src, n, live, run);
+    case BK_SUBTRACT:
+        return mix ? writeSpan<BK_SUBTRACT, true>(p, efb, at, src, n, live, run)
+                   : writeSpan<BK_SUBTRACT, false>(p, efb, at, src, n, live, run);
+    case BK_LOGIC:
+        return mix ? writeSpan<BK_LOGIC, true>(p, efb, at, src, n, live, run)
+                   : writeSpan<BK_LOGIC, false>(p, efb, at, src, n, live, run);
+    default:
+        return mix ? writeSpan<BK_NONE, true>(p, efb, at, src, n, live, run)
+                   : writeSpan<BK_NONE, false>(p, efb, at, src, n, live, run);
     }
 }
 
@@ -487,6 +569,83 @@ GX_AVX2 Mask depthRun8(bool update, u32* zb, const u32* z, Mask live, int n)
 }
 #endif
 
+#ifdef __x86_64__
+// The buffer's depths at eight indices, where on (by reference, as maskBits).
+GX_AVX2 inline void gatherDepths(const u32* zbuf, const v8i& index, const v8i& on, v8i& out)
+{
+    out = (v8i)_mm256_mask_i32gather_epi32(__m256i{}, (const int*)zbuf, (__m256i)index, (__m256i)on, 4);
+}
+
+// depthTest eight pixels at a time: the buffer's depths loaded where the
+// eight are consecutive words, else gathered; passes written back together,
+// or one by one. The rest one by one. Built for no processor in particular,
+// as depthRun, and inlined into depthGather8.
+template <int F>
+__attribute__((always_inline)) inline Mask depthGatherRun(bool update, u32* zbuf, const u32* at, const u32* z,
+                                                          Mask live, int n)
+{
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128}, step = {0, 1, 2, 3, 4, 5, 6, 7};
+    Mask out = 0;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const s32 bits = (s32)(live >> j & 255);
+        if (!bits)
+            continue;
+        const v8i on = ((v8i{} + bits) & bit) != 0;
+        v8i index, zz, old;
+        std::memcpy(&index, at + j, sizeof index);
+        std::memcpy(&zz, z + j, sizeof zz);
+        const bool near = maskBits((v8i)(index == (v8i{} + index[0]) + step)) == 255;
+        u32* words = zbuf + at[j];
+        if (near)
+            std::memcpy(&old, words, sizeof old);
+        else
+            gatherDepths(zbuf, index, on, old);
+        const v8i ok = depthPasses<F>(zz, old) & on;
+        const u32 m = maskBits(ok);
+        out |= (Mask)m << j;
+        if (!update || !m)
+            continue;
+        if (near) {
+            const v8i nz = (zz & ok) | (old & ~ok);
+            std::memcpy(words, &nz, sizeof nz);
+        } else {
+            for (u32 b = m; b; b &= b - 1) {
+                const int i = std::countr_zero(b);
+                zbuf[at[j + i]] = z[j + i];
+            }
+        }
+    }
+    for (; j < n; ++j) {
+        u32& zb = zbuf[at[j]];
+        if ((live >> j & 1) && depthPasses<F>(z[j], zb)) {
+            out |= (Mask)1 << j;
+            if (update)
+                zb = z[j];
+        }
+    }
+    return out;
+}
+
+template <int F>
+GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    return depthGatherRun<F>(update, zbuf, at, z, live, n);
+}
+#endif
+
+// depthTest on the widest vectors allowed.
+Mask depthTestAt(GXCompare f, bool wide, bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+#ifdef __x86_64__
+    if (wide)
+        return byCompare(f, [&](auto F) { return depthGather8<F()>(update, zbuf, at, z, live, n); });
+#endif
+    (void)wide;
+    (void)n;
+    return depthTest(f, update, zbuf, at, z, live);
+}
+
 // depthTest for a span of consecutive pixels, on the widest vectors allowed.
 Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Mask live, int n)
 {
@@ -514,7 +673,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     };
     // Depth before texturing when the compare location says so.
     if (p.zEarly && p.zCompare) {
-        live = run ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run ? testRun(live, n) : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
         if (!live)
             return;
         if (live != allLive(n)) {
@@ -555,9 +714,10 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         for (int k = 0; k < pairs; ++k)
             src[k] = clampByte(src[k]);
     if (p.alphaTest)
-        live = alphaTest(p, src, live);
+        live = alphaTest(p, src, live, pairs);
     if (!p.zEarly && p.zCompare)
-        live = run && n == ctx.n ? testRun(live, n) : depthTest(p.zFunc, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live);
+        live = run && n == ctx.n ? testRun(live, n)
+                                 : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
     if (!live)
         return;
     if (p.fog != GX_FOG_NONE) {
@@ -568,14 +728,9 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 #endif
             applyFog(p, ctx.in, src, live);
     }
-    if (p.blend == GX_BM_BLEND || p.blend == GX_BM_SUBTRACT || p.blend == GX_BM_LOGIC)
-        blendSpan(p, ctx.efb, ctx.at, src, live);
     // An alpha lane whose update is off never decides the write: the format
     // either drops it or the old bits are put back.
-    if (!p.colorWrite || p.keepOldAlpha)
-        writeSpan<true>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
-    else
-        writeSpan<false>(p, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
+    writeSpan(p, !p.colorWrite || p.keepOldAlpha, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
     count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
 }
 

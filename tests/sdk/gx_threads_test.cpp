@@ -19,17 +19,7 @@
 
 namespace {
 
-// The shared random generator's recurrence, for repeatable scenes.
-struct Random {
-    u32 state;
-    u32 next(u32 n)
-    {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) % n;
-    }
-    f32 range(f32 lo, f32 hi) { return lo + (hi - lo) * (f32)next(10001) / 10000.0f; }
-    u8 byte() { return (u8)next(256); }
-};
+using gxt::Random;
 
 const u32 W = 160, H = 120;
 

@@ -9,6 +9,18 @@
 
 namespace gxt {
 
+// The shared random generator's recurrence, for repeatable scenes.
+struct Random {
+    u32 state;
+    u32 next(u32 n)
+    {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) % n;
+    }
+    f32 range(f32 lo, f32 hi) { return lo + (hi - lo) * (f32)next(10001) / 10000.0f; }
+    u8 byte() { return (u8)next(256); }
+};
+
 // GXInit, a w x h viewport and scissor at the buffer's corner, RGB8 pixels,
 // the buffer cleared to clear; one colour channel from the vertex colour, no
 // texture coordinates, one pass-colour stage.
