@@ -1,5 +1,7 @@
-// banktool DESC OUT: writes the synthesizer bank a text description gives
-// (its statements in tools/bank/bankBuild.h) as OUT.wt and OUT.pcm.
+// banktool DESC OUT [--sf2]: writes the synthesizer bank a text description
+// gives (its statements in tools/bank/bankBuild.h) as OUT.wt and OUT.pcm;
+// with --sf2 also OUT.sf2, a SoundFont of the same zones for other
+// synthesizers (the benchmark's reference plays it).
 #include "bank/bankBuild.h"
 
 #include <cstdio>
@@ -19,8 +21,9 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: banktool DESC OUT\n");
+    const bool sf2 = argc == 4 && std::string(argv[3]) == "--sf2";
+    if (argc != 3 && !sf2) {
+        std::fprintf(stderr, "usage: banktool DESC OUT [--sf2]\n");
         return 2;
     }
     Bank bank;
@@ -29,10 +32,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "banktool: %s\n", error.c_str());
         return 1;
     }
-    std::vector<uint8_t> wt, pcm;
+    std::vector<uint8_t> wt, pcm, font;
     buildBank(bank, wt, pcm);
     const std::string out = argv[2];
-    for (const auto& [path, bytes] : {std::pair{out + ".wt", &wt}, std::pair{out + ".pcm", &pcm}})
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files = {{out + ".wt", &wt}, {out + ".pcm", &pcm}};
+    if (sf2) {
+        font = buildSoundFont(bank);
+        files.emplace_back(out + ".sf2", &font);
+    }
+    for (const auto& [path, bytes] : files)
         if (!writeFile(path, *bytes)) {
             std::fprintf(stderr, "banktool: cannot write %s\n", path.c_str());
             return 1;

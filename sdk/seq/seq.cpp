@@ -76,7 +76,8 @@ struct SEQHostSequence {
         }
         const f32 factor = g_masterTempo > 0.0f ? g_masterTempo : 0.0f;
         elapsed += u64(std::lround(double(kFrameMicros * kTimeOne) * double(factor)));
-        if (tick() > song.endTick) {
+        // The song's length played: the next frame starts it again.
+        if (tick() >= song.endTick) {
             SYNAllNotesOff(&synth);
             rewind();
         }

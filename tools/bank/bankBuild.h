@@ -39,3 +39,7 @@ bool readBankText(const std::string& path, Bank& bank, std::string& error);
 // The two files of the synthesizer's bank.
 void buildBank(const Bank& bank, std::vector<uint8_t>& wt, std::vector<uint8_t>& pcm);
 
+// A SoundFont 2 of the same zones, for other synthesizers to play what the
+// bank plays: one preset and one instrument a program that has zones, the
+// samples as 16-bit PCM, each zone's keys, root key, loop and release.
+std::vector<uint8_t> buildSoundFont(const Bank& bank);
