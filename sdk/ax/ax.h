@@ -5,7 +5,10 @@
 //
 // Addresses in the voice blocks are nibble addresses in auxiliary RAM (byte
 // address x 2), given as high and low 16-bit halves. All values are in host
-// order.
+// order. A voice plays from its current address to its end address
+// (inclusive); then it goes on at its loop address with the loop block's
+// decoder state when looped, and stops (run state 0) when not. A voice that
+// reaches an address outside auxiliary RAM stops there.
 #pragma once
 #include "types.h"
 
@@ -30,7 +33,8 @@
 #define AX_PB_TYPE_NORMAL 0
 #define AX_PB_TYPE_STREAM 1
 
-// Sample format of the address block.
+// Sample format of the address block. Only ADPCM plays; a voice of another
+// format stops at its first frame.
 #define AX_PB_FORMAT_ADPCM 0x0000
 #define AX_PB_FORMAT_PCM16 0x000A
 #define AX_PB_FORMAT_PCM8 0x0019
@@ -146,7 +150,8 @@ void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm);
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop);
 void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src);
 void AXSetVoiceSrcType(AXVPB* voice, u32 type);
-// ratio: input samples per output sample, kept as 16.16 (truncated); 0 holds the position.
+// ratio: input samples per output sample, kept as 16.16 (truncated); 0 holds
+// the position. The frame steps at most 16 input samples per output sample.
 void AXSetVoiceSrcRatio(AXVPB* voice, f32 ratio);
 void AXSetVoiceVe(AXVPB* voice, const AXPBVE* ve);
 // Single fields of the address block (nibble addresses).

@@ -7,7 +7,7 @@
 // sounds at its own level on each side. In mono mode both sides get the sum
 // of the two gains halved. Auxiliary sends, span and mode are kept but
 // nothing is sent to the auxiliary buses. Settings take effect at the next
-// MIXUpdateSettings (the audio frame calls it after mixing).
+// MIXUpdateSettings (the frame callback calls it), the sound mode too.
 #pragma once
 #include "ax/ax.h"
 
