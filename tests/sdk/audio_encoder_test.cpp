@@ -1,7 +1,8 @@
-// The tools' DSP ADPCM encoder against the decoding the voices do: what it
-// writes decodes back to what it was given, within the format's error, and a
+// The tools' DSP ADPCM encoder against the decoding the voices do (and the
+// tools' own check of it): what it writes decodes back to what it was given, within the format's error, and a
 // loop's context restarts the decoder exactly where it stood.
 #include "adpcm/dspAdpcm.h"
+#include "ax/dsp.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,11 @@ TEST(AudioEncoder, RoundTripStaysNearTheSignal)
         const std::vector<int16_t> back =
             dspadpcm::decode(frames.data(), frames.size(), uint32_t(c.pcm.size()), encoderCoefs());
         ASSERT_EQ(back.size(), c.pcm.size()) << c.name;
+        // The voices decode the same samples.
+        std::vector<s16> voices(c.pcm.size());
+        s16 h1 = 0, h2 = 0;
+        DSPHostDecode(frames.data(), u32(c.pcm.size()), encoderCoefs(), &h1, &h2, voices.data());
+        EXPECT_EQ(voices, back) << c.name;
         int worst = 0;
         for (size_t i = 0; i < back.size(); ++i)
             worst = std::max(worst, std::abs(back[i] - c.pcm[i]));
