@@ -28,14 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dsptool: %s is not a mono WAV of at least one sample\n", argv[1]);
         return 1;
     }
-    // The game loops every sample from its start, whatever the header says;
-    // the context there is the one the decoder starts with.
-    const uint32_t from = 0;
-    dspadpcm::Context context;
-    std::vector<uint8_t> frames = dspadpcm::encode(pcm, loop ? &from : nullptr, &context);
-    const dspadpcm::Header h = dspadpcm::encodedHeader(uint32_t(pcm.size()), rate, frames, loop, from, context);
-    frames.resize(std::max<size_t>(frames.size(), dspadpcm::uploadBytes(h.nibbles)), 0);
-    const std::vector<uint8_t> file = dspadpcm::sampleFile({}, h, frames);
+    const std::vector<uint8_t> file = dspadpcm::soundFile(pcm, rate, loop);
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     if (!out.flush()) {

@@ -227,4 +227,18 @@ inline uint32_t uploadBytes(uint32_t nibbles)
     return ((nibbles + 63) >> 1) & ~31u;
 }
 
+// A recording as the game's sample file (dsptool's): no envelope, one-shot
+// or looped from its start to its end (the game loops every sample from its
+// start) with the decoder's context there, the data padded to what the
+// sample loader uploads.
+inline std::vector<uint8_t> soundFile(const std::vector<int16_t>& pcm, uint32_t rate, bool looped)
+{
+    const uint32_t from = 0;
+    Context context;
+    std::vector<uint8_t> frames = encode(pcm, looped ? &from : nullptr, &context);
+    const Header h = encodedHeader(uint32_t(pcm.size()), rate, frames, looped, from, context);
+    frames.resize(std::max<size_t>(frames.size(), uploadBytes(h.nibbles)), 0);
+    return sampleFile({}, h, frames);
+}
+
 } // namespace dspadpcm
