@@ -47,6 +47,14 @@ void chunk(Out& out, const char* tag, const std::vector<uint8_t>& body)
         out.u8(0);
 }
 
+// A text field: its characters and a zero, to an even length.
+std::vector<uint8_t> text(const std::string& s)
+{
+    std::vector<uint8_t> b(s.begin(), s.end());
+    b.resize(b.size() / 2 * 2 + 2, 0);
+    return b;
+}
+
 std::vector<uint8_t> list(const char* type, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks)
 {
     Out out;
@@ -142,11 +150,8 @@ std::vector<uint8_t> buildSoundFont(const Bank& bank)
     Out ifil;
     ifil.u16(2);
     ifil.u16(1);
-    const std::string engine = "EMU8000", title = "banktool";
-    const std::vector<uint8_t> info = list(
-        "INFO", {{"ifil", ifil.b},
-                 {"isng", std::vector<uint8_t>(engine.begin(), engine.end() + 1)},
-                 {"INAM", std::vector<uint8_t>(title.begin(), title.end() + 1)}});
+    const std::vector<uint8_t> info =
+        list("INFO", {{"ifil", ifil.b}, {"isng", text("EMU8000")}, {"INAM", text("banktool")}});
     const std::vector<uint8_t> sdta = list("sdta", {{"smpl", smpl.b}});
     const std::vector<uint8_t> pdta =
         list("pdta", {{"phdr", phdr.b}, {"pbag", pbag.b}, {"pmod", mod}, {"pgen", pgen.b}, {"inst", inst.b},
