@@ -155,13 +155,22 @@ void AIHostStart(void)
         writeWavHeader(g_ai.wav);
     }
     axHostStartClock();
-    if (c.window && !g_ai.device)
+    // A window on the virtual clock keeps the sound on it too, as headless.
+    if (c.window && !c.virtualClock && !g_ai.device)
         openDevice();
 }
 
 void AIHostStop(void)
 {
+    // A fatal error on the device's own thread: it cannot wait for itself.
+    if (OSHostInInterrupt()) {
+        closeWav();
+        return;
+    }
     if (g_ai.device) {
+        // The device's thread may be waiting for the interrupts; the program
+        // is ending or the output stopping, so they come back on.
+        OSEnableInterrupts();
         // Waits for a callback under way.
         SDL_CloseAudioDevice(g_ai.device);
         g_ai.device = 0;

@@ -15,8 +15,9 @@ u32 AIGetDSPSampleRate(void);
 
 // ---- Host side ----
 // Starts the output: the WAV file of --wav from the first frame, and in a
-// window SDL2's audio device, whose callback then runs the frames (without a
-// device one "WARNING: " line, and the frames run on the main thread). The
+// window on the real clock SDL2's audio device, whose callback then runs the
+// frames (without a device one "WARNING: " line, and the frames run on the
+// main thread). The
 // start-up code calls it; tests may call it again after AIHostStop.
 void AIHostStart(void);
 // Stops the device's thread and closes the WAV file with its header filled in.
