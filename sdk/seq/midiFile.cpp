@@ -161,10 +161,21 @@ bool MIDIParse(const u8* data, u32 size, MIDISong& song, std::string& why)
         }
         at += 8 + u64(len);
     }
-    // Merged in time order; at one tick the earlier track first.
-    for (const auto& t : perTrack)
-        song.events.insert(song.events.end(), t.begin(), t.end());
-    std::stable_sort(song.events.begin(), song.events.end(),
-                     [](const MIDIEvent& a, const MIDIEvent& b) { return a.tick < b.tick; });
+    // Merged in time order; at one tick the earlier track first, and within
+    // a track the file's order.
+    struct Keyed {
+        u64 tick;
+        u32 track, index;
+    };
+    std::vector<Keyed> order;
+    for (u32 t = 0; t < perTrack.size(); ++t)
+        for (u32 i = 0; i < perTrack[t].size(); ++i)
+            order.push_back({perTrack[t][i].tick, t, i});
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track != b.track ? a.track < b.track : a.index < b.index;
+    });
+    song.events.reserve(order.size());
+    for (const Keyed& k : order)
+        song.events.push_back(perTrack[k.track][k.index]);
     return true;
 }
