@@ -81,6 +81,24 @@ TEST(AudioEncoder, LoopContextRestartsTheDecoderWhereItStood)
     }
 }
 
+// A file's coefficients and scale may be anything: the tools' decoding of
+// them saturates, as the voices' does, instead of overflowing.
+TEST(AudioEncoder, AnyCoefficientsDecodeSaturated)
+{
+    int16_t coefs[16];
+    for (int i = 0; i < 16; ++i)
+        coefs[i] = i % 2 ? int16_t(-32768) : int16_t(32767);
+    const uint8_t frames[] = {0x7F, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77,
+                              0x7F, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88};
+    const std::vector<int16_t> tools = dspadpcm::decode(frames, sizeof frames, 28, coefs, {0, 32767, -32768});
+    std::vector<s16> voices(28);
+    s16 h1 = 32767, h2 = -32768;
+    DSPHostDecode(frames, 28, coefs, &h1, &h2, voices.data());
+    EXPECT_EQ(tools, voices);
+    EXPECT_EQ(tools[0], 32767);
+    EXPECT_EQ(tools[27], -32768);
+}
+
 TEST(AudioEncoder, HeaderGivesNibblesOfTheSamples)
 {
     struct Case {

@@ -115,7 +115,10 @@ inline std::vector<int16_t> decode(const uint8_t* frames, size_t bytes, uint32_t
         int nib = (f[1 + i / 2] >> (i % 2 ? 0 : 4)) & 15;
         if (nib >= 8)
             nib -= 16;
-        const int got = clamp16(((nib << s) * 2048 + coefs[2 * p] * h1 + coefs[2 * p + 1] * h2 + 1024) >> 11);
+        // In 64 bits: a file's coefficients and scale may be anything.
+        const int64_t sum = int64_t(nib) * (int64_t(1) << s) * 2048 + int64_t(coefs[2 * p]) * h1 +
+                            int64_t(coefs[2 * p + 1]) * h2 + 1024;
+        const int got = clamp16(int(std::clamp<int64_t>(sum >> 11, -32768, 32767)));
         out.push_back(int16_t(got));
         h2 = h1;
         h1 = got;
