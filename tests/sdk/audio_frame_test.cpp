@@ -215,6 +215,7 @@ TEST(AudioFrame, SameCallsGiveTheSameSamplesOnTheDevicesThread)
             AXSetVoiceSrcRatio(AXHostVoice(0), 1.0f);
             MIXSetPan(AXHostVoice(0), 64);
             OSRestoreInterrupts(old);
+            std::this_thread::yield();
         }
         device.join();
         AXRegisterCallback(nullptr);
@@ -248,6 +249,7 @@ TEST(AudioFrame, AVoiceProgrammedWithInterruptsDisabledIsNeverSeenHalfDone)
         AXSetVoiceAddr(v, &outside);
         AXSetVoiceAddr(v, &good);
         OSRestoreInterrupts(old);
+        std::this_thread::yield();
     }
     device.join();
     EXPECT_EQ(v->pb.state, AX_PB_STATE_RUN);
@@ -279,4 +281,36 @@ TEST(AudioFrame, TheWavHeaderIsFilledInOnAFatalError)
     s16 first;
     std::memcpy(&first, wav.data() + 44, 2);
     EXPECT_EQ(first, 1000);
+}
+
+TEST(AudioFrame, TheMovieTrackJoinsAtThirtyTwoKilohertzBetweenStartAndStop)
+{
+    Rig rig;
+    AIHostStreamStop();
+    // 8 kHz mono: each sample becomes four, in linear steps from the one before.
+    const s16 track[] = {400, 800, -400, 0};
+    AIHostStreamPush(track, 4, 1, 8000);
+    rig.frames(1);
+    EXPECT_EQ(rig.out[0], 0) << "nothing before the start";
+    AIHostStreamStart();
+    rig.out.clear();
+    rig.frames(1);
+    const std::vector<s16> want = {0, 100, 200, 300, 400, 500, 600, 700, 800, 500, 200, -100, -400, -300, -200, -100};
+    const std::vector<s16> l = rig.left();
+    EXPECT_EQ(std::vector<s16>(l.begin(), l.begin() + 16), want);
+    EXPECT_EQ(rig.out[3], 100) << "both sides";
+    EXPECT_EQ(l[16], 0) << "then silence, waiting for more";
+    // Stereo at 16 kHz keeps its sides; a stop drops what is left.
+    const s16 stereo[] = {1000, -1000, 2000, -2000};
+    AIHostStreamPush(stereo, 2, 2, 16000);
+    rig.out.clear();
+    rig.frames(1);
+    EXPECT_EQ(std::vector<s16>(rig.out.begin(), rig.out.begin() + 8), (std::vector<s16>{0, 0, 500, -500, 1000, -1000, 1500, -1500}));
+    AIHostStreamPush(stereo, 2, 2, 16000);
+    AIHostStreamStop();
+    AIHostStreamStart();
+    rig.out.clear();
+    rig.frames(1);
+    EXPECT_EQ(rig.out[4], 0);
+    AIHostStreamStop();
 }
