@@ -21,8 +21,8 @@
 // Sounds ("mnu_move.dsp", "mnu_entr.dsp", "mnu_app.dsp", "mnu_cheat.dsp"):
 // short synthesised tones at 32,000 Hz, each file an empty speech envelope
 // (count 0, padded to 32 bytes), the 96-byte DSP ADPCM header (big-endian)
-// and the ADPCM frames, encoded here: for each 14-sample frame the
-// predictor and scale with the least squared error.
+// and the ADPCM frames, made by the tools' shared encoder.
+#include "adpcm/dspAdpcm.h"
 #include "image/image.h"
 
 #include <algorithm>
@@ -155,89 +155,11 @@ Rgba padlock(int x, int y)
     return {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-// The encoder's predictor pairs (coefficients in 1/2048), written to every
-// file's header.
-const int16_t kCoefs[8][2] = {
-    {0, 0}, {2048, 0}, {4096, -2048}, {3584, -1536}, {1024, 0}, {3072, -1024}, {2560, -512}, {1536, -512},
-};
-
-int16_t clamp16(int v)
-{
-    return int16_t(std::clamp(v, -32768, 32767));
-}
-
-// Encodes samples into DSP ADPCM frames (8 bytes per 14 samples), history
-// starting at zero.
-std::vector<uint8_t> encodeAdpcm(const std::vector<int16_t>& pcm)
-{
-    std::vector<uint8_t> out;
-    int hist1 = 0, hist2 = 0;
-    for (size_t start = 0; start < pcm.size(); start += 14) {
-        long long bestError = -1;
-        uint8_t best[8] = {};
-        int bestH1 = 0, bestH2 = 0;
-        for (int p = 0; p < 8; ++p)
-            for (int s = 0; s < 12; ++s) {
-                uint8_t frame[8] = {uint8_t(p << 4 | s)};
-                int h1 = hist1, h2 = hist2;
-                long long error = 0;
-                for (int i = 0; i < 14; ++i) {
-                    const int want = start + i < pcm.size() ? pcm[start + i] : 0;
-                    const int predicted = (kCoefs[p][0] * h1 + kCoefs[p][1] * h2 + 1024) >> 11;
-                    const int n = std::clamp(int(std::lround(float(want - predicted) / float(1 << s))), -8, 7);
-                    const int got = clamp16(((n << s) * 2048 + kCoefs[p][0] * h1 + kCoefs[p][1] * h2 + 1024) >> 11);
-                    error += (long long)(got - want) * (got - want);
-                    frame[1 + i / 2] |= uint8_t((n & 15) << (i % 2 ? 0 : 4));
-                    h2 = h1;
-                    h1 = got;
-                }
-                if (bestError < 0 || error < bestError) {
-                    bestError = error;
-                    std::copy(frame, frame + 8, best);
-                    bestH1 = h1;
-                    bestH2 = h2;
-                }
-            }
-        out.insert(out.end(), best, best + 8);
-        hist1 = bestH1;
-        hist2 = bestH2;
-    }
-    return out;
-}
-
-void put16(std::vector<uint8_t>& b, size_t at, unsigned v)
-{
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, unsigned v)
-{
-    put16(b, at, v >> 16);
-    put16(b, at + 2, v & 0xFFFF);
-}
-
 // The game's sample file: an empty speech envelope, the header, the frames.
 std::vector<uint8_t> sampleFile(const std::vector<int16_t>& pcm, unsigned rate)
 {
-    const std::vector<uint8_t> data = encodeAdpcm(pcm);
-    const unsigned samples = unsigned(pcm.size());
-    const unsigned nibbles = samples / 14 * 16 + (samples % 14 ? samples % 14 + 2 : 0);
-    std::vector<uint8_t> file(32 + 96);
-    put32(file, 32 + 0, samples);
-    put32(file, 32 + 4, nibbles);
-    put32(file, 32 + 8, rate);
-    put16(file, 32 + 12, 0);       // one-shot
-    put16(file, 32 + 14, 0);       // ADPCM
-    put32(file, 32 + 16, 2);       // loop start
-    put32(file, 32 + 20, nibbles - 1);
-    put32(file, 32 + 24, 2);       // first sample's nibble
-    for (int i = 0; i < 16; ++i)
-        put16(file, 32 + 28 + 2 * size_t(i), uint16_t(kCoefs[i / 2][i % 2]));
-    put16(file, 32 + 62, data.empty() ? 0 : data[0]);
-    put16(file, 32 + 68, data.empty() ? 0 : data[0]);
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
+    const std::vector<uint8_t> data = dspadpcm::encode(pcm);
+    return dspadpcm::sampleFile({}, dspadpcm::encodedHeader(uint32_t(pcm.size()), rate, data), data);
 }
 
 // A tone sweeping from f0 to f1 Hz over the given seconds, with a quick

@@ -1,6 +1,7 @@
 #include "host/host.h"
 #include "host/window.h"
 #include "gx/gx.h"
+#include "ax/ai.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -115,12 +116,16 @@ void printHelp()
         "  --window        show the frames in a window, paced at the television's rate, with\n"
         "                  live keyboard and game-controller input (the clock is then real)\n"
         "  --fullscreen    the same, filling the screen\n"
-        "  --virtual-clock keep the virtual clock in a window: frames are not paced (tests, recordings)\n"
+        "  --virtual-clock keep the virtual clock in a window: frames are not paced, and the sound\n"
+        "                  follows that clock unheard (tests, recordings)\n"
         "  --keymap FILE   changes to the window's key map (format in README.md)\n"
         "  --gx-threads N  threads drawing the graphics, 1 or more (default: one per core)\n"
         "  --record-streams DIR\n"
         "                  read the loose files instead of packed level streams and write, per\n"
         "                  stream, the files opened in order to DIR/<stream>.list (paktool's list)\n"
+        "  --wav FILE      write the sound output (32 kHz, 16-bit stereo) to FILE from the first\n"
+        "                  audio frame\n"
+        "  --mono          the console's sound setting is mono\n"
         "  --help          this list\n"
         "Game options begin with a single '-' and are left to the game.\n"
         "\n");
@@ -150,18 +155,20 @@ void hostTakeFlags(int& argc, char** argv)
             printHelp();
             std::exit(0);
         }
-        if (name == "--window" || name == "--fullscreen" || name == "--virtual-clock") {
+        if (name == "--window" || name == "--fullscreen" || name == "--virtual-clock" || name == "--mono") {
             if (value)
                 flagError("%s takes no value%s", name.c_str());
             if (name == "--virtual-clock") {
                 c.virtualClock = true;
+            } else if (name == "--mono") {
+                c.mono = true;
             } else {
                 c.window = true;
                 c.fullscreen |= name == "--fullscreen";
             }
             continue;
         }
-        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--card", "--tv", "--lang", "--keymap", "--gx-threads", "--record-streams"};
+        static const char* const kWithValue[] = {"--disc", "--frames", "--dump", "--pad", "--card", "--tv", "--lang", "--keymap", "--gx-threads", "--record-streams", "--wav"};
         bool known = false;
         for (const char* k : kWithValue)
             known |= name == k;
@@ -185,6 +192,8 @@ void hostTakeFlags(int& argc, char** argv)
             c.keymapFile = value;
         else if (name == "--record-streams")
             c.recordStreams = value;
+        else if (name == "--wav")
+            c.wavFile = value;
         else if (name == "--frames") {
             if (!parseWhole(value, UINT32_MAX, number))
                 flagError("--frames needs a whole number, not '%s'%s", value);
@@ -301,6 +310,7 @@ void hostStart()
     hostPrepareDumpFolder();
     if (hostConfig().window)
         hostWindowOpen();
+    AIHostStart();
 }
 
 namespace {

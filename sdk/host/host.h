@@ -21,6 +21,8 @@ struct HostConfig {
     std::string keymapFile;   // changes to the window's default key map
     u32 gxThreads = 0;        // threads drawing the graphics; 0: one per core
     std::string recordStreams; // the game notes its packed streams' files here instead of reading them
+    std::string wavFile;      // write the audio output here, from the first audio frame
+    bool mono = false;        // the console's sound setting is mono
 };
 
 HostConfig& hostConfig();

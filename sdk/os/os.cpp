@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "host/host.h"
 
@@ -217,25 +218,75 @@ void OSResetSystem(int reset, u32 resetCode, BOOL forceMenu)
     hostExit(OS_RESET_EXIT_BASE + 2 * mode + (forceMenu ? 1 : 0));
 }
 
+u32 OSGetSoundMode(void)
+{
+    return hostConfig().mono ? OS_SOUND_MODE_MONO : OS_SOUND_MODE_STEREO;
+}
+
+void OSSetSoundMode(u32 mode)
+{
+    hostConfig().mono = mode == OS_SOUND_MODE_MONO;
+}
+
+namespace {
+
+// Held by the game's thread while its interrupts are disabled, and by the
+// audio frame's thread while a frame runs. Recursive, so that a frame the
+// game's own thread runs (headless) may start with interrupts disabled.
+std::recursive_mutex& interruptLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
+}
+thread_local bool t_inInterrupt = false;
+
+BOOL setInterrupts(BOOL enabled)
+{
+    // Inside the frame, as inside the console's interrupt handler, the
+    // interrupts are off and stay so.
+    if (t_inInterrupt)
+        return FALSE;
+    const BOOL old = g_interrupts;
+    if (old && !enabled)
+        interruptLock().lock();
+    g_interrupts = enabled ? TRUE : FALSE;
+    if (!old && enabled)
+        interruptLock().unlock();
+    return old;
+}
+
+} // namespace
+
 BOOL OSDisableInterrupts(void)
 {
-    BOOL old = g_interrupts;
-    g_interrupts = FALSE;
-    return old;
+    return setInterrupts(FALSE);
 }
 
 BOOL OSEnableInterrupts(void)
 {
-    BOOL old = g_interrupts;
-    g_interrupts = TRUE;
-    return old;
+    return setInterrupts(TRUE);
 }
 
 BOOL OSRestoreInterrupts(BOOL level)
 {
-    BOOL old = g_interrupts;
-    g_interrupts = level;
-    return old;
+    return setInterrupts(level);
+}
+
+void OSHostEnterInterrupt(void)
+{
+    interruptLock().lock();
+    t_inInterrupt = true;
+}
+
+void OSHostLeaveInterrupt(void)
+{
+    t_inInterrupt = false;
+    interruptLock().unlock();
+}
+
+BOOL OSHostInInterrupt(void)
+{
+    return t_inInterrupt;
 }
 
 namespace {

@@ -62,7 +62,14 @@ u32 OSGetResetButtonState(void);
 SDK_NORETURN void OSResetSystem(int reset, u32 resetCode, BOOL forceMenu);
 #define OS_RESET_EXIT_BASE 80
 
-// Interrupts: the stand-in has none running alongside the game, but keeps the state.
+// Sound output mode of the console's settings (--mono makes it mono).
+#define OS_SOUND_MODE_MONO 0u
+#define OS_SOUND_MODE_STEREO 1u
+u32 OSGetSoundMode(void);
+void OSSetSoundMode(u32 mode);
+
+// Interrupts. The audio frame is the one interrupt that runs: while they are
+// disabled no frame runs (in a window the audio thread waits for the restore).
 BOOL OSDisableInterrupts(void);
 BOOL OSEnableInterrupts(void);
 BOOL OSRestoreInterrupts(BOOL level);
@@ -94,6 +101,13 @@ BOOL OSHostIsRealTime(void);
 // The time one displayed frame advances the virtual clock (1/60 s by default).
 OSTime OSHostFrameTicks(void);
 void OSHostSetResetButton(BOOL down);
+// The audio frame's side of the interrupts: a thread running a frame enters
+// before and leaves after it. It waits while the game has interrupts
+// disabled, and the game's OSDisableInterrupts waits for a frame under way.
+// On the entering thread the interrupt calls change nothing.
+void OSHostEnterInterrupt(void);
+void OSHostLeaveInterrupt(void);
+BOOL OSHostInInterrupt(void);
 // Live blocks and bytes of the heap.
 u32 OSHostLiveBlocks(void);
 u64 OSHostLiveBytes(void);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 
+#include "ax/ai.h"
 #include "dvd/dvd.h"
 #include "mtx/mtx.h"
 #include "os/os.h"
@@ -138,11 +139,14 @@ void recordAudio(const THPFrameRecord& r, s32 track)
     const u32 values = r.samples * h.audioChannels;
     const u8* p = r.audio + (size_t)track * values * 2;
     g_audio.frames.push_back({(u32)g_thp.current, track, r.samples});
+    const size_t first = g_audio.samples.size();
     for (u32 i = 0; i < values; ++i) {
         s16 v;
         std::memcpy(&v, p + 2 * i, 2);
         g_audio.samples.push_back(v);
     }
+    // The output plays it once THPSimpleAudioStart has been called.
+    AIHostStreamPush(g_audio.samples.data() + first, r.samples, h.audioChannels, h.sampleRate);
 }
 
 } // namespace
@@ -221,6 +225,7 @@ BOOL THPSimpleClose(void)
     g_thp.buffer = nullptr;
     g_thp.table.clear();
     g_audio.playing = false;
+    AIHostStreamStop();
     return TRUE;
 }
 
@@ -395,6 +400,7 @@ void THPSimpleAudioStart(void)
     if (!g_thp.open || g_audio.playing)
         return;
     g_audio.playing = true;
+    AIHostStreamStart();
     ++g_audio.starts;
     g_audio.startRetrace = VIGetRetraceCount();
 }
@@ -404,6 +410,7 @@ void THPSimpleAudioStop(void)
     if (!g_audio.playing)
         return;
     g_audio.playing = false;
+    AIHostStreamStop();
     ++g_audio.stops;
 }
 

@@ -70,7 +70,7 @@ s32 THPSimpleDrawCurrentFrame(const GXRenderModeObj* rmode, u32 x, u32 y, u32 po
 void THPSimpleAudioStart(void);
 void THPSimpleAudioStop(void);
 
-// ---- Host side: there is no audio output yet, so what it would play is recorded ----
+// ---- Host side: what the player hands the audio output is also recorded, for tests ----
 struct THPHostAudioFrame {
     u32 frame;      // the movie's frame number
     s32 track;

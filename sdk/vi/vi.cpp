@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ax/ax.h"
 #include "dvd/dvd.h"
 #include "host/host.h"
 #include "host/window.h"
@@ -79,6 +80,7 @@ void VIWaitForRetrace(void)
     if (!OSHostIsRealTime())
         OSHostAdvanceTime(OSHostFrameTicks());
     DVDHostPoll();
+    AXHostRunDueFrames();
     dumpFrame(g_vi.retraces);
     hostRunRetraceHook(g_vi.retraces);
     hostWindowRetrace();

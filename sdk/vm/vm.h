@@ -8,6 +8,17 @@
 
 u32 ARGetBaseAddress(void);
 
+// Auxiliary RAM is handed out from the base upwards: the first ARAlloc returns
+// ARGetBaseAddress(). ARInit keeps the caller's table of blocks (up to
+// numEntries) and returns the base; ARAlloc returns 0 when the rest does not
+// hold length bytes (rounded up to 32) or the table is full; ARFree gives back
+// the newest block, writing its length.
+u32 ARInit(u32* stackIndexAddr, u32 numEntries);
+BOOL ARCheckInit(void);
+u32 ARAlloc(u32 length);
+u32 ARFree(u32* length);
+u32 ARGetSize(void);
+
 typedef void (*VMLogStatsCallback)(u32 virtualAddress, u32 physicalAddress, u32 pageNumber,
                                    u32 pageMissLatency, BOOL pageSwappedOut);
 
@@ -29,3 +40,8 @@ u32 VMHostAddress(const void* p);
 BOOL VMHostContains(const void* p);
 VMLogStatsCallback VMHostLogStatsCallback(void);
 void VMHostReset(void);
+// Host pointer of length bytes of auxiliary RAM at address, or null when the
+// range does not lie wholly inside the auxiliary RAM.
+u8* ARHostPointer(u32 address, u32 length);
+// Forgets ARInit and every block.
+void ARHostReset(void);

@@ -35,7 +35,8 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
 {
     HostConfig saved = hostConfig();
     auto rest = take({"pim2", "-lqt", "--disc", "d", "--frames=12", "--tv", "pal", "-novs",
-                      "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3", "--card", "a.card"});
+                      "--lang", "4", "--dump", "out", "--pad=p.txt", "--gx-threads", "3", "--card", "a.card",
+                      "--wav", "s.wav", "--mono"});
     EXPECT_EQ(rest, (std::vector<std::string>{"pim2", "-lqt", "-novs"}));
     EXPECT_EQ(hostConfig().disc, "d");
     EXPECT_EQ(hostConfig().frames, 12u);
@@ -45,6 +46,8 @@ TEST(HostFlags, TakesItsOwnAndLeavesTheGameOptions)
     EXPECT_EQ(hostConfig().padFile, "p.txt");
     EXPECT_EQ(hostConfig().gxThreads, 3u);
     EXPECT_EQ(hostConfig().cardFile, "a.card");
+    EXPECT_EQ(hostConfig().wavFile, "s.wav");
+    EXPECT_TRUE(hostConfig().mono);
 
     // Any television format number gets through, so a bad one can be tested.
     take({"pim2", "--tv", "9", "--lang", "fr"});

@@ -6,6 +6,8 @@
 // whole for whatever plays it later.
 #pragma once
 
+#include "adpcm/dspAdpcm.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -33,49 +35,20 @@ inline std::vector<uint16_t> syntheticEnvelope(uint32_t n, uint16_t peak)
     return env;
 }
 
-inline void putBE32(std::vector<uint8_t>& out, uint32_t at, uint32_t v)
-{
-    for (int b = 0; b < 4; ++b)
-        out[at + b] = uint8_t(v >> (24 - 8 * b));
-}
-
-inline void putBE16(std::vector<uint8_t>& out, uint32_t at, uint16_t v)
-{
-    out[at] = uint8_t(v >> 8);
-    out[at + 1] = uint8_t(v);
-}
-
 // The whole file: the envelope, then a one-shot of silence as long as the
 // envelope says (at least one ADPCM frame).
 inline std::vector<uint8_t> build(const std::vector<uint16_t>& env)
 {
-    std::vector<uint8_t> out;
-    const uint32_t n = uint32_t(env.size());
-    for (int b = 0; b < 4; ++b)
-        out.push_back(uint8_t(n >> (8 * b)));
-    for (uint16_t e : env) {
-        out.push_back(uint8_t(e));
-        out.push_back(uint8_t(e >> 8));
-    }
-    out.resize((out.size() + 31) / 32 * 32, 0);
-    const uint32_t h = uint32_t(out.size());
-    const uint32_t samples = n * kSampleRate / kEntriesPerSecond;
+    const uint32_t samples = uint32_t(env.size()) * kSampleRate / kEntriesPerSecond;
     // Frames of 8 bytes: a predictor/scale byte, then 14 four-bit samples.
     const uint32_t frames = samples / 14 + 1;
-    const uint32_t nibbles = frames * 16;
-    out.resize(h + 96, 0);
-    putBE32(out, h + 0, frames * 14);
-    putBE32(out, h + 4, nibbles);
-    putBE32(out, h + 8, kSampleRate);
-    putBE16(out, h + 12, 0); // one-shot
-    putBE16(out, h + 14, 0); // ADPCM
-    putBE32(out, h + 16, 2);
-    putBE32(out, h + 20, nibbles - 1);
-    putBE32(out, h + 24, 2);
+    dspadpcm::Header h;
+    h.samples = frames * 14;
+    h.nibbles = frames * 16;
+    h.rate = kSampleRate;
+    h.loopEnd = h.nibbles - 1;
     // Zero coefficients, gain and history: every frame decodes to silence.
-    const uint32_t dataBytes = (nibbles / 2 + 31) / 32 * 32;
-    out.resize(h + 96 + dataBytes, 0);
-    return out;
+    return dspadpcm::sampleFile(env, h, std::vector<uint8_t>((h.nibbles / 2 + 31) / 32 * 32, 0));
 }
 
 } // namespace speechfile
