@@ -60,6 +60,42 @@ void buildABNodes(const eTriSource& src, std::vector<unsigned>& codes, eABB* nod
 // is wrong.
 std::string checkABNodes(const eTriSource& src, const eABB* nodes, int count);
 
+// The corners of a triangle code, as eTriSource::corners gives them; false
+// when they do not lie inside the set's arrays (a set edited after its tree
+// was built must not make a walk read past them). Inline: every walk asks it
+// for every leaf it reaches.
+inline bool triCornersInside(const eTriSource& src, unsigned code, int v[3])
+{
+    const unsigned t = code & ~(kABLeaf | kStripParity);
+    if (t + 2ll >= src.cornerCount())
+        return false;
+    const bool odd = code & kStripParity;
+    const unsigned pos[3] = {t, odd ? t + 2 : t + 1, odd ? t + 1 : t + 2};
+    for (int k = 0; k < 3; ++k) {
+        v[k] = src.indexed ? int(src.indices[pos[k]]) : int(pos[k]);
+        if (v[k] < 0 || v[k] >= src.positionCount)
+            return false;
+    }
+    return true;
+}
+
+// eTriSource::triBox's box (the corners' bounds widened by 1.0) overlapping
+// box strictly, as eBox3::isect has it.
+inline bool triBoxMeets(const eTriSource& src, const int v[3], const eBox3& box)
+{
+    const ePoint3& a = src.positions[v[0]];
+    const ePoint3& b = src.positions[v[1]];
+    const ePoint3& c = src.positions[v[2]];
+    // Lower and upper bounds as eBox3::include keeps them.
+    const auto lo = [](float m, float p) { return p < m ? p : m; };
+    const auto hi = [](float m, float p) { return p > m ? p : m; };
+    const float minX = lo(lo(a.x, b.x), c.x) - 1.0f, maxX = hi(hi(a.x, b.x), c.x) + 1.0f;
+    const float minY = lo(lo(a.y, b.y), c.y) - 1.0f, maxY = hi(hi(a.y, b.y), c.y) + 1.0f;
+    const float minZ = lo(lo(a.z, b.z), c.z) - 1.0f, maxZ = hi(hi(a.z, b.z), c.z) + 1.0f;
+    return box.max.x > minX && maxX > box.min.x && box.max.y > minY && maxY > box.min.y && box.max.z > minZ &&
+           maxZ > box.min.z;
+}
+
 class eGeoSet;
 // The triangles of a geometry set's current buffer.
 eTriSource triSourceOf(const eGeoSet& set);
@@ -117,8 +153,15 @@ int walkABTree(const eABB* nodes, int count, int firstCode, Enter enter, Leaf le
             if (r == 1 || r == 2)
                 return r;
         } else if (enter(nodes[v])) {
-            stack.push(nodes[v].second);
-            v = nodes[v].first;
+            const unsigned first = nodes[v].first, second = nodes[v].second;
+            // Both children are fetched together: the second is met later,
+            // and a walk waits on every node it reads.
+            if (!(first & kABLeaf))
+                __builtin_prefetch(&nodes[first]);
+            if (!(second & kABLeaf))
+                __builtin_prefetch(&nodes[second]);
+            stack.push(second);
+            v = first;
             continue;
         }
         if (stack.empty())

@@ -193,41 +193,6 @@ void makeChildBounds(eGroup* group, unsigned long long generation)
     group->childBoundsMade = generation;
 }
 
-// The corners of a triangle code, as eTriSource::corners gives them; false
-// when they do not lie inside the set's arrays (as the framework's walk
-// checks: a set edited after its tree was built).
-inline bool cornersInside(const eTriSource& src, unsigned code, int v[3])
-{
-    const unsigned t = code & ~(kABLeaf | kStripParity);
-    if (t + 2ll >= src.cornerCount())
-        return false;
-    const bool odd = code & kStripParity;
-    const unsigned pos[3] = {t, odd ? t + 2 : t + 1, odd ? t + 1 : t + 2};
-    for (int k = 0; k < 3; ++k) {
-        v[k] = src.indexed ? int(src.indices[pos[k]]) : int(pos[k]);
-        if (v[k] < 0 || v[k] >= src.positionCount)
-            return false;
-    }
-    return true;
-}
-
-// eTriSource::triBox's box (the corners' bounds widened by 1.0) overlapping
-// box strictly, as eBox3::isect has it.
-inline bool triBoxMeets(const eTriSource& src, const int v[3], const eBox3& box)
-{
-    const ePoint3& a = src.positions[v[0]];
-    const ePoint3& b = src.positions[v[1]];
-    const ePoint3& c = src.positions[v[2]];
-    // Lower and upper bounds as eBox3::include keeps them.
-    const auto lo = [](float m, float p) { return p < m ? p : m; };
-    const auto hi = [](float m, float p) { return p > m ? p : m; };
-    const float minX = lo(lo(a.x, b.x), c.x) - 1.0f, maxX = hi(hi(a.x, b.x), c.x) + 1.0f;
-    const float minY = lo(lo(a.y, b.y), c.y) - 1.0f, maxY = hi(hi(a.y, b.y), c.y) + 1.0f;
-    const float minZ = lo(lo(a.z, b.z), c.z) - 1.0f, maxZ = hi(hi(a.z, b.z), c.z) + 1.0f;
-    return box.max.x > minX && maxX > box.min.x && box.max.y > minY && maxY > box.min.y && box.max.z > minZ &&
-           maxZ > box.min.z;
-}
-
 #ifdef __x86_64__
 // Both slab tests of one node at once: lanes 0-3 the grown box, 4-7 the
 // shrunk one. Bit 0 of the result: the grown box is met; bit 1: the shrunk
@@ -466,7 +431,7 @@ int eTracer::isectABNodesOfMesh(eTriMesh* mesh)
         },
         [&](unsigned t) {
             int v[3];
-            if (!cornersInside(src, t, v))
+            if (!triCornersInside(src, t, v))
                 return 0;
             if (triBoxMeets(src, v, localBox)) {
                 ++abstat.triBoxCountS;

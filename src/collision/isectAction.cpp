@@ -55,21 +55,6 @@ inline bool overlapsStrictly(const eBox3& a, const ePoint3& lo, const ePoint3& h
            hi.z > a.min.z;
 }
 
-// A triangle code whose corners lie inside the set's arrays: a set edited
-// after its tree was built must not make the walk read past them. v gets the
-// corners' vertex numbers.
-bool triInside(const eTriSource& src, unsigned code, int v[3])
-{
-    const unsigned t = code & ~(kABLeaf | kStripParity);
-    if (t + 2ll >= src.cornerCount())
-        return false;
-    src.corners(code, v);
-    for (int i = 0; i < 3; ++i)
-        if (v[i] < 0 || v[i] >= src.positionCount)
-            return false;
-    return true;
-}
-
 } // namespace
 
 int eIsectAction::action(eNode* node)
@@ -283,10 +268,9 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
         },
         [&](unsigned t) {
             int v[3];
-            if (!triInside(src, t, v))
+            if (!triCornersInside(src, t, v))
                 return 0;
-            const eBox3 box = src.triBox(v);
-            if (overlapsStrictly(localBox, box.min, box.max)) {
+            if (triBoxMeets(src, v, localBox)) {
                 ++abstat.triBoxCountS;
                 if (ABStat* s = perMesh())
                     ++s->triBoxCountS;

@@ -54,71 +54,6 @@ void overColliders(eTracer& tracer, const tracescene::Scene&, eObserver* probe, 
     tracer.iterateColliders(probe->alBox);
 }
 
-eQuat randomRotation(tracescene::Random& rng)
-{
-    const float q[4] = {rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(0.1f, 1)};
-    const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    return eQuat(q[0] / n, q[1] / n, q[2] / n, q[3] / n);
-}
-
-// Carries a transform's new world placement down to the transforms below it.
-void placeChildren(eTransform* t)
-{
-    for (int i = 0; i < t->children.count; ++i)
-        if (t->children[i]->instanceOf(&eTransform::_TypeInfo)) {
-            auto* c = static_cast<eTransform*>(static_cast<eNode*>(t->children[i]));
-            c->setWorld(c->local + t->world);
-            placeChildren(c);
-        }
-}
-
-// A few frames nested in objects moved by themselves, far enough to leave
-// the box their object had: the bounds kept for the groups above them must
-// follow, with nothing else moved in the round to bring that about.
-void moveInnerFrames(const tracescene::Scene& scene, tracescene::Random& rng)
-{
-    for (int k = 0; k < 3; ++k) {
-        auto* t = static_cast<eTransform*>(scene.objects[rng.next() % scene.objects.size()].first);
-        for (int i = 0; i < t->children.count; ++i)
-            if (t->children[i]->getType() == &eTransform::_TypeInfo) {
-                auto* inner = static_cast<eTransform*>(static_cast<eNode*>(t->children[i]));
-                eSRP w = inner->world;
-                w.position = w.position + ePoint3(rng.uniform(-80, 80), rng.uniform(-80, 80), rng.uniform(-20, 20));
-                inner->setWorld(w);
-                placeChildren(inner);
-            }
-    }
-}
-
-// Moves a few objects (some to a frame of zero scale or an unnormalised
-// rotation, which the trace treats specially) and edits the corners of a
-// shared geometry set, its tree rebuilt.
-void moveThings(const tracescene::Scene& scene, tracescene::Random& rng)
-{
-    for (int k = 0; k < 6; ++k) {
-        eNode* node = scene.objects[rng.next() % scene.objects.size()].first;
-        auto* t = static_cast<eTransform*>(node);
-        const uint32_t kind = rng.next() % 10;
-        eSRP w = t->world;
-        if (kind == 0)
-            w.scale = 0.0f;
-        else if (kind == 1)
-            w.rotation = eQuat(w.rotation.x * 1.5f, w.rotation.y, w.rotation.z, w.rotation.w * 1.5f);
-        else
-            w = eSRP(randomRotation(rng), w.position + ePoint3(rng.uniform(-30, 30), rng.uniform(-30, 30), rng.uniform(-5, 5)),
-                     rng.uniform(0.5f, 2.0f));
-        t->setWorld(w);
-        placeChildren(t);
-    }
-    eGeoSet* set = scene.meshes[rng.next() % scene.meshes.size()]->getGeoSet();
-    e3fXArray* positions = set->positions[set->currentBuffer];
-    for (int k = 0; k < 5; ++k) {
-        ePoint3& p = positions->data[rng.next() % unsigned(positions->count)];
-        p = p + ePoint3(rng.uniform(-6, 6), rng.uniform(-6, 6), rng.uniform(-6, 6));
-    }
-    set->buildAB();
-}
-
 // Segments that lie in a face plane of some tree node (carried to the world
 // by the mesh's frame, so within rounding of the face) or run from one of its
 // corners: the cases the slab tests leave to the exact clip.
@@ -189,9 +124,9 @@ void expectSameAsReference(bool withBoxes, Route route)
             }
         }
         if (round % 2)
-            moveInnerFrames(scene, rng);
+            tracescene::moveInnerFrames(scene, rng);
         else
-            moveThings(scene, rng);
+            tracescene::moveThings(scene, rng);
     }
     eTracer::setWideVectors(true);
     if (probe)

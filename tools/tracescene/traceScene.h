@@ -91,6 +91,15 @@ const eSRP& frameOf(eNode* node);
 // mesh, each in corner order.
 std::vector<std::array<ePoint3, 3>> worldTriangles(const Scene& scene);
 
+// Moves a few of the scene's objects (some to a frame of zero scale or an
+// unnormalised rotation, which queries treat specially) and edits some
+// corners of a shared geometry set in place, its tree rebuilt: what a query
+// keeps between runs must follow.
+void moveThings(const Scene& scene, Random& rng);
+// Moves a few frames nested in objects, by themselves, far enough to leave
+// the box their object had.
+void moveInnerFrames(const Scene& scene, Random& rng);
+
 // A command-line number: whole, decimal and within lo..hi; anything else
 // writes the usage text to standard error and exits with status 1.
 long numberArg(const char* text, long lo, long hi, const char* usage);

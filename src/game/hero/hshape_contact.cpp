@@ -5,6 +5,7 @@
 // the hurt message, and the tangent edges of spheres and cylinders.
 #include "collision/ABTree.h"
 #include "collision/CylinderTri.h"
+#include "collision/TriCorners.h"
 #include "game/combat/combat.h"
 #include "game/hero/hshape_tri.h"
 #include "game/hero/nodes.h"
@@ -38,6 +39,16 @@ ePoint3 crossing(const ePoint3& a, const ePoint3& b, float zc)
     return p;
 }
 
+// A triangle's corners carried into world space by a mesh's matrix, and
+// their plane; not usable when two corners coincide or one is not finite.
+struct WorldTriangle {
+    ePoint3 p[3];
+    ePlane plane;
+    bool usable;
+};
+
+eTriMemo<eMatrix4, WorldTriangle, 512> g_worldTriangles;
+
 } // namespace
 
 // ---- one triangle
@@ -68,14 +79,23 @@ int eMurokIA::processTri(eTriMesh* mesh, int first, int, int)
     box.include(corner[1], corner[1]);
     box.include(corner[2], corner[2]);
 
-    ePoint3 p[3];
-    for (int k = 0; k < 3; ++k)
-        geometryMatrix.xform43(p[k], corner[k]);
-    if (sameWithin(p[0], p[1]) || sameWithin(p[1], p[2]) || sameWithin(p[2], p[0]))
+    // The world corners and plane, worked out once for the queries of a
+    // frame that meet the triangle again.
+    bool found = false;
+    WorldTriangle& world = g_worldTriangles.find(src.positions, v, corner, geometryMatrix, found).value;
+    if (!found) {
+        const ePoint3* q = world.p;
+        for (int k = 0; k < 3; ++k)
+            geometryMatrix.xform43(world.p[k], corner[k]);
+        world.usable = !(sameWithin(q[0], q[1]) || sameWithin(q[1], q[2]) || sameWithin(q[2], q[0])) &&
+                       finite(q[0]) && finite(q[1]) && finite(q[2]);
+        if (world.usable)
+            world.plane = ePlane(q[0], q[1], q[2]);
+    }
+    if (!world.usable)
         return 0;
-    if (!finite(p[0]) || !finite(p[1]) || !finite(p[2]))
-        return 0;
-    const ePlane plane(p[0], p[1], p[2]);
+    const ePoint3 p[3] = {world.p[0], world.p[1], world.p[2]};
+    const ePlane plane = world.plane;
     const ePoint3& n = plane.n;
 
     const uint32_t flags = materials.flagsOf(int(currentType()));

@@ -2,6 +2,7 @@
 
 #include "collision/ABTree.h"
 #include "collision/ShapeNodes.h"
+#include "collision/TriCorners.h"
 #include "core/debugKeys.h"
 #include "render/Geometry.h"
 #include "render/TriMesh.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -243,19 +245,56 @@ int eSphereResponseIA::edgeSphere(const ePoint3& a, const ePoint3& b, const ePoi
 
 void eSphereResponseIA::localizeShapeBound()
 {
-    eSphereIsectAction::localizeShapeBound();
+    // Consecutive objects mostly share a frame (a level's meshes all lie in
+    // world space), and the sub-steps of a move often keep the sphere: the
+    // same inputs give the same local sphere and box.
     const eSRP& t = objectTransform;
+    if (localized && triMemoEnabled() && std::memcmp(&localizedBy, &t, sizeof t) == 0 &&
+        std::memcmp(&localizedCentre, &centre, sizeof centre) == 0 &&
+        std::memcmp(&localizedRadius, &radius, sizeof radius) == 0) {
+        localBox = localizedBox;
+        localCentre = localizedLocalCentre;
+        localRadius = localizedLocalRadius;
+        return;
+    }
+    eSphereIsectAction::localizeShapeBound();
     const float s = std::fabs(t.scale);
     if (s == 0.0f || !std::isfinite(s)) {
         // The base left an empty box: no triangle reaches processTri.
         localRadius = 0.0f;
-        return;
+    } else {
+        const eQuat back(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w);
+        back.xform(localCentre, centre - t.position);
+        localCentre = localCentre / s;
+        localRadius = radius / s;
     }
-    const eQuat back(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w);
-    back.xform(localCentre, centre - t.position);
-    localCentre = localCentre / s;
-    localRadius = radius / s;
+    localized = true;
+    localizedBy = t;
+    localizedCentre = centre;
+    localizedRadius = radius;
+    localizedBox = localBox;
+    localizedLocalCentre = localCentre;
+    localizedLocalRadius = localRadius;
 }
+
+namespace {
+
+// A triangle's planes for the sphere: its own in the space of its corners,
+// and, once a sphere came near enough to need them, its corners, plane and
+// edge planes in world space.
+struct TrianglePlanes {
+    ePlane local;
+    bool localMade;
+    bool worldMade;
+    bool worldOk;
+    ePoint3 vertices[3];
+    ePlane plane;
+    ePlane edgePlanes[3];
+};
+
+eTriMemo<eSRP, TrianglePlanes, 1024> g_trianglePlanes;
+
+} // namespace
 
 int eSphereResponseIA::processTri(eTriMesh* mesh, int t, int, int)
 {
@@ -263,29 +302,49 @@ int eSphereResponseIA::processTri(eTriMesh* mesh, int t, int, int)
     int v[3];
     src.corners(unsigned(t), v);
     const ePoint3 local[3] = {src.positions[v[0]], src.positions[v[1]], src.positions[v[2]]};
-    ePlane plane;
-    if (!ePlane_create(plane, local[0], local[1], local[2]) || !finite(plane))
+    bool found = false;
+    auto& entry = g_trianglePlanes.find(src.positions, v, local, objectTransform, found);
+    TrianglePlanes& planes = entry.value;
+    if (!found) {
+        planes.localMade = ePlane_create(planes.local, local[0], local[1], local[2]) && finite(planes.local);
+        planes.worldMade = false;
+    }
+    if (!planes.localMade)
         return 0;
-    if (std::fabs(plane.distance(localCentre)) > localRadius)
+    if (std::fabs(planes.local.distance(localCentre)) > localRadius)
         return 0;
 
     eResponseItem& item = items[itemCount];
     item.type = RI_NONE;
-    eMatrix4 m;
-    objectTransform.toMatrix4(m);
-    for (int k = 0; k < 3; ++k)
-        m.xform43(item.vertices[k], local[k]);
-    const ePoint3* T = item.vertices;
-    if (!ePlane_create(item.plane, T[0], T[1], T[2]) || !finite(item.plane))
-        return 0;
-    if (objectTransform.scale < 0.0f) {
-        item.plane.n = -item.plane.n;
-        item.plane.d = -item.plane.d;
+    if (!planes.worldMade) {
+        eMatrix4 m;
+        objectTransform.toMatrix4(m);
+        for (int k = 0; k < 3; ++k)
+            m.xform43(planes.vertices[k], local[k]);
+        const ePoint3* T = planes.vertices;
+        planes.worldOk = ePlane_create(planes.plane, T[0], T[1], T[2]) && finite(planes.plane);
+        planes.worldMade = true;
+        if (planes.worldOk) {
+            if (objectTransform.scale < 0.0f) {
+                planes.plane.n = -planes.plane.n;
+                planes.plane.d = -planes.plane.d;
+            }
+            const ePoint3 n = planes.plane.n;
+            ePlane_create(planes.edgePlanes[0], n ^ (T[0] - T[1]).normalize(), T[0]);
+            ePlane_create(planes.edgePlanes[1], n ^ (T[2] - T[0]).normalize(), T[0]);
+            ePlane_create(planes.edgePlanes[2], n ^ (T[1] - T[2]).normalize(), T[1]);
+        }
     }
-    const ePoint3 n = item.plane.n;
-    ePlane_create(item.edgePlanes[0], n ^ (T[0] - T[1]).normalize(), T[0]);
-    ePlane_create(item.edgePlanes[1], n ^ (T[2] - T[0]).normalize(), T[0]);
-    ePlane_create(item.edgePlanes[2], n ^ (T[1] - T[2]).normalize(), T[1]);
+    for (int k = 0; k < 3; ++k)
+        item.vertices[k] = planes.vertices[k];
+    if (!planes.worldOk) {
+        // What the failed plane left in the work slot, as it left it.
+        ePlane_create(item.plane, item.vertices[0], item.vertices[1], item.vertices[2]);
+        return 0;
+    }
+    item.plane = planes.plane;
+    for (int k = 0; k < 3; ++k)
+        item.edgePlanes[k] = planes.edgePlanes[k];
     if (processResponseItem(centre, item)) {
         append();
         hitFlag = true;

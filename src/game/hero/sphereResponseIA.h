@@ -108,6 +108,15 @@ public:
     void localizeShapeBound() override;
 
 private:
+    // The last local sphere and box localizeShapeBound made, and what it
+    // made them from.
+    bool localized = false;
+    eSRP localizedBy{};
+    ePoint3 localizedCentre{0.0f, 0.0f, 0.0f};
+    float localizedRadius = 0.0f;
+    eBox3 localizedBox{};
+    ePoint3 localizedLocalCentre{0.0f, 0.0f, 0.0f};
+    float localizedLocalRadius = 0.0f;
     // The material gate around one node's test.
     template <class Test> int gated(eMaterial* material, Test&& test);
     // Appends items[itemCount] when collecting and there is room.
