@@ -271,18 +271,6 @@ TEST(GXTexture, TiledLayoutsDecodeAsTheUploadWritesThem)
     }
 }
 
-// A white 4 x 4 square over the frame, the texture once across it.
-static void texturedSquare()
-{
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    const f32 c[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
-    for (const auto& v : c) {
-        gxt::vtx(v[0], v[1], -0.5f, {255, 255, 255, 255});
-        GXTexCoord2f32(v[0] / 4, v[1] / 4);
-    }
-    GXEnd();
-}
-
 TEST(GXTexture, RewrittenTexelsAreReadAfterTheirFlush)
 {
     gxt::init(4, 4);
@@ -298,7 +286,7 @@ TEST(GXTexture, RewrittenTexelsAreReadAfterTheirFlush)
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-    auto draw = texturedSquare;
+    auto draw = gxt::texturedSquare;
     draw();
     EXPECT_EQ(GXHostPeekEfb(2, 2).r, 255);
     // Rewritten in place (green) and flushed, as an upload does: the next draw reads the new texels.
@@ -349,7 +337,7 @@ TEST(GXTexture, ACacheOverItsLimitKeepsTheTexelsOfOneDraw)
             GXInitTexObjLOD(t, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&a, GX_TEXMAP0);
         GXLoadTexObj(&b, GX_TEXMAP1);
-        texturedSquare();
+        gxt::texturedSquare();
         const GXColor px = GXHostPeekEfb(2, 2);
         EXPECT_EQ(px.r, 255);
         EXPECT_EQ(px.g, 255);

@@ -46,13 +46,7 @@ void drawTexture(const void* data, GXTexFilter filter = GX_LINEAR)
     GXInitTexObj(&to, data, 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
     GXInitTexObjLOD(&to, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&to, GX_TEXMAP0);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    const f32 c[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
-    for (const auto& v : c) {
-        gxt::vtx(v[0], v[1], -0.5f, {255, 255, 255, 255});
-        GXTexCoord2f32(v[0] / 4, v[1] / 4);
-    }
-    GXEnd();
+    gxt::texturedSquare();
     GXDrawDone();
 }
 

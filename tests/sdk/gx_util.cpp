@@ -317,4 +317,16 @@ std::vector<u8> encodeIndices(const std::vector<u8>& idx, u32 w, u32 h, u32 fmt)
     return out;
 }
 
+// A white 4 x 4 square over the frame, the texture once across it.
+void texturedSquare()
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 c[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    for (const auto& v : c) {
+        vtx(v[0], v[1], -0.5f, {255, 255, 255, 255});
+        GXTexCoord2f32(v[0] / 4, v[1] / 4);
+    }
+    GXEnd();
+}
+
 } // namespace gxt

@@ -38,6 +38,9 @@ void vtx(f32 x, f32 y, f32 z, GXColor c);
 // A quad with its own colour at each corner, in order.
 void quad4(const f32 (*pos)[3], const GXColor* colors);
 
+// A white 4 x 4 square over the frame, the texture once across it.
+void texturedSquare();
+
 std::vector<u8> readEfb(u32 w, u32 h);
 // The colour and depth of every pixel of the w x h corner, in turn.
 std::vector<u32> frameBits(u32 w, u32 h);

@@ -12,18 +12,6 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-
 bool number(const std::string& word, uint32_t lo, uint32_t hi, uint32_t& v)
 {
     char* end = nullptr;

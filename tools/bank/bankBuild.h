@@ -11,9 +11,23 @@
 // Programs without zones play nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A ".wt" field written in place, little-endian.
+inline void put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
 
 struct BankZone {
     uint8_t keyLo = 0, keyHi = 127, rootKey = 60;
