@@ -129,7 +129,7 @@ void eMapGenerator::generateMap(ePoint3& start)
     const float s0 = shape[0], s1 = shape[1];
     // The map's own box is the probe: moved to each point, it makes the
     // broad phase list the colliders near it.
-    eRef<eALBox> probeBox(new eALBox(map, eBox3(ePoint3(-s0, -s0, -s1 - 5000.0f), ePoint3(s0, s0, s1))));
+    eRef<eALBox> probeBox(new eALBox(map, eBox3(ePoint3(-s0, -s0, -s1 - kStartDepth), ePoint3(s0, s0, s1))));
 
     // The map's own creatures must not be in the way of its probes.
     for (eNode* child : map->children) {

@@ -10,8 +10,9 @@
 #include "collision/QueryShapes.h"
 #include "core/Array.h"
 #include "core/Point.h"
-#include <cstdint>
 #include "game/hero/checkers.h"
+
+#include <cstdint>
 
 class eALBox;
 class eNode;
