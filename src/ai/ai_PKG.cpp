@@ -1,5 +1,8 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/eEnemyMapUpgrader.h"
+#include "ai/enemyMap.h"
+#include "ai/groupManager.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -21,6 +24,8 @@ unsigned aiRegistration()
     // unit into the program; the classes of the package the game does not
     // have yet are left out until they are written.
     const unsigned ids[] = {
+        eNPCMap_ClassID,
+        eGroupManager_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,
@@ -32,6 +37,7 @@ unsigned aiRegistration()
         eDemoPlayer_ClassID,
         eDzwig_ClassID,
         eTextWriterEx_ClassID,
+        eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,
         eCredits_ClassID,
         ePowerBarIconModyfier_ClassID,
