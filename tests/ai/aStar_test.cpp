@@ -327,6 +327,25 @@ TEST(AStar, LongCostlyTrackDoesNotWrap)
     EXPECT_EQ(r.goalG, trackCost(a, r));
 }
 
+// A cost override that goes negative lets nodes reparent one another in a
+// loop that the track never leaves; reading the track still ends, after as
+// many cells as the grid has.
+class NegativeCostAStar : public eAStar {
+public:
+    using eAStar::eAStar;
+    int getCost(unsigned, unsigned, unsigned, unsigned) override { return -1; }
+};
+
+TEST(AStar, TrackReadingStopsAtTheGridsCellCount)
+{
+    AsciiMap a = makeMap({"S..G"});
+    eRef<NegativeCostAStar> s = new NegativeCostAStar(a.map);
+    const SearchRun r = search(*s, a, 100);
+    ASSERT_EQ(r.answers, std::vector<int>({1}));
+    EXPECT_EQ(r.track.size(), 4u);
+    EXPECT_NE(r.track.back(), a.start);
+}
+
 TEST(AStar, SidesUpTo256Build)
 {
     eRef<eNPCMap> m = new eNPCMap;
