@@ -448,11 +448,23 @@ TEST(AStar, RecordRoundTrip)
     EXPECT_FALSE(back->getTrack(&p));
     EXPECT_EQ(Cell(p.x, p.y), Cell(9, 9));
     EXPECT_EQ(back->getNode(5, 2).g, 0);
+    EXPECT_EQ(back->generatePath(100), 0);
 
     // The loaded search works over the loaded map.
     back->initSearch(2, 1, 5, 2);
     EXPECT_EQ(back->generatePath(100), 1);
     EXPECT_EQ(back->getNode(5, 2).g, 4);
+
+    // A record whose start lies off its map's grid loads, and answers no
+    // track until a search starts.
+    std::vector<unsigned char> bytes(out.buffer, out.buffer + out.fill);
+    bytes[bytes.size() - 2] = 200;
+    block.data = bytes.data();
+    eRef<eAStar> off = dynamic_cast<eAStar*>(eArchive::load(block.name(), 84, eArchive::kCurrentVersion, false));
+    ASSERT_NE(off, nullptr);
+    eRef<eNPCMap> offMap = off->getMap();
+    EXPECT_EQ(off->startX, 200);
+    EXPECT_EQ(off->generatePath(100), 0);
 }
 
 } // namespace
