@@ -119,8 +119,10 @@ void eAStar::initSearch(unsigned sx, unsigned sy, unsigned gx, unsigned gy)
 
 int eAStar::generatePath(int budget)
 {
-    // A map that died, or a search never started, has no track.
-    if (!map || !nodes || map->getWidth() != width || map->getHeight() != height)
+    // A map that died or changed size, or a loaded search whose cells lie
+    // off the grid, has no track.
+    if (!map || !nodes || map->getWidth() != width || map->getHeight() != height || startX >= width ||
+        startY >= height || goalX >= width || goalY >= height)
         return 0;
     if (cellValue(startX, startY) == eNPCMapCell::kWall || cellValue(goalX, goalY) == eNPCMapCell::kWall)
         return 0;

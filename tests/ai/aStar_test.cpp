@@ -327,6 +327,25 @@ TEST(AStar, LongCostlyTrackDoesNotWrap)
     EXPECT_EQ(r.goalG, trackCost(a, r));
 }
 
+// A cost override that goes negative lets nodes reparent one another in a
+// loop that the track never leaves; reading the track still ends, after as
+// many cells as the grid has.
+class NegativeCostAStar : public eAStar {
+public:
+    using eAStar::eAStar;
+    int getCost(unsigned, unsigned, unsigned, unsigned) override { return -1; }
+};
+
+TEST(AStar, TrackReadingStopsAtTheGridsCellCount)
+{
+    AsciiMap a = makeMap({"S..G"});
+    eRef<NegativeCostAStar> s = new NegativeCostAStar(a.map);
+    const SearchRun r = search(*s, a, 100);
+    ASSERT_EQ(r.answers, std::vector<int>({1}));
+    EXPECT_EQ(r.track.size(), 4u);
+    EXPECT_NE(r.track.back(), a.start);
+}
+
 TEST(AStar, SidesUpTo256Build)
 {
     eRef<eNPCMap> m = new eNPCMap;
@@ -390,6 +409,62 @@ TEST(AStar, TypeRecord)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getMap(), nullptr);
     EXPECT_EQ(s->getWidth(), 0);
+}
+
+// The record: the map as an object reference, then goal x, goal y, start x,
+// start y. Loading rebuilds the nodes for the map and keeps no search.
+TEST(AStar, RecordRoundTrip)
+{
+    AsciiMap a = makeMap({"......", "..S...", ".....G"});
+    eRef<eAStar> s = new eAStar(a.map);
+    s->initSearch(2, 1, 5, 2);
+    ASSERT_EQ(s->generatePath(100), 1);
+
+    eArchive out;
+    out.saveBegin(eArchive::kCurrentVersion, false);
+    eSerializable* root = s;
+    out.serializeObject(root);
+    out.saveClose();
+    ASSERT_GE(out.fill, 4u);
+    const unsigned char* tail = out.buffer + out.fill - 4;
+    EXPECT_EQ(std::vector<int>(tail, tail + 4), std::vector<int>({5, 2, 2, 1}));
+
+    eArchiveMemoryBlock block;
+    block.data = out.buffer;
+    block.size = out.fill;
+    eRef<eAStar> back = dynamic_cast<eAStar*>(eArchive::load(block.name(), 84, eArchive::kCurrentVersion, false));
+    ASSERT_NE(back, nullptr);
+    eRef<eNPCMap> map = back->getMap(); // the loaded map has no other owner
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map, a.map);
+    EXPECT_EQ(back->getWidth(), 6);
+    EXPECT_EQ(back->getHeight(), 3);
+    EXPECT_EQ(back->goalX, 5);
+    EXPECT_EQ(back->goalY, 2);
+    EXPECT_EQ(back->startX, 2);
+    EXPECT_EQ(back->startY, 1);
+    EXPECT_FALSE(back->found);
+    eMapPos p{9, 9};
+    EXPECT_FALSE(back->getTrack(&p));
+    EXPECT_EQ(Cell(p.x, p.y), Cell(9, 9));
+    EXPECT_EQ(back->getNode(5, 2).g, 0);
+    EXPECT_EQ(back->generatePath(100), 0);
+
+    // The loaded search works over the loaded map.
+    back->initSearch(2, 1, 5, 2);
+    EXPECT_EQ(back->generatePath(100), 1);
+    EXPECT_EQ(back->getNode(5, 2).g, 4);
+
+    // A record whose start lies off its map's grid loads, and answers no
+    // track until a search starts.
+    std::vector<unsigned char> bytes(out.buffer, out.buffer + out.fill);
+    bytes[bytes.size() - 2] = 200;
+    block.data = bytes.data();
+    eRef<eAStar> off = dynamic_cast<eAStar*>(eArchive::load(block.name(), 84, eArchive::kCurrentVersion, false));
+    ASSERT_NE(off, nullptr);
+    eRef<eNPCMap> offMap = off->getMap();
+    EXPECT_EQ(off->startX, 200);
+    EXPECT_EQ(off->generatePath(100), 0);
 }
 
 } // namespace
