@@ -47,9 +47,10 @@ struct eNPCMapCell {
 };
 static_assert(sizeof(eNPCMapCell) == 4);
 
-// Clamps a floor height computed in wider arithmetic to the cell's 16 bits,
-// with a "WARNING: " line when it had to (a box taller than the unit allows).
-int16_t eNPCMap_clampHeight(int height);
+// A floor height in cell units (half the height above the box's middle),
+// truncated toward zero and clamped to the cell's 16 bits, with a "WARNING: "
+// line when it had to be (a box taller than the unit allows; NaN gives 0).
+int16_t eNPCMap_clampHeight(float units);
 
 class eNPCMap : public eGroup {
     E_TYPE(eNPCMap)
@@ -77,6 +78,8 @@ public:
     // more points than children or a non-point among them are fatal data
     // errors naming the map.
     void serialize(eArchive& ar) override;
+    // The record's fields after eGroup's (the children must be in place).
+    void serializeOwnFields(eArchive& ar);
     void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
     // The grid's debug view while debug key 63 is toggled on.
     void innerDraw(eDrawContext* dc) override;
