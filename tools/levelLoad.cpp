@@ -1,5 +1,6 @@
 #include "levelLoad.h"
 
+#include "ai/MapGenerator.h"
 #include "core/Archive.h"
 #include "core/fileio.h"
 #include "core/theLang.h"
@@ -74,6 +75,10 @@ void startLevel(eScene* scene, const char* disc)
     DVDHostSetRoot(disc);
     readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
+    // The walk maps are rebuilt before anything begins, as the level load
+    // does; a compiled level carries them built.
+    if (scene->getDescription().findSubString(eString(".COMPILED.")) < 0)
+        regenerateNPCMaps(scene);
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);
     beginScene(scene);

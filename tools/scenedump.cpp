@@ -7,12 +7,13 @@
 // restart, which starts the actors' scripts), and the tree is printed before
 // and after. With --passes the level goes through the passes of the game's
 // level load instead: proxies uploaded (with --proxies), textures merged,
-// static meshes batched, the compile-time passes run (unless the scene is
-// marked ".COMPILED."), every node begun, the scene restarted, the key data
+// static meshes batched, the compile-time passes run and the walk maps
+// rebuilt (unless the scene is marked ".COMPILED."), every node begun, the scene restarted, the key data
 // laid out and the level's fixes made (the level's name is the file's without
 // ".ar"); the tree is printed after them. The text goes to
 // OUT, or to the standard output after the arena's start-up lines; the
 // passes' own lines go to the standard output.
+#include "ai/MapGenerator.h"
 #include "core/Archive.h"
 #include "platform/vmuser.h"
 #include "dvd/dvd.h"
@@ -84,6 +85,7 @@ void loadWithPasses(eScene* scene, const char* disc, const char* file)
         logStream() << banner;
         validateEverything(scene);
         convertProxiesToPX_OCC(scene);
+        regenerateNPCMaps(scene);
     }
     setupNoCollisionFlags(scene);
     if (disc)

@@ -1,22 +1,46 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/eEnemyMapUpgrader.h"
+#include "ai/enemyMap.h"
+#include "ai/groupManager.h"
+#include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
+#include "sound/Snd.h"
 #include "sound/musicManagerGCN.h"
+#include "ui/CinemaMode.h"
+#include "ui/TextWriter.h"
+#include "ui/eAskYesNo.h"
 #include "ui/eCredits.h"
 #include "ui/eDemoPlayer.h"
 #include "ui/eLevelChanger.h"
+#include "ui/ePowerBar.h"
+#include "ui/eSpeaking.h"
+#include "ui/eTextWriterEx.h"
 
 unsigned aiRegistration()
 {
-    // In the package's order; the classes it lists that the game does not
+    // In the package's order. Reading each id ties the class's registering
+    // unit into the program; the classes of the package the game does not
     // have yet are left out until they are written.
     const unsigned ids[] = {
+        eNPCMap_ClassID,
+        eGroupManager_ClassID,
+        eTextWriter_ClassID,
+        eSnd_ClassID,
+        eCinemaMode_ClassID,
+        eSplineBase_ClassID,
         eMusicManager_ClassID,
+        ePowerBar_ClassID,
         eLevelChanger_ClassID,
+        eSpeaking_ClassID,
         eDemoPlayer_ClassID,
         eDzwig_ClassID,
+        eTextWriterEx_ClassID,
+        eEnemyMapUpgrader_ClassID,
+        eAskYesNo_ClassID,
         eCredits_ClassID,
+        ePowerBarIconModyfier_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

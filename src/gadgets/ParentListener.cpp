@@ -1,5 +1,6 @@
 #include "gadgets/ParentListener.h"
 
+#include "ai/naviPoint.h"
 #include "core/Application.h"
 #include "core/messages.h"
 #include "scene/Scene.h"
@@ -102,6 +103,12 @@ void eHeroParent::begin(Actor* actor, State* state)
             error("no parentListener in child : '%s'.", *childName);
         listener = found;
     }
+    // The parent's own landing point ("enableOutNavi"): its first
+    // navigation point, where it stands now.
+    eNode* point = findNode(actor, &eNaviPoint::_TypeInfo);
+    hasNaviPoint = point != nullptr;
+    if (point)
+        naviPoint = static_cast<eNaviPoint*>(point)->getWorldSRP().position;
 }
 
 int eHeroParent::handler(eObject* self, eMsg* msg)

@@ -52,14 +52,16 @@ public:
     eWeakRef<eTransform> linkNode;
     eWeakRef<Actor> child;
     eWeakRef<eParentListener> listener;
-    // The parent's own landing point ("enableOutNavi"); none yet.
+    // The world position, at begin, of the parent's first navigation point
+    // ("enableOutNavi"), when it has one.
     ePoint3 naviPoint{0.0f, 0.0f, 0.0f};
     bool hasNaviPoint = false;
 
     eHeroParent();
     ~eHeroParent() override;
 
-    // Finds the link node, the rider and its listener (fatal without them).
+    // Finds the link node, the rider and its listener (fatal without them),
+    // and the parent's navigation point.
     void begin(Actor* actor, State* state) override;
 };
 

@@ -7,6 +7,7 @@
 #include "game/pim2mainLoadTiming.h"
 
 #include "ai/MapGenerator.h"
+#include "ai/eEnemyMapUpgrader.h"
 #include "core/Logf.h"
 #include "core/MiscINI.h"
 #include "core/fileio.h"
@@ -342,6 +343,8 @@ void ePim2Gamelet::freeLevel()
         endScene(scene);
         unloadMaterials(scene);
     }
+    // Upgraders that never ended still share the level's walk maps.
+    eEnemyMapUpgrader::releaseMaps();
     theMiscINI.free();
     _smallLogo = nullptr;
     levelName = eString();

@@ -3,23 +3,13 @@
 // names each of them; the rows no class answers yet are listed as pending.
 #include "game/GameAutoreg.h"
 
-#include "core/lang.h"
-#include "core/Array.h"
+#include "classCatalogue.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-
 namespace {
 
-struct CatalogueRow {
-    const char* name;
-    unsigned id;
-    const char* parent;
-};
-
-const CatalogueRow catalogue[] = {
+const ClassRecord catalogue[] = {
     {"eHistory", 0x2dfc4, "Gadget"},
     {"ePadGadget", 0x2fbad, "Gadget"},
     {"ePadGadgetSim", 0x2ebad, "ePadGadget"},
@@ -104,41 +94,10 @@ const CatalogueRow catalogue[] = {
     {"eLightBlinker", 0x12344321, "Gadget"},
 };
 
-// Null when no record holds the id: the registry's own lookup by id is fatal.
-const eTypeInfo* recordWithId(unsigned id)
-{
-    eArray<eTypeInfo*>* all = eTypeInfo::_RegisteredTypeInfos;
-    for (int i = 0; all && i < all->length(); i++)
-        if ((*all)[i]->uid == id)
-            return (*all)[i];
-    return nullptr;
-}
-
 TEST(GameCatalogue, EachExistingClassHasItsIdAndParentAndIsCounted)
 {
-    unsigned sum = 0;
-    std::string pending;
-    for (const CatalogueRow& row : catalogue) {
-        SCOPED_TRACE(row.name);
-        const eTypeInfo* byName = eTypeInfo::getTypeInfoByName(row.name);
-        const eTypeInfo* byId = recordWithId(row.id);
-        if (!byName) {
-            // Nothing else may have taken the id meanwhile.
-            EXPECT_EQ(byId, nullptr) << "id held by " << byId->name;
-            pending += std::string(" ") + row.name;
-            continue;
-        }
-        EXPECT_EQ(byName->uid, row.id);
-        ASSERT_NE(byId, nullptr);
-        EXPECT_STREQ(byId->name, row.name);
-        ASSERT_NE(byName->parent, nullptr);
-        EXPECT_STREQ(byName->parent->name, row.parent);
-        sum += row.id;
-    }
     // A class that exists but that gameRegistration leaves out changes the sum.
-    EXPECT_EQ(gameRegistration(), sum);
-    if (!pending.empty())
-        std::printf("catalogue rows still pending:%s\n", pending.c_str());
+    EXPECT_EQ(gameRegistration(), checkCatalogue(catalogue));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // bad values and a zero step do.
 #include "game/hero/jumping.h"
 
+#include "ai/naviPoint.h"
+
 #include "gadgets/ParentListener.h"
 #include "gadgets/eAddFX.h"
 #include "game/hero/edge.h"
@@ -266,6 +268,36 @@ TEST(Jumping, NavigationJumpFromTheParentToItsPoint)
     }
     EXPECT_EQ(r.m()->naviTarget.get(), nullptr);
     EXPECT_EQ(r.h.send("notifyTargetNaviDiscarded"), 1);
+}
+
+TEST(Jumping, NavigationJumpToTheParentsOwnPoint)
+{
+    Air r;
+    r.h.actor->setName("pim");
+    r.startMode([&](int i) { r.h.setProp(i, "jumpToNavi", true); });
+    r.h.heard();
+    for (bool withPoint : {false, true}) {
+        SCOPED_TRACE(withPoint);
+        herotest::ScriptedHero ledge("ledge");
+        const int parent = ledge.declare(ledge.ns, &eHeroParent::_TypeInfo, "parent");
+        ledge.setProp(parent, "childName", "pim");
+        ledge.setProp(parent, "linkBone", "");
+        if (withPoint) {
+            // Below a part of the ledge; its world position at begin counts.
+            eRef<eTransform> part(new eTransform);
+            eRef<eNaviPoint> point(new eNaviPoint);
+            point->setWorld(eSRP(kIdentity, P(50, 60, 70), 1.0f));
+            part->attachChild(point, -1);
+            ledge.actor->attachChild(part, -1);
+        }
+        ledge.start();
+        EXPECT_EQ(ledge.send("enableOutNavi"), 1);
+        EXPECT_EQ(r.h.heard(), withPoint ? "jumpToParentNavi" : "");
+        EXPECT_EQ(bool(r.parentListener()->getStatus("jumpToNavi", nullptr)), withPoint);
+        if (withPoint) {
+            EXPECT_EQ(r.parentListener()->naviTarget, P(50, 60, 70));
+        }
+    }
 }
 
 TEST(Jumping, NavigationWithoutAListenerForgetsTheTarget)

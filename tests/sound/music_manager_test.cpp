@@ -5,7 +5,6 @@
 #include "sound/musicManagerGCN.h"
 
 #include "classRecord.h"
-#include "ai/MapGenerator.h"
 #include "ai/ai_PKG.h"
 #include "core/CallLog.h"
 #include "script/StaticPool.h"
@@ -77,9 +76,7 @@ TEST_F(MusicManager, LevelCallsAreRecordedInOrder)
     theMusicManager.postRestart();
     eSoundDevice::removeSmpls();
     eSoundDevice::purgeCache();
-    regenerateNPCMaps(nullptr);
-    const std::vector<std::string> expected = {"eSnd::uploadAllSpeeches", "eSoundDevice::purgeCache",
-                                               "regenerateNPCMaps(null)"};
+    const std::vector<std::string> expected = {"eSnd::uploadAllSpeeches", "eSoundDevice::purgeCache"};
     EXPECT_EQ(recordedCalls(), expected);
 }
 
