@@ -9,8 +9,8 @@
 // the floor south of the middle.
 //
 // What the generator must tell apart, south to north:
-// - a strip of KILL_WATER one row wide in place of the floor, from the west
-//   wall to x = 120, so that the way round runs east of it;
+// - a strip of KILL_WATER one row wide in place of the floor, from the east
+//   wall to x = −120, so that the way round runs west of it;
 // - a hole two cells square in the floor, nothing under it;
 // - a wall across the middle (y = 30) with two gaps two cells wide: an open
 //   one east of the middle and, in the west, one a barrier closes: an actor
@@ -57,21 +57,21 @@ constexpr Tint kFloorTint{200, 190, 170}, kWaterTint{70, 110, 200}, kDeckTint{17
 
 const eQuat kIdentity(0, 0, 0, 1);
 
-// The floor round the water strip (y from −480 to −420, x up to 120) and
+// The floor round the water strip (y from −480 to −420, x from −120) and
 // the hole (x from 300 to 420, y from −300 to −180), in rectangles.
 void floorAndPits(eGroup* env)
 {
     const struct {
         float x0, x1, y0, y1;
     } pieces[] = {
-        {-kFloorHalf, kFloorHalf, -kFloorHalf, -480}, {120, kFloorHalf, -480, -420},
+        {-kFloorHalf, kFloorHalf, -kFloorHalf, -480}, {-kFloorHalf, -120, -480, -420},
         {-kFloorHalf, kFloorHalf, -420, -300},        {-kFloorHalf, 300, -300, -180},
         {420, kFloorHalf, -300, -180},                {-kFloorHalf, kFloorHalf, -180, kFloorHalf},
     };
     int n = 0;
     for (const auto& p : pieces)
         deck(("arenaFloor" + std::to_string(++n)).c_str(), env, p.x0, p.x1, p.y0, p.y1, 0, kNormal, kFloorTint);
-    deck("arenaKillWater", env, -kFloorHalf, 120, -480, -420, 0, kKillWater, kWaterTint);
+    deck("arenaKillWater", env, -120, kFloorHalf, -480, -420, 0, kKillWater, kWaterTint);
 }
 
 // The outer walls, the middle wall with its two gaps (x from −390 to −210,

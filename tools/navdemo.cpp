@@ -15,9 +15,12 @@
 #include "levelLoad.h"
 
 #include "ai/aStar.h"
+#include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/naviPoint.h"
+#include "core/messages.h"
 #include "dvd/dvd.h"
+#include "game/pim2validateEverything.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
 
@@ -89,8 +92,8 @@ void layers(const eNPCMap* map, int x0, int x1, int y0, int y1)
     std::fprintf(out, "cost (0-9, a-e for 10-14, # a wall):\n");
     layer(map, x0, x1, y0, y1, 1, [](const eNPCMapCell& c, int, int) { return costText(c); });
     std::fprintf(out, "floor height (units of 2 above the box's middle):\n");
-    layer(map, x0, x1, y0, y1, 4,
-          [](const eNPCMapCell& c, int, int) { return pad(std::to_string(c.floorHeight), 4); });
+    layer(map, x0, x1, y0, y1, 5,
+          [](const eNPCMapCell& c, int, int) { return pad(std::to_string(c.floorHeight), 5); });
 }
 
 struct Track {
@@ -259,6 +262,10 @@ int main(int argc, char** argv)
     if (!scene)
         return 1;
     DVDHostSetRoot(disc);
+    // The level load places every node before it generates the walk maps,
+    // whose probes meet the geometry where it stands; the tools' level start
+    // leaves the placements to the first update.
+    validateEverything(scene);
     const std::vector<std::string> progress = startCaught(scene, disc);
 
     std::vector<eNPCMap*> maps;
@@ -274,7 +281,56 @@ int main(int argc, char** argv)
             printLeg(maps[m], leg);
     }
 
-    (void)before;
+    std::vector<Actor*> barriers;
+    collect<Actor>(scene, barriers, [](eNode* n) {
+        return n->instanceOf(&Actor::_TypeInfo) && static_cast<Actor*>(n)->findGadget(&eEnemyMapUpgrader::_TypeInfo)
+                   ? static_cast<Actor*>(n)
+                   : nullptr;
+    });
+    for (Actor* barrier : barriers) {
+        auto* upgrader = static_cast<eEnemyMapUpgrader*>(barrier->findGadget(&eEnemyMapUpgrader::_TypeInfo));
+        eNPCMap* map = upgrader->map.get();
+        const ePoint3 at = barrier->world.position;
+        int ix = -1, iy = -1;
+        if (!map || !map->getMapPos(ix, iy, at)) {
+            std::fprintf(out, "\nbarrier %s at (%g, %g, %g): on no map\n", *barrier->getName(), at.x, at.y, at.z);
+            continue;
+        }
+        std::fprintf(out, "\nbarrier %s at (%g, %g, %g), cell (%d, %d) of %s, area %d x %d\n", *barrier->getName(),
+                     at.x, at.y, at.z, ix, iy, map->nameForMessages(), upgrader->areaWidth, upgrader->areaHeight);
+        std::fprintf(out, "before:\n");
+        area(map, ix, iy, upgrader->areaWidth, upgrader->areaHeight);
+        eMsg open("open");
+        barrier->vhandler(&open);
+        int frames = 0;
+        const eString finished("isRegenerationFinished");
+        // A frame of the game at 60 Hz: half a step of the animations. The
+        // upgrader takes a step a frame, a cell of its area a step.
+        for (; frames < 1000; ++frames) {
+            scene->update(0.5f, 0.5f * float(frames));
+            if (upgrader->getStatus(finished, nullptr))
+                break;
+        }
+        std::fprintf(out, "after \"regenerateMap\", finished in %d frames:\n", frames + 1);
+        area(map, ix, iy, upgrader->areaWidth, upgrader->areaHeight);
+        int changed = 0;
+        for (size_t m = 0; m < maps.size(); ++m) {
+            if (maps[m] != map)
+                continue;
+            for (const Leg& leg : legs(map)) {
+                bool same = false;
+                for (const Leg& old : before[m])
+                    same = same || (old.from == leg.from && old.to == leg.to && sameTrack(old.track, leg.track));
+                if (same)
+                    continue;
+                if (changed++ == 0)
+                    std::fprintf(out, "tracks that changed:\n");
+                printLeg(map, leg);
+            }
+        }
+        if (changed == 0)
+            std::fprintf(out, "no track changed\n");
+    }
     if (std::fflush(out) != 0) {
         std::fprintf(stderr, "navdemo: writing failed\n");
         return 1;
