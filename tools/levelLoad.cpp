@@ -1,15 +1,18 @@
 #include "levelLoad.h"
 
 #include "ai/MapGenerator.h"
+#include "ai/enemyMap.h"
 #include "core/Archive.h"
 #include "core/fileio.h"
 #include "core/theLang.h"
 #include "dvd/dvd.h"
+#include "game/pim2validateEverything.h"
 #include "platform/vmuser.h"
 #include "scene/Proxy.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/engineRegistration.h"
+#include "scene/sceneActions.h"
 #include "script/Actor.h"
 #include "ui/UI.h"
 
@@ -76,9 +79,13 @@ void startLevel(eScene* scene, const char* disc)
     readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
     // The walk maps are rebuilt before anything begins, as the level load
-    // does; a compiled level carries them built.
-    if (scene->getDescription().findSubString(eString(".COMPILED.")) < 0)
+    // does, over the scene placed as the load's validation places it: their
+    // probes need the world placements and boxes. A compiled level carries
+    // them built; a level without one stays as the tools load it.
+    if (scene->getDescription().findSubString(eString(".COMPILED.")) < 0 && findNode(scene, &eNPCMap::_TypeInfo)) {
+        validateEverything(scene);
         regenerateNPCMaps(scene);
+    }
     setupNoCollisionFlags(scene);
     hangUserInterface(scene);
     beginScene(scene);

@@ -40,8 +40,8 @@ void hangUserInterface(eScene* scene);
 void readLanguageTable();
 
 // Reads the disc's language table, uploads the proxies from the disc folder,
-// rebuilds the walk maps (unless the scene is marked ".COMPILED."), marks the
-// no-collision nodes, hangs the 2D overlay "OrthoNode" with the
+// validates the scene and rebuilds its walk maps when it has any (unless it
+// is marked ".COMPILED."), marks the no-collision nodes, hangs the 2D overlay "OrthoNode" with the
 // user-interface actor on the scene as the game does, begins every node and
 // restarts the scene, which starts the actors' scripts.
 void startLevel(eScene* scene, const char* disc);

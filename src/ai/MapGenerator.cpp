@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,16 @@ constexpr int kDotEvery = 100;          // flood points per progress dot
 bool isActor(eNode* node)
 {
     return node && node->instanceOf(&Actor::_TypeInfo);
+}
+
+// The top of the highest broad-phase box among the colliders box lists.
+float highestCollider(const eALBox* box)
+{
+    float top = -std::numeric_limits<float>::infinity();
+    for (ePrimitive* collider : box->colliders)
+        if (const eALBox* b = static_cast<eNode*>(collider)->getALBox())
+            top = std::max(top, b->getMax().z);
+    return top;
 }
 
 } // namespace
@@ -44,9 +55,7 @@ void traceGround(eVerticalTrace& probe, eALBox* box, const ePoint3& from, float 
 
 int16_t floorHeightOf(float z, float middle)
 {
-    // Kept within int's range first; the map clamps to the cell's.
-    const float half = std::clamp(0.5f * (z - middle), -1.0e9f, 1.0e9f);
-    return eNPCMap_clampHeight(int(half));
+    return eNPCMap_clampHeight(0.5f * (z - middle));
 }
 
 int eCylinderIA::processMesh(eTriMesh* mesh)
@@ -145,9 +154,13 @@ void eMapGenerator::generateMap(ePoint3& start)
     const ePoint3 first(w.x, w.y, start.z + kStartRise);
     probeBox->setPos(first);
     bool found = groundAt(first, kStartDepth);
+    // Once the probe's reach is above every collider the box lists, no
+    // higher try can find ground: the same end comes at once, even in a box
+    // of no height limit.
+    const float reach = highestCollider(probeBox);
     for (int k = 1; !found; ++k) {
         const float z = start.z + kStartRise * float(k);
-        if (z > box.max.z)
+        if (!(z <= box.max.z) || z - kStartDepth > reach)
             errorf("Cannot generate map. Start point is invalid: no ground. %s", *map->getName());
         found = groundAt(ePoint3(w.x, w.y, z), kStartDepth);
     }

@@ -1,5 +1,6 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/aStar.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
@@ -25,6 +26,7 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eNPCMap_ClassID,
+        eAStar_ClassID,
         eGroupManager_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,

@@ -1,11 +1,9 @@
 #include "ai/eEnemyMapUpgrader.h"
 
+#include "ai/MapGenerator.h"
 #include "ai/enemyMap.h"
 #include "collision/ALBox.h"
-#include "collision/QueryShapes.h"
 #include "core/messages.h"
-#include "game/hero/checkers.h"
-#include "render/TriMesh.h"
 #include "scene/Ctrl.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
@@ -28,17 +26,10 @@ eWeakRef<eNode> eEnemyMapUpgrader::mapsScene;
 
 namespace {
 
-// The upgrader's space probe: an upright cylinder that passes through the
-// actors' collision cylinders and spheres and through water.
-class eIA : public eCylinderIsectAction {
+// The upgrader's space probe: the generator's cylinder, which passes through
+// water, passing through the actors' collision cylinders and spheres too.
+class eIA : public eCylinderIA {
 public:
-    int processMesh(eTriMesh* mesh) override
-    {
-        const ePhysicProp* prop = physicPropOf(mesh);
-        if (prop && (prop->surfaceType & SURFACE_WATER))
-            return 1;
-        return eCylinderIsectAction::processMesh(mesh);
-    }
     int isectCylinderChecker(eCollisionCylinder*) override { return 0; }
     int isectSphereChecker(eCollisionSphere*) override { return 0; }
 };
@@ -53,10 +44,6 @@ public:
         return 0;
     }
 };
-
-// The surface kind of water that kills: no ground to stand on.
-constexpr int kKillWater = 0x30000009;
-constexpr unsigned kProbeNoCollide = 0x40;
 
 float middleZ(const eNPCMap* map)
 {
@@ -284,34 +271,22 @@ bool eEnemyMapUpgrader::probe(int column, int row, ePoint3& q)
     eALBox* colliders = m->getALBox();
     const ePoint3 w = m->getWorldPos(column, row);
     const float top = q.z + 16.0f;
-
     eVerticalTrace ground;
-    ground.start = ePoint3(w.x, w.y, top);
-    ground.end = ePoint3(w.x, w.y, top - 128.0f);
-    ground.groundThreshold = ground.ceilingThreshold = top;
-    ground.skipWater = ground.skipHurting = false;
-    ground.setNoCollideMask(kProbeNoCollide);
-    if (colliders)
-        ground.iterateColliders(colliders);
+    traceGround(ground, colliders, ePoint3(w.x, w.y, top), 128.0f);
 
     eNPCMapCell& cell = m->getCell(column, row);
     const float mid = middleZ(m);
-    const int type = ground.groundType;
     const float g = ground.groundPoint.z;
-    if (type != -1 && type != kKillWater && std::fabs(g - top) < 32.0f) {
+    if (isValidGround(ground.groundType) && std::fabs(g - top) < 32.0f) {
         q.z = g;
         eIA space;
-        space.radius = 32.0f;
-        space.height = 64.0f;
-        space.centre = ePoint3(w.x, w.y, g + 50.0f);
-        space.setNoCollideMask(kProbeNoCollide);
-        const bool blocked = colliders && space.iterateColliders(colliders);
-        cell.floorHeight = eNPCMap_clampHeight(0.5f * (g - mid));
+        const bool blocked = spaceBlocked(space, colliders, 32.0f, 64.0f, ePoint3(w.x, w.y, g + 50.0f));
+        cell.floorHeight = floorHeightOf(g, mid);
         cell.setKind(blocked ? eNPCMapCell::kUnreached : eNPCMapCell::kProbed);
         cell.setCost(blocked ? eNPCMapCell::kWall : 0);
         return !blocked;
     }
-    cell.floorHeight = eNPCMap_clampHeight(0.5f * (top - mid));
+    cell.floorHeight = floorHeightOf(top, mid);
     cell.setKind(eNPCMapCell::kNoGround);
     cell.setCost(eNPCMapCell::kWall);
     return false;

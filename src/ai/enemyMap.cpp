@@ -258,11 +258,12 @@ bool eNPCMap::getMapPos(int& ix, int& iy, ePoint3 p) const
     if (!isPointOnMap(p))
         return false;
     // A point on a far face, or in a box wider than the grid, lies in the
-    // last column or row: the grid has no cell beyond.
+    // last column or row: the grid has no cell beyond (nor for the NaN of an
+    // infinite box).
     const float fx = (p.x - box.min.x) / cellSize;
     const float fy = (p.y - box.min.y) / cellSize;
-    ix = fx >= float(width) ? width - 1 : int(fx);
-    iy = fy >= float(height) ? height - 1 : int(fy);
+    ix = fx < float(width) ? int(fx) : width - 1;
+    iy = fy < float(height) ? int(fy) : height - 1;
     return true;
 }
 
@@ -541,6 +542,9 @@ bool eNPCMap::traceLine(ePoint3 a, ePoint3 b, int limit, float lineWidth) const
     const float offsets[4][2] = {{-0.45f, -0.45f}, {0.45f, 0.45f}, {-0.45f, 0.45f}, {0.45f, -0.45f}};
     const float ex = b.x - a.x, ey = b.y - a.y;
     const float len = std::sqrt(ex * ex + ey * ey);
+    // An end at infinity (a box too wide for its cells) leaves the grid.
+    if (!std::isfinite(len))
+        return false;
     const float step = 0.5f / len;
     for (const auto& o : offsets) {
         const float sx0 = a.x + lineWidth * o[0], sy0 = a.y + lineWidth * o[1];

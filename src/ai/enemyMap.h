@@ -64,6 +64,8 @@ public:
     float cellShape[2] = {0.0f, 0.0f};
     std::vector<eNPCMapCell> cells;
     eBox3 box{ePoint3(0, 0, 0), ePoint3(0, 0, 0)};
+    // Embedded, as the record writes it in place: lives as long as the map;
+    // never hold it by a counted reference.
     eGroupManager groupManager;
     std::vector<int> intList;
     int naviPointCount = 0;

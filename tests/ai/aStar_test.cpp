@@ -392,4 +392,48 @@ TEST(AStar, TypeRecord)
     EXPECT_EQ(s->getWidth(), 0);
 }
 
+// The record: the map as an object reference, then goal x, goal y, start x,
+// start y. Loading rebuilds the nodes for the map and keeps no search.
+TEST(AStar, RecordRoundTrip)
+{
+    AsciiMap a = makeMap({"......", "..S...", ".....G"});
+    eRef<eAStar> s = new eAStar(a.map);
+    s->initSearch(2, 1, 5, 2);
+    ASSERT_EQ(s->generatePath(100), 1);
+
+    eArchive out;
+    out.saveBegin(eArchive::kCurrentVersion, false);
+    eSerializable* root = s;
+    out.serializeObject(root);
+    out.saveClose();
+    ASSERT_GE(out.fill, 4u);
+    const unsigned char* tail = out.buffer + out.fill - 4;
+    EXPECT_EQ(std::vector<int>(tail, tail + 4), std::vector<int>({5, 2, 2, 1}));
+
+    eArchiveMemoryBlock block;
+    block.data = out.buffer;
+    block.size = out.fill;
+    eRef<eAStar> back = dynamic_cast<eAStar*>(eArchive::load(block.name(), 84, eArchive::kCurrentVersion, false));
+    ASSERT_NE(back, nullptr);
+    eRef<eNPCMap> map = back->getMap(); // the loaded map has no other owner
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map, a.map);
+    EXPECT_EQ(back->getWidth(), 6);
+    EXPECT_EQ(back->getHeight(), 3);
+    EXPECT_EQ(back->goalX, 5);
+    EXPECT_EQ(back->goalY, 2);
+    EXPECT_EQ(back->startX, 2);
+    EXPECT_EQ(back->startY, 1);
+    EXPECT_FALSE(back->found);
+    eMapPos p{9, 9};
+    EXPECT_FALSE(back->getTrack(&p));
+    EXPECT_EQ(Cell(p.x, p.y), Cell(9, 9));
+    EXPECT_EQ(back->getNode(5, 2).g, 0);
+
+    // The loaded search works over the loaded map.
+    back->initSearch(2, 1, 5, 2);
+    EXPECT_EQ(back->generatePath(100), 1);
+    EXPECT_EQ(back->getNode(5, 2).g, 4);
+}
+
 } // namespace

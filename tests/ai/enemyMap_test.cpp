@@ -668,6 +668,16 @@ TEST(NPCMapSteering, Corridors)
     EXPECT_TRUE(open->traceLine(ePoint3(2.5f, 2.5f, 0), ePoint3(2.5f, 2.5f, 0), 15, 2.0f));
     EXPECT_FALSE(open->traceLine(ePoint3(0.5f, 2.5f, 0), ePoint3(3.5f, 2.5f, 0), 15, 4.0f));
     EXPECT_FALSE(open->traceLine(ePoint3(0.5f, 4.5f, 0), ePoint3(4.5f, 4.5f, 0), 15, 2.0f));
+    // A box too wide for its cells: the far end lies at infinity in grid
+    // units, and the trace ends instead of stepping by nothing for ever.
+    eRef<eNPCMap> wide = openMap(5, 5);
+    wide->box.min.x = -3e38f;
+    wide->box.max.x = 3e38f;
+    EXPECT_FALSE(wide->canTrace(ePoint3(-3e38f, 10, 0), ePoint3(3e38f, 10, 0), 15, 0.0f));
+    int ix = -1, iy = -1;
+    wide->box.min.x = -INFINITY;
+    EXPECT_TRUE(wide->getMapPos(ix, iy, ePoint3(-INFINITY, 10, 0)));
+    EXPECT_EQ(ix, 4);
     open->getCell(3, 3).setCost(15);
     EXPECT_FALSE(open->traceLine(ePoint3(2.5f, 2.5f, 0), ePoint3(2.5f, 2.5f, 0), 15, 2.0f));
     EXPECT_TRUE(open->traceLine(ePoint3(2.5f, 2.5f, 0), ePoint3(2.5f, 2.5f, 0), 15, 0.0f));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,13 @@ TEST(MapGeneratorDeathTest, InvalidStartPoints)
     Arena arena({"     ", " .k. ", "     "});
     EXPECT_EXIT(arena.generate(P(-500, 60, 0)), testing::ExitedWithCode(1),
                 "Cannot generate map\\. Start point is invalid: out of map\\. arena");
+    EXPECT_EXIT(arena.generate(centreOf(2, 1)), testing::ExitedWithCode(1),
+                "Cannot generate map\\. Start point is invalid: no ground\\. arena");
+    // A box with no top: the search ends above the last collider.
+    arena.map->box.max.z = std::numeric_limits<float>::infinity();
+    EXPECT_EXIT(arena.generate(centreOf(2, 1)), testing::ExitedWithCode(1),
+                "Cannot generate map\\. Start point is invalid: no ground\\. arena");
+    arena.map->box.max.z = 1.0e30f;
     EXPECT_EXIT(arena.generate(centreOf(2, 1)), testing::ExitedWithCode(1),
                 "Cannot generate map\\. Start point is invalid: no ground\\. arena");
 }

@@ -10,6 +10,7 @@
 #include "scene/Ctrl.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
+#include "script/collision.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,25 @@ struct Level {
         boxAround(m);
         return m;
     }
+    // An actor outside the map whose collision cylinder, of radius r and
+    // height h, is centred at c.
+    void cylinderActor(const ePoint3& c, float r, float h)
+    {
+        auto* a = new Actor("post");
+        scene->attachChild(a, -1);
+        a->setWorld(eSRP(eQuat(0, 0, 0, 1), c, 1));
+        a->setNoCollisionFlags(0);
+        a->setCollision(new eActorCollision);
+        cylinder = new eCollisionCylinder;
+        cylinder->r = r;
+        cylinder->h = h;
+        cylinder->begin(a, nullptr);
+        cylinder->active = true;
+        new eALBox(a, eBox3(c - P(r, r, h / 2), c + P(r, r, h / 2)));
+    }
     std::vector<eNPCMapCell> cells() const { return map->cells; }
+
+    eRef<eCollisionCylinder> cylinder;
 };
 
 eRef<eEnemyMapUpgrader> upgrader(int w = 6, int h = 6)
@@ -220,7 +239,8 @@ TEST(MapUpgrader, PhasesOneStepAFrame)
 // What a probe makes of the ground of the area's east half (columns 10 to
 // 12), reached from the floor at 0 in the west half: drops up to 15 are
 // walked down, 16 or more and killing water have no ground; something
-// standing in the space above the floor blocks, water does not.
+// standing in the space above the floor blocks, water and the actors'
+// collision shapes do not.
 TEST(MapUpgrader, ProbesOfTheGround)
 {
     const struct {
@@ -230,12 +250,14 @@ TEST(MapUpgrader, ProbesOfTheGround)
         float slab;
         uint32_t slabSurface;
         int kind, cost, height;
+        bool post = false;
     } cases[] = {
         {"a drop of 15", -15, 0, 0, 0, eNPCMapCell::kProbed, -1, -7},
         {"a drop of 16", -16, 0, 0, 0, eNPCMapCell::kNoGround, 15, 8},
         {"killing water", 0, 0x30000009, 0, 0, eNPCMapCell::kNoGround, 15, 8},
         {"a slab at 40", 0, 0, 40, 0, eNPCMapCell::kUnreached, 15, 0},
         {"a water surface at 40", 0, 0, 40, 0x1000000a, eNPCMapCell::kProbed, -1, 0},
+        {"an actor's collision cylinder", 0, 0, 0, 0, eNPCMapCell::kProbed, -1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +267,8 @@ TEST(MapUpgrader, ProbesOfTheGround)
         // From x 40 on: within the probe's reach of column 10, not of 9.
         if (c.slab != 0)
             level.ground(320, 0, 280, c.slab, c.slabSurface ? material(c.slabSurface) : nullptr);
+        if (c.post)
+            level.cylinderActor(centreOf(10, 10, 50), 20, 100);
         auto u = upgrader();
         u->begin(level.actor, nullptr);
         regenerate(u);

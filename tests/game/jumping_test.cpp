@@ -6,7 +6,6 @@
 #include "game/hero/jumping.h"
 
 #include "ai/naviPoint.h"
-
 #include "gadgets/ParentListener.h"
 #include "gadgets/eAddFX.h"
 #include "game/hero/edge.h"
