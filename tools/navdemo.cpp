@@ -20,7 +20,6 @@
 #include "ai/naviPoint.h"
 #include "core/messages.h"
 #include "dvd/dvd.h"
-#include "game/pim2validateEverything.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
 
@@ -262,10 +261,6 @@ int main(int argc, char** argv)
     if (!scene)
         return 1;
     DVDHostSetRoot(disc);
-    // The level load places every node before it generates the walk maps,
-    // whose probes meet the geometry where it stands; the tools' level start
-    // leaves the placements to the first update.
-    validateEverything(scene);
     const std::vector<std::string> progress = startCaught(scene, disc);
 
     std::vector<eNPCMap*> maps;
