@@ -20,10 +20,10 @@
 //   take) and one 33 units up (one they do not);
 // - a ramp in the north-east, 0 to 96 over 270 units between walls, up onto
 //   a platform in the corner, its open sides falling 96 units to the floor.
-// The navigation points, children of the map: "pt1" and "pt2" south of the
-// water, "pt3" on the platform, "pt4" on the 32-unit deck, "pt5" north of
-// the middle. The game's start, the hero proxy "pim01", stands south of
-// the middle wall facing north.
+// The navigation points, children of the map: "pt1" and "pt2" in the
+// south-west and south-east corners, "pt3" on the platform, "pt4" on the
+// 32-unit deck, "pt5" north of the middle. The game's start, the hero proxy
+// "pim01", stands south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
@@ -43,6 +43,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 namespace mkscene {
 
