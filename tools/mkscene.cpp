@@ -48,6 +48,7 @@
 #include "mkscene_follow.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_modes.h"
+#include "mkscene_npc.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
 #include "probescene/probeScene.h"
@@ -1161,11 +1162,12 @@ void hudActors(eScene* scene)
     }
 }
 
-// Two small levels after the probe level, output/levels/<name>/<name>.ar:
+// A small level after the probe level, output/levels/<name>/<name>.ar:
 // the sample disc needs six levels for the front end's full main page (new
 // game, load, save), so that a game can be saved from the pause menu; the
-// sixth is the pier (mkscene_boat.cpp). Each is a floor with a column, the
-// start proxy "pim01" south of the column.
+// fifth is the NPC arena (mkscene_npc.cpp), the sixth the pier
+// (mkscene_boat.cpp). It is a floor with a column, the start proxy "pim01"
+// south of the column.
 bool saveSmallLevels()
 {
     static const struct {
@@ -1174,7 +1176,6 @@ bool saveSmallLevels()
         float sky[3];
     } kLevels[] = {
         {"lawn", "levels/demo/grass.tga", {0.5f, 0.65f, 0.8f}},
-        {"court", "levels/demo/brick.tga", {0.6f, 0.55f, 0.5f}},
     };
     for (const auto& l : kLevels) {
         eRef<eScene> scene(new eScene);
@@ -1333,7 +1334,7 @@ int main(int argc, char** argv)
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;
-    if (!saveSmallLevels() || !mkscene::savePier())
+    if (!saveSmallLevels() || !mkscene::saveArena() || !mkscene::savePier())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;
