@@ -15,6 +15,7 @@
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
+#include "game/combat/energy.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
@@ -64,6 +65,7 @@ unsigned gameRegistration()
         eStrafeTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
+        eEnergy_ClassID,
         eEnemyKiller_ClassID,
         eCollisionCylinder_ClassID,
         eCollisionSphere_ClassID,
