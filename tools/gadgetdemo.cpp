@@ -13,19 +13,24 @@
 // others are left out:
 //   event ACTOR NAME             a gadget told its own actor NAME
 //   display NAME [VALUE]         a followed actor's message to the head-up
-//                                display ("UserInterfaceGadget")
+//                                display ("UserInterfaceGadget"); one
+//                                repeated on consecutive frames with no
+//                                other display message between is one line,
+//                                "display NAME FIRST .. LAST (COUNT, the
+//                                last at FRAME)"
 //   message FROM TO NAME [VALUE] any other message a followed actor's script
-//                                was given, or a followed actor gave (FROM:
-//                                the actor, or the actor whose gadget sent
-//                                it; "application" for the game's,
-//                                "gadgetdemo" for the scenario's own)
+//                                was given by another followed actor, the
+//                                game ("application"), the scenery (its
+//                                class) or the scenario ("gadgetdemo"); FROM
+//                                is the actor, or the actor whose gadget
+//                                sent it
 //   level-list WHAT VALUE        an item total ("medals", "crystals",
 //                                "stars") or persistent float ("pf N") of
 //                                the level list changed
 //   request WHAT                 the game was asked to "saveState" or
 //                                "restart"
 //   picture FILE                 the frame was written to OUT/FILE
-// Values: a float with up to six significant digits, an integer, a text in
+// Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
 //
@@ -93,22 +98,23 @@ struct Scenario {
     const char* pad;   // disc path of the pad script; null for none
     int frames;
     // The actors the trace follows, by the beginning of their names: what
-    // they are told, and what they tell others and the display.
+    // they are told, and what they tell the display.
     std::vector<const char*> actors;
     std::vector<Send> sends;
     std::vector<Picture> pictures;
 };
 
-// pickups: the collectables' lane south of level 1's terrain
-// (tools/mkscene_pickups.cpp). The hero walks south along it on
+// pickups: the collectables' lane south-west of level 1's terrain and below
+// it (tools/mkscene_pickups.cpp). The hero walks south along it on
 // demo/pickups.pad: a medal, a crystal, a star, a speed-up, a glove, a helmet
 // and a second medal are eaten; a small heart is refused at full energy; a
 // lava strip hurts him, a big heart after it fills him up again; the
 // checkpoint is eaten and asks for one commit; two more lava strips take
 // the rest of his energy, he dies, asks to be reincarnated and the game
-// restarts him at the checkpoint. There the scenario tells the marker
-// "call": it sends him "goto" itself, and he walks to it on his own; at the
-// end it tells the lane's energy actor "startDrain", whose script empties it.
+// restarts him at the checkpoint, which he touches again. There the
+// scenario tells the marker "call": it sends him "goto" with itself, and he
+// walks to it on his own; last it tells the lane's energy actor
+// "startDrain", whose script drains it until it dies.
 const Scenario kScenarios[] = {
     {"pickups",
      "levels/demo/demo.ar",
@@ -117,7 +123,14 @@ const Scenario kScenarios[] = {
      900,
      {"$hero", "pickups", "checkpoint"},
      {{620, "pickupsMarker", "call"}, {760, "pickupsEnergy", "startDrain"}},
-     {{1, "start"}, {120, "eating"}, {300, "lava"}, {480, "dead"}, {700, "goto"}, {880, "drained"}}},
+     {{1, "start"},
+      {120, "eating"},
+      {350, "hurt"},
+      {540, "dead"},
+      {600, "restarted"},
+      {690, "goto"},
+      {800, "draining"},
+      {900, "drained"}}},
 };
 
 FILE* trace = nullptr;
@@ -169,9 +182,56 @@ std::string valueOf(eMsg* msg)
     return p->getType()->getName();
 }
 
+// The trace's lines, written at the end. A display message repeated on
+// consecutive frames with no other display message between (the speed-up
+// refilling, a message a frame) is one line: its first and last values and
+// how many there were.
+struct Line {
+    int frame;
+    std::string text;
+    std::string lastValue;
+    int lastFrame = 0;
+    int count = 1;
+};
+std::vector<Line> lines;
+// The last display message's line and name; none before the first.
+size_t lastDisplay = 0;
+std::string lastDisplayName;
+
 void line(const std::string& text)
 {
-    std::fprintf(trace, "%05d %s\n", frameNow, text.c_str());
+    Line l;
+    l.frame = frameNow;
+    l.text = text;
+    lines.push_back(l);
+}
+
+void displayLine(const std::string& name, const std::string& value)
+{
+    if (name == lastDisplayName && lines[lastDisplay].lastFrame >= frameNow - 1) {
+        Line& l = lines[lastDisplay];
+        l.lastValue = value;
+        l.lastFrame = frameNow;
+        ++l.count;
+        return;
+    }
+    line("display " + name + (value.empty() ? std::string() : " " + value));
+    lines.back().lastValue = value;
+    lines.back().lastFrame = frameNow;
+    lastDisplay = lines.size() - 1;
+    lastDisplayName = name;
+}
+
+bool writeLines()
+{
+    for (const Line& l : lines) {
+        if (l.count == 1)
+            std::fprintf(trace, "%05d %s\n", l.frame, l.text.c_str());
+        else
+            std::fprintf(trace, "%05d %s .. %s (%d, the last at %05d)\n", l.frame, l.text.c_str(), l.lastValue.c_str(),
+                         l.count, l.lastFrame);
+    }
+    return std::fflush(trace) == 0;
 }
 
 // Messages the trace leaves out: the script runtime's own questions.
@@ -210,10 +270,12 @@ void traceMessage(Actor* actor, eMsg* msg)
     }
     if (actor->name == kDisplayName) {
         if (followed(fromActor))
-            line("display " + std::string(*msg->name) + tail);
+            displayLine(*msg->name, value);
         return;
     }
-    if (!followed(actor) && !followed(fromActor) && from != theTool)
+    // What a followed actor is told by another followed actor, the game,
+    // the scenery or the scenario.
+    if (!followed(actor) || (fromActor && !followed(fromActor)))
         return;
     std::string who = fromActor ? nameOf(fromActor)
                       : from == eApplication::_Current ? "application"
@@ -344,13 +406,14 @@ int main(int argc, char** argv)
     trace = traceFd >= 0 ? fdopen(traceFd, "w") : nullptr;
     if (!trace || dup2(2, 1) < 0)
         fail("cannot set the standard output aside");
-    if (scenario->pad)
-        loadPad(disc + "/output/" + scenario->pad);
-
     hostStart();
     DEMOInitCW(nullptr);
     drawInit();
     createTheFont();
+    // The pad script once the graphics' start-up has set the pads up (at
+    // rest).
+    if (scenario->pad)
+        loadPad(disc + "/output/" + scenario->pad);
     DemoLoad load;
     DemoApplication& app = load.app;
     const std::string path = disc + "/output/" + scenario->level;
@@ -405,7 +468,7 @@ int main(int argc, char** argv)
         seen.tell();
     }
     Actor::_MessageTrace = nullptr;
-    if (std::fflush(trace) != 0)
+    if (!writeLines())
         fail("writing failed");
     std::fflush(stdout);
     hostExit(0);

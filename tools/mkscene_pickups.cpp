@@ -40,42 +40,55 @@ constexpr Tint kPlain{200, 190, 170}, kLava{230, 80, 20};
 
 const eQuat kIdentity(0, 0, 0, 1);
 
-// The collectables: type folder, body (a cube or a column of that size),
-// tint.
+// The collectables' bodies: folder and file under build/gcn/powerup/, a
+// cube or a column of that size, tint.
 const struct Body {
-    const char* type;
+    const char* folder;
+    const char* file;
     bool column;
     float half, height;
     Tint tint;
 } kBodies[] = {
-    {"medal", true, 10, 4, {200, 200, 215}},   {"crystal", false, 8, 0, {120, 200, 255}},
-    {"star", false, 9, 0, {255, 220, 40}},     {"heart", true, 9, 12, {230, 40, 60}},
-    {"speed-up", true, 6, 24, {60, 220, 90}},  {"glove", false, 10, 0, {250, 250, 250}},
-    {"helmet", true, 12, 10, {150, 110, 70}},
+    {"medal", "medal", true, 10, 4, {200, 200, 215}},
+    {"crystal", "crystal", false, 8, 0, {120, 200, 255}},
+    {"star", "star", false, 9, 0, {255, 220, 40}},
+    {"heart", "heart", true, 9, 12, {230, 40, 60}},
+    {"speed-up", "speed-up", true, 6, 24, {60, 220, 90}},
+    {"glove", "glove", false, 10, 0, {250, 250, 250}},
+    {"helmet", "helmet", true, 12, 10, {150, 110, 70}},
+    // The checkpoint's pole.
+    {"check_point", "flag", true, 4, 60, {240, 240, 80}},
 };
+// How far east of its actor the checkpoint's pole stands.
+constexpr float kPoleAside = 32;
 
-// The lane's items: the proxy's name, its script, where along the lane.
+// The lane's items: the proxy's name, its script, where along the lane and
+// how far east of its middle. The hero's walk stops at a body he touches
+// and may not eat or that stays when eaten: the small heart, which he meets
+// at full energy, stands aside, so that he brushes it and slides past; so
+// does the checkpoint's pole, which stands beside its actor, where the game
+// restarts the hero.
 const struct Item {
     const char* name;
     const char* script;
-    float y;
+    float y, aside;
 } kItems[] = {
-    {"pickupsMedal1", "powerup/medal/medal.def", -560},
-    {"pickupsCrystal", "powerup/crystal/crystal.def", -620},
-    {"pickupsStar", "powerup/star/star.def", -680},
-    {"pickupsSpeedUp", "powerup/speed-up/speed-up.def", -740},
-    {"pickupsGlove", "powerup/glove/glove.def", -800},
-    {"pickupsHelmet", "powerup/helmet/helmet.def", -860},
-    {"pickupsMedal2", "powerup/medal/medal.def", -920},
-    {"pickupsSmallHeart", "powerup/heart/heart.def", -980},
-    {"pickupsBigHeart", "powerup/heart/big_heart.def", -1100},
-    {"checkpoint", "powerup/check_point/flag.def", -1160},
+    {"pickupsMedal1", "powerup/medal/medal.def", -560, 0},
+    {"pickupsCrystal", "powerup/crystal/crystal.def", -620, 0},
+    {"pickupsStar", "powerup/star/star.def", -680, 0},
+    {"pickupsSpeedUp", "powerup/speed-up/speed-up.def", -740, 0},
+    {"pickupsGlove", "powerup/glove/glove.def", -800, 0},
+    {"pickupsHelmet", "powerup/helmet/helmet.def", -860, 0},
+    {"pickupsMedal2", "powerup/medal/medal.def", -920, 0},
+    {"pickupsSmallHeart", "powerup/heart/heart.def", -980, 34},
+    {"pickupsBigHeart", "powerup/heart/big_heart.def", -1100, 0},
+    {"checkpoint", "powerup/check_point/flag.def", -1150, 0},
 };
 
 // The lava strips: from y0 south to y1.
 const struct Strip {
     float y0, y1;
-} kLavaStrips[] = {{-1020, -1060}, {-1200, -1240}, {-1280, -1320}};
+} kLavaStrips[] = {{-1020, -1044}, {-1200, -1224}, {-1280, -1304}};
 
 void proxy(eGroup* parent, const char* name, const char* script, const ePoint3& at, int category)
 {
@@ -98,16 +111,16 @@ void scripted(eScene* scene, const char* name, const char* script, const ePoint3
 bool savePowerUpBodies()
 {
     for (const Body& b : kBodies) {
-        eRef<eGroup> body(new eGroup((std::string(b.type) + "Body").c_str(), nullptr));
+        eRef<eGroup> body(new eGroup((std::string(b.file) + "Body").c_str(), nullptr));
         SavableGeoSet* set = b.column ? meshbuild::column(b.half, b.height, 1) : meshbuild::cube(b.half);
-        // Floating a little above the ground, the cubes standing on a corner.
-        const float lift = b.column ? 14.0f : 22.0f;
+        // Floating a little above the ground, the cubes standing on a corner;
+        // the pole on the ground.
+        const bool pole = b.height > 40;
+        const float lift = pole ? 0.0f : b.column ? 14.0f : 22.0f;
         const eQuat turn = b.column ? kIdentity : eQuat(ePoint3(1, 1, 0), 8192, false);
-        eTriMesh* m = surface("body", body, set, eSRP(turn, ePoint3(0, 0, lift), 1.0f), kNormal,
-                              "levels/demo/brick.tga", b.tint);
-        // The actor's box finds the hero; the body itself stops nobody.
-        m->setNoCollisionFlags(0x00FF);
-        const std::string file = std::string("build/gcn/powerup/") + b.type + "/" + b.type + ".ar";
+        surface("body", body, set, eSRP(turn, ePoint3(pole ? kPoleAside : 0.0f, 0, lift), 1.0f), kNormal,
+                "levels/demo/brick.tga", b.tint);
+        const std::string file = std::string("build/gcn/powerup/") + b.folder + "/" + b.file + ".ar";
         if (!eArchive::save(file.c_str(), body, eArchive::kCurrentVersion, false)) {
             std::fprintf(stderr, "mkscene: %s was not saved\n", file.c_str());
             return false;
@@ -118,22 +131,30 @@ bool savePowerUpBodies()
 
 void pickupsLane(eScene* scene, eGroup* world)
 {
-    deck("pickupsDeck", world, kWest, kEast, kNorth, kSouth, kDeck, kNormal, kPlain);
-    for (size_t i = 0; i < sizeof kLavaStrips / sizeof kLavaStrips[0]; ++i)
-        deck(("pickupsLava" + std::to_string(i + 1)).c_str(), world, kWest, kEast, kLavaStrips[i].y0,
-             kLavaStrips[i].y1, kDeck + 0.5f, kHurtLava, kLava);
+    // The deck in lengths of plain ground between the strips of lava, so
+    // that the ground under the hero is one or the other, never both.
+    float from = kNorth;
+    int n = 0;
+    for (const Strip& lava : kLavaStrips) {
+        ++n;
+        deck(("pickupsDeck" + std::to_string(n)).c_str(), world, kWest, kEast, from, lava.y0, kDeck, kNormal, kPlain);
+        deck(("pickupsLava" + std::to_string(n)).c_str(), world, kWest, kEast, lava.y0, lava.y1, kDeck, kHurtLava,
+             kLava);
+        from = lava.y1;
+    }
+    deck(("pickupsDeck" + std::to_string(n + 1)).c_str(), world, kWest, kEast, from, kSouth, kDeck, kNormal, kPlain);
     wall("pickupsWallWest", world, kWest, kNorth, kWest, kSouth, kDeck);
     wall("pickupsWallEast", world, kEast, kNorth, kEast, kSouth, kDeck);
     wall("pickupsWallSouth", world, kWest, kSouth, kEast, kSouth, kDeck);
     wall("pickupsWallNorth", world, kWest, kNorth, kEast, kNorth, kDeck);
 
     for (const Item& item : kItems)
-        proxy(world, item.name, item.script, ePoint3(kLane, item.y, kDeck), eProxy::OBJECT);
+        proxy(world, item.name, item.script, ePoint3(kLane + item.aside, item.y, kDeck), eProxy::OBJECT);
     // Facing south (the identity), as the hero walks.
     mark("pickupsStart", world, ePoint3(kLane, -500, kDeck));
-    // The marker, east of the lane's middle, and the energy actor beside
-    // the start.
-    scripted(scene, "pickupsMarker", "scripts/pickupsMarker.def", ePoint3(kLane + 50, -1090, kDeck));
+    // The marker, west of the lane between the big heart and the
+    // checkpoint, and the energy actor beside the start.
+    scripted(scene, "pickupsMarker", "scripts/pickupsMarker.def", ePoint3(kLane - 50, -1125, kDeck));
     scripted(scene, "pickupsEnergy", "scripts/pickupsEnergy.def", ePoint3(kLane + 60, -500, kDeck));
 }
 
