@@ -585,3 +585,67 @@ TEST(PickupManager, TransferredMedalsAreAddedAndTraced)
     EXPECT_EQ(theGame.numItems[0], 15);
     EXPECT_EQ(r.said(), "setMedals 15");
 }
+
+// ---- the developer overlay
+
+namespace {
+std::vector<std::string>* overlayLines = nullptr;
+} // namespace
+
+// The console draws no debug text; here the hook notes it.
+void gleText(int x, int y, const char* text)
+{
+    if (overlayLines)
+        overlayLines->push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+}
+
+TEST(PickupManager, TheOverlayShowsWhileDebugShapesAreOnAndXCountsRight)
+{
+    Rig r;
+    r.start();
+    std::vector<std::string> lines;
+    overlayLines = &lines;
+    ePowerUpManager* m = r.m();
+    m->gloves = 7;
+    m->boomerangs = 2;
+    theTrash.enabled = true;
+    esetKeyToggleCount('X', 1);
+    r.update(0.0f, 0.0f);
+    EXPECT_TRUE(lines.empty());
+    esetKeyToggleCount('X', 2);
+    r.update(0.0f, 0.0f);
+    EXPECT_EQ(lines, (std::vector<std::string>{"10,580 enErgy :   100", "10,565 speedUp:     0",
+                                               "10,535 Gloves :     7", "10,520 boomer :     2"}));
+    lines.clear();
+    m->setImmortal(6.0f);
+    r.update(0.0f, 1.0f);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "10,490 immortal :  1.00 /  6.00d");
+    lines.clear();
+    theTrash.enabled = false;
+    r.update(0.0f, 1.0f);
+    EXPECT_TRUE(lines.empty());
+    overlayLines = nullptr;
+}
+
+// The script compiler reads the manager's interface in this order.
+TEST(PickupManager, ItsScriptInterfaceInOrder)
+{
+    EXPECT_EQ(herotest::enumOf(&ePowerUpManager::_TypeInfo),
+              "stext powerUps.setSpeedUpIncrease; stext powerUps.setSpeedUpDecrease; "
+              "stext powerUps.setSpeedUpAutoIncrease; stext powerUps.setSmallEnergyIncrease; "
+              "stext powerUps.setBigEnergyIncrease; stext powerUps.maxFlyHelmetTime; stext powerUps.periodShow; "
+              "stext powerUps.periodHide; prop enemyHurtDisabled bool 0; prop notifyNewStarsEnabled bool 0; "
+              "prop maxNewStarNotificationTime float 60; status starNumberGE eFloat; status isFrontAttack; "
+              "status isBackAttack; status isFlyHelmetEnabled; status canThrowGlove; status canThrowBoomerang; "
+              "status canSpeedUp; status speedUp; status pushDirection; status isUnderKillWater; "
+              "status isHurtGround; status isPrecipice; status isLava; status isNormalDeath; status isEnemyDeath; "
+              "status isBearDeath; status isSnowboardDeath; status isImmortal; status wasReincarnate; "
+              "msg decreaseGloveNum; msg collectBlinkNodes; msg beginSpeedUp; msg endSpeedUp; msg kill; "
+              "msg stopSpeedUp; msg setDieType eString2; msg takeEnergy eFloat; msg reincarnateMe; "
+              "msg setImmortal eFloat; msg disableThrowForTime eFloat; msg transferMedals eFloat; "
+              "msg enableUnlimitedBommerangs; msg disableEnergyDecrease; msg enableEnergyDecrease; "
+              "msg starNotificationSuccess; msg setSpeedBar ePowerBar; event canNotSpeedUp; event takeObject; "
+              "event pushObject; event springTrunk; event springTrunk2; event gotNewFlyHelmet; "
+              "event gotNewSpeedUp; event die; event hurt; event glovesToggledOn; event glovesToggledOff");
+}

@@ -603,11 +603,11 @@ void ePowerUpManager::update(eAnimate* animation)
     starNotificationTimer -= sceneStep;
     const int demanded = starRecord() / 50;
     if (_newStarNotificationSent < demanded && starNotificationTimer < 0.0f && notifyNewStarsEnabled) {
-        for (std::ostream* os : {&std::cout, &logStream()}) {
-            *os << "_newStarNotificationSent : " << _newStarNotificationSent << std::endl;
-            *os << "numDemendNotifications : " << demanded << std::endl;
-        }
         if (eNode* node = display; node && starNotificationReady) {
+            for (std::ostream* os : {&std::cout, &logStream()}) {
+                *os << "_newStarNotificationSent : " << _newStarNotificationSent << std::endl;
+                *os << "numDemendNotifications : " << demanded << std::endl;
+            }
             _newStarNotificationSent++;
             char text[32];
             std::snprintf(text, sizeof text, "get%dStars", 50 * _newStarNotificationSent);
