@@ -2,7 +2,8 @@
 // level load does (tools/levelLoad), puts the sample disc's hero
 // (characters/pim/scripts/murok.def) at the scenario's start point and plays
 // the scenario: its pad script (the format of pim2 --pad) and its messages,
-// each sent to a named actor of the level at a given frame, at the game's
+// each sent to a named actor of the level at a given frame (from the tool,
+// or on behalf of another actor with a node as parameter), at the game's
 // pace (a frame of 1/60 s, the scene in steps of at most 1/25 s). The hero's
 // restart and commit requests are served at the start of the next frame, as
 // the game serves them.
@@ -78,11 +79,14 @@ const char* const kHeroScript = "characters/pim/scripts/murok.def";
 const char* const kDisplayName = "UserInterfaceGadget";
 
 // A message the scenario sends: at the end of FRAME, NAME to the level's
-// actor ACTOR, from the tool.
+// actor ACTOR, from the tool, or from the level's actor FROM with the node
+// PARAM as its parameter.
 struct Send {
     int frame;
     const char* actor;
     const char* name;
+    const char* from = nullptr;
+    const char* param = nullptr;
 };
 
 // A frame written as a picture, and what it shows (the file's name).
@@ -111,10 +115,10 @@ struct Scenario {
 // lava strip hurts him, a big heart after it fills him up again; the
 // checkpoint is eaten and asks for one commit; two more lava strips take
 // the rest of his energy, he dies, asks to be reincarnated and the game
-// restarts him at the checkpoint, which he touches again. There the
-// scenario tells the marker "call": it sends him "goto" with itself, and he
-// walks to it on his own; last it tells the lane's energy actor
-// "startDrain", whose script drains it until it dies.
+// restarts him at the checkpoint, which he touches again. There the marker
+// sends him "goto" with itself (the scenario sends it on the marker's
+// behalf), and he walks to it on his own; last the scenario tells the lane's
+// energy actor "startDrain", whose script drains it until it dies.
 const Scenario kScenarios[] = {
     {"pickups",
      "levels/demo/demo.ar",
@@ -122,7 +126,7 @@ const Scenario kScenarios[] = {
      "demo/pickups.pad",
      900,
      {"$hero", "pickups", "checkpoint"},
-     {{620, "pickupsMarker", "call"}, {760, "pickupsEnergy", "startDrain"}},
+     {{620, "$hero", "goto", "pickupsMarker", "pickupsMarker"}, {760, "pickupsEnergy", "startDrain"}},
      {{1, "start"},
       {120, "eating"},
       {350, "hurt"},
@@ -352,13 +356,24 @@ void loadPad(const std::string& file)
         fail(file + ": " + why);
 }
 
+Actor* actorNamed(eScene* scene, const char* name)
+{
+    eNode* node = scene->findNode(eString(name));
+    if (!node || !node->instanceOf(&Actor::_TypeInfo))
+        fail(std::string("the level has no actor ") + name);
+    return static_cast<Actor*>(node);
+}
+
 void sendTo(eScene* scene, const Send& s)
 {
-    eNode* node = scene->findNode(eString(s.actor));
-    if (!node || !node->instanceOf(&Actor::_TypeInfo))
-        fail(std::string("the level has no actor ") + s.actor);
-    eMsg msg(s.name);
-    theTool->send(node, &msg);
+    Actor* to = actorNamed(scene, s.actor);
+    if (!s.from) {
+        eMsg msg(s.name);
+        theTool->send(to, &msg);
+        return;
+    }
+    eRefMsg msg(s.name, s.param ? actorNamed(scene, s.param) : nullptr);
+    actorNamed(scene, s.from)->send(to, &msg);
 }
 
 void writePicture(const fs::path& out, const Scenario& s, const Picture& p)

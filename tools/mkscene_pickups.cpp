@@ -10,8 +10,8 @@
 // checkpoint, and two more strips of lava, the second of which takes the
 // rest of his energy. Each collectable is a proxy of its power-up script,
 // which gives it its body and its box. Beside the lane stand the marker
-// (scripts/pickupsMarker.def), which sends the hero to itself when told
-// "call", and the energy actor (scripts/pickupsEnergy.def), an energy bar a
+// (scripts/pickupsMarker.def), the place the hero is sent to, and the energy
+// actor (scripts/pickupsEnergy.def), an energy bar a
 // script drains once told "startDrain".
 #include "mkscene_pickups.h"
 

@@ -12,8 +12,8 @@ namespace mkscene {
 bool savePowerUpBodies();
 
 // South-west of the terrain, below it: a lane running south with the
-// collectables on it, three strips of lava, a checkpoint, a marker actor
-// that sends the hero to itself and an energy actor that a script drains.
+// collectables on it, three strips of lava, a checkpoint, a marker actor the
+// hero is sent to and an energy actor that a script drains.
 void pickupsLane(eScene* scene, eGroup* world);
 
 } // namespace mkscene
