@@ -47,6 +47,7 @@
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
 #include "mkscene_pathcam.h"
+#include "mkscene_pickups.h"
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_swim.h"
@@ -593,9 +594,10 @@ void shrine(eGroup* world)
 }
 
 // The level's two items to collect, actors the level list asks what they
-// count as: a star (Star { ePowerUp, powerUp.type "power_star" }) and the
+// count as: a star (Star { ePowerUp, powerUp.type "power_star" }), with a
+// body and a box (misc.cylinder) through which the hero touches it, and the
 // crane game's prize (Crane { eDzwig }), a thousand medals tied to
-// persistent float 6. Neither has a body of its own yet.
+// persistent float 6, which has no body of its own yet.
 void item(eGroup* world, const char* name, const char* script, const eTypeInfo* gadget, const ePoint3& at,
           const char* powerUpType)
 {
@@ -605,14 +607,25 @@ void item(eGroup* world, const char* name, const char* script, const eTypeInfo* 
     declareRootGadgets(ns);
     ns->addGadget(GadgetDesc(gadget, 3, gadget->getName()));
     ns->setNumGadgets(4);
-    if (powerUpType)
+    if (powerUpType) {
         ns->addStringProp("powerUp", new StringProperty("type", powerUpType));
+        ns->addStringProp("misc", new StringProperty("cylinder.radius", "20"));
+        ns->addStringProp("misc", new StringProperty("cylinder.height", "40"));
+    }
     addState(ns, "Idle", true);
     auto* actor = new Actor(name);
     world->attachChild(actor, -1);
     actor->local = actor->setWorld(eSRP(kIdentity, at, 1.0f));
     actor->setNamespace(ns);
     actor->resume();
+    if (powerUpType) {
+        // A golden cube on its corner; the actor's box finds the hero, the
+        // body itself stops nobody.
+        eTriMesh* body = mkscene::surface(std::string(name) + "Body", actor, meshbuild::cube(9),
+                                          eSRP(eQuat(ePoint3(1, 1, 0), 8192, false), ePoint3(0, 0, 22), 1.0f), 0,
+                                          "levels/demo/brick.tga", mkscene::Tint{255, 220, 40});
+        body->setNoCollisionFlags(0x00FF);
+    }
 }
 
 void items(eGroup* world)
@@ -1202,7 +1215,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !saveWindmillFile())
+    if (!saveProxyFiles() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
@@ -1322,6 +1335,7 @@ int main(int argc, char** argv)
     mkscene::boardTrack(world);
     mkscene::swimPool(world);
     mkscene::followCourse(scene, world);
+    mkscene::pickupsLane(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

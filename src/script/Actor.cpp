@@ -26,6 +26,7 @@
 E_REGISTER_CLASS(Actor, 0x7ea0000, ePivot, &Actor::handler)
 
 bool Actor::_NoXRefs = false;
+void (*Actor::_MessageTrace)(Actor*, eMsg*) = nullptr;
 
 int Actor::_InstanceCount = 0;
 bool Actor::_IsDumpSubtreeEnabled = true;
@@ -504,6 +505,8 @@ int Actor::handler(eObject* self, eMsg* msg)
     if (actor && actor->script) {
         if (eisKeyToggled(87))
             std::cout << "[" << msg->getType()->getName() << "]" << *msg->name << std::endl;
+        if (_MessageTrace)
+            _MessageTrace(actor, msg);
         ExecContext ctx(actor);
         answer = actor->script->routeMsg(msg, &ctx);
     } else {

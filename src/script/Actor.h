@@ -37,6 +37,10 @@ public:
     // them at start (subtree on, namespace off).
     static bool _IsDumpSubtreeEnabled;
     static bool _IsDumpNamespaceEnabled;
+    // The developer trace of the tools (gadgetdemo): when set, it sees every
+    // message routed into an actor's script, with the actor, before the
+    // script does. Null in the game.
+    static void (*_MessageTrace)(Actor* actor, eMsg* msg);
 
     eString scriptName;
     // One entry per gadget index of the script.

@@ -1,0 +1,490 @@
+// gadgetdemo DISC SCENARIO [OUT]: loads a level of the disc headless as the
+// level load does (tools/levelLoad), puts the sample disc's hero
+// (characters/pim/scripts/murok.def) at the scenario's start point and plays
+// the scenario: its pad script (the format of pim2 --pad) and its messages,
+// each sent to a named actor of the level at a given frame (from the tool,
+// or on behalf of another actor with a node as parameter), at the game's
+// pace (a frame of 1/60 s, the scene in steps of at most 1/25 s). The hero's
+// restart and commit requests are served at the start of the next frame, as
+// the game serves them.
+//
+// One line per happening on the standard output, each beginning with the
+// frame (0 for the level's start, then from 1). The scenario names the
+// actors it follows (by the beginning of their names); messages of the
+// others are left out:
+//   event ACTOR NAME             a gadget told its own actor NAME
+//   display NAME [VALUE]         a followed actor's message to the head-up
+//                                display ("UserInterfaceGadget"); one
+//                                repeated on consecutive frames with no
+//                                other display message between is one line,
+//                                "display NAME FIRST .. LAST (COUNT, the
+//                                last at FRAME)"
+//   message FROM TO NAME [VALUE] any other message a followed actor's script
+//                                was given by another followed actor, the
+//                                game ("application"), the scenery (its
+//                                class) or the scenario ("gadgetdemo"); FROM
+//                                is the actor, or the actor whose gadget
+//                                sent it
+//   level-list WHAT VALUE        an item total ("medals", "crystals",
+//                                "stars") or persistent float ("pf N") of
+//                                the level list changed
+//   request WHAT                 the game was asked to "saveState" or
+//                                "restart"
+//   picture FILE                 the frame was written to OUT/FILE
+// Values: a float rounded to three decimals, an integer, a text in
+// quotes, a node by its name, a point in parentheses. What the engine prints
+// goes to the standard error. Pictures are written only with OUT.
+//
+// The scenarios are the table below; later gadgets add theirs.
+// "gadgetdemo --scenarios" lists their names, one a line.
+#include "labText.h"
+#include "levelLoad.h"
+
+#include "core/debugKeys.h"
+#include "core/messages.h"
+#include "dvd/dvd.h"
+#include "game/GameApplication.h"
+#include "game/LevelList.h"
+#include "game/camera/GameCamera.h"
+#include "host/host.h"
+#include "pad/pad.h"
+#include "platform/demo_mw.h"
+#include "platform/gcn_starter.h"
+#include "platform/pad_gcn.h"
+#include "render/gcn/backend.h"
+#include "scene/Proxy.h"
+#include "scene/Scene.h"
+#include "scene/sceneActions.h"
+#include "script/Actor.h"
+#include "script/Gadget.h"
+#include "ui/fonts.h"
+#include "vi/vi.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kHeroScript = "characters/pim/scripts/murok.def";
+const char* const kDisplayName = "UserInterfaceGadget";
+
+// A message the scenario sends: at the end of FRAME, NAME to the level's
+// actor ACTOR, from the tool, or from the level's actor FROM with the node
+// PARAM as its parameter.
+struct Send {
+    int frame;
+    const char* actor;
+    const char* name;
+    const char* from = nullptr;
+    const char* param = nullptr;
+};
+
+// A frame written as a picture, and what it shows (the file's name).
+struct Picture {
+    int frame;
+    const char* what;
+};
+
+struct Scenario {
+    const char* name;
+    const char* level; // disc path of the level's archive
+    const char* start; // transform the hero starts at, facing as it faces
+    const char* pad;   // disc path of the pad script; null for none
+    int frames;
+    // The actors the trace follows, by the beginning of their names: what
+    // they are told, and what they tell the display.
+    std::vector<const char*> actors;
+    std::vector<Send> sends;
+    std::vector<Picture> pictures;
+};
+
+// pickups: the collectables' lane south-west of level 1's terrain and below
+// it (tools/mkscene_pickups.cpp). The hero walks south along it on
+// demo/pickups.pad: a medal, a crystal, a star, a speed-up, a glove, a helmet
+// and a second medal are eaten; a small heart is refused at full energy; a
+// lava strip hurts him, a big heart after it fills him up again; the
+// checkpoint is eaten and asks for one commit; two more lava strips take
+// the rest of his energy, he dies, asks to be reincarnated and the game
+// restarts him at the checkpoint, which he touches again. There the marker
+// sends him "goto" with itself (the scenario sends it on the marker's
+// behalf), and he walks to it on his own; last the scenario tells the lane's
+// energy actor "startDrain", whose script drains it until it dies.
+const Scenario kScenarios[] = {
+    {"pickups",
+     "levels/demo/demo.ar",
+     "pickupsStart",
+     "demo/pickups.pad",
+     900,
+     {"$hero", "pickups", "checkpoint"},
+     {{620, "$hero", "goto", "pickupsMarker", "pickupsMarker"}, {760, "pickupsEnergy", "startDrain"}},
+     {{1, "start"},
+      {120, "eating"},
+      {350, "hurt"},
+      {540, "dead"},
+      {600, "restarted"},
+      {690, "goto"},
+      {800, "draining"},
+      {900, "drained"}}},
+};
+
+FILE* trace = nullptr;
+int frameNow = 0;
+const Scenario* playing = nullptr;
+// The sender of the scenario's messages.
+eRefCounter* theTool = nullptr;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "gadgetdemo: %s\n", what.c_str());
+    std::exit(1);
+}
+
+std::string number(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", shown(v));
+    return text;
+}
+
+std::string nameOf(eNode* node)
+{
+    return node && node->name.length() ? std::string(*node->name) : std::string("(unnamed)");
+}
+
+// The message's parameter as the trace shows it; empty without one.
+std::string valueOf(eMsg* msg)
+{
+    if (msg->instanceOf(&eFloatMsg::_TypeInfo))
+        return number(static_cast<eFloatMsg*>(msg)->param);
+    if (msg->instanceOf(&eIntMsg::_TypeInfo))
+        return std::to_string(static_cast<eIntMsg*>(msg)->param);
+    if (msg->instanceOf(&ePoint3Msg::_TypeInfo))
+        return point(static_cast<ePoint3Msg*>(msg)->param);
+    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
+        return std::string();
+    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+    if (!p)
+        return std::string();
+    if (p->instanceOf(&eFloat::_TypeInfo))
+        return number(static_cast<eFloat*>(p)->value);
+    if (p->instanceOf(&eString2::_TypeInfo))
+        return std::string("\"") + *static_cast<eString2*>(p)->text + "\"";
+    if (p->instanceOf(&eFloatTriple::_TypeInfo))
+        return point(ePoint3(*static_cast<eFloatTriple*>(p)));
+    if (p->instanceOf(&eNode::_TypeInfo))
+        return nameOf(static_cast<eNode*>(p));
+    return p->getType()->getName();
+}
+
+// The trace's lines, written at the end. A display message repeated on
+// consecutive frames with no other display message between (the speed-up
+// refilling, a message a frame) is one line: its first and last values and
+// how many there were.
+struct Line {
+    int frame;
+    std::string text;
+    std::string lastValue;
+    int lastFrame = 0;
+    int count = 1;
+};
+std::vector<Line> lines;
+// The last display message's line and name; none before the first.
+size_t lastDisplay = 0;
+std::string lastDisplayName;
+
+void line(const std::string& text)
+{
+    Line l;
+    l.frame = frameNow;
+    l.text = text;
+    lines.push_back(l);
+}
+
+void displayLine(const std::string& name, const std::string& value)
+{
+    if (name == lastDisplayName && lines[lastDisplay].lastFrame >= frameNow - 1) {
+        Line& l = lines[lastDisplay];
+        l.lastValue = value;
+        l.lastFrame = frameNow;
+        ++l.count;
+        return;
+    }
+    line("display " + name + (value.empty() ? std::string() : " " + value));
+    lines.back().lastValue = value;
+    lines.back().lastFrame = frameNow;
+    lastDisplay = lines.size() - 1;
+    lastDisplayName = name;
+}
+
+bool writeLines()
+{
+    for (const Line& l : lines) {
+        if (l.count == 1)
+            std::fprintf(trace, "%05d %s\n", l.frame, l.text.c_str());
+        else
+            std::fprintf(trace, "%05d %s .. %s (%d, the last at %05d)\n", l.frame, l.text.c_str(), l.lastValue.c_str(),
+                         l.count, l.lastFrame);
+    }
+    return std::fflush(trace) == 0;
+}
+
+// Messages the trace leaves out: the script runtime's own questions.
+bool quiet(const eMsg* msg)
+{
+    return msg->name == "enum" || msg->name == "parseOption";
+}
+
+bool followed(const Actor* actor)
+{
+    if (!actor)
+        return false;
+    for (const char* prefix : playing->actors)
+        if (actor->name.startsWith(prefix))
+            return true;
+    return false;
+}
+
+void traceMessage(Actor* actor, eMsg* msg)
+{
+    if (quiet(msg))
+        return;
+    const std::string value = valueOf(msg);
+    const std::string tail = value.empty() ? std::string() : " " + value;
+    eObject* from = msg->sender;
+    Actor* fromActor = nullptr;
+    if (auto* gadget = dynamic_cast<Gadget*>(from)) {
+        if (gadget->getOwner() == actor) {
+            if (followed(actor))
+                line("event " + nameOf(actor) + " " + std::string(*msg->name) + tail);
+            return;
+        }
+        fromActor = gadget->getOwner();
+    } else if (from && from->instanceOf(&Actor::_TypeInfo)) {
+        fromActor = static_cast<Actor*>(from);
+    }
+    if (actor->name == kDisplayName) {
+        if (followed(fromActor))
+            displayLine(*msg->name, value);
+        return;
+    }
+    // What a followed actor is told by another followed actor, the game,
+    // the scenery or the scenario.
+    if (!followed(actor) || (fromActor && !followed(fromActor)))
+        return;
+    std::string who = fromActor ? nameOf(fromActor)
+                      : from == eApplication::_Current ? "application"
+                      : from && from == theTool        ? "gadgetdemo"
+                      : from ? from->getType()->getName()
+                             : "nobody";
+    line("message " + who + " " + nameOf(actor) + " " + std::string(*msg->name) + tail);
+}
+
+// The level list's totals and persistent floats, to tell their changes.
+struct LevelListSeen {
+    int items[E_MAX_ITEMS_TO_COLLECT] = {};
+    float floats[E_MAX_PERSISTENT_FLOATS] = {};
+
+    void take()
+    {
+        for (int i = 0; i < E_MAX_ITEMS_TO_COLLECT; ++i)
+            items[i] = theGame.numItems[i];
+        for (int i = 0; i < E_MAX_PERSISTENT_FLOATS; ++i)
+            floats[i] = theGame.persistentFloats[i];
+    }
+    void tell()
+    {
+        static const char* const kItems[E_MAX_ITEMS_TO_COLLECT] = {"medals", "crystals", "stars"};
+        for (int i = 0; i < E_MAX_ITEMS_TO_COLLECT; ++i)
+            if (theGame.numItems[i] != items[i])
+                line(std::string("level-list ") + kItems[i] + " " + std::to_string(theGame.numItems[i]));
+        for (int i = 0; i < E_MAX_PERSISTENT_FLOATS; ++i)
+            if (std::memcmp(&theGame.persistentFloats[i], &floats[i], sizeof(float)) != 0)
+                line("level-list pf " + std::to_string(i) + " " + number(theGame.persistentFloats[i]));
+        take();
+    }
+};
+
+// The game's layer of the application, with the loaded level as its scene.
+class DemoApplication : public eGameApplication {
+public:
+    void takeScene(eScene* s)
+    {
+        scene = s;
+        s->setAsCurrent();
+    }
+    // The level's start at that transform rather than at the first start
+    // point: the hero there, the camera told, every node restarted.
+    void startAt(eTransform* t)
+    {
+        putHeroAt(t);
+        if (observer && observer->instanceOf(&eGameCamera::_TypeInfo))
+            static_cast<eGameCamera*>(static_cast<eObserver*>(observer))->preRestart();
+        eApplication::restart();
+    }
+};
+
+struct DemoLoad : EngineStart {
+    DemoApplication app;
+};
+
+const Scenario* scenarioNamed(const char* name)
+{
+    for (const Scenario& s : kScenarios)
+        if (!std::strcmp(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+void loadPad(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        fail("cannot read " + file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string why;
+    if (!PADHostLoadScript(text, why))
+        fail(file + ": " + why);
+}
+
+Actor* actorNamed(eScene* scene, const char* name)
+{
+    eNode* node = scene->findNode(eString(name));
+    if (!node || !node->instanceOf(&Actor::_TypeInfo))
+        fail(std::string("the level has no actor ") + name);
+    return static_cast<Actor*>(node);
+}
+
+void sendTo(eScene* scene, const Send& s)
+{
+    Actor* to = actorNamed(scene, s.actor);
+    if (!s.from) {
+        eMsg msg(s.name);
+        theTool->send(to, &msg);
+        return;
+    }
+    eRefMsg msg(s.name, s.param ? actorNamed(scene, s.param) : nullptr);
+    actorNamed(scene, s.from)->send(to, &msg);
+}
+
+void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
+{
+    std::vector<u8> rgb;
+    u32 w = 0, h = 0;
+    if (!VIHostCapture(rgb, w, h))
+        fail("no frame to capture");
+    char file[128];
+    std::snprintf(file, sizeof file, "%s_%05d_%s.png", s.name, p.frame, p.what);
+    if (!hostWritePng((out / file).string(), w, h, rgb.data()))
+        fail("cannot write " + (out / file).string());
+    line(std::string("picture ") + file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && !std::strcmp(argv[1], "--scenarios")) {
+        for (const Scenario& s : kScenarios)
+            std::printf("%s\n", s.name);
+        return 0;
+    }
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: gadgetdemo DISC SCENARIO [OUT] | gadgetdemo --scenarios\n");
+        return 1;
+    }
+    const Scenario* scenario = playing = scenarioNamed(argv[2]);
+    if (!scenario) {
+        std::string names;
+        for (const Scenario& s : kScenarios)
+            names += std::string(names.empty() ? "" : ", ") + s.name;
+        fail(std::string("no scenario '") + argv[2] + "' (scenarios: " + names + ")");
+    }
+    const std::string disc = argv[1];
+    const fs::path out = argc == 4 ? fs::path(argv[3]) : fs::path();
+    std::error_code ec;
+    if (!out.empty() && (fs::create_directories(out, ec), ec))
+        fail("cannot make " + out.string());
+    // The trace alone on the standard output: what the engine prints while
+    // it starts, loads and plays goes to the standard error.
+    std::fflush(stdout);
+    const int traceFd = dup(1);
+    trace = traceFd >= 0 ? fdopen(traceFd, "w") : nullptr;
+    if (!trace || dup2(2, 1) < 0)
+        fail("cannot set the standard output aside");
+    hostStart();
+    DEMOInitCW(nullptr);
+    drawInit();
+    createTheFont();
+    // The pad script once the graphics' start-up has set the pads up (at
+    // rest).
+    if (scenario->pad)
+        loadPad(disc + "/output/" + scenario->pad);
+    DemoLoad load;
+    DemoApplication& app = load.app;
+    const std::string path = disc + "/output/" + scenario->level;
+    eRef<eScene> scene = readSceneFile("gadgetdemo", path.c_str());
+    if (!scene)
+        return 1;
+    app.takeScene(scene);
+    DVDHostSetRoot(disc.c_str());
+    eNode* start = scene->findNode(eString(scenario->start));
+    if (!start || !start->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(scenario->level) + " has no transform named " + scenario->start);
+
+    // As the game loads a level: the hero first among the scene's children,
+    // the proxies, the display, every node begun, the meshes compiled, the
+    // level restarted with the hero at the start.
+    eInputManager::create();
+    eRef<Actor> hero = Actor::load(kHeroScript);
+    hero->setName("$hero");
+    scene->attachChild(hero, 0);
+    app.setHero(hero);
+    readLanguageTable();
+    eProxy::uploadProxies(scene, 0xFFFFFFFF, true);
+    hangUserInterface(scene);
+    eRef<eRefCounter> tool(new eRefCounter);
+    theTool = tool;
+    Actor::_MessageTrace = &traceMessage;
+    setupNoCollisionFlags(scene);
+    beginScene(scene);
+    compileScene(scene);
+    LevelListSeen seen;
+    seen.take();
+    app.startAt(static_cast<eTransform*>(start));
+    seen.tell();
+
+    for (frameNow = 1; frameNow <= scenario->frames; ++frameNow) {
+        if (app.getRequest() == eGameApplication::REQUEST_SAVE_STATE)
+            line("request saveState");
+        else if (app.getRequest() == eGameApplication::REQUEST_RESTART)
+            line("request restart");
+        const float* bg = scene->bgColour;
+        gleClear3f(bg[0], bg[1], bg[2]);
+        app.preTick();
+        app.tick(1.0f / 60.0f);
+        app.postTick();
+        seen.tell();
+        for (const Picture& p : scenario->pictures)
+            if (p.frame == frameNow && !out.empty())
+                writePicture(out, *scenario, p);
+        for (const Send& s : scenario->sends)
+            if (s.frame == frameNow)
+                sendTo(scene, s);
+        seen.tell();
+    }
+    Actor::_MessageTrace = nullptr;
+    if (!writeLines())
+        fail("writing failed");
+    std::fflush(stdout);
+    hostExit(0);
+}
