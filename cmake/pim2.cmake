@@ -59,5 +59,21 @@ function(pim2_test name)
   else()
     pim2_link_engine(test_${name})
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(PIM2_SANITIZE)
+    # Under the sanitizers a test process spends about a second starting and
+    # checking for leaks at exit, longer than most tests run: there each
+    # binary runs its tests in shards (the test framework's own sharding), a
+    # process a shard of about four sources' tests. A failing shard's output
+    # names its failing tests.
+    list(LENGTH srcs nsrc)
+    math(EXPR shards "(${nsrc} + 3) / 4")
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME test_${name}_shard${i} COMMAND test_${name})
+      set_tests_properties(test_${name}_shard${i} PROPERTIES TIMEOUT 1500
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

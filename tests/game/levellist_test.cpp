@@ -273,6 +273,7 @@ TEST(LevelList, ItemListingColumns)
     theGame.listingOff = true;
     testing::internal::CaptureStdout();
     theGame.dumpItems("test");
+    theGame.listingOff = false; // later tests in this process read the listings
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(theGame.getMaxItems(0), 12);
     EXPECT_EQ(theGame.getMaxItems(2), 1000);
