@@ -314,11 +314,13 @@ TEST_F(DemoLevel, TheLevelListRemembersTheSpentShrineAndCountsTheItems)
         Actor* shrine = theGame.trackedActors[0].get();
         EXPECT_EQ(shrine->name, "shrine");
         EXPECT_TRUE(shrine->isInState("Lit"));
-        // The two items: the star, and the crane's prize of a thousand
-        // medals, collected once persistent float 6 is above 0.
-        ASSERT_EQ(theGame.itemActors.count, 2);
-        EXPECT_EQ(theGame.itemActors[0]->name, "crane");
-        EXPECT_EQ(theGame.itemActors[1]->name, "star");
+        // The items: the lane's four collectables (first, as the scene holds
+        // them), the crane's prize of a thousand medals, collected once
+        // persistent float 6 is above 0, and the star.
+        ASSERT_EQ(theGame.itemActors.count, 6);
+        const char* const items[] = {"pickupsMedal2", "pickupsStar", "pickupsCrystal", "pickupsMedal1", "crane", "star"};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(theGame.itemActors[i]->name, items[i]);
         eMsg use("use");
         shrine->vhandler(&use);
         EXPECT_TRUE(shrine->isInState("Spent"));

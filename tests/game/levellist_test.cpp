@@ -315,7 +315,7 @@ TEST(LevelList, SampleDiscLists)
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     resetGame({});
     theGame.initialize();
-    EXPECT_EQ(describe(theGame), "demo[sample,start]{1000,0,1} hub[square]{0,0,0} probe[probes,ledges]{0,0,0} "
+    EXPECT_EQ(describe(theGame), "demo[sample,start]{1002,1,2} hub[square]{0,0,0} probe[probes,ledges]{0,0,0} "
                                  "lawn[]{0,0,0} court[]{0,0,0} pier[]{0,0,0} ");
     EXPECT_EQ(theGame.find("Start"), 0);
     theGame.newGame();
