@@ -347,13 +347,8 @@ const Scenario* scenarioNamed(const char* name)
 
 void loadPad(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail("cannot read " + file);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string why;
-    if (!PADHostLoadScript(text, why))
-        fail(file + ": " + why);
+    if (!loadPadFile("gadgetdemo", file.c_str()))
+        std::exit(1);
 }
 
 Actor* actorNamed(eScene* scene, const char* name)

@@ -111,13 +111,8 @@ unsigned long countArgument(const char* what, const char* text)
 
 void loadPad(const char* file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail(std::string("cannot read ") + file);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string why;
-    if (!PADHostLoadScript(text, why))
-        fail(std::string(file) + ": " + why);
+    if (!loadPadFile("herolab", file))
+        std::exit(1);
 }
 
 } // namespace herolab

@@ -7,6 +7,7 @@
 #include "core/theLang.h"
 #include "dvd/dvd.h"
 #include "game/pim2validateEverything.h"
+#include "pad/pad.h"
 #include "platform/vmuser.h"
 #include "scene/Proxy.h"
 #include "render/Observer.h"
@@ -32,6 +33,22 @@ EngineStart::EngineStart()
 ToolLoad::ToolLoad()
 {
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
+}
+
+bool loadPadFile(const char* tool, const char* file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read %s\n", tool, file);
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string why;
+    if (!PADHostLoadScript(text, why)) {
+        std::fprintf(stderr, "%s: %s: %s\n", tool, file, why.c_str());
+        return false;
+    }
+    return true;
 }
 
 eRef<eScene> readSceneFile(const char* tool, const char* file)

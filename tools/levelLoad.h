@@ -28,6 +28,10 @@ struct ToolLoad : EngineStart {
 // the file cannot be read or holds no scene.
 eRef<eScene> readSceneFile(const char* tool, const char* file);
 
+// The pad script of the host file loaded into the pad stand-in; false after
+// "<tool>: cannot read <file>" or "<tool>: <file>: <why>".
+bool loadPadFile(const char* tool, const char* file);
+
 // The 2D overlay "OrthoNode" with the user-interface actor under it, begun,
 // as the game hangs them on every level before its nodes begin: the head-up
 // display's gadgets look them up when they begin. Nothing when the disc has

@@ -50,8 +50,8 @@ namespace mkscene {
 
 namespace {
 
-constexpr float kCell = 60, kGridHalf = 840, kWallLine = 630, kFloorHalf = 660;
 constexpr int kGridCells = 28;
+constexpr float kCell = 60, kGridHalf = kGridCells * kCell / 2, kWallLine = 630, kFloorHalf = 660;
 constexpr uint32_t kNormal = 0, kKillWater = 0x30000009;
 
 constexpr Tint kFloorTint{200, 190, 170}, kWaterTint{70, 110, 200}, kDeckTint{170, 150, 120},

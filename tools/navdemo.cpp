@@ -115,8 +115,9 @@ Track search(eNPCMap* map, int sx, int sy, int gx, int gy)
     for (bool more = true; more;) {
         eMapPos p;
         more = astar->getTrack(&p);
-        t.cells.insert(t.cells.begin(), p);
+        t.cells.push_back(p);
     }
+    std::reverse(t.cells.begin(), t.cells.end());
     for (size_t i = 1; i < t.cells.size(); ++i)
         t.cost += map->getCell(t.cells[i].x, t.cells[i].y).value() + 1;
     return t;

@@ -45,11 +45,6 @@ public:
     }
 };
 
-float middleZ(const eNPCMap* map)
-{
-    return (map->box.min.z + map->box.max.z) / 2.0f;
-}
-
 // The cell nearest to p, for a point off the grid.
 void nearestCell(const eNPCMap* map, const ePoint3& p, int& ix, int& iy)
 {
@@ -141,7 +136,6 @@ void eEnemyMapUpgrader::begin(Actor* actor, State* state)
     } else {
         phase = FINISHED;
     }
-    initialized = true;
 }
 
 void eEnemyMapUpgrader::writeBack()
@@ -233,8 +227,7 @@ bool eEnemyMapUpgrader::findStartPoint()
     }
     if (startCellX == NO_CELL || startCellY == NO_CELL)
         return false;
-    const float z = 2.0f * float(m->getCell(startCellX, startCellY).floorHeight) + middleZ(m);
-    pending.add(ePoint3(float(startCellX), float(startCellY), z));
+    pending.add(ePoint3(float(startCellX), float(startCellY), m->getWorldPos(startCellX, startCellY).z));
     return true;
 }
 
@@ -275,7 +268,7 @@ bool eEnemyMapUpgrader::probe(int column, int row, ePoint3& q)
     traceGround(ground, colliders, ePoint3(w.x, w.y, top), 128.0f);
 
     eNPCMapCell& cell = m->getCell(column, row);
-    const float mid = middleZ(m);
+    const float mid = m->middleZ();
     const float g = ground.groundPoint.z;
     if (isValidGround(ground.groundType) && std::fabs(g - top) < 32.0f) {
         q.z = g;

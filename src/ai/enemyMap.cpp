@@ -87,11 +87,7 @@ void eNPCMap::serializeOwnFields(eArchive& ar)
     if (loading && (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide))
         errorf("%s: walk map \"%s\" has a %i x %i grid; each side must be 1 to %i.", ar.name(), nameForMessages(),
                width, height, kMaxSide);
-    auto transferBox = [&ar](eBox3& b) {
-        for (float* f : {&b.min.x, &b.min.y, &b.min.z, &b.max.x, &b.max.y, &b.max.z})
-            ar.swap4(f);
-    };
-    transferBox(box);
+    ar << box.min << box.max;
     ar.swap4(&cellSize);
     if (loading && !(cellSize > 0.0f && std::isfinite(cellSize)))
         errorf("%s: walk map \"%s\" has a cell size of %g; it must be above 0.", ar.name(), nameForMessages(),
@@ -107,7 +103,7 @@ void eNPCMap::serializeOwnFields(eArchive& ar)
         ar.swap4(&v);
 
     // The box is written twice; on load the second copy is the one kept.
-    transferBox(box);
+    ar << box.min << box.max;
 
     if (loading) {
         cells.assign(size_t(width) * size_t(height), eNPCMapCell());
@@ -156,9 +152,7 @@ void eNPCMap::serializeOwnFields(eArchive& ar)
     }
 
     if (ar.version() >= 75) {
-        ar.swap4(&mapStartPoint.x);
-        ar.swap4(&mapStartPoint.y);
-        ar.swap4(&mapStartPoint.z);
+        ar << mapStartPoint;
     } else if (loading) {
         mapStartPoint = ePoint3(0, 0, 0);
     }
@@ -286,7 +280,7 @@ ePoint3 eNPCMap::getWorldPos(int ix, int iy) const
     const eNPCMapCell& c = getCell(ix, iy);
     return ePoint3(float(ix) * cellSize + 0.5f * cellSize + box.min.x,
                    float(iy) * cellSize + 0.5f * cellSize + box.min.y,
-                   float(2 * c.floorHeight) + (box.min.z + box.max.z) / 2.0f);
+                   float(2 * c.floorHeight) + middleZ());
 }
 
 // ---- children and navigation points
@@ -528,8 +522,6 @@ ePoint3 eNPCMap::getSeparationVector(Actor* self, Actor* other, float scale) con
 
 bool eNPCMap::canTrace(ePoint3 a, ePoint3 b, int limit, float lineWidth) const
 {
-    a.z = box.min.z + 1.0f;
-    b.z = box.min.z + 1.0f;
     if (!isPointOnMap(a) || !isPointOnMap(b))
         return false;
     const ePoint3 ga((a.x - box.min.x) / cellSize, (a.y - box.min.y) / cellSize, 0.0f);

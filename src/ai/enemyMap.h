@@ -112,6 +112,8 @@ public:
     bool canEnter(ePoint3 p) const;
     // The cell's centre at its floor height; fatal outside the grid.
     ePoint3 getWorldPos(int ix, int iy) const;
+    // The middle height of the box, from which floor heights count.
+    float middleZ() const { return (box.min.z + box.max.z) / 2.0f; }
 
     // Children and navigation points.
     // Fatal outside 0 .. count - 1.

@@ -328,10 +328,15 @@ void ePowerBar::lowerValue(float v)
     }
 }
 
-void ePowerBar::fill()
+void ePowerBar::setValueAtOnce(float v)
 {
     if (barModifier)
-        barModifier->value = barModifier->shown = 100.0f;
+        barModifier->value = barModifier->shown = clampValue(v);
+}
+
+void ePowerBar::fill()
+{
+    setValueAtOnce(100.0f);
 }
 
 void ePowerBar::hideBar()

@@ -87,7 +87,10 @@ public:
     // was 0 already.
     void lowerValue(float v);
     float getValue() const;
-    // Value and shown value 100 at once, without the gradual run.
+    // Value and shown value v (clamped to 0-100) at once, without the
+    // gradual run.
+    void setValueAtOnce(float v);
+    // Value and shown value 100 at once.
     void fill();
     void hideBar();
     void showBar();

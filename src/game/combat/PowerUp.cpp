@@ -534,11 +534,8 @@ void ePowerUpManager::update(eAnimate* animation)
 
     if (speedUpRunning) {
         speedUp -= speedUpDrain * dt;
-        if (ePowerBar* bar = speedBar) {
-            bar->setValue(speedUp);
-            if (bar->barModifier)
-                bar->barModifier->shown = bar->barModifier->value;
-        }
+        if (ePowerBar* bar = speedBar)
+            bar->setValueAtOnce(speedUp);
         if (speedUp <= 0.0f) {
             speedUpRunning = false;
             event("canNotSpeedUp");

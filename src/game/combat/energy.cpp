@@ -47,8 +47,7 @@ int eEnergy::getStatus(const eString& statusName, eObject* argument)
 void eEnergy::setEnergy(float value)
 {
     energy = value < 0.0f ? 0.0f : value > 100.0f ? 100.0f : value;
-    if (barModifier)
-        barModifier->value = barModifier->shown = energy;
+    setValueAtOnce(energy);
 }
 
 void eEnergy::setLastSender(eObject* sender)
