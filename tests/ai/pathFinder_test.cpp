@@ -208,6 +208,12 @@ TEST(NpcPathFinder, OneCellGivesTwoEqualPointsAndBadEndsNoSearch)
         EXPECT_EQ(w.pf->trackPoints.length(), 2) << "the last track stays: " << c.what;
     }
 
+    // A point on the map's far faces lies in its last column and row.
+    w.pf->initSearch(P(10, 10), P(360, 120));
+    EXPECT_TRUE(w.pf->searchReady);
+    ASSERT_EQ(w.pf->generatePath(100), 1);
+    EXPECT_TRUE(same(w.pf->trackPoints[0], centreOf(m, {5, 1})));
+
     // Bound without a search: nothing starts.
     Walker noSearch(kOpen);
     noSearch.begin({{"useAStar", "false"}});
