@@ -3,6 +3,7 @@
 #include "ai/aStar.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
+#include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/pathCtrl.h"
 #include "gadgets/SplineBase.h"
@@ -30,6 +31,7 @@ unsigned aiRegistration()
         ePathCtrl_ClassID,
         eAStar_ClassID,
         eGroupManager_ClassID,
+        eGroupCtrl_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,
