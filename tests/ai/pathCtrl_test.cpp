@@ -669,6 +669,10 @@ TEST(PathCtrlRecord, RoundTrip)
     EXPECT_EQ(back->turnSlowdown, 0.95f);
     EXPECT_NE(raw(back->path), nullptr);
     EXPECT_EQ(raw(back->nextPath), nullptr);
+    // In a level the scene owns the actor and the script its states; here
+    // the test does.
+    const eRef<State> ownedState(back->state.get());
+    const eRef<Actor> ownedActor(back->actor.get());
     ASSERT_NE(back->state.get(), nullptr);
     EXPECT_EQ(back->state->getName(), eString("Walk"));
     ASSERT_NE(back->actor.get(), nullptr);
