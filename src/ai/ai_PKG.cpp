@@ -5,7 +5,9 @@
 #include "ai/enemyMap.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
+#include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
+#include "ai/pathFinder.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -29,7 +31,12 @@ unsigned aiRegistration()
     const unsigned ids[] = {
         eNPCMap_ClassID,
         ePathCtrl_ClassID,
+        ePathFinder_ClassID,
         eAStar_ClassID,
+        eNPCPath_ClassID,
+        eNPCPathSegment_ClassID,
+        eNPCSegmentArc_ClassID,
+        eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
         eTextWriter_ClassID,
