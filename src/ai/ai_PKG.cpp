@@ -3,8 +3,10 @@
 #include "ai/aStar.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
+#include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/npcPath.h"
+#include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
@@ -28,6 +30,7 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eNPCMap_ClassID,
+        ePathCtrl_ClassID,
         ePathFinder_ClassID,
         eAStar_ClassID,
         eNPCPath_ClassID,
@@ -35,6 +38,7 @@ unsigned aiRegistration()
         eNPCSegmentArc_ClassID,
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
+        eGroupCtrl_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,
