@@ -4,6 +4,7 @@
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
+#include "ai/pathCtrl.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -26,6 +27,7 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eNPCMap_ClassID,
+        ePathCtrl_ClassID,
         eAStar_ClassID,
         eGroupManager_ClassID,
         eTextWriter_ClassID,
