@@ -4,7 +4,9 @@
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
+#include "ai/naviCtrl.h"
 #include "ai/pathCtrl.h"
+#include "ai/walk.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -28,12 +30,20 @@ unsigned aiRegistration()
     const unsigned ids[] = {
         eNPCMap_ClassID,
         ePathCtrl_ClassID,
+        eWalk_ClassID,
+        eNaviCtrl_ClassID,
+        eRndNavi_ClassID,
+        eRndMapNavi_ClassID,
         eAStar_ClassID,
         eGroupManager_ClassID,
+        eWalkWPF_ClassID,
+        eFlyWalkWPF_ClassID,
+        eEnumNavi_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
+        eNearestNavi_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
         eLevelChanger_ClassID,
