@@ -5,7 +5,9 @@
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
 #include "ai/naviCtrl.h"
+#include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
+#include "ai/pathFinder.h"
 #include "ai/walk.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
@@ -31,10 +33,15 @@ unsigned aiRegistration()
         eNPCMap_ClassID,
         ePathCtrl_ClassID,
         eWalk_ClassID,
+        ePathFinder_ClassID,
         eNaviCtrl_ClassID,
         eRndNavi_ClassID,
         eRndMapNavi_ClassID,
         eAStar_ClassID,
+        eNPCPath_ClassID,
+        eNPCPathSegment_ClassID,
+        eNPCSegmentArc_ClassID,
+        eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
