@@ -3,6 +3,7 @@
 #include "ai/aStar.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
+#include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/naviCtrl.h"
 #include "ai/npcPath.h"
@@ -43,6 +44,7 @@ unsigned aiRegistration()
         eNPCSegmentArc_ClassID,
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
+        eGroupCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
