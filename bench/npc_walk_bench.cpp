@@ -7,9 +7,11 @@
 //   unreachable: every point lies on a wall cell, so no search can start
 //                and every walker asks for a new target and starts again
 //                in every update, standing still.
-// Counters: new targets a walker a frame ("replans"), and the share of the
-// frame's time that starting the searches alone takes ("replan_share", from
-// initSearch timed on its own with the same pairs of cells).
+// Counters: new targets a walker a frame ("replans"), the time of one search
+// start ("start_us", initSearch timed on its own with the same pairs of
+// cells), and the share of the frame's time spent re-planning
+// ("replan_share": the choosers' time, timed as they run, and the search
+// starts).
 #include "../tests/scene/testScene.h"
 #include "ai/enemyMap.h"
 #include "ai/naviCtrl.h"
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -32,14 +35,18 @@ constexpr int kSide = 128;
 constexpr float kCell = 60.0f;
 constexpr int kPoints = 16;
 
-// Counts the targets it hands out.
+// Counts the targets it hands out and the time it takes.
 class CountingNavi : public eRndNavi {
 public:
     long long asked = 0;
+    double seconds = 0.0;
     eNaviPoint* generateTarget() override
     {
         ++asked;
-        return eRndNavi::generateTarget();
+        const auto t0 = std::chrono::steady_clock::now();
+        eNaviPoint* p = eRndNavi::generateTarget();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return p;
     }
 };
 
@@ -146,6 +153,13 @@ struct Arena {
             n += w.navi->asked;
         return n;
     }
+    double choosing() const
+    {
+        double t = 0.0;
+        for (const Walker& w : walkers)
+            t += w.navi->seconds;
+        return t;
+    }
 };
 
 void walkers(benchmark::State& state)
@@ -157,26 +171,28 @@ void walkers(benchmark::State& state)
     for (int i = 0; i < 30; ++i)
         arena.frame();
     const long long before = arena.asked();
+    const double choosingBefore = arena.choosing();
     long long frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         arena.frame();
         ++frames;
     }
-    const double replans = double(arena.asked() - before) / double(frames) / double(count);
-    state.counters["replans"] = replans;
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long long replans = arena.asked() - before;
+    state.counters["replans"] = double(replans) / double(frames) / double(count);
 
     // The same number of search starts, timed alone.
     ePathFinder* finder = arena.walkers[0].finder;
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto s0 = std::chrono::steady_clock::now();
     const int starts = 200;
     for (int i = 0; i < starts; ++i) {
         const auto& s = arena.searches[size_t(i) % arena.searches.size()];
         finder->initSearch(s.first, s.second);
     }
-    const double perStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / starts;
+    const double perStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count() / starts;
     state.counters["start_us"] = perStart * 1e6;
-    state.counters["replan_share"] = benchmark::Counter(replans * count * perStart * double(frames),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["replan_share"] = (arena.choosing() - choosingBefore + double(replans) * perStart) / total;
     state.SetItemsProcessed(frames * count);
 }
 

@@ -118,6 +118,57 @@ std::vector<std::string> picks(T* c, int n)
     return out;
 }
 
+// What a class's handler publishes, kind and name, in order.
+class Vocabulary : public eEnumMsg {
+public:
+    std::vector<std::string> said;
+    void enumName(const char* n) override { said.push_back(std::string("name ") + n); }
+    void enumStatus(const char* n, const eTypeInfo*) override { said.push_back(std::string("status ") + n); }
+    void enumProperty(const char* n, const eTypeInfo*, bool) override { said.push_back(std::string("prop ") + n); }
+    void enumFProp2(const char* n, float) override { said.push_back(std::string("float ") + n); }
+    void enumAutoFProp3(const char* n, int, float) override { said.push_back(std::string("auto float ") + n); }
+    void enumAutoBProp3(const char* n, int, bool) override { said.push_back(std::string("auto bool ") + n); }
+};
+
+TEST(NaviCtrl, ClassesAndVocabularies)
+{
+    const std::vector<std::string> base = {"name navi", "status isNaviName", "prop navi.name",
+                                           "prop navi.keepDirection", "prop navi.disableReEnter"};
+    auto with = [&](std::vector<std::string> added) {
+        added.insert(added.end(), base.begin(), base.end());
+        return added;
+    };
+    struct Row {
+        const eTypeInfo* type;
+        std::vector<std::string> vocabulary;
+    };
+    const Row rows[] = {
+        {&eNaviCtrl::_TypeInfo, base},
+        {&eRndNavi::_TypeInfo, with({"float navi.range"})},
+        {&eEnumNavi::_TypeInfo, with({"name navi", "status isOverflow"})},
+        {&eNearestNavi::_TypeInfo, with({"auto float minDistant", "auto bool checkIfActorAtNavi",
+                                          "status isNearestNaviInRange"})},
+        {&eRndMapNavi::_TypeInfo, with({"float navi.range"})},
+    };
+    for (const Row& r : rows) {
+        Vocabulary v;
+        EXPECT_EQ(r.type->handler(nullptr, &v), -1) << r.type->getName();
+        EXPECT_EQ(v.said, r.vocabulary) << r.type->getName();
+        EXPECT_EQ(r.type->parent, r.type == &eNaviCtrl::_TypeInfo ? &Gadget::_TypeInfo : &eNaviCtrl::_TypeInfo);
+    }
+    EXPECT_EQ(eNaviCtrl::_TypeInfo.newObject(), nullptr) << "scripts declare only the choosers";
+    eRef<eRndMapNavi> m(static_cast<eRndMapNavi*>(eRndMapNavi::_TypeInfo.newObject()));
+    EXPECT_EQ(m->randomNavi->getName(), eString("RandomNavi"));
+    EXPECT_EQ(m->range, 0.0f);
+    EXPECT_EQ(m->getMaxDeltaTime(), 30.0f);
+    eRef<eEnumNavi> e(static_cast<eEnumNavi*>(eEnumNavi::_TypeInfo.newObject()));
+    EXPECT_EQ(e->lastPick, -1);
+    EXPECT_FALSE(e->overflow);
+    EXPECT_EQ(e->currentNaviName, eString());
+    eMsg other("jump");
+    EXPECT_EQ(eEnumNavi::_TypeInfo.handler(e, &other), -1);
+}
+
 TEST(NaviCtrl, DrawIndexHoldsTheTopDrawBelowTheCount)
 {
     for (uint32_t seed : {kSeedBeforeFFFFFFFF, kSeedBeforeFFFFFF80}) {

@@ -453,6 +453,56 @@ TEST(Walk, SharpTurnsSlowTheAnimation)
     EXPECT_EQ(f.actor->computeRate(), 1.0f);
 }
 
+// The names a handler publishes, the automatic float properties marked.
+class Published : public eEnumMsg {
+public:
+    std::vector<std::string> names;
+    void enumName(const char* n) override { names.push_back(n); }
+    void enumStatus(const char* n, const eTypeInfo*) override { names.push_back(n); }
+    void enumAutoFProp3(const char* n, int, float def) override
+    {
+        names.push_back(std::string(n) + "=" + std::to_string(int(def)));
+    }
+};
+
+TEST(Walk, ClassesAndVocabularies)
+{
+    EXPECT_EQ(eWalk::_TypeInfo.parent, &ePathCtrl::_TypeInfo);
+    EXPECT_EQ(eWalkWPF::_TypeInfo.parent, &eWalk::_TypeInfo);
+    EXPECT_EQ(eFlyWalkWPF::_TypeInfo.parent, &eWalk::_TypeInfo);
+    EXPECT_EQ(eWalk::_TypeInfo.handler, ePathCtrl::_TypeInfo.handler);
+    EXPECT_EQ(eFlyWalkWPF::_TypeInfo.handler, ePathCtrl::_TypeInfo.handler);
+    Published base, wpf;
+    ePathCtrl::_TypeInfo.handler(nullptr, &base);
+    eWalkWPF::_TypeInfo.handler(nullptr, &wpf);
+    ASSERT_FALSE(wpf.names.empty());
+    EXPECT_EQ(wpf.names[0], "speed=-1") << "listed first";
+    EXPECT_EQ(std::vector<std::string>(wpf.names.begin() + 1, wpf.names.end()), base.names);
+    for (const eTypeInfo* t : {&eWalk::_TypeInfo, &eWalkWPF::_TypeInfo, &eFlyWalkWPF::_TypeInfo}) {
+        eRef<eWalk> w(static_cast<eWalk*>(t->newObject()));
+        ASSERT_NE(raw(w), nullptr);
+        EXPECT_STREQ(w->getGadgetName(), "ePathCtrl");
+        EXPECT_EQ(w->speedFactor, 1.0f);
+        EXPECT_FALSE(w->searching || w->walking || w->entered);
+    }
+}
+
+TEST(Walk, OwnRecordIsNotTheArchivedOne)
+{
+    eRef<eWalk> w(new eWalk);
+    w->pathDistance = 12.5f;
+    w->searching = true;
+    w->rawPath = new eNPCPath;
+    w->turnSlowdown = 0.75f;
+    // The archive keeps the base's record only.
+    eRef<eWalk> back = loadAs<eWalk>(saveBytes(w));
+    ASSERT_NE(raw(back), nullptr);
+    EXPECT_EQ(back->pathDistance, 0.0f);
+    EXPECT_FALSE(back->searching);
+    EXPECT_EQ(raw(back->rawPath), nullptr);
+    EXPECT_EQ(back->turnSlowdown, 0.75f);
+}
+
 TEST(Walk, LeavingRestoresTheAnimationRate)
 {
     Field<eWalk> f({"..........", ".........."});
