@@ -503,6 +503,52 @@ TEST(Walk, OwnRecordIsNotTheArchivedOne)
     EXPECT_EQ(back->turnSlowdown, 0.75f);
 }
 
+TEST(Walk, ScriptedWalkerFindsItsCompanions)
+{
+    Field<eWalk> f({"..........", "..........", ".........."});
+    f.map->detachChild(f.actor);
+    for (const char* name : {"pt2", "pt1"}) {
+        auto* p = new eNaviPoint(eString(name), nullptr);
+        place(p, Field<eWalk>::cell(name[2] == '1' ? 8 : 2, 2));
+        f.map->attachChild(p, -1);
+    }
+    eRef<Actor> a = Actor::load("?actor patroller\n"
+                                "{\n"
+                                "    default state Patrol\n"
+                                "    {\n"
+                                "        gadget ePathFinder pf\n"
+                                "        gadget eRndNavi navi\n"
+                                "        prop navi.name = \"pt\"\n"
+                                "        gadget eWalk ctrl\n"
+                                "        prop ctrl.useGravity = false\n"
+                                "    }\n"
+                                "}\n");
+    ASSERT_NE(raw(a), nullptr);
+    f.map->attachChild(a, -1);
+    place(a, Field<eWalk>::cell(5, 1));
+    a->flags |= PIVOT_CTRL_APPLIED;
+    a->resume();
+    a->begin();
+    a->restart(a->getAnimate());
+    auto* w = static_cast<eWalk*>(a->findGadget(&eWalk::_TypeInfo));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(static_cast<Gadget*>(raw(w->naviCtrl)), a->findGadget(&eRndNavi::_TypeInfo));
+    EXPECT_EQ(static_cast<Gadget*>(raw(w->pathFinder)), a->findGadget(&ePathFinder::_TypeInfo));
+    EXPECT_TRUE(w->entered);
+    EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u);
+    eRef<ConstSRPCtrl> pace(new ConstSRPCtrl(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, -6, 0), 1.0f)));
+    a->ctrl = raw(pace);
+    a->flags |= PIVOT_CTRL_MOTION;
+    const ePoint3 start = a->getLocalSRP().position;
+    for (int i = 0; i < 10; ++i) {
+        a->lastStep = 1.0f;
+        w->update(a);
+        settle(a);
+    }
+    EXPECT_TRUE(w->walking);
+    EXPECT_GT(flat(a->getLocalSRP().position, start), 30.0f);
+}
+
 TEST(Walk, LeavingRestoresTheAnimationRate)
 {
     Field<eWalk> f({"..........", ".........."});
