@@ -12,6 +12,7 @@
 #include "core/Application.h"
 #include "core/messages.h"
 #include "core/random.h"
+#include "patroller.h"
 #include "script/Actor.h"
 #include "script/State.h"
 
@@ -479,21 +480,8 @@ TEST(NaviCtrl, ScriptedChooserNamesItsStateUntilItPicks)
     Court c;
     c.points({{"pt1", {150, 150, 0}}, {"pt2", {250, 150, 0}}, {"x", {350, 150, 0}}});
     c.map->detachChild(c.actor);
-    eRef<Actor> a = Actor::load("?actor walker\n"
-                                "{\n"
-                                "    default state Patrol\n"
-                                "    {\n"
-                                "        gadget ePathFinder pf\n"
-                                "        gadget eRndNavi navi\n"
-                                "        prop navi.name = \"pt\"\n"
-                                "        prop navi.keepDirection = true\n"
-                                "    }\n"
-                                "}\n");
+    eRef<Actor> a = beginPatroller(c.map, ePoint3(50, 50, 0), "        prop navi.keepDirection = true\n");
     ASSERT_NE(raw(a), nullptr);
-    c.map->attachChild(a, -1);
-    a->resume();
-    a->begin();
-    a->restart(a->getAnimate());
     auto* navi = static_cast<eRndNavi*>(a->findGadget(&eRndNavi::_TypeInfo));
     ASSERT_NE(navi, nullptr);
     EXPECT_STREQ(navi->getGadgetName(), "eNaviCtrl");

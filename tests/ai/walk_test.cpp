@@ -13,6 +13,7 @@
 #include "archiveBytes.h"
 #include "core/debugKeys.h"
 #include "core/messages.h"
+#include "patroller.h"
 #include "scene/Pivot.h"
 #include "scene/testScene.h"
 #include "script/Actor.h"
@@ -512,30 +513,16 @@ TEST(Walk, ScriptedWalkerFindsItsCompanions)
         place(p, Field<eWalk>::cell(name[2] == '1' ? 8 : 2, 2));
         f.map->attachChild(p, -1);
     }
-    eRef<Actor> a = Actor::load("?actor patroller\n"
-                                "{\n"
-                                "    default state Patrol\n"
-                                "    {\n"
-                                "        gadget ePathFinder pf\n"
-                                "        gadget eRndNavi navi\n"
-                                "        prop navi.name = \"pt\"\n"
-                                "        gadget eWalk ctrl\n"
-                                "        prop ctrl.useGravity = false\n"
-                                "    }\n"
-                                "}\n");
+    eRef<Actor> a = beginPatroller(f.map, Field<eWalk>::cell(5, 1),
+                                   "        gadget eWalk ctrl\n"
+                                   "        prop ctrl.useGravity = false\n");
     ASSERT_NE(raw(a), nullptr);
-    f.map->attachChild(a, -1);
-    place(a, Field<eWalk>::cell(5, 1));
-    a->flags |= PIVOT_CTRL_APPLIED;
-    a->resume();
-    a->begin();
-    a->restart(a->getAnimate());
     auto* w = static_cast<eWalk*>(a->findGadget(&eWalk::_TypeInfo));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(static_cast<Gadget*>(raw(w->naviCtrl)), a->findGadget(&eRndNavi::_TypeInfo));
     EXPECT_EQ(static_cast<Gadget*>(raw(w->pathFinder)), a->findGadget(&ePathFinder::_TypeInfo));
     EXPECT_TRUE(w->entered);
-    EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u);
+    EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u) << "set by default, cleared by entry";
     eRef<ConstSRPCtrl> pace(new ConstSRPCtrl(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, -6, 0), 1.0f)));
     a->ctrl = raw(pace);
     a->flags |= PIVOT_CTRL_MOTION;
