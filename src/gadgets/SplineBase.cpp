@@ -1,5 +1,6 @@
 #include "gadgets/SplineBase.h"
 
+#include "core/Application.h"
 #include "core/Logf.h"
 #include "core/messages.h"
 #include "scene/Ctrl.h"
@@ -48,6 +49,16 @@ eQuat eSplineBase::pitchRotation(const eQuat& R, float pitch)
 float eSplineBase::yawOf(const ePoint3& d)
 {
     return std::atan2(d.x, d.y) + 3.14159f;
+}
+
+bool eSplineBase::heroPosition(ePoint3& out)
+{
+    eApplication* app = eApplication::_Current;
+    auto* hero = dynamic_cast<eTransform*>(app ? app->getHero() : nullptr);
+    if (!hero)
+        return false;
+    out = hero->world.position;
+    return true;
 }
 
 // ---- placement

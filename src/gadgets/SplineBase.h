@@ -93,6 +93,9 @@ public:
     // The yaw facing along the direction d: atan2(d.x, d.y) + 3.14159.
     static float yawOf(const ePoint3& d);
 
+    // The world position of the application's hero; false without one.
+    static bool heroPosition(ePoint3& out);
+
 protected:
     // The owner as a pivot (placement, controller, own animation); null
     // before begin.
