@@ -11,7 +11,11 @@
 #include "ai/pathFinder.h"
 #include "ai/walk.h"
 #include "gadgets/SplineBase.h"
+#include "gadgets/SplineWalk.h"
+#include "gadgets/eBaseballBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/splineFly.h"
+#include "gadgets/splineSwim.h"
 #include "script/StaticPool.h"
 #include "sound/Snd.h"
 #include "sound/musicManagerGCN.h"
@@ -52,6 +56,9 @@ unsigned aiRegistration()
         eSnd_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
+        eSplineWalk_ClassID,
+        eSplineFly_ClassID,
+        eSplineSwim_ClassID,
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
@@ -59,6 +66,7 @@ unsigned aiRegistration()
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
         eDzwig_ClassID,
+        eBaseballBieg_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,
