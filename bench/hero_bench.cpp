@@ -7,7 +7,7 @@
 // cylinder in the corners of the hero query's own box (the hull's square
 // bound), just clear of the round hull, so that the query tests all 700 in
 // full and none gives a contact.
-#include "meshbuild/meshBuild.h"
+#include "floorScene.h"
 #include "stateTree.h"
 
 #include "collision/ALBox.h"
@@ -128,17 +128,7 @@ ePoint3 spot(bool around, int i, int n, int columns, float spacing)
 void BM_HeroUpdateAmongCylinders(benchmark::State& state)
 {
     const bool around = state.range(0) != 0;
-    eRef<eScene> scene(new eScene);
-    scene->setNoCollisionFlags(0);
-    scene->setAsCurrent();
-    SavableGeoSet* set = meshbuild::floor(1600, 1300, 8);
-    eBox3 box;
-    set->getBound(box);
-    auto* floor = new eTriMesh("floor", scene, new eMaterial, box);
-    floor->geoSet = set;
-    set->buildAB();
-    floor->setNoCollisionFlags(0);
-    new eALBox(floor, box);
+    eRef<eScene> scene = floorScene(1600, 1300, 8);
 
     for (int i = 0; i < kNodes; ++i)
         cylinderNode(scene, spot(around, i, kNodes, 25, 64.0f));

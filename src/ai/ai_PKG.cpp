@@ -5,7 +5,11 @@
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
 #include "gadgets/SplineBase.h"
+#include "gadgets/SplineWalk.h"
+#include "gadgets/eBaseballBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/splineFly.h"
+#include "gadgets/splineSwim.h"
 #include "script/StaticPool.h"
 #include "sound/Snd.h"
 #include "sound/musicManagerGCN.h"
@@ -32,12 +36,16 @@ unsigned aiRegistration()
         eSnd_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
+        eSplineWalk_ClassID,
+        eSplineFly_ClassID,
+        eSplineSwim_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
         eDzwig_ClassID,
+        eBaseballBieg_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,

@@ -24,7 +24,7 @@ eSplineBase::~eSplineBase() = default;
 int eSplineBase::toAngle16(float radians)
 {
     const float units = radians * 10430.378f;
-    if (std::isnan(units))
+    if (!std::isfinite(units))
         return 0;
     // Only the angle modulo a turn matters; a float beyond int's range is
     // an integer already, so its exact remainder keeps the truncated bits.
@@ -161,6 +161,8 @@ void eSplineBase::begin(Actor* actor, State* state)
 int eSplineBase::getStatus(const eString& statusName, eObject* argument)
 {
     if (statusName == "isAtNavi") {
+        if (!spline)
+            return 0;
         const eString knot =
             argument && argument->instanceOf(&eString2::_TypeInfo) ? static_cast<eString2*>(argument)->text : eString();
         return naviPointPassed() == knot;

@@ -80,7 +80,7 @@ public:
 
     // ---- the angle recipe every mover turns its actor by
     // Radians as a 16-bit angle (65,536 units a turn), truncated toward 0;
-    // wraps modulo a turn for values no int holds, and NaN is 0.
+    // wraps modulo a turn for values no int holds; NaN and infinities are 0.
     static int toAngle16(float radians);
     // The turn by a radians about +Z (the up axis) from bits 1 to 15 of the
     // 16-bit angle: with a model's front on its local -Y axis, the yaw of

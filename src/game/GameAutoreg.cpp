@@ -1,6 +1,7 @@
 #include "game/GameAutoreg.h"
 
 #include "gadgets/ParentListener.h"
+#include "gadgets/eKalmar.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -90,6 +91,7 @@ unsigned gameRegistration()
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
         eTorpedoMode_ClassID,
+        eKalmar_ClassID,
         ePersistentFloatRef_ClassID,
     };
     unsigned sum = 0;

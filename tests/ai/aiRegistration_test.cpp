@@ -11,7 +11,8 @@
 
 namespace {
 
-// In the package's order: names and ids (each class's own tests check its parent).
+// In the package's order: names and ids; the path movers' rows also give
+// their registry parents (the runner counts as a walker).
 const ClassRecord catalogue[] = {
     {"eNPCMap", 0xa10000ff, nullptr},
     {"ePathCtrl", 0xf0010020, nullptr},
@@ -55,9 +56,9 @@ const ClassRecord catalogue[] = {
     {"eExtraPosMultiCtrl", 0x9710affa, nullptr},
     {"eCinemaMode", 0x394321f4, nullptr},
     {"eFloatCtrlObject", 0x3a5612b8, nullptr},
-    {"eSplineBase", 0x3bb4fde7, nullptr},
-    {"eSplineWalk", 0x3b93177b, nullptr},
-    {"eSplineFly", 0x3b93187b, nullptr},
+    {"eSplineBase", 0x3bb4fde7, "Gadget"},
+    {"eSplineWalk", 0x3b93177b, "eSplineBase"},
+    {"eSplineFly", 0x3b93187b, "eSplineBase"},
     {"eGravitation", 0x3bd892f0, nullptr},
     {"eBullet", 0x3b2d7566, nullptr},
     {"eFootPrints", 0x3b46ec8f, nullptr},
@@ -67,7 +68,7 @@ const ClassRecord catalogue[] = {
     {"eFlockEx", 0xf001a030, nullptr},
     {"eLinkToObject", 0x3ba2cfff, nullptr},
     {"eRollCtrl", 0xf001a031, nullptr},
-    {"eSplineSwim", 0x3b93287c, nullptr},
+    {"eSplineSwim", 0x3b93287c, "eSplineBase"},
     {"eStrafeCtrl", 0x3a8c5fc6, nullptr},
     {"ePlaszczka", 0xf0c1a024, nullptr},
     {"eNearestNavi", 0xfe010131, nullptr},
@@ -85,7 +86,7 @@ const ClassRecord catalogue[] = {
     {"eKolec", 0x3d0fb836, nullptr},
     {"eDzwig", 0x3bb66553, nullptr},
     {"eBonusBieg", 0x3bcfe7e4, nullptr},
-    {"eBaseballBieg", 0x3bcfe7e9, nullptr},
+    {"eBaseballBieg", 0x3bcfe7e9, "eSplineWalk"},
     {"eMotorowki", 0x3a173f0e, nullptr},
     {"eReadySteadyGo", 0x3b97b235, nullptr},
     {"eTextWriterEx", 0x3f39ac2f, nullptr},
