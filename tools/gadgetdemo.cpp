@@ -35,6 +35,12 @@
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
 //
+// A scenario of path movers traces them as comma-separated values instead,
+// after the header line "frame,actor,t,laps,x,y,z,events": a row per mover
+// and frame (from frame 0), with its path parameter, its laps (walkers
+// only), its world position and the events its gadgets told it in that
+// frame, joined by blanks; a picture is the row "frame,picture,FILE".
+//
 // The scenarios are the table below; later gadgets add theirs.
 // "gadgetdemo --scenarios" lists their names, one a line.
 #include "labText.h"
@@ -43,6 +49,8 @@
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "dvd/dvd.h"
+#include "gadgets/SplineWalk.h"
+#include "gadgets/eKalmar.h"
 #include "game/GameApplication.h"
 #include "game/LevelList.h"
 #include "game/camera/GameCamera.h"
@@ -106,6 +114,9 @@ struct Scenario {
     std::vector<const char*> actors;
     std::vector<Send> sends;
     std::vector<Picture> pictures;
+    // The actors are path movers, traced frame by frame as comma-separated
+    // values; they are named whole.
+    bool movers = false;
 };
 
 // pickups: the collectables' lane south-west of level 1's terrain and below
@@ -135,6 +146,25 @@ const Scenario kScenarios[] = {
       {690, "goto"},
       {800, "draining"},
       {900, "drained"}}},
+    // splines: the movers' field north-west of level 1's terrain and below
+    // it, and the fish in the swimming pool (tools/mkscene_splines.cpp). The
+    // hero stands at the field's north edge: the villager drops onto the
+    // ridge and walks its loop over it by its stride, the dog runs to the
+    // gate and sits, the bird circles and swerves down and aside toward the
+    // hero, the runner laps the field faster every 60 scene steps; the fish
+    // circles in the pool, drifting toward the hero as far as it may.
+    {"splines",
+     "levels/demo/demo.ar",
+     "splinesStart",
+     nullptr,
+     600,
+     {"villager", "dog", "bird", "runner", "fish"},
+     {},
+     {{1, "start"}, {300, "running"}},
+     true},
+    // squid: the squid circling in level 3's lake, rising and sinking, with
+    // the hero standing on the lake's floor south of it.
+    {"squid", "levels/probe/probe.ar", "squidStart", nullptr, 420, {"squid"}, {}, {{150, "swinging"}}, true},
 };
 
 FILE* trace = nullptr;
@@ -202,6 +232,9 @@ std::vector<Line> lines;
 size_t lastDisplay = 0;
 std::string lastDisplayName;
 
+// The events each followed mover was told in this frame (movers' scenarios).
+std::vector<std::pair<std::string, std::string>> moverEvents;
+
 void line(const std::string& text)
 {
     Line l;
@@ -264,7 +297,9 @@ void traceMessage(Actor* actor, eMsg* msg)
     Actor* fromActor = nullptr;
     if (auto* gadget = dynamic_cast<Gadget*>(from)) {
         if (gadget->getOwner() == actor) {
-            if (followed(actor))
+            if (followed(actor) && playing->movers)
+                moverEvents.emplace_back(nameOf(actor), std::string(*msg->name));
+            else if (followed(actor))
                 line("event " + nameOf(actor) + " " + std::string(*msg->name) + tail);
             return;
         }
@@ -371,6 +406,37 @@ void sendTo(eScene* scene, const Send& s)
     actorNamed(scene, s.from)->send(to, &msg);
 }
 
+// A mover's row: its path parameter, laps, world position and events.
+void moverRow(Actor* actor)
+{
+    Gadget* g = actor->findGadget(&eSplineBase::_TypeInfo);
+    if (!g)
+        g = actor->findGadget(&eKalmar::_TypeInfo);
+    auto* mover = dynamic_cast<eSplineBase*>(g);
+    if (!mover)
+        fail("the actor " + nameOf(actor) + " has no path mover");
+    const auto* walker = dynamic_cast<eSplineWalk*>(mover);
+    const ePoint3& p = actor->getWorldSRP().position;
+    char text[160];
+    std::snprintf(text, sizeof text, "%d,%s,%.5f,%s,%.3f,%.3f,%.3f,", frameNow, *actor->name, double(mover->t),
+                  walker ? std::to_string(walker->laps).c_str() : "", double(p.x), double(p.y), double(p.z));
+    std::string row = text;
+    bool first = true;
+    for (const auto& [who, what] : moverEvents)
+        if (who == nameOf(actor)) {
+            row += (first ? "" : " ") + what;
+            first = false;
+        }
+    std::fprintf(trace, "%s\n", row.c_str());
+}
+
+void moverRows(eScene* scene)
+{
+    for (const char* name : playing->actors)
+        moverRow(actorNamed(scene, name));
+    moverEvents.clear();
+}
+
 void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
 {
     std::vector<u8> rgb;
@@ -381,7 +447,10 @@ void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
     std::snprintf(file, sizeof file, "%s_%05d_%s.png", s.name, p.frame, p.what);
     if (!hostWritePng((out / file).string(), w, h, rgb.data()))
         fail("cannot write " + (out / file).string());
-    line(std::string("picture ") + file);
+    if (s.movers)
+        std::fprintf(trace, "%d,picture,%s\n", frameNow, file);
+    else
+        line(std::string("picture ") + file);
 }
 
 } // namespace
@@ -457,6 +526,10 @@ int main(int argc, char** argv)
     seen.take();
     app.startAt(static_cast<eTransform*>(start));
     seen.tell();
+    if (scenario->movers) {
+        std::fprintf(trace, "frame,actor,t,laps,x,y,z,events\n");
+        moverRows(scene);
+    }
 
     for (frameNow = 1; frameNow <= scenario->frames; ++frameNow) {
         if (app.getRequest() == eGameApplication::REQUEST_SAVE_STATE)
@@ -476,6 +549,8 @@ int main(int argc, char** argv)
             if (s.frame == frameNow)
                 sendTo(scene, s);
         seen.tell();
+        if (scenario->movers)
+            moverRows(scene);
     }
     Actor::_MessageTrace = nullptr;
     if (!writeLines())

@@ -33,7 +33,9 @@
 // collision cylinders upright and tilted, a drum the hero can stand on and a
 // turntable (the hero's own archive, build/gcn/characters/pim/pim.ea, is
 // tools/herobuild's). A tour actor (scripts/tour.def) asks for the
-// second level after a while.
+// second level after a while. Far north-west of the terrain and below it,
+// actors walk, run and fly their paths over a field of their own, and a fish
+// circles in the swimming pool (mkscene_splines.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -48,6 +50,7 @@
 #include "mkscene_follow.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
+#include "mkscene_splines.h"
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_swim.h"
@@ -1336,6 +1339,7 @@ int main(int argc, char** argv)
     mkscene::swimPool(world);
     mkscene::followCourse(scene, world);
     mkscene::pickupsLane(scene, world);
+    mkscene::splineMovers(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

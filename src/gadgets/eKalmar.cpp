@@ -31,10 +31,10 @@ uint32_t eKalmar::_BeginCount = 0;
 
 namespace {
 
-// A 16-bit angle as its signed value, wrapped.
-int wrap16(int units)
+// A 16-bit angle as its signed value, wrapped modulo a turn.
+int wrap16(unsigned units)
 {
-    return int(int16_t(uint16_t(unsigned(units) & 0xFFFFu)));
+    return int(int16_t(uint16_t(units & 0xFFFFu)));
 }
 
 } // namespace
@@ -47,7 +47,7 @@ void eKalmar::begin(Actor* actor, State* state)
     const float u = eRnd::draw();
     frequency = frequencyBegin + frequencyOffset * 2.0f * (0.5f - u);
     // A half swing lasts 1 / frequency: nothing else swings.
-    if (!(frequency > 0.0f))
+    if (!(frequency > 0.0f) || std::isinf(frequency))
         error("frequency %g (frequencyBegin %g, frequencyOffset %g): the swing's frequency must be above 0",
               double(frequency), double(frequencyBegin), double(frequencyOffset));
 }
@@ -61,10 +61,10 @@ void eKalmar::restart()
 
 eQuat eKalmar::computeRotation(const ePoint3& d)
 {
-    const int a = wrap16(0x8000 - toAngle16(std::atan2(d.x, d.y)));
+    const int a = wrap16(0x8000u - unsigned(toAngle16(std::atan2(d.x, d.y))));
     const eQuat Y(ePoint3(0.0f, 0.0f, -1.0f), a, true);
     const float pitch = std::atan2(d.z, 2.0f * std::sqrt(d.x * d.x + d.y * d.y));
-    const eQuat P(ePoint3(1.0f, 0.0f, 0.0f), wrap16(toAngle16(pitch)), true);
+    const eQuat P(ePoint3(1.0f, 0.0f, 0.0f), wrap16(unsigned(toAngle16(pitch))), true);
     return P * Y;
 }
 

@@ -3,7 +3,8 @@
 // requests, frame by frame) against the reviewed text
 // data/game/gadgetdemo_<scenario>.txt, and each picture it names against the
 // reviewed picture data/app/gadgetdemo_<file> (at most one pixel in 500 off
-// by more than 3). Run as the ctest gadgetdemo_<scenario>_golden;
+// by more than 3). Run as the ctest gadgetdemo_<scenario>_golden (the
+// squid's with the splines');
 // PIM2_UPDATE_GOLDEN=1 writes the text and the pictures anew.
 #include "gx_util.h"
 
@@ -52,7 +53,11 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
     std::istringstream lines(trace);
     int pictures = 0;
     for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(" picture ");
+        // "FRAME picture FILE", or the row "FRAME,picture,FILE" of a movers'
+        // trace.
+        size_t at = line.find(" picture ");
+        if (at == std::string::npos)
+            at = line.find(",picture,");
         if (at == std::string::npos)
             continue;
         const std::string file = line.substr(at + 9);
@@ -67,7 +72,7 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo, testing::Values("pickups"),
+INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo, testing::Values("pickups", "splines", "squid"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

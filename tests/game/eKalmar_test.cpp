@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using splinerig::Mover;
 
@@ -78,10 +79,10 @@ TEST(SplineMoverSquid, FrequencyComesFromOneDrawOfTheSharedGenerator)
     }
 }
 
-TEST(SplineMoverSquid, AFrequencyOfZeroOrLessIsAnErrorAtBegin)
+TEST(SplineMoverSquid, AFrequencyNotAboveZeroOrInfiniteIsAnErrorAtBegin)
 {
     CountScope scope;
-    for (float f : {0.0f, -0.01f}) {
+    for (float f : {0.0f, -0.01f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         EXPECT_EXIT(Squid([&](herotest::ScriptedHero& h, int g) { h.setProp(g, "frequencyBegin", f); }),
                     testing::ExitedWithCode(1), "the swing's frequency must be above 0");
     }

@@ -3,6 +3,7 @@
 #include "mkscene_credits.h"
 
 #include "mkscene_course.h"
+#include "mkscene_splines.h"
 
 #include "meshbuild/meshBuild.h"
 #include "stateTree.h"
@@ -206,6 +207,7 @@ bool save()
     ledges(scene);
     snowcam::build(scene);
     coursescene::build(scene);
+    mkscene::lakeSquid(scene);
     creditsscene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
