@@ -31,6 +31,19 @@
 //   request WHAT                 the game was asked to "saveState" or
 //                                "restart"
 //   picture FILE                 the frame was written to OUT/FILE
+// and, every so many frames, one line per bone or actor the scenario
+// watches:
+//   aim ACTOR BONE yaw Y pitch P roll R
+//                                the target rotation of the bone's extra
+//                                rotation controller, by where it turns the
+//                                bone's forward axis (-y): yaw about z
+//                                (positive towards +x), pitch its elevation,
+//                                and roll the elevation of its -x axis;
+//                                "aim ACTOR BONE none" without a controller
+//   heading ACTOR Y              the yaw of the actor's own placement
+//   hands ACTOR S M H            the angles of a clock's hands "+Sekundy",
+//                                "+Minuty" and "+Godziny" about x, from 0 to
+//                                360
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -45,6 +58,7 @@
 #include "dvd/dvd.h"
 #include "game/GameApplication.h"
 #include "game/LevelList.h"
+#include "gadgets/LookAtCtrl.h"
 #include "game/camera/GameCamera.h"
 #include "host/host.h"
 #include "pad/pad.h"
@@ -60,6 +74,7 @@
 #include "ui/fonts.h"
 #include "vi/vi.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +110,13 @@ struct Picture {
     const char* what;
 };
 
+// What the trace watches on a bone or an actor (see the lines above).
+struct Watch {
+    enum Kind { AIM, HEADING, HANDS } kind;
+    const char* actor;
+    const char* bone = nullptr;
+};
+
 struct Scenario {
     const char* name;
     const char* level; // disc path of the level's archive
@@ -106,6 +128,9 @@ struct Scenario {
     std::vector<const char*> actors;
     std::vector<Send> sends;
     std::vector<Picture> pictures;
+    // Watched every `every` frames, from the first.
+    std::vector<Watch> watches = {};
+    int every = 0;
 };
 
 // pickups: the collectables' lane south-west of level 1's terrain and below
@@ -135,6 +160,29 @@ const Scenario kScenarios[] = {
       {690, "goto"},
       {800, "draining"},
       {900, "drained"}}},
+    // bones: the square's bone gadgets (tools/mkscene_bones.cpp) on
+    // demo/bones.pad. From the start the hero walks past the heron, whose
+    // head follows him, to the zone before the drawbridge, which lowers its
+    // leaf, turns behind the basin past the weathervane and on to the
+    // turret, whose zone shows the sight; all the while the stick turns the
+    // turret's gun. The weathervane turns to the flag nearest in direction
+    // to the hero, its arrow banking, and makes each flag it comes round to
+    // wave; the tower clock's hands tick.
+    {"bones",
+     "levels/hub/hub.ar",
+     "pim01",
+     "demo/bones.pad",
+     720,
+     {"heron", "turret", "drawbridge", "weathervane", "vaneFlag", "towerClock"},
+     {},
+     {{1, "start"}, {200, "heron"}, {330, "bridge"}, {520, "vane"}, {700, "turret"}},
+     {{Watch::AIM, "heron", "Dummy01"},
+      {Watch::AIM, "turret", "gun"},
+      {Watch::AIM, "drawbridge", "leaf"},
+      {Watch::HEADING, "weathervane"},
+      {Watch::AIM, "weathervane", "arrow"},
+      {Watch::HANDS, "towerClock"}},
+     30},
 };
 
 FILE* trace = nullptr;
@@ -371,6 +419,64 @@ void sendTo(eScene* scene, const Send& s)
     actorNamed(scene, s.from)->send(to, &msg);
 }
 
+float degrees(float radians)
+{
+    return radians * 57.2957763671875f;
+}
+
+// Yaw of the forward axis (-y) that q turns, degrees.
+float yawOf(const eQuat& q)
+{
+    const ePoint3 f = q * ePoint3(0, -1, 0);
+    return degrees(std::atan2(f.x, -f.y));
+}
+
+// Elevation of an axis that q turns, degrees.
+float elevation(const eQuat& q, const ePoint3& axis)
+{
+    const ePoint3 a = q * axis;
+    return degrees(std::atan2(a.z, std::sqrt(a.x * a.x + a.y * a.y)));
+}
+
+// A clock hand's turn about x, from 0 to 360 degrees.
+float handAngle(Actor* clock, const char* bone)
+{
+    eNode* node = clock->findNode(eString(bone));
+    if (!node || !node->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(*clock->name) + " has no hand " + bone);
+    const eQuat& q = static_cast<eTransform*>(node)->local.rotation;
+    const float a = degrees(2.0f * std::atan2(q.x, q.w));
+    return a < 0.0f ? a + 360.0f : a;
+}
+
+void watch(eScene* scene, const Watch& w)
+{
+    Actor* actor = actorNamed(scene, w.actor);
+    const std::string who = std::string(w.actor) + (w.bone ? std::string(" ") + w.bone : std::string());
+    switch (w.kind) {
+    case Watch::HEADING:
+        line("heading " + who + " " + number(yawOf(actor->local.rotation)));
+        return;
+    case Watch::HANDS:
+        line("hands " + who + " " + number(handAngle(actor, "+Sekundy")) + " " +
+             number(handAngle(actor, "+Minuty")) + " " + number(handAngle(actor, "+Godziny")));
+        return;
+    case Watch::AIM:
+        break;
+    }
+    eNode* bone = actor->findNode(eString(w.bone));
+    if (!bone || !bone->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(w.actor) + " has no bone " + w.bone);
+    eCtrl<eSRP>* ctrl = static_cast<eTransform*>(bone)->ctrl;
+    if (!ctrl || !ctrl->instanceOf(&eExtraRotMultiCtrl::_TypeInfo)) {
+        line("aim " + who + " none");
+        return;
+    }
+    const eQuat& q = static_cast<eExtraRotMultiCtrl*>(ctrl)->target;
+    line("aim " + who + " yaw " + number(yawOf(q)) + " pitch " + number(elevation(q, ePoint3(0, -1, 0))) + " roll " +
+         number(elevation(q, ePoint3(-1, 0, 0))));
+}
+
 void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
 {
     std::vector<u8> rgb;
@@ -472,6 +578,9 @@ int main(int argc, char** argv)
         for (const Picture& p : scenario->pictures)
             if (p.frame == frameNow && !out.empty())
                 writePicture(out, *scenario, p);
+        if (scenario->every && (frameNow - 1) % scenario->every == 0)
+            for (const Watch& w : scenario->watches)
+                watch(scene, w);
         for (const Send& s : scenario->sends)
             if (s.frame == frameNow)
                 sendTo(scene, s);

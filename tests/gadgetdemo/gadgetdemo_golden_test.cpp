@@ -67,7 +67,7 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo, testing::Values("pickups"),
+INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo, testing::Values("pickups", "bones"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
