@@ -4,8 +4,12 @@
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
+#include "gadgets/MultiPosExtraCtrl.h"
+#include "gadgets/NeckCtrl.h"
+#include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/rollCtrl.h"
 #include "script/StaticPool.h"
 #include "sound/Snd.h"
 #include "sound/musicManagerGCN.h"
@@ -29,14 +33,18 @@ unsigned aiRegistration()
         eAStar_ClassID,
         eGroupManager_ClassID,
         eTextWriter_ClassID,
+        eNeckCtrl_ClassID,
         eSnd_ClassID,
+        eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
+        eRollCtrl_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
+        eRealTimeClock_ClassID,
         eDzwig_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,

@@ -1,6 +1,9 @@
 #include "game/GameAutoreg.h"
 
 #include "gadgets/ParentListener.h"
+#include "gadgets/eMultiLookAt.h"
+#include "gadgets/ePadRot.h"
+#include "gadgets/eSetRotation.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -46,6 +49,7 @@ unsigned gameRegistration()
         ePadGadget_ClassID,
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
+        ePadRot_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,
         eSnowboardPhysics_ClassID,
@@ -89,6 +93,9 @@ unsigned gameRegistration()
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
+        eSetRotation_ClassID,
+        eMultiLookAt_ClassID,
+        eMultiLookAtTarget_ClassID,
         eTorpedoMode_ClassID,
         ePersistentFloatRef_ClassID,
     };
