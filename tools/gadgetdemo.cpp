@@ -149,7 +149,7 @@ const Scenario kScenarios[] = {
      "levels/demo/demo.ar",
      "pickupsStart",
      "demo/pickups.pad",
-     900,
+     720,
      {"$hero", "pickups", "checkpoint"},
      {{620, "$hero", "goto", "pickupsMarker", "pickupsMarker"}, {760, "pickupsEnergy", "startDrain"}},
      {{1, "start"},
@@ -161,13 +161,14 @@ const Scenario kScenarios[] = {
       {800, "draining"},
       {900, "drained"}}},
     // bones: the square's bone gadgets (tools/mkscene_bones.cpp) on
-    // demo/bones.pad. From the start the hero walks past the heron, whose
-    // head follows him, to the zone before the drawbridge, which lowers its
-    // leaf, turns behind the basin past the weathervane and on to the
-    // turret, whose zone shows the sight; all the while the stick turns the
-    // turret's gun. The weathervane turns to the flag nearest in direction
-    // to the hero, its arrow banking, and makes each flag it comes round to
-    // wave; the tower clock's hands tick.
+    // demo/bones.pad. From the start the hero bears left past the heron,
+    // whose head follows him, turns right round the basin through the
+    // drawbridge's zone, which lowers its leaf, and on behind the
+    // weathervane into the turret's zone, which shows the sight; there he
+    // stops. The stick turns the turret's gun all along. The weathervane
+    // turns to the flag nearest in direction to the hero, its arrow banking,
+    // and makes each flag it comes round to wave; the tower clock's hands
+    // tick.
     {"bones",
      "levels/hub/hub.ar",
      "pim01",
@@ -175,7 +176,7 @@ const Scenario kScenarios[] = {
      720,
      {"heron", "turret", "drawbridge", "weathervane", "vaneFlag", "towerClock"},
      {},
-     {{1, "start"}, {200, "heron"}, {330, "bridge"}, {520, "vane"}, {700, "turret"}},
+     {{1, "start"}, {120, "heron"}, {450, "bridge"}, {600, "sight"}, {720, "vane"}},
      {{Watch::AIM, "heron", "Dummy01"},
       {Watch::AIM, "turret", "gun"},
       {Watch::AIM, "drawbridge", "leaf"},
