@@ -161,22 +161,23 @@ const Scenario kScenarios[] = {
       {800, "draining"},
       {900, "drained"}}},
     // bones: the square's bone gadgets (tools/mkscene_bones.cpp) on
-    // demo/bones.pad. From the start the hero bears left past the heron,
-    // whose head follows him, turns right round the basin through the
-    // drawbridge's zone, which lowers its leaf, and on behind the
-    // weathervane into the turret's zone, which shows the sight; there he
-    // stops. The stick turns the turret's gun all along. The weathervane
-    // turns to the flag nearest in direction to the hero, its arrow banking,
-    // and makes each flag it comes round to wave; the tower clock's hands
-    // tick.
+    // demo/bones.pad. The hero stands at the start while the square's
+    // periscope show covers the screen (to frame 780), the heron watching
+    // him; then he bears left past the heron, whose head follows him, turns
+    // right round the basin through the drawbridge's zone, which lowers its
+    // leaf, and on behind the weathervane into the turret's zone, which
+    // shows the sight; there he stops. The stick turns the turret's gun
+    // while he walks. The weathervane turns to the flag nearest in
+    // direction to the hero, its arrow banking, and makes each flag it comes
+    // round to wave; the tower clock's hands tick.
     {"bones",
      "levels/hub/hub.ar",
      "pim01",
      "demo/bones.pad",
-     720,
+     1500,
      {"heron", "turret", "drawbridge", "weathervane", "vaneFlag", "towerClock"},
      {},
-     {{1, "start"}, {120, "heron"}, {450, "bridge"}, {600, "sight"}, {720, "vane"}},
+     {{1, "start"}, {100, "watching"}, {900, "heron"}, {1230, "bridge"}, {1380, "sight"}, {1500, "vane"}},
      {{Watch::AIM, "heron", "Dummy01"},
       {Watch::AIM, "turret", "gun"},
       {Watch::AIM, "drawbridge", "leaf"},
