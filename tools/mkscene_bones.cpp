@@ -10,7 +10,7 @@
 // - the drawbridge (scripts/drawbridge.def) at (150, -330) stands raised
 //   until the hero comes into a zone at (180, -120), on the way round the
 //   basin, then its leaf is lowered;
-// - the weathervane (scripts/weathervane.def) at (0, -160), beyond the
+// - the weathervane (scripts/weathervane.def) at (-70, -110), beyond the
 //   basin, turns towards whichever of its three flags (scripts/vaneFlag.def:
 //   one beside the start, one either side of the vane) lies nearest in
 //   direction to the hero, its arrow banking as it turns, and makes the
@@ -86,7 +86,7 @@ void boneGadgets(eScene* square)
     zoneTelling(square, bridge, "drawbridgeZone", ePoint3(180, -120, 0), "lower");
 
     // The vane turns its whole actor: its placement is the gadget's.
-    Actor* vane = boneActor(square, "vane", "weathervane", "weathervane", ePoint3(0, -160, 0), 0);
+    Actor* vane = boneActor(square, "vane", "weathervane", "weathervane", ePoint3(-70, -110, 0), 0);
     vane->ctrl = nullptr;
     const struct {
         const char* name;
