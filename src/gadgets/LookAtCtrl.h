@@ -21,6 +21,7 @@
 #include "core/Point.h"
 #include "core/Quat.h"
 #include "core/lang.h"
+#include "core/messages.h"
 #include "scene/Ctrl.h"
 #include "scene/Transform.h"
 #include "script/Gadget.h"

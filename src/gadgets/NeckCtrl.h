@@ -45,6 +45,11 @@ public:
 
     // "heroInsight": the hero within f degrees of the neck bone's facing.
     bool heroInsight(float f);
+    // One channel's angle: the wobble added, the whole-number multiplier,
+    // the limits in degrees; 16-bit units.
+    static int16_t channel(int16_t angle, float wobble, float mult, float minAngle, float maxAngle);
+    // The watched point; false without a target and without a hero.
+    bool targetPoint(ePoint3& out) const;
 
     int yawAxis = 1;
     bool pitchSwitch = false;

@@ -5,6 +5,13 @@
 #include "scene/Transform.h"
 #include "script/Actor.h"
 #include "script/State.h"
+#include "render/Material.h"
+#include "render/egeo.h"
+#include "scene/Animate.h"
+#include "scene/Scene.h"
+#include "scene/sceneActions.h"
+#include "ui/UI.h"
+#include "ui/hudSupport.h"
 
 E_REGISTER_CLASS(ePadRot, 0x3c1a9105, eLookAtCtrl, &ePadRot::handler)
 
@@ -27,23 +34,94 @@ ePadRot::~ePadRot() = default;
 void ePadRot::begin(Actor* actor, State* state)
 {
     eLookAtCtrl::begin(actor, state);
+    Gadget* pad = actor ? actor->findGadget(&ePadGadget::_TypeInfo) : nullptr;
+    if (!pad)
+        error(" ePadGadget is nedeed.");
+    padGadget = static_cast<ePadGadget*>(pad);
+    yaw = pitch = 0.0f;
+    speed = false;
+    findOrBuildSight();
+}
+
+void ePadRot::findOrBuildSight()
+{
+    eScene* scene = eScene::current();
+    eNode* shared = scene ? findNode(scene, eString(kSightRootName)) : nullptr;
+    if (shared && shared->instanceOf(&eTransform::_TypeInfo)) {
+        sight = static_cast<eTransform*>(shared);
+        return;
+    }
+    eNode* overlay = scene ? findNode(scene, &eOrtho2D::_TypeInfo) : nullptr;
+    if (!overlay)
+        error("no screen overlay (eOrtho2D) in the scene for the sight of actor %s",
+              owner ? *owner->getName() : "");
+    if (!hudBitmapExists(kSightBitmap))
+        error("cannot open the sight bitmap %s", kSightBitmap);
+    eRef<eMaterial> material = hudMaterial(kSightBitmap, true);
+    sight = new eTransform;
+    sight->setName(eString(kSightRootName));
+    eRef<egeo::Plane> plane =
+        new egeo::Plane(eString(kSightMeshName), nullptr, material, 32.0f, 32.0f, false, 1, AXIS_Z);
+    plane->setALBox(nullptr);
+    sight->attachChild(plane, -1);
+    sight->local.position = ePoint3(320.0f, 240.0f, 0.0f);
+    sight->dirtySphBound();
+    static_cast<eGroup*>(overlay)->attachChild(sight, -1);
+    sight->flags &= ~NODE_VISIBLE;
+    stripify(sight);
+    deindexGeometry(sight);
+    compileScene(sight);
+}
+
+void ePadRot::setSightVisible(bool on)
+{
+    if (eTransform* s = sight) {
+        if (on)
+            s->flags |= NODE_VISIBLE;
+        else
+            s->flags &= ~NODE_VISIBLE;
+    }
 }
 
 void ePadRot::end(Actor* actor, State* state)
 {
+    // The controller stays on the bone: a later begin finds it again.
+    if (eTransform* s = sight)
+        s->detach();
     Gadget::end(actor, state);
 }
 
-void ePadRot::update(eAnimate*) {}
+void ePadRot::update(eAnimate* animation)
+{
+    if (!enabled)
+        return;
+    float ys = yawStep, ps = pitchStep;
+    if (speed) {
+        ys *= 2.0f;
+        ps *= 2.0f;
+    }
+    if (allowPadManipulation)
+        if (ePadGadget* pad = padGadget) {
+            const ePoint3 stick = pad->getLeftStick();
+            const float dt = animation ? animation->lastStep : 0.0f;
+            yaw += ys * stick.x * dt;
+            pitch -= ps * stick.y * dt;
+            yaw = yaw < minYaw ? minYaw : yaw > maxYaw ? maxYaw : yaw;
+            pitch = pitch < minPitch ? minPitch : pitch > maxPitch ? maxPitch : pitch;
+        }
+    const int second = checkedAxis(secondAxis, "secondAxis");
+    const eQuat q1 = axisRotation(axis, degreesToUnits(yaw));
+    const eQuat q2 = axisRotation(second, degreesToUnits(pitch));
+    if (eExtraRotMultiCtrl* c = controller)
+        c->setRot(q2 * q1);
+}
 
 void ePadRot::restart()
 {
     eLookAtCtrl::restart();
+    yaw = pitch = 0.0f;
+    setSightVisible(false);
 }
-
-void ePadRot::setSightVisible(bool) {}
-
-void ePadRot::findOrBuildSight() {}
 
 int ePadRot::handler(eObject* self, eMsg* msg)
 {
@@ -64,5 +142,20 @@ int ePadRot::handler(eObject* self, eMsg* msg)
             e->enumMsg("enableSpeed", nullptr);
             e->enumMsg("disableSpeed", nullptr);
         }
+    auto* aim = dynamic_cast<ePadRot*>(self);
+    if (!aim)
+        return eLookAtCtrl::handler(self, msg);
+    if (msg->name == "setAnglesToZero") {
+        aim->yaw = aim->pitch = 0.0f;
+        return 1;
+    }
+    if (msg->name == "showSight" || msg->name == "hideSight") {
+        aim->setSightVisible(msg->name == "showSight");
+        return 1;
+    }
+    if (msg->name == "enableSpeed" || msg->name == "disableSpeed") {
+        aim->speed = msg->name == "enableSpeed";
+        return 1;
+    }
     return eLookAtCtrl::handler(self, msg);
 }

@@ -38,6 +38,9 @@ public:
     // Takes the transform and its extra-rotation controller, sharing,
     // wrapping or installing one.
     void setTransform(eTransform* t);
+    // The roll in radians for the actor's rotation now and the stick
+    // factor, against the previous rotation, within the limit.
+    float rollFor(const eQuat& now, float stick) const;
 
     float rollFactor = 0.0f;
     float maxRoll = 0.0f;
