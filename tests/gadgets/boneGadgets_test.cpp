@@ -220,6 +220,42 @@ TEST(BoneGadgetLookAtDeath, MissingBonesForeignControllersAndBadAxes)
         ExitedWithCode(1), "axsis -1 is not a bone axis");
 }
 
+TEST(BoneGadgetLookAt, AScriptsStatePropertiesReachBeginAndEnter)
+{
+    BoneRig rig;
+    eRef<Actor> actor = Actor::load("?actor Watcher {\n"
+                                    "    gadget eSetRotation swing\n"
+                                    "    prop swing.boneName = \"gate\"\n"
+                                    "    prop swing.axis = 2\n"
+                                    "    gadget eNeckCtrl neck\n"
+                                    "    prop neck.boneName = \"head\"\n"
+                                    "    prop neck.pitchAxis = 0\n"
+                                    "    prop neck.yawAxis = 2\n"
+                                    "    prop neck.pitchMult = 2\n"
+                                    "    prop neck.enablePitch = true\n"
+                                    "    default state Idle { }\n"
+                                    "}\n");
+    ASSERT_NE(actor, nullptr);
+    rig.h.scene->attachChild(actor, -1);
+    for (const char* name : {"gate", "head"})
+        rig.bone(name, actor);
+    actor->resume();
+    actor->begin();
+    actor->restart(actor->getAnimate());
+    auto* swing = static_cast<eSetRotation*>(actor->findGadget(&eSetRotation::_TypeInfo));
+    auto* neck = static_cast<eNeckCtrl*>(actor->findGadget(&eNeckCtrl::_TypeInfo));
+    ASSERT_NE(swing, nullptr);
+    ASSERT_NE(neck, nullptr);
+    EXPECT_EQ(swing->getBone()->getName(), eString("gate"));
+    EXPECT_EQ(swing->axis, 2);
+    EXPECT_EQ(neck->getBone()->getName(), eString("head"));
+    EXPECT_EQ(neck->neckBone->getName(), eString("head"));
+    EXPECT_EQ(neck->axis, 0);
+    EXPECT_EQ(neck->yawAxis, 2);
+    EXPECT_EQ(neck->pitchMult, 2.0f);
+    EXPECT_TRUE(neck->pitchSwitch);
+}
+
 // ---- the neck
 
 class BoneGadgetNeck : public testing::Test {
