@@ -220,6 +220,29 @@ TEST(BoneGadgetLookAtDeath, MissingBonesForeignControllersAndBadAxes)
         ExitedWithCode(1), "axsis -1 is not a bone axis");
 }
 
+TEST(BoneGadgetLookAt, InWorldSpaceTheExtraRotationTurnsAboutWorldAxes)
+{
+    // Post-rotated, the bone's world rotation becomes its animated one
+    // followed by the extra rotation in world axes, however its parent turns.
+    const eQuat animated = axisRotation(0, degreesToUnits(30.0f));
+    const eQuat parent = aboutZ(90.0f);
+    const eQuat extra = axisRotation(1, degreesToUnits(45.0f));
+    eRef<eTransform> reference(new eTransform);
+    reference->world.rotation = parent;
+    eRef<eExtraRotMultiCtrl> c(new eExtraRotMultiCtrl(new FixedPlacement(eSRP(animated, ePoint3(0, 0, 0), 1.0f))));
+    c->postRotation = true;
+    c->worldSpace = true;
+    c->reference = reference.operator eTransform*();
+    c->factor = 1.0f;
+    c->setRot(extra);
+    const eQuat world = c->getValue(static_cast<eAnimate*>(nullptr)).rotation * parent;
+    const eQuat want = animated * parent * extra;
+    EXPECT_NEAR(world.x, want.x, 1e-5f);
+    EXPECT_NEAR(world.y, want.y, 1e-5f);
+    EXPECT_NEAR(world.z, want.z, 1e-5f);
+    EXPECT_NEAR(world.w, want.w, 1e-5f);
+}
+
 TEST(BoneGadgetLookAt, AScriptsStatePropertiesReachBeginAndEnter)
 {
     BoneRig rig;
