@@ -238,10 +238,10 @@ int eLookAtCtrl::handler(eObject* self, eMsg* msg)
     if (msg->name == "enum")
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
             e->enumAutoBProp3("enabled", ENABLED_KEY, false);
-            e->enumBProp2("isPostRotated", false);
-            e->enumIProp2("axis", 1);
-            e->enumFProp2("maxAngle", 60.0f);
-            e->enumSProp2("boneName", "Dummy01");
+            e->enumProperty("isPostRotated", nullptr, true);
+            e->enumProperty("axis", nullptr, true);
+            e->enumProperty("maxAngle", nullptr, true);
+            e->enumProperty("boneName", nullptr, true);
             e->enumAutoFProp3("interpolationFactor", INTERPOLATION_FACTOR_KEY, 0.2f);
             e->enumAutoBProp3("applyInWorld", APPLY_IN_WORLD_KEY, false);
         }

@@ -246,9 +246,9 @@ int eNeckCtrl::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum")
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
-            e->enumBProp2("enablePitch", false);
-            e->enumIProp2("pitchAxis", 1);
-            e->enumBProp2("pitchPostRotated", false);
+            e->enumProperty("enablePitch", nullptr, true);
+            e->enumProperty("pitchAxis", nullptr, true);
+            e->enumProperty("pitchPostRotated", nullptr, true);
             e->enumAutoFProp3("pitchMaxAngle", PITCH_MAX_ANGLE_KEY, 45.0f);
             e->enumAutoFProp3("pitchMinAngle", PITCH_MIN_ANGLE_KEY, -45.0f);
             e->enumAutoFProp3("yawMaxAngle", YAW_MAX_ANGLE_KEY, 45.0f);
@@ -257,11 +257,11 @@ int eNeckCtrl::handler(eObject* self, eMsg* msg)
             e->enumAutoFProp3("refOffset.y", REF_OFFSET_Y_KEY, 0.0f);
             e->enumAutoFProp3("refOffset.z", REF_OFFSET_Z_KEY, 0.0f);
             e->enumAutoSProp3("referenceBone", REFERENCE_BONE_KEY, "");
-            e->enumBProp2("enableYaw", false);
-            e->enumBProp2("yawPostRotated", false);
-            e->enumIProp2("yawAxis", 1);
-            e->enumFProp2("yawMult", 1.0f);
-            e->enumFProp2("pitchMult", 1.0f);
+            e->enumProperty("enableYaw", nullptr, true);
+            e->enumProperty("yawPostRotated", nullptr, true);
+            e->enumProperty("yawAxis", nullptr, true);
+            e->enumProperty("yawMult", nullptr, true);
+            e->enumProperty("pitchMult", nullptr, true);
             e->enumAutoFProp3("localTargetOffset.x", LOCAL_TARGET_OFFSET_X_KEY, 0.0f);
             e->enumAutoFProp3("localTargetOffset.y", LOCAL_TARGET_OFFSET_Y_KEY, 0.0f);
             e->enumAutoFProp3("localTargetOffset.z", LOCAL_TARGET_OFFSET_Z_KEY, 0.0f);

@@ -49,8 +49,6 @@ public:
     eRef<eTransform> sight;
 
     void setSightVisible(bool on);
-
-private:
     // The scene's sight, taken over by name or built under the overlay.
     void findOrBuildSight();
 };
