@@ -540,9 +540,12 @@ int main(int argc, char** argv)
         return 1;
     app.takeScene(scene);
     DVDHostSetRoot(disc.c_str());
-    eNode* start = scene->findNode(eString(scenario->start));
-    if (!start || !start->instanceOf(&eTransform::_TypeInfo))
+    eNode* found = scene->findNode(eString(scenario->start));
+    if (!found || !found->instanceOf(&eTransform::_TypeInfo))
         fail(std::string(scenario->level) + " has no transform named " + scenario->start);
+    // Held: a start that is the level's hero proxy leaves the scene when the
+    // proxies are uploaded.
+    eRef<eTransform> start(static_cast<eTransform*>(found));
 
     // As the game loads a level: the hero first among the scene's children,
     // the proxies, the display, every node begun, the meshes compiled, the
@@ -563,7 +566,7 @@ int main(int argc, char** argv)
     compileScene(scene);
     LevelListSeen seen;
     seen.take();
-    app.startAt(static_cast<eTransform*>(start));
+    app.startAt(start);
     seen.tell();
 
     for (frameNow = 1; frameNow <= scenario->frames; ++frameNow) {
