@@ -1,6 +1,8 @@
 #include "gadgets/eMultiLookAt.h"
 
+#include "core/Application.h"
 #include "core/Logf.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "gadgets/LookAtCtrl.h"
 #include "scene/Animate.h"
@@ -151,6 +153,10 @@ void eMultiLookAt::update(eAnimate* animation)
         reached = true;
     }
 
+    if (egetKeyToggleCount(92) % 13 == 2) {
+        userWName = "_yaw";
+        userWData = yaw;
+    }
     owner->local.rotation = eQuat(ePoint3(0, 0, 1), degreesToUnits(-yaw), true);
     owner->dirtySphBound();
 }

@@ -1,5 +1,7 @@
 #include "gadgets/ePadRot.h"
 
+#include "core/Application.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "game/hero/padgadget.h"
 #include "scene/Transform.h"
@@ -109,6 +111,13 @@ void ePadRot::update(eAnimate* animation)
             yaw = yaw < minYaw ? minYaw : yaw > maxYaw ? maxYaw : yaw;
             pitch = pitch < minPitch ? minPitch : pitch > maxPitch ? maxPitch : pitch;
         }
+    // The developer graph shows the aim in the mode key 92 selects.
+    if (egetKeyToggleCount(92) % 13 == 2) {
+        userPName = "_yaw";
+        userPData = yaw;
+        userBName = "_pitch";
+        userBData = pitch;
+    }
     const int second = checkedAxis(secondAxis, "secondAxis");
     const eQuat q1 = axisRotation(axis, degreesToUnits(yaw));
     const eQuat q2 = axisRotation(second, degreesToUnits(pitch));

@@ -3,6 +3,7 @@
 // application names) or a watched transform placed by hand. Angles are read
 // back from the controllers' target rotations.
 #include "core/Application.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "gadgets/LookAtCtrl.h"
 #include "gadgets/MultiPosExtraCtrl.h"
@@ -434,6 +435,15 @@ TEST(BoneGadgetPad, TheStickTurnsWithinLimitsAndSpeedDoubles)
     const eQuat want = axisRotation(0, degreesToUnits(-15.0f)) * axisRotation(1, degreesToUnits(-30.0f));
     EXPECT_EQ(aim->getController()->target.y, want.y);
     EXPECT_EQ(aim->getController()->target.x, want.x);
+    // Key 92 toggled twice (or 15 times) graphs the aim (the stick still
+    // pushes left, to the limit).
+    esetKeyToggleCount(92, 15);
+    aim->update(rig.actor);
+    esetKeyToggleCount(92, 0);
+    EXPECT_STREQ(userPName, "_yaw");
+    EXPECT_EQ(userPData, -45.0f);
+    EXPECT_STREQ(userBName, "_pitch");
+    EXPECT_EQ(userBData, -15.0f);
     eMsg zero("setAnglesToZero");
     EXPECT_EQ(aim->getType()->handler(aim, &zero), 1);
     aim->allowPadManipulation = false;
