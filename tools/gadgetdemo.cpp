@@ -31,6 +31,19 @@
 //   request WHAT                 the game was asked to "saveState" or
 //                                "restart"
 //   picture FILE                 the frame was written to OUT/FILE
+// and, every so many frames, one line per bone or actor the scenario
+// watches:
+//   aim ACTOR BONE yaw Y pitch P roll R
+//                                the target rotation of the bone's extra
+//                                rotation controller, by where it turns the
+//                                bone's forward axis (-y): yaw about z
+//                                (positive towards +x), pitch its elevation,
+//                                and roll the elevation of its -x axis;
+//                                "aim ACTOR BONE none" without a controller
+//   heading ACTOR Y              the yaw of the actor's own placement
+//   hands ACTOR S M H            the angles of a clock's hands "+Sekundy",
+//                                "+Minuty" and "+Godziny" about x, from 0 to
+//                                360
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -53,6 +66,7 @@
 #include "gadgets/eKalmar.h"
 #include "game/GameApplication.h"
 #include "game/LevelList.h"
+#include "gadgets/LookAtCtrl.h"
 #include "game/camera/GameCamera.h"
 #include "host/host.h"
 #include "pad/pad.h"
@@ -68,6 +82,7 @@
 #include "ui/fonts.h"
 #include "vi/vi.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +118,13 @@ struct Picture {
     const char* what;
 };
 
+// What the trace watches on a bone or an actor (see the lines above).
+struct Watch {
+    enum Kind { AIM, HEADING, HANDS } kind;
+    const char* actor;
+    const char* bone = nullptr;
+};
+
 struct Scenario {
     const char* name;
     const char* level; // disc path of the level's archive
@@ -117,6 +139,9 @@ struct Scenario {
     // The actors are path movers, traced frame by frame as comma-separated
     // values; they are named whole.
     bool movers = false;
+    // Watched every `every` frames, from the first.
+    std::vector<Watch> watches = {};
+    int every = 0;
 };
 
 // pickups: the collectables' lane south-west of level 1's terrain and below
@@ -165,6 +190,32 @@ const Scenario kScenarios[] = {
     // squid: the squid circling in level 3's lake, rising and sinking, with
     // the hero standing on the lake's floor south of it.
     {"squid", "levels/probe/probe.ar", "squidStart", nullptr, 420, {"squid"}, {}, {{150, "swinging"}}, true},
+    // bones: the square's bone gadgets (tools/mkscene_bones.cpp) on
+    // demo/bones.pad. The hero stands at the start while the square's
+    // periscope show covers the screen (to frame 780), the heron watching
+    // him; then he bears left past the heron, whose head follows him, turns
+    // right round the basin through the drawbridge's zone, which lowers its
+    // leaf, and on behind the weathervane into the turret's zone, which
+    // shows the sight; there he stops. The stick turns the turret's gun
+    // while he walks. The weathervane turns to the flag nearest in
+    // direction to the hero, its arrow banking, and makes each flag it comes
+    // round to wave; the tower clock's hands tick.
+    {"bones",
+     "levels/hub/hub.ar",
+     "pim01",
+     "demo/bones.pad",
+     1500,
+     {"heron", "turret", "drawbridge", "weathervane", "vaneFlag", "towerClock"},
+     {},
+     {{1, "start"}, {100, "watching"}, {840, "heron"}, {1230, "bridge"}, {1380, "sight"}, {1500, "vane"}},
+     false,
+     {{Watch::AIM, "heron", "Dummy01"},
+      {Watch::AIM, "turret", "gun"},
+      {Watch::AIM, "drawbridge", "leaf"},
+      {Watch::HEADING, "weathervane"},
+      {Watch::AIM, "weathervane", "arrow"},
+      {Watch::HANDS, "towerClock"}},
+     30},
 };
 
 FILE* trace = nullptr;
@@ -437,6 +488,64 @@ void moverRows(eScene* scene)
     moverEvents.clear();
 }
 
+float degrees(float radians)
+{
+    return radians * 57.2957763671875f;
+}
+
+// Yaw of the forward axis (-y) that q turns, degrees.
+float yawOf(const eQuat& q)
+{
+    const ePoint3 f = q * ePoint3(0, -1, 0);
+    return degrees(std::atan2(f.x, -f.y));
+}
+
+// Elevation of an axis that q turns, degrees.
+float elevation(const eQuat& q, const ePoint3& axis)
+{
+    const ePoint3 a = q * axis;
+    return degrees(std::atan2(a.z, std::sqrt(a.x * a.x + a.y * a.y)));
+}
+
+// A clock hand's turn about x, from 0 to 360 degrees.
+float handAngle(Actor* clock, const char* bone)
+{
+    eNode* node = clock->findNode(eString(bone));
+    if (!node || !node->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(*clock->name) + " has no hand " + bone);
+    const eQuat& q = static_cast<eTransform*>(node)->local.rotation;
+    const float a = degrees(2.0f * std::atan2(q.x, q.w));
+    return a < 0.0f ? a + 360.0f : a;
+}
+
+void watch(eScene* scene, const Watch& w)
+{
+    Actor* actor = actorNamed(scene, w.actor);
+    const std::string who = std::string(w.actor) + (w.bone ? std::string(" ") + w.bone : std::string());
+    switch (w.kind) {
+    case Watch::HEADING:
+        line("heading " + who + " " + number(yawOf(actor->local.rotation)));
+        return;
+    case Watch::HANDS:
+        line("hands " + who + " " + number(handAngle(actor, "+Sekundy")) + " " +
+             number(handAngle(actor, "+Minuty")) + " " + number(handAngle(actor, "+Godziny")));
+        return;
+    case Watch::AIM:
+        break;
+    }
+    eNode* bone = actor->findNode(eString(w.bone));
+    if (!bone || !bone->instanceOf(&eTransform::_TypeInfo))
+        fail(std::string(w.actor) + " has no bone " + w.bone);
+    eCtrl<eSRP>* ctrl = static_cast<eTransform*>(bone)->ctrl;
+    if (!ctrl || !ctrl->instanceOf(&eExtraRotMultiCtrl::_TypeInfo)) {
+        line("aim " + who + " none");
+        return;
+    }
+    const eQuat& q = static_cast<eExtraRotMultiCtrl*>(ctrl)->target;
+    line("aim " + who + " yaw " + number(yawOf(q)) + " pitch " + number(elevation(q, ePoint3(0, -1, 0))) + " roll " +
+         number(elevation(q, ePoint3(-1, 0, 0))));
+}
+
 void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
 {
     std::vector<u8> rgb;
@@ -501,9 +610,12 @@ int main(int argc, char** argv)
         return 1;
     app.takeScene(scene);
     DVDHostSetRoot(disc.c_str());
-    eNode* start = scene->findNode(eString(scenario->start));
-    if (!start || !start->instanceOf(&eTransform::_TypeInfo))
+    eNode* found = scene->findNode(eString(scenario->start));
+    if (!found || !found->instanceOf(&eTransform::_TypeInfo))
         fail(std::string(scenario->level) + " has no transform named " + scenario->start);
+    // Held: a start that is the level's hero proxy leaves the scene when the
+    // proxies are uploaded.
+    eRef<eTransform> start(static_cast<eTransform*>(found));
 
     // As the game loads a level: the hero first among the scene's children,
     // the proxies, the display, every node begun, the meshes compiled, the
@@ -524,7 +636,7 @@ int main(int argc, char** argv)
     compileScene(scene);
     LevelListSeen seen;
     seen.take();
-    app.startAt(static_cast<eTransform*>(start));
+    app.startAt(start);
     seen.tell();
     if (scenario->movers) {
         std::fprintf(trace, "frame,actor,t,laps,x,y,z,events\n");
@@ -545,6 +657,9 @@ int main(int argc, char** argv)
         for (const Picture& p : scenario->pictures)
             if (p.frame == frameNow && !out.empty())
                 writePicture(out, *scenario, p);
+        if (scenario->every && (frameNow - 1) % scenario->every == 0)
+            for (const Watch& w : scenario->watches)
+                watch(scene, w);
         for (const Send& s : scenario->sends)
             if (s.frame == frameNow)
                 sendTo(scene, s);

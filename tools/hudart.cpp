@@ -1,14 +1,17 @@
-// hudart OUT: draws the head-up display's six icons as 64 x 64 PNG files with
-// alpha and writes OUT/hudart.txt, the list that tools/ebtool compiles them
-// from into the display's source images "menu/interfejs3/<name>.tga" (what
-// the option -uiserialize reads):
+// hudart OUT: draws the head-up display's six icons and the aiming sight as
+// 64 x 64 PNG files with alpha and writes OUT/hudart.txt, the list that
+// tools/ebtool compiles them from into the display's source images
+// "menu/interfejs3/<name>.tga" (what the option -uiserialize reads, and the
+// sight's bitmap that the aiming gadgets load):
 //   medal.png      a gold coin with a rim          (medals, the power glove)
 //   bumerang.png   a blue bent boomerang
 //   krysztaly.png  a violet cut crystal
 //   skarb.png      a brown chest with gold bands
 //   gwiazdka.png   a yellow five-pointed star
 //   zegar.png      a clock face at ten past two
-// The display's archives "/misc/<name>.ar" are compiled from the same PNGs.
+//   celownik.png   a green ring with four ticks pointing to its middle
+// The display's archives "/misc/<name>.ar" are compiled from the same PNGs
+// of the six icons.
 #include "image/image.h"
 
 #include <cmath>
@@ -128,6 +131,16 @@ Rgba zegar(float u, float v)
     return {0.95f, 0.95f, 0.9f, a};
 }
 
+Rgba celownik(float u, float v)
+{
+    // A ring and four ticks from it towards the middle, which stays clear.
+    const float r = std::sqrt(u * u + v * v);
+    const float ring = std::fabs(r - 0.8f) - 0.06f;
+    const float across = std::fmin(std::fabs(u), std::fabs(v)) - 0.04f;
+    const float tick = std::fmax(across, std::fmax(0.3f - r, r - 0.8f));
+    return {0.3f, 1.0f, 0.4f, cover(px(std::fmin(ring, tick)))};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +158,7 @@ int main(int argc, char** argv)
     } icons[] = {
         {"medal", icon(medal)},         {"bumerang", icon(bumerang)}, {"krysztaly", icon(krysztaly)},
         {"skarb", icon(skarb)},         {"gwiazdka", icon(gwiazdka)}, {"zegar", icon(zegar)},
+        {"celownik", icon(celownik)},
     };
     std::ofstream list(out + "/hudart.txt");
     for (const auto& i : icons) {

@@ -45,6 +45,7 @@
 #include "meshbuild/meshBuild.h"
 #include "mkscene_board.h"
 #include "mkscene_boat.h"
+#include "mkscene_bones.h"
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
@@ -1128,7 +1129,8 @@ void keyedTracks(eGroup* world)
 // disc's textures under a "global_env" environment (a sun and the sky's
 // ambient), a basin in its middle and a pillar at each corner, all
 // colliding; the start proxy "pim01" stands south of the basin, the hero
-// facing it (-y is its forward axis, the way it walks).
+// facing it (-y is its forward axis, the way it walks). Round the basin
+// stand the bone gadgets' pieces (mkscene_bones.cpp).
 bool saveSquare()
 {
     eRef<eScene> scene(new eScene);
@@ -1162,6 +1164,7 @@ bool saveSquare()
         return false;
     hubPanelActor(scene);
     pathCameras(scene);
+    mkscene::boneGadgets(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

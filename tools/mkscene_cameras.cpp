@@ -69,12 +69,16 @@ Actor* zoneStartedActor(eScene* scene, const char* actorName, const char* script
     scene->attachChild(actor, -1);
     actor->setScriptName(script);
     actor->resume();
+    zoneTelling(scene, actor, zoneName, spot, message);
+    return actor;
+}
 
+void zoneTelling(eScene* scene, Actor* actor, const char* zoneName, const ePoint3& spot, const char* message)
+{
     auto* zone = new eBoxZone(eBox3(ePoint3(-60, -60, -60), ePoint3(60, 60, 160)));
     zone->setName(zoneName);
     zone->getSensor()->setKind("Murok");
     placed(new eTransform((std::string(zoneName) + "Place").c_str(), scene), spot)->attachChild(zone, -1);
     eAction come(actor, message, nullptr, 0.0f, false);
     zone->addEnterAction(come);
-    return actor;
 }

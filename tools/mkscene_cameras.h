@@ -11,6 +11,8 @@ class eScene;
 // zoneName, its transform zoneName followed by "Place".
 Actor* zoneStartedActor(eScene* scene, const char* actorName, const char* script, const char* zoneName,
                         const ePoint3& spot, const char* message);
+// The same zone round spot, telling the level's actor `actor` message.
+void zoneTelling(eScene* scene, Actor* actor, const char* zoneName, const ePoint3& spot, const char* message);
 
 // Adds to the sample level two level cameras, a second start point where
 // they watch, a zone round it and the actor whose script shows them.

@@ -10,10 +10,14 @@
 #include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
 #include "ai/walk.h"
+#include "gadgets/MultiPosExtraCtrl.h"
+#include "gadgets/NeckCtrl.h"
+#include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
 #include "script/StaticPool.h"
@@ -53,11 +57,14 @@ unsigned aiRegistration()
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
         eTextWriter_ClassID,
+        eNeckCtrl_ClassID,
         eSnd_ClassID,
+        eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
+        eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
@@ -65,6 +72,7 @@ unsigned aiRegistration()
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
+        eRealTimeClock_ClassID,
         eDzwig_ClassID,
         eBaseballBieg_ClassID,
         eTextWriterEx_ClassID,

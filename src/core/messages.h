@@ -105,6 +105,17 @@ public:
     eRefMsg(const eString& name, eRefCounter* param) : eMsg(name), param(param) {}
 };
 
+// The object an eRefMsg carries when it is of class T, else null: scripts
+// may send any message with anything in it.
+template <class T>
+T* refParam(eMsg* msg)
+{
+    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
+        return nullptr;
+    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
+    return p && p->instanceOf(&T::_TypeInfo) ? static_cast<T*>(p) : nullptr;
+}
+
 class eObjectMsg : public eRefMsg {
     E_TYPE(eObjectMsg)
 public:

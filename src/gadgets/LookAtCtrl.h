@@ -1,22 +1,58 @@
 // eExtraRotMultiCtrl: a bone's placement controller that multiplies an extra
 // rotation, eased towards a target that gadgets set, into the placement of
 // the controller it wraps (or of a placement stored when the bone had none).
-// Here only what the hero's modes and the speaking animation use: both
-// constructions, the setters, the order flag, the easing by the factor and
-// the fixed-step easing; the world-space mode comes with the look-at gadgets.
+// The rotation joins the placement's on either side, or, in world space,
+// about the frame of a reference node (the bone's parent transform).
+//
+// eLookAtCtrl: the base of the bone gadgets. It finds its bone, puts an
+// extra-rotation controller on the bone's placement (sharing one already
+// there), hands the controller its easing factor, and turns the target by
+// an angle about one of the bone's axes. At end the bone gets back what the
+// controller wrapped.
 //
 // eGiraffeNeck: lifts the hero's neck bone so that the head stays above a
 // water surface. Here only the lift itself: the physics base sets the water
-// top while the hero is under water and reads the lift back; placing the
-// lift on the bone comes with the look-at controllers.
+// top while the hero is under water and reads the lift back.
+//
+// Angles of these gadgets are 16-bit units, 65,536 to a turn; the helpers
+// below convert and wrap them without overflowing whatever a script wrote.
 #pragma once
 
 #include "core/Point.h"
+#include "core/Quat.h"
 #include "core/lang.h"
+#include "core/messages.h"
 #include "scene/Ctrl.h"
+#include "scene/Transform.h"
 #include "script/Gadget.h"
 
-class eNode;
+#include <cstdint>
+
+// Degrees to 16-bit angle units.
+constexpr float kAngleUnitsPerDegree = 182.04444f;
+// Radians to 16-bit angle units.
+constexpr float kAngleUnitsPerRadian = 10430.378f;
+// 16-bit angle units to degrees.
+constexpr float kDegreesPerAngleUnit = 0.0054931640625f;
+
+// trunc(v), saturated at the 32-bit range; NaN gives 0.
+int32_t truncSaturated(float v);
+// The 16-bit angle of trunc(v) units: the wrap written out, and a value
+// beyond the 32-bit range reduced by whole turns first, so any float gives
+// the angle its rotation has.
+int16_t wrapUnits(float v);
+// trunc(degrees x 182.04444), wrapped to 16 bits.
+inline int16_t degreesToUnits(float degrees)
+{
+    return wrapUnits(degrees * kAngleUnitsPerDegree);
+}
+// The rotation by units about the unit axis of index 0 (X), 1 (Y) or 2 (Z).
+eQuat axisRotation(int axis, int units);
+// The unit axis of index 0, 1 or 2.
+ePoint3 unitAxis(int axis);
+// A world rotation's heading about z in 16-bit units: twice the truncated
+// half angle, negated when the axis points down; 0 for no rotation.
+int32_t headingUnits(const eQuat& q);
 
 class eExtraRotMultiCtrl : public eCtrl<eSRP> {
     E_TYPE(eExtraRotMultiCtrl)
@@ -32,6 +68,12 @@ public:
     // Set: the rotation is p.rotation * current; clear: current * p.rotation.
     bool postRotation = false;
     float factor = 0.2f;
+    // Set: the extra rotation is taken about the reference node's world
+    // frame instead of the bone's own.
+    bool worldSpace = false;
+    // Weak: the parent transform may leave the scene first; without it the
+    // rotation joins in the bone's frame.
+    eWeakRef<eTransform> reference;
     // Set: the easing runs in steps of 0.17 x factor per 0.1 unit of the
     // animation's time, whatever the frame rate; the time waiting for the
     // next step is kept, at most 4 units of it.
@@ -54,6 +96,56 @@ public:
 
     void setRot(const eQuat& q) { target = q; }
     void mulPostRot(const eQuat& q) { target = q * target; }
+    void mulPreRot(const eQuat& q) { target = target * q; }
+};
+
+class eLookAtCtrl : public Gadget {
+    E_TYPE(eLookAtCtrl)
+    E_HANDLER()
+public:
+    // Keys of the automatic properties; the subclasses count from kOwnKeys.
+    enum : int {
+        ENABLED_KEY = 1,
+        INTERPOLATION_FACTOR_KEY,
+        APPLY_IN_WORLD_KEY,
+        kOwnKeys = 16,
+    };
+
+    eLookAtCtrl();
+    ~eLookAtCtrl() override;
+
+    void begin(Actor* actor, State* state) override;
+    void end(Actor* actor, State* state) override;
+    void enter(State* state) override;
+    void update(eAnimate* animation) override;
+    void restart() override;
+
+    // The controller's target becomes a turn of a units about the axis
+    // (while there is a controller and the gadget is enabled).
+    void setAngle(short a);
+
+    eExtraRotMultiCtrl* getController() const { return controller; }
+    eNode* getBone() const { return bone; }
+
+    // Weak: the bone may leave the actor while the gadget lives.
+    eWeakRef<eNode> bone;
+    eRef<eExtraRotMultiCtrl> controller;
+    // 0 X, 1 Y, 2 Z.
+    int16_t axis = 1;
+    int16_t maxAngle = 0;
+    bool postRotated = false;
+    bool enabled = false;
+    float interpolationFactor = 0.2f;
+    bool applyInWorld = false;
+
+protected:
+    // The state property of this gadget's name, a dot and key.
+    eString propName(const char* key) const;
+    // A bone axis read from a state property; outside 0-2 it is the
+    // gadget's error naming the property.
+    int readAxis(State* state, const char* key, int def);
+    // An axis index checked where it is used.
+    int checkedAxis(int value, const char* key);
 };
 
 class eGiraffeNeck : public Gadget {
@@ -73,4 +165,5 @@ public:
 };
 
 extern unsigned eExtraRotMultiCtrl_ClassID;
+extern unsigned eLookAtCtrl_ClassID;
 extern unsigned eGiraffeNeck_ClassID;

@@ -2,6 +2,9 @@
 
 #include "gadgets/ParentListener.h"
 #include "gadgets/eKalmar.h"
+#include "gadgets/eMultiLookAt.h"
+#include "gadgets/ePadRot.h"
+#include "gadgets/eSetRotation.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -47,6 +50,7 @@ unsigned gameRegistration()
         ePadGadget_ClassID,
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
+        ePadRot_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,
         eSnowboardPhysics_ClassID,
@@ -90,6 +94,9 @@ unsigned gameRegistration()
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
+        eSetRotation_ClassID,
+        eMultiLookAt_ClassID,
+        eMultiLookAtTarget_ClassID,
         eTorpedoMode_ClassID,
         eKalmar_ClassID,
         ePersistentFloatRef_ClassID,

@@ -237,20 +237,6 @@ void ePivot::detachCtrl(eStrangeController* c)
     attachedCtrls.pop();
 }
 
-namespace {
-
-// The parameter object of an eRefMsg when it is of class T, else null.
-template <class T>
-T* refParam(eMsg* msg)
-{
-    if (!msg->instanceOf(&eRefMsg::_TypeInfo))
-        return nullptr;
-    eRefCounter* p = static_cast<eRefMsg*>(msg)->param;
-    return p && p->instanceOf(&T::_TypeInfo) ? static_cast<T*>(p) : nullptr;
-}
-
-} // namespace
-
 int ePivot::handler(eObject* self, eMsg* msg)
 {
     ePivot* p = static_cast<ePivot*>(self);
