@@ -4,6 +4,8 @@
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
+#include "ai/npcPath.h"
+#include "ai/pathFinder.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -26,7 +28,12 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eNPCMap_ClassID,
+        ePathFinder_ClassID,
         eAStar_ClassID,
+        eNPCPath_ClassID,
+        eNPCPathSegment_ClassID,
+        eNPCSegmentArc_ClassID,
+        eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
