@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 inline fixture::Bytes saveBytes(eObject* root, int version = 137)
 {
@@ -37,6 +39,16 @@ eRef<T> loadAs(const fixture::Bytes& b, int minVersion = 84)
     T* t = dynamic_cast<T*>(loadBytes(b, minVersion));
     EXPECT_NE(t, nullptr);
     return eRef<T>(t);
+}
+
+// The offsets at which the 32-bit word w stands in b.
+inline std::vector<size_t> wordsAt(const fixture::Bytes& b, uint32_t w)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 4 <= b.size(); ++i)
+        if (std::memcmp(b.data() + i, &w, 4) == 0)
+            at.push_back(i);
+    return at;
 }
 
 // eNode's part of a record: the name, no parent, white, below version 130 the

@@ -5,6 +5,7 @@
 #include "ai/enemyMap.h"
 #include "ai/groupManager.h"
 #include "ai/npcPath.h"
+#include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
@@ -28,6 +29,7 @@ unsigned aiRegistration()
     // have yet are left out until they are written.
     const unsigned ids[] = {
         eNPCMap_ClassID,
+        ePathCtrl_ClassID,
         ePathFinder_ClassID,
         eAStar_ClassID,
         eNPCPath_ClassID,

@@ -558,13 +558,9 @@ TEST(NPCMapRecordDeathTest, GroupMembersMustBeActors)
     eRef<Actor> member = bareActor("member");
     map->getGroupManager().registerActor(member);
     fixture::Bytes bytes = saveBytes(map);
-    const unsigned actorId = Actor_ClassID, groupId = eGroup_ClassID;
-    size_t found = 0, at = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(bytes.data() + i, &actorId, 4) == 0)
-            ++found, at = i;
-    ASSERT_EQ(found, 1u);
-    std::memcpy(bytes.data() + at, &groupId, 4);
+    const std::vector<size_t> at = wordsAt(bytes, Actor_ClassID);
+    ASSERT_EQ(at.size(), 1u);
+    fixture::set32(bytes, at[0], eGroup_ClassID);
     EXPECT_EXIT(loadBytes(bytes), testing::ExitedWithCode(1),
                 "the group of walk map \"arena\" lists eGroup as member 0; members must be actors");
 }
