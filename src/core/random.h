@@ -17,4 +17,12 @@ struct eRnd {
         randomSeed = randomSeed * 214013u + 2531011u;
         return (float)randomSeed * 0x1p-32f;
     }
+
+    // One draw made an index below count: int(count × r), held to count - 1
+    // when the draw answered 1.0. count must be at least 1.
+    static int drawIndex(int count)
+    {
+        const int i = int(float(count) * draw());
+        return i < count ? i : count - 1;
+    }
 };
