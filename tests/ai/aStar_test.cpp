@@ -2,6 +2,7 @@
 // the order of expansion, the size limit and the archive record.
 #include "ai/aStar.h"
 #include "ai/enemyMap.h"
+#include "asciiMap.h"
 #include "classRecord.h"
 #include "core/Archive.h"
 
@@ -12,54 +13,6 @@
 #include <vector>
 
 namespace {
-
-using Cell = std::pair<int, int>;
-
-// One character a cell, the first line being row 0: '.' cost 0, '0'-'9' and
-// 'A'-'E' costs 0-14, '#' a wall (cost 15), 'v' a visited cell of cost 3,
-// 'S' and 'G' the start and the goal on cost 0, 's' and 'g' the same on a
-// visited cell.
-struct AsciiMap {
-    eRef<eNPCMap> map;
-    Cell start{-1, -1};
-    Cell goal{-1, -1};
-};
-
-AsciiMap makeMap(const std::vector<std::string>& rows)
-{
-    AsciiMap a;
-    a.map = new eNPCMap;
-    eNPCMap& m = *a.map;
-    m.width = int(rows.at(0).size());
-    m.height = int(rows.size());
-    m.cells.assign(std::size_t(m.width) * std::size_t(m.height), eNPCMapCell());
-    for (int y = 0; y < m.height; ++y) {
-        EXPECT_EQ(int(rows[y].size()), m.width) << "row " << y;
-        for (int x = 0; x < m.width; ++x) {
-            const char c = rows[y][x];
-            eNPCMapCell& cell = m.getCell(x, y);
-            if (c == '#') {
-                cell.setCost(15);
-            } else if (c == 'v') {
-                cell.setCost(3);
-                cell.setVisited(true);
-            } else if (c >= '0' && c <= '9') {
-                cell.setCost(c - '0');
-            } else if (c >= 'A' && c <= 'E') {
-                cell.setCost(10 + c - 'A');
-            } else if (c == 'S' || c == 's') {
-                a.start = {x, y};
-                cell.setVisited(c == 's');
-            } else if (c == 'G' || c == 'g') {
-                a.goal = {x, y};
-                cell.setVisited(c == 'g');
-            } else {
-                EXPECT_EQ(c, '.') << "at " << x << ", " << y;
-            }
-        }
-    }
-    return a;
-}
 
 // What one search gave: the answers of generatePath up to the first that is
 // not 2, and the track read back with getTrack (goal first).
