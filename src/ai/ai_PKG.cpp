@@ -3,6 +3,7 @@
 #include "ai/aStar.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/enemyMap.h"
+#include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
@@ -37,6 +38,7 @@ unsigned aiRegistration()
         eNPCSegmentArc_ClassID,
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
+        eGroupCtrl_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,

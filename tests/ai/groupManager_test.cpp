@@ -1,5 +1,6 @@
 // The group of a walk map: members, named semaphores and state queries.
 #include "ai/groupManager.h"
+#include "enemyScript.h"
 #include "script/Actor.h"
 #include "script/Namespace.h"
 #include "script/State.h"
@@ -11,18 +12,10 @@ namespace {
 // An actor whose script has the states Idle (default) and Run, begun and
 // restarted into Idle.
 struct Member {
-    eRef<Namespace> ns{new Namespace};
+    eRef<Namespace> ns = idleRunScript();
     eRef<Actor> actor;
     explicit Member(const char* name)
     {
-        ns->setName("Enemy");
-        ns->setDepth(0);
-        for (const char* s : {"Idle", "Run"}) {
-            auto* st = new State(s, nullptr);
-            st->setDefault(s[0] == 'I');
-            st->setDepth(1);
-            ns->addChild(st);
-        }
         actor = new Actor(name);
         actor->setNamespace(ns);
         actor->begin();

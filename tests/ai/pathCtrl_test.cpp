@@ -669,6 +669,10 @@ TEST(PathCtrlRecord, RoundTrip)
     EXPECT_EQ(back->turnSlowdown, 0.95f);
     EXPECT_NE(raw(back->path), nullptr);
     EXPECT_EQ(raw(back->nextPath), nullptr);
+    // In a level the scene owns the actor and the script its states; here
+    // the test does.
+    const eRef<State> ownedState(back->state.get());
+    const eRef<Actor> ownedActor(back->actor.get());
     ASSERT_NE(back->state.get(), nullptr);
     EXPECT_EQ(back->state->getName(), eString("Walk"));
     ASSERT_NE(back->actor.get(), nullptr);
@@ -693,4 +697,23 @@ TEST(PathCtrlRecordDeathTest, TheActorMustBeAnActor)
     ASSERT_EQ(at.size(), 1u);
     fixture::set32(bytes, at[0], eGroup_ClassID);
     EXPECT_EXIT(loadBytes(bytes), ExitedWithCode(1), "Actor");
+}
+
+// A controller kept past its actor (a shared gadget, a record) never reaches
+// the dead actor: the services do nothing and the statuses are false.
+TEST(PathCtrl, OutlivingItsActor)
+{
+    Court court;
+    Hero hero(ePoint3(30, 30, 0));
+    eRef<TestCtrl> ctrl = court.ctrl;
+    ctrl->end(court.actor, nullptr);
+    court.actor = nullptr;
+    EXPECT_EQ(ctrl->actor.get(), nullptr);
+    ctrl->calcRotation(ePoint3(1, 0, 0));
+    ctrl->setFloor(ePoint3(30, 30, 0), 0, 0);
+    EXPECT_EQ(ctrl->getDirVector(), ePoint3(0, -1, 0));
+    EXPECT_EQ(ctrl->getRelativeCtrlDelta(), eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f));
+    EXPECT_FALSE(court.status("heroInside", 1e6f));
+    eRefMsg rotate("rotate", new eFloat(90));
+    EXPECT_EQ(ctrl->vhandler(&rotate), -1);
 }
