@@ -5,9 +5,11 @@
 #include "ai/enemyMap.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
+#include "ai/naviCtrl.h"
 #include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
+#include "ai/walk.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/eDzwig.h"
 #include "script/StaticPool.h"
@@ -31,7 +33,11 @@ unsigned aiRegistration()
     const unsigned ids[] = {
         eNPCMap_ClassID,
         ePathCtrl_ClassID,
+        eWalk_ClassID,
         ePathFinder_ClassID,
+        eNaviCtrl_ClassID,
+        eRndNavi_ClassID,
+        eRndMapNavi_ClassID,
         eAStar_ClassID,
         eNPCPath_ClassID,
         eNPCPathSegment_ClassID,
@@ -39,10 +45,14 @@ unsigned aiRegistration()
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
+        eWalkWPF_ClassID,
+        eFlyWalkWPF_ClassID,
+        eEnumNavi_ClassID,
         eTextWriter_ClassID,
         eSnd_ClassID,
         eCinemaMode_ClassID,
         eSplineBase_ClassID,
+        eNearestNavi_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
         eLevelChanger_ClassID,

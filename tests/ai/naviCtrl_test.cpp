@@ -40,6 +40,12 @@ namespace {
 constexpr uint32_t kSeedBeforeFFFFFFFF = 0xe7bdc4ecu;
 constexpr uint32_t kSeedBeforeFFFFFF80 = 0xc7d84bc1u;
 
+template <class T>
+T* raw(const eRef<T>& r)
+{
+    return r;
+}
+
 class HeroApp : public eApplication {
 public:
     eNode* hero = nullptr;
@@ -74,7 +80,7 @@ struct Court {
         map->cellSize = 100.0f;
         map->box = eBox3(ePoint3(0, 0, -100), ePoint3(100.0f * float(map->width), 100.0f * float(map->height), 100));
         map->cells.assign(size_t(map->width * map->height), eNPCMapCell{});
-        pf->map = map.get();
+        pf->map = raw(map);
         map->attachChild(actor, -1);
         place(actor, ePoint3(50, 50, 0));
     }
@@ -91,7 +97,7 @@ struct Court {
     eRef<T> chooser(const char* naviName = "")
     {
         eRef<T> c(new T);
-        c->pathFinder = pf.get();
+        c->pathFinder = raw(pf);
         c->actor = actor;
         c->naviName = naviName;
         return c;
@@ -144,7 +150,7 @@ TEST(NaviCtrl, RandomChooserAtSeed18)
         last = pick;
         expected.push_back("pt" + std::to_string(pick + 1));
     }
-    EXPECT_EQ(picks(navi.get(), 12), expected);
+    EXPECT_EQ(picks(raw(navi), 12), expected);
     EXPECT_EQ(eRnd::randomSeed, seed);
 }
 
@@ -166,7 +172,7 @@ TEST(NaviCtrl, RandomChooserAlternatesAndMatchesPrefixes)
         auto navi = c.chooser<eRndNavi>(k.naviName);
         eRnd::randomSeed = 18;
         std::set<std::string> seen;
-        for (const std::string& n : picks(navi.get(), 40))
+        for (const std::string& n : picks(raw(navi), 40))
             seen.insert(n);
         EXPECT_EQ(seen, k.allowed) << k.naviName;
     }
@@ -175,7 +181,7 @@ TEST(NaviCtrl, RandomChooserAlternatesAndMatchesPrefixes)
     two.points({{"pt1", {}}, {"x", {}}, {"pt2", {}}});
     auto navi = two.chooser<eRndNavi>("pt");
     eRnd::randomSeed = 18;
-    const std::vector<std::string> p = picks(navi.get(), 20);
+    const std::vector<std::string> p = picks(raw(navi), 20);
     for (size_t i = 1; i < p.size(); ++i)
         EXPECT_NE(p[i], p[i - 1]) << "pick " << i;
 
@@ -183,7 +189,7 @@ TEST(NaviCtrl, RandomChooserAlternatesAndMatchesPrefixes)
     one.points({{"pt1", {}}, {"x", {}}});
     auto single = one.chooser<eRndNavi>("pt");
     const uint32_t before = eRnd::randomSeed;
-    EXPECT_EQ(picks(single.get(), 3), std::vector<std::string>(3, "pt1"));
+    EXPECT_EQ(picks(raw(single), 3), std::vector<std::string>(3, "pt1"));
     EXPECT_EQ(eRnd::randomSeed, before) << "one candidate draws nothing";
     EXPECT_EQ(single->lastPick, 0) << "index of pt1";
 
@@ -222,12 +228,12 @@ TEST(NaviCtrl, EnumeratingChooserWalksNamesInOrder)
     Court abc;
     abc.points({{"b", {}}, {"a", {}}, {"c", {}}});
     auto e = abc.chooser<eEnumNavi>("");
-    EXPECT_EQ(picks(e.get(), 5), (std::vector<std::string>{"a", "b", "c", "a", "b"}));
+    EXPECT_EQ(picks(raw(e), 5), (std::vector<std::string>{"a", "b", "c", "a", "b"}));
 
     // Entering again restarts at the first name unless re-entry is disabled.
     for (bool disable : {false, true}) {
         auto r = abc.chooser<eEnumNavi>("");
-        picks(r.get(), 2);
+        picks(raw(r), 2);
         r->disableReEnter = disable;
         r->enter(nullptr);
         EXPECT_EQ(nameOf(r->generateTarget()), disable ? "c" : "a") << disable;
@@ -244,12 +250,14 @@ TEST(NaviCtrl, MoreMatchingPointsThanAFixedListHolds)
         std::snprintf(n, sizeof n, "p%03d", 299 - i);
         names.push_back(n);
     }
-    std::vector<eString> keep(names.begin(), names.end());
+    std::vector<eString> keep;
+    for (const std::string& n : names)
+        keep.push_back(eString(n.c_str()));
     for (const eString& n : keep)
         many.push_back({*n, {}});
     c.points(many);
     auto navi = c.chooser<eEnumNavi>("p");
-    std::vector<std::string> got = picks(navi.get(), 301);
+    std::vector<std::string> got = picks(raw(navi), 301);
     EXPECT_EQ(got[0], "p000");
     EXPECT_EQ(got[299], "p299");
     EXPECT_EQ(got[300], "p000");
@@ -300,7 +308,7 @@ TEST(NaviCtrl, NearestChooserSkipsPointsBesideAKrab)
     Court c;
     c.points({{"near", {500, 500, 0}}, {"next", {500, 1500, 0}}});
     eRef<Actor> krab = Actor::load("?actor krab\n{\n    default state Idle {}\n}\n");
-    ASSERT_NE(krab.get(), nullptr);
+    ASSERT_NE(raw(krab), nullptr);
     c.map->attachChild(krab, -1);
     // Beside "near": 511 away horizontally, 63 up.
     place(krab, ePoint3(-11, 500, 63));
@@ -330,7 +338,7 @@ TEST(NaviCtrl, RandomMapChooserNeverTakesTheLastColumnOrRow)
     std::set<std::pair<int, int>> cells;
     for (int i = 0; i < 400; ++i) {
         eNaviPoint* p = navi->generateTarget();
-        ASSERT_EQ(p, navi->randomNavi.get());
+        ASSERT_EQ(p, raw(navi->randomNavi));
         const ePoint3 at = p->getLocalSRP().position;
         int ix, iy;
         ASSERT_TRUE(c.map->getMapPos(ix, iy, at));
@@ -430,7 +438,7 @@ TEST(NaviCtrl, ScriptedChooserNamesItsStateUntilItPicks)
                                 "        prop navi.keepDirection = true\n"
                                 "    }\n"
                                 "}\n");
-    ASSERT_NE(a.get(), nullptr);
+    ASSERT_NE(raw(a), nullptr);
     c.map->attachChild(a, -1);
     a->resume();
     a->begin();
@@ -448,6 +456,7 @@ TEST(NaviCtrl, ScriptedChooserNamesItsStateUntilItPicks)
 
     eRnd::randomSeed = 18;
     const std::string picked = nameOf(navi->generateTarget());
+    ASSERT_EQ(picked.substr(0, 2), "pt");
     EXPECT_NE(navi->getStatus(eString("isNaviName"), eRef<eString2>(new eString2(eString(picked.c_str())))), 0);
     EXPECT_EQ(navi->getStatus(eString("isNaviName"), eRef<eString2>(new eString2(full))), 0);
 
