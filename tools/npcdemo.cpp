@@ -18,6 +18,7 @@
 #include "levelLoad.h"
 
 #include "ai/enemyMap.h"
+#include "ai/pathCtrl.h"
 #include "core/messages.h"
 #include "game/GameApplication.h"
 #include "host/host.h"
@@ -83,7 +84,27 @@ State* innermostState(const Actor* actor)
     return actor->_activePath[depth - 1];
 }
 
-std::string goalOf(Actor*) { return "-"; }
+// The path controller the creature moves by now: the one declared nearest
+// to its innermost state, as a gadget there finds its companions.
+ePathCtrl* activePathCtrl(Actor* actor)
+{
+    for (State* outer = innermostState(actor); outer; outer = outer->getOwner())
+        for (State* x = outer; x; x = x->getInherited())
+            for (const GadgetDesc& d : x->getGadgets())
+                if (Gadget* g = State::gadgetOf(actor, d.index); g && g->instanceOf(&ePathCtrl::_TypeInfo))
+                    return static_cast<ePathCtrl*>(g);
+    return nullptr;
+}
+
+std::string goalOf(Actor* actor)
+{
+    static const char* const kGoals[] = {"ok", "goalReached", "goalOutOfRange", "goalUnreachable", "noGround"};
+    const ePathCtrl* ctrl = activePathCtrl(actor);
+    if (!ctrl)
+        return "-";
+    const int goal = ctrl->goalStatus;
+    return goal >= 0 && goal < int(std::size(kGoals)) ? kGoals[goal] : std::to_string(goal);
+}
 
 } // namespace
 
