@@ -34,26 +34,6 @@ eTransform* theHero()
     return dynamic_cast<eTransform*>(hero);
 }
 
-// A yaw read back from a rotation, in signed 16-bit units.
-int16_t yawOf(const eQuat& q)
-{
-    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    if (!(s > 0.000001f))
-        return 0;
-    // A rotation a little off unit length must not leave acos's domain.
-    const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
-    int c = 2 * int(ePathCtrl::kUnitsPerRadian * std::acos(w));
-    if (q.z / s < 0.0f)
-        c = -c;
-    return int16_t(c);
-}
-
-// The yaw of y units about the vertical axis.
-eQuat yawQuat(int y)
-{
-    return eQuat(ePoint3(0.0f, 0.0f, 1.0f), y, true);
-}
-
 // Float to int as the conversions of the turn maths, with values no int can
 // hold pinned to its ends instead of left undefined.
 int toUnits(float v)
@@ -75,6 +55,24 @@ bool passableAt(const eNPCMap* map, const ePoint3& p)
 }
 
 } // namespace
+
+int16_t ePathCtrl::yawOf(const eQuat& q)
+{
+    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(s > 0.000001f))
+        return 0;
+    // A rotation a little off unit length must not leave acos's domain.
+    const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
+    int c = 2 * int(kUnitsPerRadian * std::acos(w));
+    if (q.z / s < 0.0f)
+        c = -c;
+    return int16_t(c);
+}
+
+eQuat ePathCtrl::yawQuat(int y)
+{
+    return eQuat(ePoint3(0.0f, 0.0f, 1.0f), y, true);
+}
 
 ePathCtrl::ePathCtrl() = default;
 

@@ -10,8 +10,11 @@
 #pragma once
 
 #include "core/Point.h"
+#include "core/Quat.h"
 #include "core/SRP.h"
 #include "script/Gadget.h"
+
+#include <cstdint>
 
 class Actor;
 class State;
@@ -96,6 +99,12 @@ protected:
 
     // The path finder's map; null without a path finder or map.
     eNPCMap* getMap();
+
+    // The yaw of a rotation in signed 16-bit units (2 × the half angle,
+    // signed by the vertical part); 0 for a rotation without an axis.
+    static int16_t yawOf(const eQuat& q);
+    // The rotation of y units about the vertical axis.
+    static eQuat yawQuat(int y);
 };
 
 extern unsigned ePathCtrl_ClassID;

@@ -183,12 +183,15 @@ TEST(GroupCtrl, Semaphores)
     EXPECT_EQ(map->getGroupManager().semaphores.size(), 1u);
 }
 
-TEST(GroupCtrlDeathTest, AnUnsetSemaphoreIsFatal)
+TEST(GroupCtrlDeathTest, AnUnsetSemaphoreOrNoTextIsFatal)
 {
     eRef<eNPCMap> map = court();
     Member a(map, "a");
     EXPECT_EXIT(a.status("checkSemaphore", "door"), ExitedWithCode(1),
                 "Try to get semaphore door state, but semaphore is not defined !");
+    eRef<eFloat> number(new eFloat(1));
+    EXPECT_EXIT(a.group()->getStatus("meGet", number), ExitedWithCode(1), "status \"meGet\" is asked without a text");
+    EXPECT_EXIT(a.group()->getStatus("flying", nullptr), ExitedWithCode(1), "Undefined status flying");
 }
 
 TEST(GroupCtrl, TheFirstRegisteredIsTheLeader)
