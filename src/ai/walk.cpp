@@ -24,7 +24,6 @@ static GadgetMembers walkWPFMembers(&eWalkWPF::_TypeInfo, {gadgetMember<&eWalkWP
 namespace {
 
 const ePoint3 kForward(0.0f, -1.0f, 0.0f);
-const ePoint3 kUp(0.0f, 0.0f, 1.0f);
 
 // Yaw differences take the short way round.
 int wrap16(int a)
@@ -103,24 +102,14 @@ float eWalk::rootMotionStep()
 int eWalk::currentYaw()
 {
     Actor* a = actor;
-    if (!a)
-        return 0;
-    const eQuat& q = a->getWorldSRP().rotation;
-    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    if (!(s > 0.000001f))
-        return 0;
-    const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
-    int c = 2 * int(kUnitsPerRadian * std::acos(w));
-    if (q.z / s < 0.0f)
-        c = -c;
-    return wrap16(c);
+    return a ? yawOf(a->getWorldSRP().rotation) : 0;
 }
 
 void eWalk::setHeading(int h)
 {
     Actor* a = actor;
     eSRP at = a->getLocalSRP();
-    at.rotation = eQuat(kUp, h, true);
+    at.rotation = yawQuat(h);
     a->setLocalSRP(at);
     a->dirtySphBound();
 }
@@ -299,7 +288,7 @@ void eWalkWPF::update(eAnimate* animation)
         const int turn = clampTurn(wrap16(target - current), turnLimit(maxTurnAngle * frameStep));
         setHeading(current + turn);
         // Steps go straight at the target while the body turns at its rate.
-        const ePoint3 direction = eQuat(kUp, target, true) * kForward;
+        const ePoint3 direction = yawQuat(target) * kForward;
         const ePoint3 displacement(direction.x * step, direction.y * step, direction.z * step);
         if (std::sqrt(dx * dx + dy * dy) <= step) {
             goalStatus = GOAL_REACHED;
@@ -363,7 +352,7 @@ void eFlyWalkWPF::update(eAnimate* animation)
         speedFactor = 1.0f;
 
     const float step = step0 * speedFactor;
-    const ePoint3 direction = eQuat(kUp, heading, true) * kForward;
+    const ePoint3 direction = yawQuat(heading) * kForward;
     ePoint3 displacement(direction.x * step, direction.y * step, 0.0f);
     // A straight climb or descent in proportion to the progress; the
     // target's height at once when it is nearly overhead.

@@ -11,7 +11,7 @@ struct eRnd {
     // Advances the state (state * 214013 + 2531011, modulo 2^32) and answers the
     // new state times 2^-32 in single precision. The conversion to float rounds,
     // so states from 0xFFFFFF80 up answer exactly 1.0: callers that index with
-    // the result must clamp.
+    // the result clamp it, as drawIndex does.
     static float draw()
     {
         randomSeed = randomSeed * 214013u + 2531011u;

@@ -12,6 +12,7 @@
 #include "core/Application.h"
 #include "core/messages.h"
 #include "core/random.h"
+#include "patroller.h"
 #include "script/Actor.h"
 #include "script/State.h"
 
@@ -116,6 +117,57 @@ std::vector<std::string> picks(T* c, int n)
     for (int i = 0; i < n; ++i)
         out.push_back(nameOf(c->generateTarget()));
     return out;
+}
+
+// What a class's handler publishes, kind and name, in order.
+class Vocabulary : public eEnumMsg {
+public:
+    std::vector<std::string> said;
+    void enumName(const char* n) override { said.push_back(std::string("name ") + n); }
+    void enumStatus(const char* n, const eTypeInfo*) override { said.push_back(std::string("status ") + n); }
+    void enumProperty(const char* n, const eTypeInfo*, bool) override { said.push_back(std::string("prop ") + n); }
+    void enumFProp2(const char* n, float) override { said.push_back(std::string("float ") + n); }
+    void enumAutoFProp3(const char* n, int, float) override { said.push_back(std::string("auto float ") + n); }
+    void enumAutoBProp3(const char* n, int, bool) override { said.push_back(std::string("auto bool ") + n); }
+};
+
+TEST(NaviCtrl, ClassesAndVocabularies)
+{
+    const std::vector<std::string> base = {"name navi", "status isNaviName", "prop navi.name",
+                                           "prop navi.keepDirection", "prop navi.disableReEnter"};
+    auto with = [&](std::vector<std::string> added) {
+        added.insert(added.end(), base.begin(), base.end());
+        return added;
+    };
+    struct Row {
+        const eTypeInfo* type;
+        std::vector<std::string> vocabulary;
+    };
+    const Row rows[] = {
+        {&eNaviCtrl::_TypeInfo, base},
+        {&eRndNavi::_TypeInfo, with({"float navi.range"})},
+        {&eEnumNavi::_TypeInfo, with({"name navi", "status isOverflow"})},
+        {&eNearestNavi::_TypeInfo, with({"auto float minDistant", "auto bool checkIfActorAtNavi",
+                                          "status isNearestNaviInRange"})},
+        {&eRndMapNavi::_TypeInfo, with({"float navi.range"})},
+    };
+    for (const Row& r : rows) {
+        Vocabulary v;
+        EXPECT_EQ(r.type->handler(nullptr, &v), -1) << r.type->getName();
+        EXPECT_EQ(v.said, r.vocabulary) << r.type->getName();
+        EXPECT_EQ(r.type->parent, r.type == &eNaviCtrl::_TypeInfo ? &Gadget::_TypeInfo : &eNaviCtrl::_TypeInfo);
+    }
+    EXPECT_EQ(eNaviCtrl::_TypeInfo.newObject(), nullptr) << "scripts declare only the choosers";
+    eRef<eRndMapNavi> m(static_cast<eRndMapNavi*>(eRndMapNavi::_TypeInfo.newObject()));
+    EXPECT_EQ(m->randomNavi->getName(), eString("RandomNavi"));
+    EXPECT_EQ(m->range, 0.0f);
+    EXPECT_EQ(m->getMaxDeltaTime(), 30.0f);
+    eRef<eEnumNavi> e(static_cast<eEnumNavi*>(eEnumNavi::_TypeInfo.newObject()));
+    EXPECT_EQ(e->lastPick, -1);
+    EXPECT_FALSE(e->overflow);
+    EXPECT_EQ(e->currentNaviName, eString());
+    eMsg other("jump");
+    EXPECT_EQ(eEnumNavi::_TypeInfo.handler(e, &other), -1);
 }
 
 TEST(NaviCtrl, DrawIndexHoldsTheTopDrawBelowTheCount)
@@ -428,21 +480,8 @@ TEST(NaviCtrl, ScriptedChooserNamesItsStateUntilItPicks)
     Court c;
     c.points({{"pt1", {150, 150, 0}}, {"pt2", {250, 150, 0}}, {"x", {350, 150, 0}}});
     c.map->detachChild(c.actor);
-    eRef<Actor> a = Actor::load("?actor walker\n"
-                                "{\n"
-                                "    default state Patrol\n"
-                                "    {\n"
-                                "        gadget ePathFinder pf\n"
-                                "        gadget eRndNavi navi\n"
-                                "        prop navi.name = \"pt\"\n"
-                                "        prop navi.keepDirection = true\n"
-                                "    }\n"
-                                "}\n");
+    eRef<Actor> a = beginPatroller(c.map, ePoint3(50, 50, 0), "        prop navi.keepDirection = true\n");
     ASSERT_NE(raw(a), nullptr);
-    c.map->attachChild(a, -1);
-    a->resume();
-    a->begin();
-    a->restart(a->getAnimate());
     auto* navi = static_cast<eRndNavi*>(a->findGadget(&eRndNavi::_TypeInfo));
     ASSERT_NE(navi, nullptr);
     EXPECT_STREQ(navi->getGadgetName(), "eNaviCtrl");

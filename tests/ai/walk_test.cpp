@@ -11,7 +11,9 @@
 #include "ai/npcPath.h"
 #include "ai/pathFinder.h"
 #include "archiveBytes.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
+#include "patroller.h"
 #include "scene/Pivot.h"
 #include "scene/testScene.h"
 #include "script/Actor.h"
@@ -23,6 +25,13 @@
 #include <vector>
 
 using testing::ExitedWithCode;
+
+// The debug line hook of the whole test binary: counts the lines drawn.
+int gleLineCalls = 0;
+void gleLine(const ePoint3&, const ePoint3&)
+{
+    ++gleLineCalls;
+}
 
 static bool operator==(const eQuat& a, const eQuat& b)
 {
@@ -275,6 +284,256 @@ TEST(FlyWalkWPF, ClimbsInProportionAndTurnsWithoutRootMotion)
     settle(h.actor);
     EXPECT_EQ(h.at().x, start.x);
     EXPECT_NEAR(yawOf(h.actor), -1820, 2);
+}
+
+// Updates until the goal is reached (at most limit); the number taken, or -1.
+template <class W>
+int walkUntilReached(Field<W>& f, float step, int limit)
+{
+    for (int i = 1; i <= limit; ++i) {
+        f.step(step);
+        settle(f.actor);
+        if (f.reached())
+            return i;
+    }
+    return -1;
+}
+
+TEST(Walk, LegHandedOverWhenTheNextIsReady)
+{
+    Field<eWalk> f({"............", "............", "............"});
+    f.finder->turningRadius = 30.0f;
+    f.point("a", Field<eWalk>::cell(5, 1));
+    f.point("b", Field<eWalk>::cell(10, 1));
+    f.point("c", Field<eWalk>::cell(5, 2));
+    f.pace(8.0f);
+    place(f.actor, Field<eWalk>::cell(0, 1));
+
+    // The first update finds the first leg, starts the following one and
+    // walks; the following leg is found while walking.
+    f.step();
+    settle(f.actor);
+    EXPECT_TRUE(f.walker->walking);
+    EXPECT_TRUE(f.walker->searching);
+    EXPECT_EQ(f.navi->asked, 2);
+    EXPECT_NE(raw(f.walker->path), nullptr);
+    EXPECT_NE(raw(f.walker->rawPath), nullptr);
+    EXPECT_GT(f.walker->pathDistance, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        f.step();
+        settle(f.actor);
+    }
+    EXPECT_NE(raw(f.walker->nextPath), nullptr);
+    EXPECT_FALSE(f.walker->searching);
+
+    const int asked = f.navi->asked;
+    eNPCPath* next = f.walker->nextPath;
+    ASSERT_GT(walkUntilReached(f, 1.0f, 100), 0);
+    // Arrival: the next leg at once, and the one after asked for in the
+    // same update.
+    EXPECT_EQ(raw(f.walker->path), next);
+    EXPECT_EQ(raw(f.walker->nextPath), nullptr);
+    EXPECT_TRUE(f.walker->walking);
+    EXPECT_TRUE(f.walker->searching);
+    EXPECT_EQ(f.navi->asked, asked + 1);
+    EXPECT_LT(flat(f.at(), Field<eWalk>::cell(5, 1)), 9.0f);
+    // "goalReached" lasts one update, and the walker does not stop.
+    const ePoint3 there = f.at();
+    f.step();
+    settle(f.actor);
+    EXPECT_FALSE(f.reached());
+    EXPECT_GT(flat(f.at(), there), 4.0f);
+    EXPECT_TRUE(f.walker->walking);
+}
+
+TEST(Walk, LegNotReadyOnArrivalStartsAgainFromHere)
+{
+    // A short first leg, then a long way round the wall: one expansion an
+    // update (step 0.04) cannot find it before the walker arrives.
+    Field<eWalk> f({"....#.........",
+                    "....#.........",
+                    "....#.........",
+                    "..............",
+                    "..............",});
+    f.finder->turningRadius = 30.0f;
+    f.point("a", Field<eWalk>::cell(1, 0));
+    f.point("b", Field<eWalk>::cell(13, 0));
+    f.point("c", Field<eWalk>::cell(0, 2));
+    f.pace(8.0f);
+    int updates = 0;
+    while (!f.walker->walking && updates < 200) {
+        f.step(0.04f);
+        settle(f.actor);
+        ++updates;
+    }
+    ASSERT_TRUE(f.walker->walking);
+    EXPECT_EQ(f.navi->asked, 2);
+    ASSERT_GT(walkUntilReached(f, 0.04f, 100), 0);
+    EXPECT_EQ(raw(f.walker->nextPath), nullptr);
+    EXPECT_EQ(raw(f.walker->path), nullptr);
+    EXPECT_FALSE(f.walker->walking) << "stops";
+    EXPECT_TRUE(f.walker->searching);
+    EXPECT_EQ(f.navi->asked, 3) << "a fresh target; b is dropped";
+    // The fresh search starts where the walker stands and leads to c.
+    const ePoint3 here = f.at();
+    updates = 0;
+    while (!f.walker->walking && updates < 400) {
+        f.step(0.04f);
+        settle(f.actor);
+        ++updates;
+    }
+    ASSERT_TRUE(f.walker->walking);
+    EXPECT_LT(flat(f.walker->path->getEndPoint(), Field<eWalk>::cell(0, 2)), 1.0f);
+    ePoint3 first;
+    f.walker->path->getPos(0.0f, first);
+    EXPECT_LT(flat(first, here), 1.0f);
+}
+
+TEST(Walk, UnreachableTargetsAreReplacedEveryUpdate)
+{
+    Field<eWalk> f({"......#", "......#", "......#"});
+    f.point("wall1", Field<eWalk>::cell(6, 0));
+    f.point("wall2", Field<eWalk>::cell(6, 2));
+    f.point("off", ePoint3(-500, 30, 0));
+    f.pace(8.0f);
+    const ePoint3 start = f.at();
+    for (int i = 1; i <= 5; ++i) {
+        f.step();
+        // The first target and its replacement, then one more each update.
+        EXPECT_EQ(f.navi->asked, i + 1);
+        EXPECT_FALSE(f.walker->walking);
+        EXPECT_FALSE(f.reached());
+    }
+    EXPECT_EQ(f.at().x, start.x);
+    EXPECT_EQ(f.at().y, start.y);
+}
+
+TEST(Walk, DebugKeyDrawsPathsAndReportsFailures)
+{
+    Field<eWalk> f({"......#", "......#", "......#"});
+    f.point("a", Field<eWalk>::cell(4, 2));
+    f.point("wall", Field<eWalk>::cell(6, 1));
+    f.pace(8.0f);
+    const unsigned char was = egetKeyToggleCount(eWalk::kDebugKey);
+    for (unsigned char toggle : {0, 1}) {
+        esetKeyToggleCount(eWalk::kDebugKey, toggle);
+        f.walker->enter(nullptr);
+        f.navi->asked = 0;
+        gleLineCalls = 0;
+        testing::internal::CaptureStdout();
+        f.step();
+        const std::string out = testing::internal::GetCapturedStdout();
+        // The first leg is found and walked; the following one cannot be.
+        ASSERT_TRUE(f.walker->walking);
+        EXPECT_EQ(gleLineCalls > 0, toggle == 1);
+        testing::internal::CaptureStdout();
+        f.step();
+        f.step();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), toggle ? "Path not fuond \nPath not fuond \n" : "");
+        EXPECT_EQ(out, "");
+    }
+    esetKeyToggleCount(eWalk::kDebugKey, was);
+}
+
+TEST(Walk, SharpTurnsSlowTheAnimation)
+{
+    Field<eWalk> f({"......", "......", "......", "......"});
+    f.finder->turningRadius = 200.0f;
+    // Behind the walker, which faces -y: the leg starts with a tight arc.
+    f.point("behind", Field<eWalk>::cell(0, 3));
+    f.point("back", Field<eWalk>::cell(0, 0));
+    f.pace(8.0f);
+    f.walker->turningSlowdown = 0.5f;
+    f.step();
+    EXPECT_NE(raw(f.walker->path), nullptr);
+    EXPECT_EQ(f.actor->computeRate(), f.walker->turnSlowdown);
+    for (int i = 0; i < 5; ++i)
+        f.step();
+    EXPECT_LT(f.actor->computeRate(), 1.0f);
+    f.walker->leave(nullptr);
+    EXPECT_EQ(f.actor->computeRate(), 1.0f);
+}
+
+// The names a handler publishes, the automatic float properties marked.
+class Published : public eEnumMsg {
+public:
+    std::vector<std::string> names;
+    void enumName(const char* n) override { names.push_back(n); }
+    void enumStatus(const char* n, const eTypeInfo*) override { names.push_back(n); }
+    void enumAutoFProp3(const char* n, int, float def) override
+    {
+        names.push_back(std::string(n) + "=" + std::to_string(int(def)));
+    }
+};
+
+TEST(Walk, ClassesAndVocabularies)
+{
+    EXPECT_EQ(eWalk::_TypeInfo.parent, &ePathCtrl::_TypeInfo);
+    EXPECT_EQ(eWalkWPF::_TypeInfo.parent, &eWalk::_TypeInfo);
+    EXPECT_EQ(eFlyWalkWPF::_TypeInfo.parent, &eWalk::_TypeInfo);
+    EXPECT_EQ(eWalk::_TypeInfo.handler, ePathCtrl::_TypeInfo.handler);
+    EXPECT_EQ(eFlyWalkWPF::_TypeInfo.handler, ePathCtrl::_TypeInfo.handler);
+    Published base, wpf;
+    ePathCtrl::_TypeInfo.handler(nullptr, &base);
+    eWalkWPF::_TypeInfo.handler(nullptr, &wpf);
+    ASSERT_FALSE(wpf.names.empty());
+    EXPECT_EQ(wpf.names[0], "speed=-1") << "listed first";
+    EXPECT_EQ(std::vector<std::string>(wpf.names.begin() + 1, wpf.names.end()), base.names);
+    for (const eTypeInfo* t : {&eWalk::_TypeInfo, &eWalkWPF::_TypeInfo, &eFlyWalkWPF::_TypeInfo}) {
+        eRef<eWalk> w(static_cast<eWalk*>(t->newObject()));
+        ASSERT_NE(raw(w), nullptr);
+        EXPECT_STREQ(w->getGadgetName(), "ePathCtrl");
+        EXPECT_EQ(w->speedFactor, 1.0f);
+        EXPECT_FALSE(w->searching || w->walking || w->entered);
+    }
+}
+
+TEST(Walk, OwnRecordIsNotTheArchivedOne)
+{
+    eRef<eWalk> w(new eWalk);
+    w->pathDistance = 12.5f;
+    w->searching = true;
+    w->rawPath = new eNPCPath;
+    w->turnSlowdown = 0.75f;
+    // The archive keeps the base's record only.
+    eRef<eWalk> back = loadAs<eWalk>(saveBytes(w));
+    ASSERT_NE(raw(back), nullptr);
+    EXPECT_EQ(back->pathDistance, 0.0f);
+    EXPECT_FALSE(back->searching);
+    EXPECT_EQ(raw(back->rawPath), nullptr);
+    EXPECT_EQ(back->turnSlowdown, 0.75f);
+}
+
+TEST(Walk, ScriptedWalkerFindsItsCompanions)
+{
+    Field<eWalk> f({"..........", "..........", ".........."});
+    f.map->detachChild(f.actor);
+    for (const char* name : {"pt2", "pt1"}) {
+        auto* p = new eNaviPoint(eString(name), nullptr);
+        place(p, Field<eWalk>::cell(name[2] == '1' ? 8 : 2, 2));
+        f.map->attachChild(p, -1);
+    }
+    eRef<Actor> a = beginPatroller(f.map, Field<eWalk>::cell(5, 1),
+                                   "        gadget eWalk ctrl\n"
+                                   "        prop ctrl.useGravity = false\n");
+    ASSERT_NE(raw(a), nullptr);
+    auto* w = static_cast<eWalk*>(a->findGadget(&eWalk::_TypeInfo));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(static_cast<Gadget*>(raw(w->naviCtrl)), a->findGadget(&eRndNavi::_TypeInfo));
+    EXPECT_EQ(static_cast<Gadget*>(raw(w->pathFinder)), a->findGadget(&ePathFinder::_TypeInfo));
+    EXPECT_TRUE(w->entered);
+    EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u) << "set by default, cleared by entry";
+    eRef<ConstSRPCtrl> pace(new ConstSRPCtrl(eSRP(eQuat(0, 0, 0, 1), ePoint3(0, -6, 0), 1.0f)));
+    a->ctrl = raw(pace);
+    a->flags |= PIVOT_CTRL_MOTION;
+    const ePoint3 start = a->getLocalSRP().position;
+    for (int i = 0; i < 10; ++i) {
+        a->lastStep = 1.0f;
+        w->update(a);
+        settle(a);
+    }
+    EXPECT_TRUE(w->walking);
+    EXPECT_GT(flat(a->getLocalSRP().position, start), 30.0f);
 }
 
 TEST(Walk, LeavingRestoresTheAnimationRate)
