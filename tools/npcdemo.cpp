@@ -29,8 +29,8 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,11 +63,12 @@ void traceMessage(Actor* actor, eMsg* msg)
         it->second += (it->second.empty() ? "" : " ") + std::string(*msg->name);
 }
 
-// Every actor that a walk map holds, in scene order.
-void collectCreatures(eNode* node, bool underMap, std::vector<Actor*>& found)
+// Every actor that a walk map holds, in scene order; held weakly, so that
+// one the run destroys is left out from then on.
+void collectCreatures(eNode* node, bool underMap, std::vector<eWeakRef<Actor>>& found)
 {
     if (underMap && node->instanceOf(&Actor::_TypeInfo))
-        found.push_back(static_cast<Actor*>(node));
+        found.emplace_back(static_cast<Actor*>(node));
     if (!node->instanceOf(&eGroup::_TypeInfo))
         return;
     const bool map = node->instanceOf(&eNPCMap::_TypeInfo);
@@ -131,9 +132,9 @@ int main(int argc, char** argv)
 
     Actor::_MessageTrace = &traceMessage;
     startLevel(scene, disc);
-    std::vector<Actor*> creatures;
+    std::vector<eWeakRef<Actor>> creatures;
     collectCreatures(scene, false, creatures);
-    for (const Actor* c : creatures)
+    for (const eWeakRef<Actor>& c : creatures)
         told[c];
 
     std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events\n");
@@ -145,6 +146,8 @@ int main(int argc, char** argv)
         scene->update(0.5f, 0.5f * float(f));
         hostAdvanceFrame();
         for (Actor* c : creatures) {
+            if (!c)
+                continue;
             const ePoint3 p = c->world.position;
             const State* state = innermostState(c);
             std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
