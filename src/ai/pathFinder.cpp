@@ -237,15 +237,17 @@ eNPCPath* ePathFinder::optimize(const ePoint3& start, const ePoint3& direction, 
                 const float t = 0.5f * r / e;
                 Q = Q0 * (1.0f - t) + P * t;
             }
-            trial->segments.empty();
+            trial->segments.create(0, 0);
             aL = kNoAngle;
             okL = trial->addSegment(P, D, Q, r, turningRadius, eNPCPath::LEFT, aL) && trial->check(m);
-            trial->segments.empty();
+            trial->segments.create(0, 0);
             aR = kNoAngle;
             okR = trial->addSegment(P, D, Q, r, turningRadius, eNPCPath::RIGHT, aR) && trial->check(m);
             if ((okL && okR) || (okL && aL <= kWideTurn) || (okR && aR <= kWideTurn))
                 break;
-            if (r < kSmallestRadius) {
+            // So does a radius that is not a number (a broken start point),
+            // which would shrink for ever.
+            if (!(r >= kSmallestRadius)) {
                 okL = okR = true;
                 r = 1.0f;
                 Q = Q0;

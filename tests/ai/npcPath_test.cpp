@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -270,6 +271,20 @@ TEST(NpcPathRecords, APathComesBackPieceForPiece)
     EXPECT_EQ(a->startAngle, b->startAngle);
     EXPECT_EQ(a->direction, b->direction);
     expectNear(a->centre, b->centre, 0.0f, "centre");
+}
+
+TEST(NpcPathRecords, ALineWritesTheBaseWordsThenItsEnds)
+{
+    eRef<eNPCPath> path(new eNPCPath);
+    path->addLineSegment(P(1, 2, 3), P(4, 6, 3));
+    path->getSegment(0)->speedFactor = 0.5f;
+    const fixture::Bytes bytes = saveBytes(path);
+    ASSERT_GE(bytes.size(), 11u * 4u);
+    const float expected[11] = {5, 0.5f, 0.6f, 0.8f, 0, 1, 2, 3, 4, 6, 3};
+    float words[11];
+    std::memcpy(words, bytes.data() + bytes.size() - sizeof(words), sizeof(words));
+    for (int i = 0; i < 11; ++i)
+        EXPECT_FLOAT_EQ(words[i], expected[i]) << "word " << i;
 }
 
 // A saved path of one arc whose record is patched: offset in words from the

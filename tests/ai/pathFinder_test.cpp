@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,56 @@ TEST(NpcPathFinder, TwoLegsFollowTheBendWithTheFirstLegsHeading)
     EXPECT_LT(path->getSpeedFactor(firstLine->length + path->getSegment(0)->length + 1.0f), 1.0f);
 }
 
+// Heading along +x with the next point straight to the left, 240 away: the
+// left circle holds the point until the radius falls to 120 or below, and
+// the right turn the long way round is too wide; each retry shrinks the
+// radius by 0.75.
+TEST(NpcPathFinder, ALegToAPointBesideShrinksAndStopsShortOfAWayPoint)
+{
+    Walker w(std::vector<std::string>(20, std::string(20, '.')));
+    w.begin();
+    const ePoint3 p = P(600, 600);
+    const ePoint3 beside = P(600, 840);
+
+    // The last point is never moved: the arc shrinks to 101.25 and ends there.
+    w.pf->trackPoints.add(p);
+    w.pf->trackPoints.add(beside);
+    eRef<eNPCPath> last(w.pf->optimize(p, P(1, 0, 0), 1));
+    ASSERT_EQ(last->numSegments(), 2);
+    auto* arc = dynamic_cast<eNPCSegmentArc*>(last->getSegment(0));
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->direction, 1.0f);
+    EXPECT_EQ(arc->radius, 101.25f);
+    EXPECT_TRUE(same(last->getEndPoint(), beside));
+
+    // A way point before the last is approached only half the radius on each
+    // retry: the leg is made at 75.9375 and ends that half short of it, and
+    // the next leg starts there.
+    w.pf->trackPoints.add(P(900, 840));
+    eRef<eNPCPath> on(w.pf->optimize(p, P(1, 0, 0), 1));
+    ASSERT_EQ(on->numSegments(), 4);
+    arc = dynamic_cast<eNPCSegmentArc*>(on->getSegment(0));
+    auto* line = dynamic_cast<eNPCSegmentLine*>(on->getSegment(1));
+    ASSERT_TRUE(arc && line);
+    EXPECT_EQ(arc->radius, 75.9375f);
+    EXPECT_FLOAT_EQ(line->end.x, 600.0f);
+    EXPECT_FLOAT_EQ(line->end.y, 840.0f - 0.5f * 75.9375f);
+    auto* next = dynamic_cast<eNPCSegmentArc*>(on->getSegment(2));
+    ASSERT_NE(next, nullptr);
+    EXPECT_NEAR(next->eval(0.0f).x, line->end.x, 0.5f);
+    EXPECT_NEAR(next->eval(0.0f).y, line->end.y, 0.5f);
+    EXPECT_TRUE(same(on->getEndPoint(), P(900, 840)));
+}
+
+// A start that is not a number does not shrink its arcs for ever.
+TEST(NpcPathFinder, ABrokenStartStillGivesAPath)
+{
+    Row row(4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    eRef<eNPCPath> path(row.w.pf->optimize(P(nan, nan, nan), P(1, 0, 0), 32));
+    EXPECT_GE(path->numSegments(), 0);
+}
+
 TEST(NpcPathFinder, ALegThatNoRadiusCanMakeGetsARadiusOneArcToTheUnmovedPoint)
 {
     Walker w({
@@ -491,6 +542,8 @@ TEST(NpcPathFinderRecords, TheRecordComesBackWithoutTheSphereRadius)
     for (int i = 0; i < back->trackPoints.length(); ++i)
         EXPECT_TRUE(same(back->trackPoints[i], w.pf->trackPoints[i])) << i;
     ASSERT_TRUE(back->map);
+    // The loaded map with its actor: the level holds them in the game.
+    eRef<eNPCMap> level(back->map.get());
     EXPECT_EQ(back->map->getWidth(), 10);
     ASSERT_TRUE(back->aStar);
     EXPECT_EQ(back->aStar->getMap(), back->map.get());
