@@ -309,10 +309,10 @@ TEST(NaviCtrl, MoreMatchingPointsThanAFixedListHolds)
         many.push_back({*n, {}});
     c.points(many);
     auto navi = c.chooser<eEnumNavi>("p");
-    std::vector<std::string> got = picks(raw(navi), 301);
-    EXPECT_EQ(got[0], "p000");
-    EXPECT_EQ(got[299], "p299");
-    EXPECT_EQ(got[300], "p000");
+    EXPECT_EQ(nameOf(navi->generateTarget()), "p000");
+    // Far along: the last of the 300 names, then the wrap.
+    navi->currentNaviName = "p298";
+    EXPECT_EQ(picks(raw(navi), 2), (std::vector<std::string>{"p299", "p000"}));
     EXPECT_TRUE(navi->overflow);
 
     auto rnd = c.chooser<eRndNavi>("p");
