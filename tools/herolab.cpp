@@ -22,28 +22,18 @@
 #include "levelLoad.h"
 
 #include "core/debugKeys.h"
-#include "dvd/dvd.h"
-#include "game/camera/GameCamera.h"
 #include "game/hero/history.h"
-#include "game/hero/padgadget.h"
 #include "host/host.h"
 #include "pad/pad.h"
 #include "platform/pad_gcn.h"
-#include "render/Observer.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
 
 using herolab::fail;
 
@@ -80,42 +70,7 @@ public:
     }
 };
 
-// The heading of the hero's forward axis (local -y) in degrees.
-double yawOf(const eQuat& rotation)
-{
-    // Turned as the engine turns the hero's moves (the walk's root motion).
-    const ePoint3 forward = rotation * ePoint3(0, -1, 0);
-    const double yaw = std::atan2(double(forward.y), double(forward.x)) * 180.0 / 3.14159265358979323846;
-    return std::round(yaw * 1000.0) / 1000.0 == 0.0 ? 0.0 : std::round(yaw * 1000.0) / 1000.0;
-}
-
 } // namespace
-
-namespace herolab {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "herolab: %s\n", what.c_str());
-    std::exit(1);
-}
-
-unsigned long countArgument(const char* what, const char* text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(text, &end, 10);
-    if (!*text || *end || text[0] == '-' || errno == ERANGE || n > 1000000)
-        fail(std::string(what) + " must be a whole number up to 1000000, not '" + text + "'");
-    return n;
-}
-
-void loadPad(const char* file)
-{
-    if (!loadPadFile("herolab", file))
-        std::exit(1);
-}
-
-} // namespace herolab
 
 // The pad modes, "herolab pad ..." and "herolab padsim ..." (herolab_pad.cpp).
 int herolabPad(int argc, char** argv);
@@ -134,13 +89,7 @@ int main(int argc, char** argv)
         return herolabQuery(argc - 1, argv + 1);
     // The CSV alone on the standard output: what the engine prints while it
     // starts and loads goes to the standard error.
-    std::fflush(stdout);
-    const int csvFd = dup(1);
-    FILE* csv = csvFd >= 0 ? fdopen(csvFd, "w") : nullptr;
-    if (!csv || dup2(2, 1) < 0) {
-        std::fprintf(stderr, "herolab: cannot set the standard output aside\n");
-        return 1;
-    }
+    FILE* csv = herolab::takeStandardOutput();
     if (argc > 1 && std::string(argv[1]) == "sphere") {
         const int status = herolabSphere(argc, argv, csv);
         return std::fflush(csv) != 0 ? 1 : status;
@@ -166,41 +115,14 @@ int main(int argc, char** argv)
     herolab::loadPad(argv[3]);
 
     ToolLoad load;
-    const std::string path = std::string(disc) + "/output/" + argv[2];
-    eRef<eScene> scene = readSceneFile("herolab", path.c_str());
-    if (!scene)
-        return 1;
-    DVDHostSetRoot(disc);
+    eRef<eScene> scene = herolab::readLevel(disc, argv[2]);
     const char* startName = argc >= 6 ? argv[5] : "heroStart";
-    eNode* start = scene->findNode(eString(startName));
-    if (!start || !start->instanceOf(&eTransform::_TypeInfo))
-        fail(std::string(argv[2]) + " has no transform named " + startName);
-    const ePoint3 at = static_cast<eTransform*>(start)->world.position;
-
-    // The hero first among the scene's children, as the level load puts it,
-    // facing along the first stick (the observer looks along +y, so the
-    // stick's up is +y); a stick at rest leaves it facing -y.
-    eInputManager::create();
-    eInputManager::update();
-    const float stickX = eInputManager::getLX(), stickY = eInputManager::getLY();
-    const eQuat facing = stickX != 0.0f || stickY != 0.0f
-                             ? padYawRotation(std::atan2(-stickX, -stickY) * 57.2957763671875f)
-                             : eQuat(0, 0, 0, 1);
-    eRef<Actor> hero = Actor::load(heroScript.c_str());
-    hero->setName("$hero");
-    hero->local = hero->setWorld(eSRP(facing, at, 1.0f));
-    hero->setInitialSRP(hero->local);
+    // The hero first among the scene's children, as the level load puts it.
+    eRef<Actor> hero = herolab::placeHero(scene, argv[2], startName, heroScript, load.app);
     auto* trace = new HeroTrace;
     trace->setName("heroTrace");
     scene->attachChild(trace, 0);
     trace->attachChild(hero, -1);
-    // The hero makes his follow camera current, which needs a game camera;
-    // this one is never evaluated (it is in no scene), so the view the stick
-    // is read against stays where it is put, behind the start looking +y.
-    auto* camera = new eGameCamera(eString("Observer"));
-    camera->local.position = at + ePoint3(0, -400, 200);
-    camera->setPitchYaw(22, 0);
-    load.app.setObserver(camera);
 
     startLevel(scene, disc);
     auto* history = static_cast<eHistory*>(hero->findGadget(&eHistory::_TypeInfo));
@@ -216,7 +138,7 @@ int main(int argc, char** argv)
         hostAdvanceFrame();
         const ePoint3 p = hero->world.position;
         std::fprintf(csv, "%lu,%.3f,%.3f,%.3f,%.3f,%d,0x%x,%s\n", f, shown(p.x), shown(p.y), shown(p.z),
-                    yawOf(hero->world.rotation), history->prevGroundType, history->prevFlags,
+                    yawDegrees(hero->world.rotation), history->prevGroundType, history->prevFlags,
                     trace->events.c_str());
     }
     if (std::fflush(csv) != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Point.h"
+#include "core/Quat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,4 +22,13 @@ inline std::string point(const ePoint3& p)
     char s[96];
     std::snprintf(s, sizeof s, "(%.3f %.3f %.3f)", shown(p.x), shown(p.y), shown(p.z));
     return s;
+}
+
+// The heading of an actor's forward axis (local -y) in degrees
+// counter-clockwise from +x, turned as the engine turns its moves.
+inline double yawDegrees(const eQuat& rotation)
+{
+    const ePoint3 forward = rotation * ePoint3(0, -1, 0);
+    const double yaw = std::atan2(double(forward.y), double(forward.x)) * 180.0 / 3.14159265358979323846;
+    return std::round(yaw * 1000.0) / 1000.0 == 0.0 ? 0.0 : std::round(yaw * 1000.0) / 1000.0;
 }

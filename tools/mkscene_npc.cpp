@@ -22,7 +22,10 @@
 //   a platform in the corner, its open sides falling 96 units to the floor.
 // The navigation points, children of the map: "pt1" and "pt2" in the
 // south-west and south-east corners, "pt3" on the platform, "pt4" on the
-// 32-unit deck, "pt5" north of the middle. The game's start, the hero proxy
+// 32-unit deck, "pt5" north of the middle. After them the map holds its
+// creatures, enemy proxies (enemies/*.def): two patrollers, one choosing
+// the points at random and one in name order, a flyer, and a scout and a
+// waiter that share the map's group. The game's start, the hero proxy
 // "pim01", stands south of the middle wall facing north.
 #include "mkscene_npc.h"
 
@@ -133,7 +136,7 @@ void barrier(eGroup* env)
 }
 
 // The walk map over the arena with its navigation points.
-void walkMap(eScene* scene)
+eNPCMap* walkMap(eScene* scene)
 {
     auto* map = new eNPCMap;
     map->setName("arenaMap");
@@ -162,6 +165,28 @@ void walkMap(eScene* scene)
         p->local = p->setWorld(eSRP(kIdentity, points[i].at, 1.0f));
         map->attachChild(p, 0);
     }
+    return map;
+}
+
+// The map's creatures, after its points: each takes its placement from
+// the map, whose path finder binds to it as its walk map.
+void creatures(eNPCMap* map)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        ePoint3 at;
+    } npcs[] = {
+        {"patroller", "enemies/patroller.def", ePoint3(-450, -270, 0)},
+        {"sentry", "enemies/sentry.def", ePoint3(510, -90, 0)},
+        {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0)},
+        {"scout", "enemies/scout.def", ePoint3(-510, -90, 0)},
+        {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0)},
+    };
+    for (const auto& n : npcs) {
+        auto* proxy = new eProxy(n.name, map, n.script, eProxy::ENEMY);
+        proxy->local = proxy->setWorld(eSRP(kIdentity, n.at, 1.0f));
+    }
 }
 
 } // namespace
@@ -176,7 +201,7 @@ bool saveArena()
     walls(env);
     heights(env);
     barrier(env);
-    walkMap(scene);
+    creatures(walkMap(scene));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
     if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))

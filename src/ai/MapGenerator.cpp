@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,18 @@ float highestCollider(const eALBox* box)
         if (const eALBox* b = static_cast<eNode*>(collider)->getALBox())
             top = std::max(top, b->getMax().z);
     return top;
+}
+
+// Every node an actor holds, in pre-order: its body's meshes are colliders
+// of their own, which the actor's mask does not hide.
+void collectHeld(eNode* node, std::vector<std::pair<eNode*, unsigned short>>& held)
+{
+    if (!node->instanceOf(&eGroup::_TypeInfo))
+        return;
+    for (eNode* child : static_cast<eGroup*>(node)->children) {
+        held.emplace_back(child, child->noCollisionFlags);
+        collectHeld(child, held);
+    }
 }
 
 } // namespace
@@ -131,13 +145,18 @@ void eMapGenerator::generateMap(ePoint3& start)
     // broad phase list the colliders near it.
     eRef<eALBox> probeBox(new eALBox(map, eBox3(ePoint3(-s0, -s0, -s1 - kStartDepth), ePoint3(s0, s0, s1))));
 
-    // The map's own creatures must not be in the way of its probes.
+    // The map's own creatures must not be in the way of its probes, nor
+    // what they hold.
+    std::vector<std::pair<eNode*, unsigned short>> held;
     for (eNode* child : map->children) {
         if (!isActor(child))
             continue;
         savedMasks.add(child->noCollisionFlags);
         child->setNoCollisionFlags(0xff);
+        collectHeld(child, held);
     }
+    for (const auto& h : held)
+        h.first->setNoCollisionFlags(0xff);
 
     cellSize = map->getCellSize();
     map->setMapStartPoint(start);
@@ -186,6 +205,9 @@ void eMapGenerator::generateMap(ePoint3& start)
     map->smooth();
     map->generated = true;
 
+    // Children before their holders, whose masks their changes recompute.
+    for (auto h = held.rbegin(); h != held.rend(); ++h)
+        h->first->setNoCollisionFlags(h->second);
     int i = 0;
     for (eNode* child : map->children)
         if (isActor(child) && i < savedMasks.count)

@@ -264,6 +264,30 @@ TEST(MapGenerator, CreaturesInTheWay)
     }
 }
 
+// A creature of the map whose body is a mesh of its own in the broad phase
+// (as the bodies herobuild makes): the body does not block the creature's
+// cell either, and every mask it holds comes back.
+TEST(MapGenerator, CreatureBodiesDoNotBlock)
+{
+    Arena arena({"       ", " ..... ", " ..... ", " ..... ", "       "});
+    auto* creature = new Actor("creature");
+    arena.map->attachChild(creature, -1);
+    auto* body = new eGroup;
+    creature->attachChild(body, -1);
+    const ePoint3 m = centreOf(3, 2);
+    eTriMesh* trunk = block(body, P(m.x - 5, m.y - 5, 0), P(m.x + 5, m.y + 5, 200));
+    trunk->setNoCollisionFlags(0x0100);
+    body->setNoCollisionFlags(0x0200);
+    creature->setNoCollisionFlags(0x12);
+    testing::internal::CaptureStdout();
+    arena.generate(centreOf(1, 1));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(arena.at(3, 2).passable());
+    EXPECT_EQ(trunk->noCollisionFlags, 0x0100);
+    EXPECT_EQ(body->noCollisionFlags, 0x0200);
+    EXPECT_EQ(creature->noCollisionFlags, 0x12);
+}
+
 // Deadly water under the start with floors above it within the box: the
 // start probe rises 32 units a try and stands on the first floor it finds,
 // at 100. From there the start cell itself, entered again, is a drop: its

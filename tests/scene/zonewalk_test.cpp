@@ -3,7 +3,7 @@
 // prints the actions fired and the state of the nodes they target, against
 // the reviewed text.
 #include "core/Application.h"
-#include "platform/vmuser.h"
+#include "discScene.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -58,16 +58,9 @@ std::string firing(const eActionTable& table)
 TEST(ZoneWalk, TheSampleLevelsGate)
 {
     ensureArena();
-    vmbeginLoad();
-    const std::string bytes = readFile(PIM2_BINARY_DIR "/disc/output/levels/demo/demo.ar");
-    ASSERT_FALSE(bytes.empty());
-    eArchiveMemoryBlock block;
-    block.data = bytes.data();
-    block.size = unsigned(bytes.size());
-    eObject* root = eArchive::load(block.name(), eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
-    ASSERT_TRUE(root && root->instanceOf(&eScene::_TypeInfo));
+    eRef<eScene> scene = readDiscScene("levels/demo/demo.ar");
+    ASSERT_TRUE(scene);
     eApplication app;
-    eRef<eScene> scene(static_cast<eScene*>(root));
     scene->setAsCurrent();
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 

@@ -1,0 +1,85 @@
+// The court's walkers in npcdemo's reviewed run on the sample disc
+// (data/game/npcdemo_walk.csv, which ctest npcdemo_walk holds the live run
+// to) against the court's walk map as the level load generates it: no
+// walker ever stands on a wall cell or off the map.
+#include "ai/MapGenerator.h"
+#include "ai/enemyMap.h"
+#include "core/Application.h"
+#include "discScene.h"
+#include "dvd/dvd.h"
+#include "game/pim2validateEverything.h"
+#include "render/Observer.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');)
+        out.push_back(f);
+    return out;
+}
+
+} // namespace
+
+TEST(WalkCourt, NoWalkerStandsOnAWallCell)
+{
+    eRef<eScene> scene = readDiscScene("levels/court/court.ar");
+    ASSERT_TRUE(scene);
+    eApplication app;
+    scene->setAsCurrent();
+    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    validateEverything(scene);
+    regenerateNPCMaps(scene);
+    eNode* node = scene->findNode(eString("arenaMap"));
+    ASSERT_TRUE(node && node->instanceOf(&eNPCMap::_TypeInfo));
+    const eNPCMap* map = static_cast<eNPCMap*>(node);
+
+    // The flyer flies over walls: it stands nowhere.
+    const char* const walkers[] = {"patroller", "sentry", "scout", "waiter"};
+    std::map<std::string, std::vector<ePoint3>> tracks;
+    std::istringstream csv(readFile(PIM2_TEST_DATA "/game/npcdemo_walk.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(csv, line));
+    ASSERT_EQ(line, "frame,name,x,y,z,yaw,state,goal,events");
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> f = fields(line);
+        ASSERT_GE(f.size(), 8u) << line;
+        tracks[f[1]].push_back(ePoint3(std::stof(f[2]), std::stof(f[3]), std::stof(f[4])));
+    }
+    for (const char* name : walkers) {
+        SCOPED_TRACE(name);
+        const std::vector<ePoint3>& track = tracks[name];
+        ASSERT_FALSE(track.empty());
+        float walked = 0;
+        for (size_t i = 0; i < track.size(); ++i) {
+            const ePoint3& p = track[i];
+            int ix = -1, iy = -1;
+            ASSERT_TRUE(map->getMapPos(ix, iy, p)) << "frame " << i << " off the map";
+            EXPECT_LT(map->getCell(ix, iy).value(), 15) << "frame " << i << " on the wall cell " << ix << ", " << iy;
+            if (i > 0)
+                walked += std::hypot(p.x - track[i - 1].x, p.y - track[i - 1].y);
+        }
+        // Each of them gets about, so that the run shows something.
+        EXPECT_GT(walked, 300.0f);
+    }
+}

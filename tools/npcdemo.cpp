@@ -1,0 +1,164 @@
+// npcdemo DISC LEVEL PADFILE FRAMES [START]: herolab's headless run (the
+// level LEVEL loaded from the disc folder DISC as the level load does, the
+// sample disc's hero at the level's transform START, "pim01" when not
+// given, FRAMES frames of the game's pace on the scripted pad input
+// PADFILE), with the hero held as the game application's hero, so that the
+// creatures' gadgets find him as they do in the game.
+//
+// One CSV line per creature and frame on the standard output, after a
+// header: the frame, the creature's name, its world position, its yaw (the
+// heading of its forward axis, local -y, in degrees counter-clockwise from
+// +x), the innermost state it is in, the goal status of its path
+// controller ("-" without one) and the events: the messages the creature's
+// script was told during the frame, separated by blanks. The creatures are
+// the actors that walk maps hold, in scene order. What the engine prints
+// goes to the standard error.
+#include "labArgs.h"
+#include "labText.h"
+#include "levelLoad.h"
+
+#include "ai/enemyMap.h"
+#include "ai/pathCtrl.h"
+#include "core/messages.h"
+#include "game/GameApplication.h"
+#include "host/host.h"
+#include "pad/pad.h"
+#include "platform/pad_gcn.h"
+#include "scene/Scene.h"
+#include "script/Actor.h"
+#include "script/Gadget.h"
+#include "script/State.h"
+
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHeroScript = "characters/pim/scripts/murok.def";
+
+// The game's layer of the application, so that the hero is the one every
+// gadget asks for; the view stays where the run puts it.
+class NpcApplication : public eGameApplication {
+public:
+    void holdHero(Actor* a) { hero = a; }
+};
+
+struct NpcLoad : EngineStart {
+    NpcApplication app;
+};
+
+// The messages each creature's script was told this frame.
+std::map<const Actor*, std::string> told;
+
+void traceMessage(Actor* actor, eMsg* msg)
+{
+    // The script runtime's own questions are no events.
+    if (msg->name == "enum" || msg->name == "parseOption")
+        return;
+    auto it = told.find(actor);
+    if (it != told.end())
+        it->second += (it->second.empty() ? "" : " ") + std::string(*msg->name);
+}
+
+// Every actor that a walk map holds, in scene order; held weakly, so that
+// one the run destroys is left out from then on.
+void collectCreatures(eNode* node, bool underMap, std::vector<eWeakRef<Actor>>& found)
+{
+    if (underMap && node->instanceOf(&Actor::_TypeInfo))
+        found.emplace_back(static_cast<Actor*>(node));
+    if (!node->instanceOf(&eGroup::_TypeInfo))
+        return;
+    const bool map = node->instanceOf(&eNPCMap::_TypeInfo);
+    eGroup* g = static_cast<eGroup*>(node);
+    for (int i = 0; i < g->children.count; ++i)
+        collectCreatures(static_cast<eNode*>(g->children[i]), map, found);
+}
+
+State* innermostState(const Actor* actor)
+{
+    const int depth = actor->activePathLength;
+    if (depth <= 0 || depth > kMaxStateDepth)
+        return nullptr;
+    return actor->_activePath[depth - 1];
+}
+
+// The path controller the creature moves by now: the one declared nearest
+// to its innermost state, as a gadget there finds its companions.
+ePathCtrl* activePathCtrl(Actor* actor)
+{
+    for (State* outer = innermostState(actor); outer; outer = outer->getOwner())
+        for (State* x = outer; x; x = x->getInherited())
+            for (const GadgetDesc& d : x->getGadgets())
+                if (Gadget* g = State::gadgetOf(actor, d.index); g && g->instanceOf(&ePathCtrl::_TypeInfo))
+                    return static_cast<ePathCtrl*>(g);
+    return nullptr;
+}
+
+std::string goalOf(Actor* actor)
+{
+    static const char* const kGoals[] = {"ok", "goalReached", "goalOutOfRange", "goalUnreachable", "noGround"};
+    const ePathCtrl* ctrl = activePathCtrl(actor);
+    if (!ctrl)
+        return "-";
+    const int goal = ctrl->goalStatus;
+    return goal >= 0 && goal < int(std::size(kGoals)) ? kGoals[goal] : std::to_string(goal);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    herolab::tool = "npcdemo";
+    // The CSV alone on the standard output.
+    FILE* csv = herolab::takeStandardOutput();
+    if (argc < 5 || argc > 6) {
+        std::fprintf(stderr, "usage: npcdemo DISC LEVEL PADFILE FRAMES [START]\n");
+        return 1;
+    }
+    const char* disc = argv[1];
+    const unsigned long frames = herolab::countArgument("FRAMES", argv[4]);
+    herolab::loadPad(argv[3]);
+
+    NpcLoad load;
+    eRef<eScene> scene = herolab::readLevel(disc, argv[2]);
+    const char* startName = argc == 6 ? argv[5] : "pim01";
+    // The hero first among the scene's children, as the level load puts it.
+    eRef<Actor> hero = herolab::placeHero(scene, argv[2], startName, kHeroScript, load.app);
+    scene->attachChild(hero, 0);
+    load.app.holdHero(hero);
+
+    Actor::_MessageTrace = &traceMessage;
+    startLevel(scene, disc);
+    std::vector<eWeakRef<Actor>> creatures;
+    collectCreatures(scene, false, creatures);
+    for (const eWeakRef<Actor>& c : creatures)
+        told[c];
+
+    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events\n");
+    for (unsigned long f = 0; f < frames; ++f) {
+        eInputManager::update();
+        for (auto& t : told)
+            t.second.clear();
+        // A frame of the game at 60 Hz: half a step of the animations.
+        scene->update(0.5f, 0.5f * float(f));
+        hostAdvanceFrame();
+        for (Actor* c : creatures) {
+            if (!c)
+                continue;
+            const ePoint3 p = c->world.position;
+            const State* state = innermostState(c);
+            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
+                         shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
+                         goalOf(c).c_str(), told[c].c_str());
+        }
+    }
+    Actor::_MessageTrace = nullptr;
+    if (std::fflush(csv) != 0) {
+        std::fprintf(stderr, "npcdemo: writing failed\n");
+        return 1;
+    }
+    return 0;
+}
