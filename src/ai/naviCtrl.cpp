@@ -100,13 +100,17 @@ eNPCMap* eNaviCtrl::getMap()
     return pf ? pf->getMap() : nullptr;
 }
 
-void eNaviCtrl::gatherCandidates(eNPCMap* map, std::vector<int>& out) const
+eNPCMap* eNaviCtrl::gatherCandidates(std::vector<int>& out)
 {
     out.clear();
+    eNPCMap* map = getMap();
+    if (!map)
+        return nullptr;
     const int n = map->getNumNaviPoints();
     for (int i = 0; i < n; ++i)
         if (map->getNaviPoint(i)->getName().findSubString(naviName) == 0)
             out.push_back(i);
+    return out.empty() ? nullptr : map;
 }
 
 int eNaviCtrl::handler(eObject* self, eMsg* msg)
@@ -133,12 +137,9 @@ void eRndNavi::enter(State* state)
 
 eNaviPoint* eRndNavi::generateTarget()
 {
-    eNPCMap* map = getMap();
-    if (!map)
-        return nullptr;
     std::vector<int> candidates;
-    gatherCandidates(map, candidates);
-    if (candidates.empty())
+    eNPCMap* map = gatherCandidates(candidates);
+    if (!map)
         return nullptr;
     const int count = int(candidates.size());
     int pick = candidates[0];
@@ -191,12 +192,9 @@ int eEnumNavi::getStatus(const eString& name, eObject* argument)
 
 eNaviPoint* eEnumNavi::generateTarget()
 {
-    eNPCMap* map = getMap();
-    if (!map)
-        return nullptr;
     std::vector<int> candidates;
-    gatherCandidates(map, candidates);
-    if (candidates.empty())
+    eNPCMap* map = gatherCandidates(candidates);
+    if (!map)
         return nullptr;
     if (lastPick == -1)
         currentNaviName = eString();

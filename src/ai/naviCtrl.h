@@ -55,8 +55,9 @@ protected:
     // The walk map behind the path finder, or null.
     eNPCMap* getMap();
     // Indices of the map's points whose names begin with naviName, in index
-    // order. As long as the map has points: no fixed bound.
-    void gatherCandidates(eNPCMap* map, std::vector<int>& out) const;
+    // order. As long as the map has points: no fixed bound. Answers the map,
+    // or null without a map or without a candidate.
+    eNPCMap* gatherCandidates(std::vector<int>& out);
 };
 
 class eRndNavi : public eNaviCtrl {

@@ -265,19 +265,26 @@ void eWalk::serilize(eArchive& ar)
     ar << naviCtrl << rawPath << rawNextPath;
 }
 
-// ---- eWalkWPF
+// ---- eWalkWPF, eFlyWalkWPF
 
-void eWalkWPF::update(eAnimate* animation)
+Actor* eWalk::beginDirectStep(eAnimate* animation, ePoint3& target)
 {
     ePathCtrl::update(animation);
     goalStatus = GOAL_OK;
-    eNPCMap* map = getMap();
     Actor* a = actor;
-    if (!map || !a)
-        return;
+    if (!getMap() || !a)
+        return nullptr;
     if (!walking)
-        targetPosition = generateTarget(targetRotation);
+        target = generateTarget(targetRotation);
     walking = true;
+    return a;
+}
+
+void eWalkWPF::update(eAnimate* animation)
+{
+    Actor* a = beginDirectStep(animation, targetPosition);
+    if (!a)
+        return;
 
     const ePoint3 here = a->getWorldSRP().position;
     const float dx = here.x - targetPosition.x, dy = here.y - targetPosition.y;
@@ -318,15 +325,9 @@ int eWalkWPF::handler(eObject* self, eMsg* msg)
 
 void eFlyWalkWPF::update(eAnimate* animation)
 {
-    ePathCtrl::update(animation);
-    goalStatus = GOAL_OK;
-    eNPCMap* map = getMap();
-    Actor* a = actor;
-    if (!map || !a)
+    Actor* a = beginDirectStep(animation, targetPosition);
+    if (!a)
         return;
-    if (!walking)
-        targetPosition = generateTarget(targetRotation);
-    walking = true;
 
     const ePoint3 here = a->getWorldSRP().position;
     const ePoint3 d = here - targetPosition;

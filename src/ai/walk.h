@@ -69,6 +69,10 @@ protected:
     void setHeading(int h);
     // The map, or null; fatal when the path finder cannot search.
     eNPCMap* searchMap();
+    // The direct walkers' start of an update: the path controller's update,
+    // the goal status reset and, when none is held, the next target. Answers
+    // the actor, or null without map or actor.
+    Actor* beginDirectStep(eAnimate* animation, ePoint3& target);
 
 private:
     void plan();
