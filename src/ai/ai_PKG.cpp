@@ -16,6 +16,7 @@
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseballBieg.h"
+#include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
@@ -74,6 +75,7 @@ unsigned aiRegistration()
         eDemoPlayer_ClassID,
         eRealTimeClock_ClassID,
         eDzwig_ClassID,
+        eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
