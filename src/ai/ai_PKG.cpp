@@ -17,6 +17,7 @@
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/eMotorowki.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
@@ -75,6 +76,7 @@ unsigned aiRegistration()
         eRealTimeClock_ClassID,
         eDzwig_ClassID,
         eBaseballBieg_ClassID,
+        eMotorowki_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,
