@@ -16,6 +16,7 @@
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseballBieg.h"
+#include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/eMotorowki.h"
 #include "gadgets/rollCtrl.h"
@@ -75,6 +76,7 @@ unsigned aiRegistration()
         eDemoPlayer_ClassID,
         eRealTimeClock_ClassID,
         eDzwig_ClassID,
+        eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
         eMotorowki_ClassID,
         eTextWriterEx_ClassID,
