@@ -8,11 +8,12 @@
 // "setTrackSpline" gives an instance its track and restarts the whole race.
 #pragma once
 
+#include "core/StringW.h"
 #include "gadgets/SplineWalk.h"
+#include "scene/Group.h"
 
 class eBezierSplineNode;
 class eGeoSet;
-class eGroup;
 class eTextField;
 class eTriMesh;
 
@@ -40,8 +41,8 @@ public:
     static float heroTime; // -1 before the hero is tracked
     static void resetRace();
 
-    // The overlay, found at begin; the scene owns it.
-    eGroup* orthoNode = nullptr;
+    // The overlay, found at begin; weak, as the scene owns it and may go first.
+    eWeakRef<eGroup> orthoNode;
     eRef<eBezierSplineNode> trackSpline;
     float trackParam = 0.9f;
     float heroParam = 0.0f;
@@ -80,11 +81,23 @@ public:
     float getTrackPimTime();
     // The racer slot (playerID truncated), or -1 when outside 0-3.
     int slot() const;
+    // Minutes, seconds and hundredths of a time in scene time units.
+    static eString timeText(float T);
 
 private:
     void setupInterface();
-    eGeoSet* createGeoSet(float x, float y, float z, float width, float height);
-    eRef<eTriMesh> attachMesh(const char* name, const char* texture, eGeoSet* set);
+    eGeoSet* createGeoSet(float width, float height, const ePoint4& corner);
+    // The quad as a mesh of the overlay, kept by the gadget.
+    eRef<eTriMesh> attachMesh(const char* textureFile, const char* meshName, eGeoSet* set);
+    // The race work of an update, once the boat has moved and a hero and a
+    // track are there.
+    void race(float step);
+    void setText(int field, const eStringW& text);
+    void setAlpha(int field, float alpha);
+    // The language text of tag with the formatted number appended: a text
+    // is never a format.
+    static eStringW tagged(const char* tag, const eStringW& number);
+    void raise(const char* event);
 };
 
 extern unsigned eMotorowki_ClassID;
