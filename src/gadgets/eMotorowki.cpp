@@ -63,6 +63,19 @@ void eMotorowki::resetRace()
     heroTime = -1.0f;
 }
 
+int eMotorowki::placeOf(float h, int& finished)
+{
+    int place = 1;
+    finished = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        if (playersTime[i] + playersLap[i] > h)
+            ++place;
+        if (playersLap[i] > float(kLaps))
+            ++finished;
+    }
+    return place;
+}
+
 eMotorowki::eMotorowki() = default;
 
 eMotorowki::~eMotorowki()
@@ -350,13 +363,8 @@ void eMotorowki::race(float step)
 
     heroTime = getTrackPimTime();
     const float h = heroTime + float(pimLapNumber);
-    int place = 1, finished = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        if (playersTime[i] + playersLap[i] > h)
-            ++place;
-        if (playersLap[i] > float(kLaps))
-            ++finished;
-    }
+    int finished = 0;
+    const int place = placeOf(h, finished);
     if (finished == 3) {
         raise("PIMLost");
         setAlpha(WRONG_WAY, 0.0f);
