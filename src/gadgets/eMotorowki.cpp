@@ -4,6 +4,7 @@
 #include "core/StringW.h"
 #include "core/messages.h"
 #include "core/theLang.h"
+#include "gadgets/eBonusBieg.h"
 #include "gadgets/hudQuad.h"
 #include "game/camera/GCamera.h"
 #include "render/TriMesh.h"
@@ -95,17 +96,6 @@ int eMotorowki::slot() const
     if (!(playerID >= 0.0f && playerID < float(kSlots)))
         return -1;
     return int(playerID);
-}
-
-eString eMotorowki::timeText(float T)
-{
-    const int s = hudTruncate(T / 30.0f);
-    const int minutes = s / 60;
-    const int seconds = s - 60 * minutes;
-    const int hundredths = hudTruncate(100.0f * T / 30.0f) % 100;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2i:%.2i:%.2i", minutes, seconds, hundredths);
-    return eString(text);
 }
 
 eStringW eMotorowki::tagged(const char* tag, const eStringW& number)
@@ -359,7 +349,7 @@ void eMotorowki::race(float step)
 
     if (timeCounterRunning)
         timeCounter += step;
-    setText(RACE_TIME, eStringW(timeText(timeCounter)));
+    setText(RACE_TIME, eStringW(eBonusBieg::timeText(timeCounter)));
 
     heroTime = getTrackPimTime();
     const float h = heroTime + float(pimLapNumber);

@@ -84,8 +84,6 @@ public:
     float getTrackPimTime();
     // The racer slot (playerID truncated), or -1 when outside 0-3.
     int slot() const;
-    // Minutes, seconds and hundredths of a time in scene time units.
-    static eString timeText(float T);
 
 private:
     void setupInterface();

@@ -369,16 +369,6 @@ TEST_F(MiniGameMotorboat, TheDisplayIsBuiltInTheOverlay)
     EXPECT_NE(boss->rightFrame->getParent(), nullptr);
 }
 
-TEST(MiniGameMotorboatText, RaceTimes)
-{
-    const struct {
-        float T;
-        const char* text;
-    } cases[] = {{0.0f, "00:00:00"}, {1234.0f, "00:41:13"}, {180000.0f, "100:00:00"}, {179999.0f, "99:59:96"}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(*eMotorowki::timeText(c.T), c.text) << c.T;
-}
-
 TEST_F(MiniGameMotorboat, BrokenSetUpIsTheGadgetsError)
 {
     for (float id : {4.0f, -1.0f})
