@@ -18,6 +18,7 @@
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/eMotorowki.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
@@ -77,6 +78,7 @@ unsigned aiRegistration()
         eDzwig_ClassID,
         eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
+        eMotorowki_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,
