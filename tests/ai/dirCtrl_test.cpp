@@ -27,23 +27,6 @@ static bool operator==(const eQuat& a, const eQuat& b)
 
 namespace {
 
-// Everything the "enum" answer names.
-class Names : public eEnumMsg {
-public:
-    std::vector<std::string> names;
-    void enumName(const char* n) override { names.push_back(std::string("name ") + n); }
-    void enumStatus(const char* n, const eTypeInfo* t) override
-    {
-        names.push_back(std::string("status ") + n + (t ? " number" : ""));
-    }
-    void enumAutoBProp3(const char* n, int, bool def) override
-    {
-        names.push_back(std::string("bool ") + n + (def ? " true" : " false"));
-    }
-    void enumMsg(const char* n, const eTypeInfo*) override { names.push_back(std::string("message ") + n); }
-    void enumProperty(const char* n, const eTypeInfo*, bool) override { names.push_back(std::string("prop ") + n); }
-};
-
 // A tilted start: yaw 1000 and a little roll about x.
 const eQuat kTilted = yaw(1000) * eQuat(ePoint3(1, 0, 0), 900, true);
 
@@ -116,9 +99,7 @@ TEST(EnemyCtrl, DirAttackWithoutAHeroKeepsItsHeadingAndHasNoVocabulary)
         y.step();
     EXPECT_TRUE(y.actor->getLocalSRP().rotation == kTilted);
 
-    Names names;
-    EXPECT_EQ(y.actor->send(y.ctrl, &names), -1);
-    EXPECT_TRUE(names.names.empty());
+    EXPECT_TRUE(y.vocabulary().empty());
 }
 
 TEST(EnemyCtrl, DirAttackSecondEnterRestartsFromTheCurrentRotation)
@@ -285,8 +266,6 @@ TEST(EnemyCtrl, SensorCameraStatusesFallBackToTheHero)
 TEST(EnemyCtrl, SensorVocabularyAndBadQuestions)
 {
     Sensor s;
-    Names names;
-    EXPECT_EQ(s.actor->send(s.ctrl, &names), -1);
     const std::vector<std::string> want = {
         "name dirCtrl",
         "bool useLocalSRP true",
@@ -313,7 +292,7 @@ TEST(EnemyCtrl, SensorVocabularyAndBadQuestions)
         "status isCameraOnLeftOverDistant number",
         "status isCameraOnRightOverDistant number",
     };
-    EXPECT_EQ(names.names, want);
+    EXPECT_EQ(s.vocabulary(), want);
 
     EXPECT_EXIT(s.ask("isBottomOverDistant", 1.0f), ExitedWithCode(1), "Undefined status isBottomOverDistant");
     EXPECT_EXIT(s.ask("isLeftOverDistant"), ExitedWithCode(1), "isLeftOverDistant\\\" is asked without a number");

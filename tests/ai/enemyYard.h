@@ -6,9 +6,12 @@
 #include "ai/pathFinder.h"
 #include "asciiMap.h"
 #include "core/Application.h"
+#include "core/messages.h"
 #include "scene/Pivot.h"
 #include "scene/testScene.h"
 #include "script/Actor.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -52,6 +55,28 @@ inline int turnOf(int from, int to)
 {
     return int16_t(uint16_t(unsigned(to - from)));
 }
+
+// Everything a gadget's "enum" answer names, in order.
+class Vocabulary : public eEnumMsg {
+public:
+    std::vector<std::string> names;
+    void enumName(const char* n) override { names.push_back(std::string("name ") + n); }
+    void enumStatus(const char* n, const eTypeInfo* t) override
+    {
+        names.push_back(std::string("status ") + n + (t ? " number" : ""));
+    }
+    void enumMsg(const char* n, const eTypeInfo*) override { names.push_back(std::string("message ") + n); }
+    void enumEvent(const char* n, const eTypeInfo*) override { names.push_back(std::string("event ") + n); }
+    void enumProperty(const char* n, const eTypeInfo*, bool) override { names.push_back(std::string("prop ") + n); }
+    void enumAutoBProp3(const char* n, int, bool def) override
+    {
+        names.push_back(std::string("bool ") + n + (def ? " true" : " false"));
+    }
+    void enumAutoFProp3(const char* n, int, float def) override
+    {
+        names.push_back(std::string("float ") + n + " " + std::to_string(def));
+    }
+};
 
 template <class G>
 struct Yard {
@@ -101,6 +126,12 @@ struct Yard {
     const ePoint3& at() const { return actor->getLocalSRP().position; }
     int yawNow() const { return yawOf(actor->getWorldSRP().rotation); }
     bool status(const char* name) { return ctrl->getStatus(eString(name), nullptr) != 0; }
+    std::vector<std::string> vocabulary()
+    {
+        Vocabulary v;
+        EXPECT_EQ(actor->send(ctrl, &v), -1);
+        return v.names;
+    }
 };
 
 } // namespace yard
