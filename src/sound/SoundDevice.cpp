@@ -4,7 +4,10 @@
 #include "core/fileio.h"
 
 #include "sound/Sample.h"
+#include "sound/SndEmiter.h"
+#include "sound/sound.h"
 
+#include <algorithm>
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
@@ -21,15 +24,29 @@ void noteSoundCall(const eSoundCall& call)
 }
 bool forceMonoOutput = false;
 
-// No voice plays until the mixer exists: there is nothing to start, mark or
-// refresh yet.
 void eSoundDevice::initialize(void*)
 {
     isNoSound = false;
 }
 void eSoundDevice::terminate() {}
-void setDirtFlagForSounds() {}
-void updateSoundsFromPausedEmiters(float, float) {}
+
+void setDirtFlagForSounds()
+{
+    for (eSndEmiter* e : eSndEmiter::liveEmitters())
+        for (const eRef<eSound>& s : e->getSounds())
+            s->markDirty();
+}
+
+void updateSoundsFromPausedEmiters(float time, float rate)
+{
+    const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
+    for (eSndEmiter* e : now) {
+        // A callback may have let an emitter go meanwhile.
+        const std::vector<eSndEmiter*>& live = eSndEmiter::liveEmitters();
+        if (std::find(live.begin(), live.end(), e) != live.end())
+            e->updateSounds(nullptr, rate, time, true);
+    }
+}
 
 void eSoundDevice::removeSmpls()
 {
