@@ -15,8 +15,10 @@
 #include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
+#include "gadgets/eBaseball.h"
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/eReadySteadyGo.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
@@ -69,12 +71,14 @@ unsigned aiRegistration()
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         ePowerBar_ClassID,
+        eBaseball_ClassID,
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
         eRealTimeClock_ClassID,
         eDzwig_ClassID,
         eBaseballBieg_ClassID,
+        eReadySteadyGo_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,
