@@ -17,6 +17,7 @@
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseball.h"
 #include "gadgets/eBaseballBieg.h"
+#include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/eReadySteadyGo.h"
 #include "gadgets/rollCtrl.h"
@@ -77,6 +78,7 @@ unsigned aiRegistration()
         eDemoPlayer_ClassID,
         eRealTimeClock_ClassID,
         eDzwig_ClassID,
+        eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
         eReadySteadyGo_ClassID,
         eTextWriterEx_ClassID,

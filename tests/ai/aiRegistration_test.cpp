@@ -85,7 +85,7 @@ const ClassRecord catalogue[] = {
     {"eRealTimeClock", 0x3a2cb899, nullptr},
     {"eKolec", 0x3d0fb836, nullptr},
     {"eDzwig", 0x3bb66553, nullptr},
-    {"eBonusBieg", 0x3bcfe7e4, nullptr},
+    {"eBonusBieg", 0x3bcfe7e4, "eBaseballBieg"},
     {"eBaseballBieg", 0x3bcfe7e9, "eSplineWalk"},
     {"eMotorowki", 0x3a173f0e, nullptr},
     {"eReadySteadyGo", 0x3b97b235, "Gadget"},
