@@ -110,8 +110,9 @@ TEST_F(MiniGameCountdown, WordsComeEveryTwentyFiveUnitsAndGoFollowsTheThirdAfter
     // The voices are the player's language's firefly set.
     ASSERT_FALSE(soundCalls.empty());
     for (const eSoundCall& call : soundCalls) {
-        if (call.kind == eSoundCall::PLAY)
+        if (call.kind == eSoundCall::PLAY) {
             EXPECT_NE(std::string(*call.sample).find("voices_en"), std::string::npos) << *call.sample;
+        }
     }
 }
 
