@@ -178,6 +178,11 @@ TEST_F(MiniGameCountdown, StartOrRestartInTheMiddleOfACountdown)
         EXPECT_EQ(word(i)->flags & (NODE_VISIBLE | NODE_ENABLED | NODE_RESTART_ENABLED), 0u) << i;
     run(60);
     EXPECT_EQ(h.actor->count("go"), 0);
+    // The next countdown shows its words again.
+    start();
+    run(1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(word(i)->flags & (NODE_VISIBLE | NODE_ENABLED), NODE_VISIBLE | NODE_ENABLED) << i;
 
     // end takes the words out of the overlay.
     countdown->end(h.actor, nullptr);
