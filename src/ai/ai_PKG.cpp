@@ -20,10 +20,12 @@
 #include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
+#include "gadgets/eBaseball.h"
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/eMotorowki.h"
+#include "gadgets/eReadySteadyGo.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
@@ -82,6 +84,7 @@ unsigned aiRegistration()
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,
         ePowerBar_ClassID,
+        eBaseball_ClassID,
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
@@ -90,6 +93,7 @@ unsigned aiRegistration()
         eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
         eMotorowki_ClassID,
+        eReadySteadyGo_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,
         eAskYesNo_ClassID,

@@ -5,6 +5,7 @@
 #include "gadgets/eMultiLookAt.h"
 #include "gadgets/ePadRot.h"
 #include "gadgets/eSetRotation.h"
+#include "gadgets/eWhaleRing.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -97,6 +98,7 @@ unsigned gameRegistration()
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
+        eWhaleRingManager_ClassID,
         eSetRotation_ClassID,
         eMultiLookAt_ClassID,
         eMultiLookAtTarget_ClassID,
