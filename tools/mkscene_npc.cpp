@@ -187,7 +187,7 @@ void creatures(eNPCMap* map)
         {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0)},
         {"chestnut", "enemies/chestnut.def", ePoint3(-150, -360, 0)},
         {"turret", "enemies/watchTurret.def", ePoint3(-210, -150, 0)},
-        {"warden", "enemies/warden.def", ePoint3(150, -120, 0)},
+        {"warden", "enemies/warden.def", ePoint3(240, -120, 0)},
     };
     for (const auto& n : npcs) {
         auto* proxy = new eProxy(n.name, map, n.script, eProxy::ENEMY);

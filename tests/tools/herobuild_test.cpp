@@ -157,7 +157,8 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
     for (const char* name : {"root-move", "rot_root", "rot-move", "+pim"})
         EXPECT_NE(bone(name), nullptr) << name;
     const char* const names[] = {"idle", "walk", "run", "jump", "fall", "land", "hang", "push", "slide", "swamp", "strafe",
-                                 "swim",  "dive", "tread", "board", "crouch", "board_jump", "lean"};
+                                 "swim",  "dive", "tread", "board", "crouch", "board_jump", "lean", "punch", "tail",
+                                 "jump_attack", "block"};
     constexpr int kTracks = int(std::size(names));
     ASSERT_EQ(actor->trackCount(), kTracks);
     for (int i = 0; i < kTracks; ++i)
