@@ -1,7 +1,10 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/DirAttack.h"
 #include "ai/aStar.h"
+#include "ai/directionCtrl.h"
 #include "ai/eEnemyMapUpgrader.h"
+#include "ai/empty.h"
 #include "ai/enemyMap.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
@@ -9,7 +12,9 @@
 #include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
+#include "ai/targetingCtrl.h"
 #include "ai/walk.h"
+#include "game/combat/eHitForceCtrl.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
@@ -43,9 +48,11 @@ unsigned aiRegistration()
         ePathCtrl_ClassID,
         eWalk_ClassID,
         ePathFinder_ClassID,
+        eEmptyCtrl_ClassID,
         eNaviCtrl_ClassID,
         eRndNavi_ClassID,
         eRndMapNavi_ClassID,
+        eKasztanCtrl_ClassID,
         eAStar_ClassID,
         eNPCPath_ClassID,
         eNPCPathSegment_ClassID,
@@ -53,10 +60,13 @@ unsigned aiRegistration()
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
+        eTargeting_ClassID,
+        eDirectionCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
         eTextWriter_ClassID,
+        eDirAttack_ClassID,
         eNeckCtrl_ClassID,
         eSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
@@ -68,6 +78,7 @@ unsigned aiRegistration()
         eSplineSwim_ClassID,
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
+        eHitForceCtrl_ClassID,
         ePowerBar_ClassID,
         eLevelChanger_ClassID,
         eSpeaking_ClassID,

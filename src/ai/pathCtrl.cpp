@@ -27,16 +27,16 @@ static GadgetMembers pathCtrlMembers(&ePathCtrl::_TypeInfo,
 
 namespace {
 
-// The hero as a placed node; null when there is none.
-eTransform* theHero()
+// Whether the cell under p, if any, is passable.
+bool passableAt(const eNPCMap* map, const ePoint3& p)
 {
-    eNode* hero = eApplication::_Current ? eApplication::_Current->getHero() : nullptr;
-    return dynamic_cast<eTransform*>(hero);
+    int ix = 0, iy = 0;
+    return map->getMapPos(ix, iy, p) && map->getCell(ix, iy).passable();
 }
 
-// Float to int as the conversions of the turn maths, with values no int can
-// hold pinned to its ends instead of left undefined.
-int toUnits(float v)
+} // namespace
+
+int ePathCtrl::toUnits(float v)
 {
     if (!(v == v))
         return 0;
@@ -47,14 +47,37 @@ int toUnits(float v)
     return int(v);
 }
 
-// Whether the cell under p, if any, is passable.
-bool passableAt(const eNPCMap* map, const ePoint3& p)
+eTransform* ePathCtrl::heroNode()
 {
-    int ix = 0, iy = 0;
-    return map->getMapPos(ix, iy, p) && map->getCell(ix, iy).passable();
+    eNode* hero = eApplication::_Current ? eApplication::_Current->getHero() : nullptr;
+    return dynamic_cast<eTransform*>(hero);
 }
 
-} // namespace
+int ePathCtrl::cappedTurn(int target, int current, int largest)
+{
+    int turn = int16_t(uint16_t(unsigned(target - current)));
+    if (turn > largest)
+        turn = largest;
+    if (turn < -largest)
+        turn = -largest;
+    return turn;
+}
+
+int16_t ePathCtrl::bearingOf(float dx, float dy)
+{
+    return int16_t(uint16_t(unsigned(toUnits(kUnitsPerRadian * std::atan2(dx, dy)))));
+}
+
+bool ePathCtrl::inSight(const eSRP& from, const ePoint3& to, float degrees)
+{
+    const ePoint3 v = from.rotation * ePoint3(0.0f, -1.0f, 0.0f);
+    const float wx = to.x - from.position.x;
+    const float wy = to.y - from.position.y;
+    const float facing = std::atan2(v.y, v.x) * kDegreesPerRadian;
+    const float bearing = std::atan2(wy, wx) * kDegreesPerRadian;
+    const float d = std::fabs(bearing - facing);
+    return d < degrees || d > 360.0f - degrees;
+}
 
 int16_t ePathCtrl::yawOf(const eQuat& q)
 {
@@ -185,7 +208,7 @@ int ePathCtrl::getStatus(const eString& name, eObject* argument)
     const bool wantsNumber = name != "heroReachable" && name != "canTraceHero";
     const float value = wantsNumber ? number() : 0.0f;
 
-    eTransform* hero = theHero();
+    eTransform* hero = heroNode();
     if (!me || (heroStatus && !hero))
         return false;
     eNPCMap* map = nullptr;
@@ -195,15 +218,8 @@ int ePathCtrl::getStatus(const eString& name, eObject* argument)
     const eSRP& myWorld = me->getWorldSRP();
     if (name == "heroInsight" || name == "meInsight") {
         const bool mine = name == "heroInsight";
-        const eSRP& from = mine ? me->getLocalSRP() : hero->getLocalSRP();
-        const eSRP& to = mine ? hero->getLocalSRP() : me->getLocalSRP();
-        const ePoint3 v = from.rotation * ePoint3(0.0f, -1.0f, 0.0f);
-        const float wx = to.position.x - from.position.x;
-        const float wy = to.position.y - from.position.y;
-        const float facing = std::atan2(v.y, v.x) * kDegreesPerRadian;
-        const float bearing = std::atan2(wy, wx) * kDegreesPerRadian;
-        const float d = std::fabs(bearing - facing);
-        return d < value || d > 360.0f - value;
+        return mine ? inSight(me->getLocalSRP(), hero->getLocalSRP().position, value)
+                    : inSight(hero->getLocalSRP(), me->getLocalSRP().position, value);
     }
     if (name == "heroInside")
         return (hero->getWorldSRP().position - myWorld.position).length() <= value;
@@ -307,7 +323,7 @@ void ePathCtrl::calcRotation(const ePoint3& d)
     Actor* a = actor;
     if (!a)
         return;
-    const int16_t target = int16_t(toUnits(kUnitsPerRadian * std::atan2(d.x, d.y)));
+    const int16_t target = bearingOf(d.x, d.y);
     const int16_t current = yawOf(a->getWorldSRP().rotation);
     int delta = int16_t(uint16_t(target - current));
 

@@ -21,6 +21,7 @@ class State;
 class eNPCMap;
 class eNPCPath;
 class ePathFinder;
+class eTransform;
 
 class ePathCtrl : public Gadget {
     E_TYPE(ePathCtrl)
@@ -100,11 +101,25 @@ protected:
     // The path finder's map; null without a path finder or map.
     eNPCMap* getMap();
 
+public:
+    // The yaw convention every controller that faces the hero shares.
     // The yaw of a rotation in signed 16-bit units (2 × the half angle,
     // signed by the vertical part); 0 for a rotation without an axis.
     static int16_t yawOf(const eQuat& q);
     // The rotation of y units about the vertical axis.
     static eQuat yawQuat(int y);
+    // target - current the short way round, kept within ± largest.
+    static int cappedTurn(int target, int current, int largest);
+    // The yaw that turns the forward axis along -(dx, dy).
+    static int16_t bearingOf(float dx, float dy);
+    // Float to int as the turn maths convert, with values no int can hold
+    // pinned to its ends (NaN to 0) instead of left undefined.
+    static int toUnits(float v);
+    // Whether to lies within degrees of the forward axis of the placement
+    // from, seen from above; no line of sight is asked.
+    static bool inSight(const eSRP& from, const ePoint3& to, float degrees);
+    // The hero as a placed node; null when the game has none.
+    static eTransform* heroNode();
 };
 
 extern unsigned ePathCtrl_ClassID;
