@@ -115,10 +115,10 @@ int eEmptyCtrl::handler(eObject* self, eMsg* msg)
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
             e->enumName("ctrl");
-            e->enumBProp2("ctrl.useCollisions", true);
-            e->enumBProp2("ctrl.onlyAnimation", false);
-            e->enumBProp2("ctrl.ignoreDummy", false);
-            e->enumFProp2("ctrl.collisionOffset", 0.0f);
+            e->enumProperty("ctrl.useCollisions", nullptr, false);
+            e->enumProperty("ctrl.onlyAnimation", nullptr, false);
+            e->enumProperty("ctrl.ignoreDummy", nullptr, false);
+            e->enumProperty("ctrl.collisionOffset", nullptr, false);
             e->enumAutoFProp3("speed", SPEED_KEY, 0.0f);
             e->enumStatus("isCollision", nullptr);
         }
@@ -179,8 +179,8 @@ int eKasztanCtrl::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
-            e->enumFProp2("ctrl.targetingMaxAngle", 0.0f);
-            e->enumBProp2("ctrl.enableResponse", false);
+            e->enumProperty("ctrl.targetingMaxAngle", nullptr, false);
+            e->enumProperty("ctrl.enableResponse", nullptr, false);
         }
     }
     return eEmptyCtrl::handler(self, msg);
