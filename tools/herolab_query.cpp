@@ -245,7 +245,7 @@ struct Row {
     float dz = 0;
     float stepLimit = 15;
     bool skipWater = false;
-    int attack = eEnemyKiller::ATTACK_NONE;
+    int attack = eEnemyKiller::NONE;
     // Resolve pass by pass, printing each.
     bool passes = false;
 };
@@ -385,7 +385,7 @@ const Row kRows[] = {
     {"40 degree slope 5 below, mode 0", ePoint3(4500, 0, 5), 0, -20, 15},
     {"70 degree slope 5 below", ePoint3(5000, 0, 5), -1, -20, 15},
     {"in the wedge", ePoint3(6000, 0, 0)},
-    {"in the pocket", ePoint3(7000, 0, 0), 0, 0, 15, false, eEnemyKiller::ATTACK_NONE, true},
+    {"in the pocket", ePoint3(7000, 0, 0), 0, 0, 15, false, eEnemyKiller::NONE, true},
     {"water 50 above", ePoint3(8000, 0, 0)},
     {"killing water 10 below", ePoint3(8500, 0, 0)},
     {"killing water 10 below, skip water", ePoint3(8500, 0, 0), 0, 0, 15, true},
@@ -395,7 +395,7 @@ const Row kRows[] = {
     {"sphere beside", ePoint3(11000, 0, 0)},
     {"sphere under", ePoint3(11500, 0, 0)},
     {"destroyable sphere beside", ePoint3(12000, 0, 0)},
-    {"destroyable sphere beside, attacking", ePoint3(12000, 0, 0), 0, 0, 15, false, eEnemyKiller::ATTACK_JUMP},
+    {"destroyable sphere beside, attacking", ePoint3(12000, 0, 0), 0, 0, 15, false, eEnemyKiller::JUMP},
     {"cylinder beside", ePoint3(12500, 0, 0)},
 };
 

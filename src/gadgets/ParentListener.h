@@ -26,6 +26,9 @@ public:
     ePoint3 naviTarget{0.0f, 0.0f, 0.0f};
     // The parent with "enableNoCollide"; reads null once it has died.
     eWeakRef<Actor> noCollisionActor;
+    // The actor the hero rides now; nothing links the hero yet, so it stays
+    // null.
+    eWeakRef<Actor> linkedActor;
 
     eParentListener();
     ~eParentListener() override;
@@ -37,6 +40,8 @@ public:
     // Arms the navigation jump to point and has the hero's script jump.
     void enableNavi(const ePoint3& point, Actor* noCollide);
     void disableNavi();
+    // What "isLinked" and "isLinkedTo" read; null when not linked.
+    Actor* getLinkedActor() const { return linkedActor; }
 };
 
 class eHeroParent : public Gadget {

@@ -20,6 +20,7 @@
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
 #include "game/combat/energy.h"
+#include "game/combat/murokAttack.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
@@ -71,7 +72,9 @@ unsigned gameRegistration()
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnergy_ClassID,
+        ePimKiller_ClassID,
         eEnemyKiller_ClassID,
+        eAttackSphere_ClassID,
         eCollisionCylinder_ClassID,
         eCollisionSphere_ClassID,
         eCamera_ClassID,

@@ -57,6 +57,9 @@ enum : unsigned {
     NODE_UPDATABLE = 0x400,
     NODE_TRANSIENT = 0x800,
     NODE_RESTART_ENABLED = 0x2000,
+    // An actor whose hit resolver takes part in fights: the hero's attacks
+    // are announced and sent only to actors with this mark.
+    NODE_HIT_RESOLVER = 0x01000000,
     NODE_PASS1 = 0x10000000,
     NODE_PASS2 = 0x20000000,
     NODE_PASS3 = 0x40000000,

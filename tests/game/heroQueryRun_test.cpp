@@ -219,10 +219,10 @@ TEST(HeroQueryRun, DestroyableGeometryIsIgnoredWhileJumpingOrRolling)
         bool ignored;
     };
     const Case cases[] = {
-        {0, eEnemyKiller::ATTACK_JUMP, false},
-        {0x80000000, eEnemyKiller::ATTACK_NONE, false},
-        {0x80000000, eEnemyKiller::ATTACK_JUMP, true},
-        {0x80000000, eEnemyKiller::ATTACK_ROLL, true},
+        {0, eEnemyKiller::JUMP, false},
+        {0x80000000, eEnemyKiller::NONE, false},
+        {0x80000000, eEnemyKiller::JUMP, true},
+        {0x80000000, eEnemyKiller::ROLL, true},
         {0x80000000, 1, false}, // attacking, but neither jumping nor rolling
     };
     for (const Case& c : cases) {
