@@ -25,11 +25,12 @@
 // 32-unit deck, "pt5" north of the middle. After them the map holds its
 // creatures, enemy proxies (enemies/*.def): two patrollers, one choosing
 // the points at random and one in name order, a flyer, and a scout and a
-// waiter that share the map's group; then the hero's opponents round his
-// start: a chestnut that chases him, a watch turret that turns to face
-// him and a warden that swipes at him when he comes before it. The game's
-// start, the hero proxy "pim01", stands south of the middle wall facing
-// north.
+// waiter that share the map's group; then, in the north-west, the hero's
+// opponents round the mark "fightStart", where the fight's runs put him: a
+// chestnut that lies in wait south of it and chases him once he is near, a
+// watch turret that turns to face him and a warden that swipes at him when
+// he comes before it. The game's start, the hero proxy "pim01", stands
+// south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
@@ -185,9 +186,9 @@ void creatures(eNPCMap* map)
         {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0)},
         {"scout", "enemies/scout.def", ePoint3(-510, -90, 0)},
         {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0)},
-        {"chestnut", "enemies/chestnut.def", ePoint3(-150, -360, 0)},
-        {"turret", "enemies/watchTurret.def", ePoint3(-210, -150, 0)},
-        {"warden", "enemies/warden.def", ePoint3(240, -120, 0)},
+        {"chestnut", "enemies/chestnut.def", ePoint3(-510, 90, 0)},
+        {"turret", "enemies/watchTurret.def", ePoint3(-390, 120, 0)},
+        {"warden", "enemies/warden.def", ePoint3(-270, 240, 0)},
     };
     for (const auto& n : npcs) {
         auto* proxy = new eProxy(n.name, map, n.script, eProxy::ENEMY);
@@ -208,6 +209,7 @@ bool saveArena()
     heights(env);
     barrier(env);
     creatures(walkMap(scene));
+    mark("fightStart", scene, ePoint3(-510, 240, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
     if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))
