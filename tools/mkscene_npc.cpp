@@ -173,26 +173,29 @@ eNPCMap* walkMap(eScene* scene)
 }
 
 // The map's creatures, after its points: each takes its placement from
-// the map, whose path finder binds to it as its walk map.
+// the map, whose path finder binds to it as its walk map. They face south
+// (-y), but for the warden, which faces west, the way the hero comes.
 void creatures(eNPCMap* map)
 {
+    const eQuat west(ePoint3(0, 0, 1), 16384, true);
     const struct {
         const char* name;
         const char* script;
         ePoint3 at;
+        const eQuat& facing;
     } npcs[] = {
-        {"patroller", "enemies/patroller.def", ePoint3(-450, -270, 0)},
-        {"sentry", "enemies/sentry.def", ePoint3(510, -90, 0)},
-        {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0)},
-        {"scout", "enemies/scout.def", ePoint3(-510, -90, 0)},
-        {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0)},
-        {"chestnut", "enemies/chestnut.def", ePoint3(-510, 90, 0)},
-        {"turret", "enemies/watchTurret.def", ePoint3(-390, 120, 0)},
-        {"warden", "enemies/warden.def", ePoint3(-270, 240, 0)},
+        {"patroller", "enemies/patroller.def", ePoint3(-450, -270, 0), kIdentity},
+        {"sentry", "enemies/sentry.def", ePoint3(510, -90, 0), kIdentity},
+        {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0), kIdentity},
+        {"scout", "enemies/scout.def", ePoint3(-510, -90, 0), kIdentity},
+        {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0), kIdentity},
+        {"chestnut", "enemies/chestnut.def", ePoint3(-510, 90, 0), kIdentity},
+        {"turret", "enemies/watchTurret.def", ePoint3(-390, 120, 0), kIdentity},
+        {"warden", "enemies/warden.def", ePoint3(-270, 240, 0), west},
     };
     for (const auto& n : npcs) {
         auto* proxy = new eProxy(n.name, map, n.script, eProxy::ENEMY);
-        proxy->local = proxy->setWorld(eSRP(kIdentity, n.at, 1.0f));
+        proxy->local = proxy->setWorld(eSRP(n.facing, n.at, 1.0f));
     }
 }
 
