@@ -5,6 +5,7 @@
 // the speed-up reserve refills (one "setSpeedUp" to the display actor a
 // frame). Apart: the manager's update alone, one display message alone, and
 // one refused touch alone.
+#include "benchHero.h"
 #include "collision/ALBox.h"
 #include "core/messages.h"
 #include "game/GameApplication.h"
@@ -25,20 +26,6 @@ namespace {
 constexpr int kColumns = 20, kRows = 10, kItems = kColumns * kRows;
 constexpr float kSpacing = 20.0f;
 
-class BenchApp : public eGameApplication {
-public:
-    eNode* hero = nullptr;
-    eNode* getHero() override { return hero; }
-};
-
-eRef<Namespace> script(const char* name)
-{
-    eRef<Namespace> ns(new Namespace);
-    ns->setName(name);
-    ns->setDepth(0);
-    return ns;
-}
-
 struct PickupLevel {
     BenchApp app;
     eRef<Actor> hero{new Actor("$hero")};
@@ -50,14 +37,14 @@ struct PickupLevel {
     PickupLevel()
     {
         eScene* scene = app.getScene();
-        eRef<Namespace> heroScript = script("Hero");
+        eRef<Namespace> heroScript = benchScript("Hero");
         heroScript->addGadget(GadgetDesc(&ePowerUpManager::_TypeInfo, 0, "powerUps"));
         heroScript->setNumGadgets(1);
         heroScript->fixProperties();
-        eRef<Namespace> uiScript = script("UserInterface");
+        eRef<Namespace> uiScript = benchScript("UserInterface");
         uiScript->setNumGadgets(0);
         uiScript->fixProperties();
-        eRef<Namespace> heartScript = script("SmallHeart");
+        eRef<Namespace> heartScript = benchScript("SmallHeart");
         heartScript->addGadget(GadgetDesc(&ePowerUp::_TypeInfo, 0, "powerUp"));
         heartScript->addStringProp("powerUp", new StringProperty("type", "small_heart"));
         heartScript->setNumGadgets(1);

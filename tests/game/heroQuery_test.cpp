@@ -4,6 +4,7 @@
 // the responses, the test hook, and the attack gadget and neck lift it works
 // with.
 #include "collision/QueryShapes.h"
+#include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
 #include "game/hero/history.h"
 #include "game/hero/hshape_tri.h"
@@ -546,6 +547,8 @@ TEST(HeroQuery, InitializeBindsTheHero)
 {
     ScriptedHero h;
     const int history = h.declare(h.ns, &eHistory::_TypeInfo, "history");
+    // The attack gadget needs the hero's power-up manager.
+    h.declare(h.ns, &ePowerUpManager::_TypeInfo, "powerUps");
     const int killer = h.declare(h.ns, &eEnemyKiller::_TypeInfo, "killer");
     h.setProp(history, "skipHurtObject", true);
     eRef<eHShape> hull(defaultHull());

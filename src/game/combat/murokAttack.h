@@ -15,6 +15,7 @@
 #include "game/combat/combat.h"
 #include "script/Gadget.h"
 
+class eGeometry;
 class eTransform;
 
 class ePimAttackIsectAction : public eSphereIsectAction {
@@ -43,6 +44,16 @@ public:
 
     // Clears what one sample found; allowBreak takes allowBreakMsg.
     void resetSample(bool allowBreakMsg);
+
+private:
+    // A shape node or mesh was tested: a touched destroyable one is
+    // destroyed, a touched wall of the scene facing the hero breaks the
+    // attack. Answers the test's answer.
+    int afterNodeTest(eGeometry* node, bool touched, int answer);
+    // A shape node of an actor, or of the scene while walls count: the
+    // sphere query's test, then the above.
+    template <class Node, class Test>
+    int shapeNode(Node* node, Test test);
 };
 
 class eAttackSphere : public Gadget {
@@ -73,9 +84,10 @@ public:
 
     // One sweep from the bone's current to its previous world position.
     void checkEnemies();
-    // Samples past the current one for a bone that moved by distance with
-    // radius r: ceil(distance / r) within [1, 3]; 1 for r <= 0.
-    static int stepCount(float distance, float r);
+    // Samples of one sweep for a bone that moved by distance, radius r:
+    // ceil(distance / r) within [1, 3], plus the current position; a
+    // sphere without a radius has the current position only.
+    static int sampleCount(float distance, float r);
 
 private:
     void raise(const char* event);
