@@ -179,6 +179,7 @@ int eKasztanCtrl::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumName("ctrl");
             e->enumProperty("ctrl.targetingMaxAngle", nullptr, false);
             e->enumProperty("ctrl.enableResponse", nullptr, false);
         }

@@ -80,6 +80,7 @@ int eTargeting::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumName("ctrl");
             e->enumProperty("ctrl.ignoreDummy", nullptr, false);
             e->enumAutoFProp3("pitchInterpolationFactor", PITCH_INTERPOLATION_FACTOR_KEY, 0.0f);
             e->enumAutoFProp3("angleOffset", ANGLE_OFFSET_KEY, 0.0f);

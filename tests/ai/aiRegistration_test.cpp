@@ -11,18 +11,19 @@
 
 namespace {
 
-// In the package's order: names and ids; the path movers' rows also give
-// their registry parents (the runner counts as a walker).
+// In the package's order: names and ids; the path movers' and the
+// controllers' rows also give their registry parents (the runner counts as a
+// walker).
 const ClassRecord catalogue[] = {
     {"eNPCMap", 0xa10000ff, nullptr},
     {"ePathCtrl", 0xf0010020, nullptr},
     {"eWalk", 0xf0010024, nullptr},
     {"ePathFinder", 0xf0012020, nullptr},
-    {"eEmptyCtrl", 0xf0010029, nullptr},
+    {"eEmptyCtrl", 0xf0010029, "ePathCtrl"},
     {"eNaviCtrl", 0xfe010020, nullptr},
     {"eRndNavi", 0xfe010030, nullptr},
     {"eRndMapNavi", 0xfefe0030, nullptr},
-    {"eKasztanCtrl", 0xf0a10029, nullptr},
+    {"eKasztanCtrl", 0xf0a10029, "eEmptyCtrl"},
     {"eAStar", 0x12ab200, nullptr},
     {"eNPCPath", 0x12bd, nullptr},
     {"eNPCPathSegment", 0x12ba, nullptr},
@@ -31,9 +32,9 @@ const ClassRecord catalogue[] = {
     {"eGroupManager", 0xfa9283, nullptr},
     {"eGroupCtrl", 0xfa013020, nullptr},
     {"eFlock", 0xf001a029, nullptr},
-    {"eTargeting", 0xf002a029, nullptr},
+    {"eTargeting", 0xf002a029, "eEmptyCtrl"},
     {"eBeeAttack", 0xf0a2a029, nullptr},
-    {"eDirectionCtrl", 0xfebe, nullptr},
+    {"eDirectionCtrl", 0xfebe, "Gadget"},
     {"eFollowWPF", 0xf0c1a029, nullptr},
     {"eVisibilityCtrl", 0xfac13020, nullptr},
     {"eParticleCtrl", 0xface3020, nullptr},
@@ -48,7 +49,7 @@ const ClassRecord catalogue[] = {
     {"eBoids", 0x3b061261, nullptr},
     {"eButterfly", 0x3bf56ddf, nullptr},
     {"eTextWriter", 0x3b238df2, nullptr},
-    {"eDirAttack", 0x3a24c384, nullptr},
+    {"eDirAttack", 0x3a24c384, "Gadget"},
     {"eNeckCtrl", 0x3bb4efbe, nullptr},
     {"eSzczeki", 0x3ac96859, nullptr},
     {"eSnd", 0x39d5a028, nullptr},
@@ -73,7 +74,7 @@ const ClassRecord catalogue[] = {
     {"ePlaszczka", 0xf0c1a024, nullptr},
     {"eNearestNavi", 0xfe010131, nullptr},
     {"eMusicManager", 0xff8a7791, nullptr},
-    {"eHitForceCtrl", 0x3d33d5b7, nullptr},
+    {"eHitForceCtrl", 0x3d33d5b7, "Gadget"},
     {"eSwitelikPim", 0x3d50e749, nullptr},
     {"eBombaExplodujaca", 0x3dec4bc6, nullptr},
     {"ePowerBar", 0x3c6f95aa, nullptr},

@@ -7,12 +7,14 @@
 #include "ai/empty.h"
 
 #include "ai/targetingCtrl.h"
+#include "archiveBytes.h"
 #include "enemyYard.h"
 #include "patroller.h"
 #include "script/State.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace yard;
@@ -334,4 +336,79 @@ TEST(EnemyCtrl, TurretWithoutAHeroIsLeftAlone)
     y.step();
     EXPECT_EQ(y.at().y, 90);
     EXPECT_EQ(y.yawNow(), 0);
+}
+
+TEST(EnemyCtrl, RootMotionVocabularies)
+{
+    // Each class names the gadget "ctrl" and lists its own entries, then
+    // eEmptyCtrl's; the path controller's follow.
+    const std::vector<std::string> empty = {
+        "name ctrl",          "prop ctrl.useCollisions",      "prop ctrl.onlyAnimation", "prop ctrl.ignoreDummy",
+        "prop ctrl.collisionOffset", "float speed 0.000000", "status isCollision",
+    };
+    auto startOf = [](std::vector<std::string> v) {
+        v.resize(std::find(v.begin(), v.end(), "status straight") - v.begin() - 1);
+        return v;
+    };
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), empty.begin(), empty.end());
+        return own;
+    };
+    EXPECT_EQ(startOf(Yard<eEmptyCtrl>({"."}, {0, 0}).vocabulary()), empty);
+    EXPECT_EQ(startOf(Yard<eKasztanCtrl>({"."}, {0, 0}).vocabulary()),
+              with({"name ctrl", "prop ctrl.targetingMaxAngle", "prop ctrl.enableResponse"}));
+    EXPECT_EQ(startOf(Yard<eTargeting>({"."}, {0, 0}).vocabulary()),
+              with({"name ctrl", "prop ctrl.ignoreDummy", "float pitchInterpolationFactor 0.000000",
+                    "float angleOffset 0.000000"}));
+}
+
+TEST(EnemyCtrl, RootMotionRecords)
+{
+    // eEmptyCtrl archives useCollisions and onlyAnimation after the path
+    // controller's record, the chestnut targetingMaxAngle too, the turret
+    // nothing of its own; the rest comes from the state at enter.
+    auto fill = [](eEmptyCtrl* c) {
+        c->setName("ctrl");
+        c->useCollisions = false;
+        c->onlyAnimation = true;
+        c->ignoreDummy = true;
+        c->collisionOffset = 5;
+        c->speed = 3;
+        return c;
+    };
+    auto check = [](eEmptyCtrl* back) {
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(back->useCollisions);
+        EXPECT_TRUE(back->onlyAnimation);
+        EXPECT_FALSE(back->ignoreDummy);
+        EXPECT_EQ(back->collisionOffset, 0.0f);
+        EXPECT_EQ(back->speed, 0.0f);
+    };
+    eRef<eEmptyCtrl> e(fill(new eEmptyCtrl));
+    check(loadAs<eEmptyCtrl>(saveBytes(e)));
+
+    eRef<eKasztanCtrl> k(new eKasztanCtrl);
+    fill(k);
+    k->targetingMaxAngle = 3.5f;
+    k->enableResponse = true;
+    const fixture::Bytes kb = saveBytes(k);
+    eRef<eKasztanCtrl> kBack = loadAs<eKasztanCtrl>(kb);
+    check(kBack);
+    EXPECT_EQ(kBack->targetingMaxAngle, 3.5f);
+    EXPECT_FALSE(kBack->enableResponse);
+
+    eRef<eTargeting> t(new eTargeting);
+    fill(t);
+    t->pitchInterpolationFactor = 0.5f;
+    t->angleOffset = 90;
+    t->ignoreDummy = false;
+    const fixture::Bytes tb = saveBytes(t);
+    eRef<eTargeting> tBack = loadAs<eTargeting>(tb);
+    check(tBack);
+    EXPECT_EQ(tBack->pitchInterpolationFactor, 0.0f);
+    EXPECT_EQ(tBack->angleOffset, 0.0f);
+    EXPECT_TRUE(tBack->ignoreDummy);
+    // The same base record: the chestnut's is one float longer.
+    EXPECT_EQ(kb.size(), saveBytes(e).size() + 4);
+    EXPECT_EQ(tb.size(), saveBytes(e).size());
 }

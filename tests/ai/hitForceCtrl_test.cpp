@@ -5,10 +5,13 @@
 // controller never started, and no hero.
 #include "game/combat/eHitForceCtrl.h"
 
+#include "ai/DirAttack.h"
+#include "ai/directionCtrl.h"
 #include "ai/pathCtrl.h"
 #include "enemyYard.h"
 #include "game/hero/GroundTest.h"
 #include "game/probeScene.h"
+#include "patroller.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +246,37 @@ TEST(EnemyCtrl, HitForceVocabulary)
                                            "bool useDummy false"};
     EXPECT_EQ(k.vocabulary(), want);
     EXPECT_EXIT(k.status("isFinshed"), ExitedWithCode(1), "Undefined status isFinshed");
+}
+
+TEST(EnemyCtrl, ScriptedHitStateWithSensorAndTurn)
+{
+    // The gadgets as an enemy script declares them: the knock-back finds
+    // the state's path finder and is thrown at enter; the sensor's property
+    // goes by its own section "dirCtrl"; the turn starts at enter.
+    AsciiMap m = makeMap({"....", "...."});
+    HeroApp app;
+    app.hero = new Actor("hero");
+    place(app.hero, ePoint3(200, 30, 0));
+    eRef<Actor> a = beginPatroller(m.map, ePoint3(90, 30, 0),
+                                   "        gadget eHitForceCtrl hit\n"
+                                   "        prop hit.useDummy = true\n"
+                                   "        gadget eDirectionCtrl dirCtrl\n"
+                                   "        prop dirCtrl.useLocalSRP = false\n"
+                                   "        gadget eDirAttack turn\n"
+                                   "        enter hit.enableForce()\n"
+                                   "        update if (hit.isFinished() && dirCtrl.isLeftOverDistant(10))\n"
+                                   "            hit.enableForce()\n");
+    ASSERT_NE(static_cast<Actor*>(a), nullptr);
+    auto* hit = static_cast<eHitForceCtrl*>(a->findGadget(&eHitForceCtrl::_TypeInfo));
+    auto* sensor = static_cast<eDirectionCtrl*>(a->findGadget(&eDirectionCtrl::_TypeInfo));
+    auto* turn = static_cast<eDirAttack*>(a->findGadget(&eDirAttack::_TypeInfo));
+    ASSERT_TRUE(hit && sensor && turn);
+    EXPECT_EQ(static_cast<Gadget*>(static_cast<ePathFinder*>(hit->pathFinder)),
+              a->findGadget(&ePathFinder::_TypeInfo));
+    EXPECT_TRUE(hit->useDummy);
+    EXPECT_EQ(hit->time, 0.0f) << "thrown at enter";
+    EXPECT_FALSE(hit->finished);
+    EXPECT_FALSE(sensor->useLocalSRP);
+    EXPECT_EQ(turn->turnOutTime, 15.0f);
+    EXPECT_TRUE(turn->turningOut);
 }
