@@ -42,8 +42,6 @@ Actor* currentHero()
     return hero && hero->instanceOf(&Actor::_TypeInfo) ? static_cast<Actor*>(hero) : nullptr;
 }
 
-// The actor's world position: its world placement when it is placed as a
-// transform, else its local one.
 ePoint3 worldPosition(Actor* actor)
 {
     return actor->getWorldSRP().position;
@@ -231,7 +229,7 @@ void ePimKiller::combatResolver(Actor* hero)
     raise("hit");
 }
 
-void ePimKiller::checkIfPimHit(int type)
+void ePimKiller::checkIfPimHit(eAttackType type)
 {
     eEnemyKiller* k = killer;
     Actor* hero = currentHero();
@@ -345,7 +343,7 @@ int ePimKiller::handler(eObject* self, eMsg* msg)
     if (msg->name == "attacked_by_murok" || msg->name == "hero_starts_attack") {
         const int type = msg->instanceOf(&eIntMsg::_TypeInfo) ? static_cast<eIntMsg*>(msg)->param : eEnemyKiller::NONE;
         if (msg->name == "attacked_by_murok")
-            pim->checkIfPimHit(type);
+            pim->checkIfPimHit(static_cast<eAttackType>(type));
         else
             pim->heroStartsAttack(type);
         return 1;

@@ -125,7 +125,7 @@ public:
     virtual void combatResolver(Actor* hero);
     // An attack sphere reached this enemy: when the attack counts, its
     // events and the hero's hitLanded.
-    virtual void checkIfPimHit(int type);
+    virtual void checkIfPimHit(eAttackType type);
     // "hero_starts_attack": the starting events of the type.
     void heroStartsAttack(int type);
     // "breakPimAttack": "break_attack" from the actor to the hero.

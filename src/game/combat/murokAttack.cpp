@@ -147,6 +147,8 @@ int ePimAttackIsectAction::isectMesh(eTriMesh* mesh)
     eNode* const hero = notifier;
     if (!currentCollider)
         notifier = nullptr;
+    // A mesh skipped before its node step must not read an earlier contact.
+    triangleContact = false;
     const int r = eSphereIsectAction::isectMesh(mesh);
     notifier = hero;
     return afterNodeTest(mesh, triangleContact, r);
