@@ -25,8 +25,12 @@
 // 32-unit deck, "pt5" north of the middle. After them the map holds its
 // creatures, enemy proxies (enemies/*.def): two patrollers, one choosing
 // the points at random and one in name order, a flyer, and a scout and a
-// waiter that share the map's group. The game's start, the hero proxy
-// "pim01", stands south of the middle wall facing north.
+// waiter that share the map's group; then, in the north-west, the hero's
+// opponents round the mark "fightStart", where the fight's runs put him: a
+// chestnut that lies in wait south of it and chases him once he is near, a
+// watch turret that turns to face him and a warden that swipes at him when
+// he comes before it. The game's start, the hero proxy "pim01", stands
+// south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
@@ -169,23 +173,29 @@ eNPCMap* walkMap(eScene* scene)
 }
 
 // The map's creatures, after its points: each takes its placement from
-// the map, whose path finder binds to it as its walk map.
+// the map, whose path finder binds to it as its walk map. They face south
+// (-y), but for the warden, which faces west, the way the hero comes.
 void creatures(eNPCMap* map)
 {
+    const eQuat west(ePoint3(0, 0, 1), 16384, true);
     const struct {
         const char* name;
         const char* script;
         ePoint3 at;
+        const eQuat& facing;
     } npcs[] = {
-        {"patroller", "enemies/patroller.def", ePoint3(-450, -270, 0)},
-        {"sentry", "enemies/sentry.def", ePoint3(510, -90, 0)},
-        {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0)},
-        {"scout", "enemies/scout.def", ePoint3(-510, -90, 0)},
-        {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0)},
+        {"patroller", "enemies/patroller.def", ePoint3(-450, -270, 0), kIdentity},
+        {"sentry", "enemies/sentry.def", ePoint3(510, -90, 0), kIdentity},
+        {"flyer", "enemies/flyer.def", ePoint3(30, 270, 0), kIdentity},
+        {"scout", "enemies/scout.def", ePoint3(-510, -90, 0), kIdentity},
+        {"waiter", "enemies/waiter.def", ePoint3(-30, 210, 0), kIdentity},
+        {"chestnut", "enemies/chestnut.def", ePoint3(-510, 90, 0), kIdentity},
+        {"turret", "enemies/watchTurret.def", ePoint3(-390, 120, 0), kIdentity},
+        {"warden", "enemies/warden.def", ePoint3(-270, 240, 0), west},
     };
     for (const auto& n : npcs) {
         auto* proxy = new eProxy(n.name, map, n.script, eProxy::ENEMY);
-        proxy->local = proxy->setWorld(eSRP(kIdentity, n.at, 1.0f));
+        proxy->local = proxy->setWorld(eSRP(n.facing, n.at, 1.0f));
     }
 }
 
@@ -202,6 +212,7 @@ bool saveArena()
     heights(env);
     barrier(env);
     creatures(walkMap(scene));
+    mark("fightStart", scene, ePoint3(-510, 240, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
     if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))

@@ -9,10 +9,13 @@
 // header: the frame, the creature's name, its world position, its yaw (the
 // heading of its forward axis, local -y, in degrees counter-clockwise from
 // +x), the innermost state it is in, the goal status of its path
-// controller ("-" without one) and the events: the messages the creature's
-// script was told during the frame, separated by blanks. The creatures are
-// the actors that walk maps hold, in scene order. What the engine prints
-// goes to the standard error.
+// controller ("-" without one), the events: the messages the creature's
+// script was told during the frame, separated by blanks (its fight's among
+// them: "hit", "anyAttack", "punchAttack" ...), then the hero's innermost
+// state and his energy, so that each line shows what he did to the
+// creature and what it did to him. The creatures are the actors that walk
+// maps hold, in scene order. What the engine prints goes to the standard
+// error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -21,6 +24,7 @@
 #include "ai/pathCtrl.h"
 #include "core/messages.h"
 #include "game/GameApplication.h"
+#include "game/combat/PowerUp.h"
 #include "host/host.h"
 #include "pad/pad.h"
 #include "platform/pad_gcn.h"
@@ -137,7 +141,9 @@ int main(int argc, char** argv)
     for (const eWeakRef<Actor>& c : creatures)
         told[c];
 
-    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events\n");
+    // The hero's energy, from his power-up manager; "-" without one.
+    auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
+    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy\n");
     for (unsigned long f = 0; f < frames; ++f) {
         eInputManager::update();
         for (auto& t : told)
@@ -145,14 +151,17 @@ int main(int argc, char** argv)
         // A frame of the game at 60 Hz: half a step of the animations.
         scene->update(0.5f, 0.5f * float(f));
         hostAdvanceFrame();
+        const State* heroState = innermostState(hero);
+        const std::string energy = powerUps ? std::to_string(powerUps->energy) : "-";
         for (Actor* c : creatures) {
             if (!c)
                 continue;
             const ePoint3 p = c->world.position;
             const State* state = innermostState(c);
-            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
+            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
                          shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
-                         goalOf(c).c_str(), told[c].c_str());
+                         goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
+                         energy.c_str());
         }
     }
     Actor::_MessageTrace = nullptr;

@@ -1,7 +1,8 @@
-// The court's walkers in npcdemo's reviewed run on the sample disc
-// (data/game/npcdemo_walk.csv, which ctest npcdemo_walk holds the live run
-// to) against the court's walk map as the level load generates it: no
-// walker ever stands on a wall cell or off the map.
+// The court's walkers in npcdemo's reviewed runs on the sample disc
+// (data/game/npcdemo_walk.csv and npcdemo_fight.csv, which ctests
+// npcdemo_walk and npcdemo_fight hold the live runs to) against the court's
+// walk map as the level load generates it: no walker ever stands on a wall
+// cell or off the map, neither walking nor thrown back by the hero's blows.
 #include "ai/MapGenerator.h"
 #include "ai/enemyMap.h"
 #include "core/Application.h"
@@ -38,6 +39,23 @@ std::vector<std::string> fields(const std::string& line)
     return out;
 }
 
+// Each named creature's positions in a reviewed run, in frame order.
+std::map<std::string, std::vector<ePoint3>> readTracks(const char* file)
+{
+    std::map<std::string, std::vector<ePoint3>> tracks;
+    std::istringstream csv(readFile(file));
+    std::string line;
+    EXPECT_TRUE(std::getline(csv, line));
+    EXPECT_EQ(line, "frame,name,x,y,z,yaw,state,goal,events,hero,energy");
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> f = fields(line);
+        EXPECT_GE(f.size(), 8u) << line;
+        if (f.size() >= 5)
+            tracks[f[1]].push_back(ePoint3(std::stof(f[2]), std::stof(f[3]), std::stof(f[4])));
+    }
+    return tracks;
+}
+
 } // namespace
 
 TEST(WalkCourt, NoWalkerStandsOnAWallCell)
@@ -54,32 +72,33 @@ TEST(WalkCourt, NoWalkerStandsOnAWallCell)
     ASSERT_TRUE(node && node->instanceOf(&eNPCMap::_TypeInfo));
     const eNPCMap* map = static_cast<eNPCMap*>(node);
 
-    // The flyer flies over walls: it stands nowhere.
-    const char* const walkers[] = {"patroller", "sentry", "scout", "waiter"};
-    std::map<std::string, std::vector<ePoint3>> tracks;
-    std::istringstream csv(readFile(PIM2_TEST_DATA "/game/npcdemo_walk.csv"));
-    std::string line;
-    ASSERT_TRUE(std::getline(csv, line));
-    ASSERT_EQ(line, "frame,name,x,y,z,yaw,state,goal,events");
-    while (std::getline(csv, line)) {
-        const std::vector<std::string> f = fields(line);
-        ASSERT_GE(f.size(), 8u) << line;
-        tracks[f[1]].push_back(ePoint3(std::stof(f[2]), std::stof(f[3]), std::stof(f[4])));
-    }
-    for (const char* name : walkers) {
-        SCOPED_TRACE(name);
-        const std::vector<ePoint3>& track = tracks[name];
-        ASSERT_FALSE(track.empty());
-        float walked = 0;
-        for (size_t i = 0; i < track.size(); ++i) {
-            const ePoint3& p = track[i];
-            int ix = -1, iy = -1;
-            ASSERT_TRUE(map->getMapPos(ix, iy, p)) << "frame " << i << " off the map";
-            EXPECT_LT(map->getCell(ix, iy).value(), 15) << "frame " << i << " on the wall cell " << ix << ", " << iy;
-            if (i > 0)
-                walked += std::hypot(p.x - track[i - 1].x, p.y - track[i - 1].y);
+    // The flyer flies over walls: it stands nowhere. In the fight the
+    // chestnut chases the hero and both it and the warden are thrown back.
+    const struct {
+        const char* run;
+        std::vector<const char*> walkers;
+    } runs[] = {
+        {PIM2_TEST_DATA "/game/npcdemo_walk.csv", {"patroller", "sentry", "scout", "waiter"}},
+        {PIM2_TEST_DATA "/game/npcdemo_fight.csv", {"chestnut", "warden"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.run);
+        std::map<std::string, std::vector<ePoint3>> tracks = readTracks(run.run);
+        for (const char* name : run.walkers) {
+            SCOPED_TRACE(name);
+            const std::vector<ePoint3>& track = tracks[name];
+            ASSERT_FALSE(track.empty());
+            float walked = 0;
+            for (size_t i = 0; i < track.size(); ++i) {
+                const ePoint3& p = track[i];
+                int ix = -1, iy = -1;
+                ASSERT_TRUE(map->getMapPos(ix, iy, p)) << "frame " << i << " off the map";
+                EXPECT_LT(map->getCell(ix, iy).value(), 15) << "frame " << i << " on the wall cell " << ix << ", " << iy;
+                if (i > 0)
+                    walked += std::hypot(p.x - track[i - 1].x, p.y - track[i - 1].y);
+            }
+            // Each of them gets about, so that the run shows something.
+            EXPECT_GT(walked, 300.0f);
         }
-        // Each of them gets about, so that the run shows something.
-        EXPECT_GT(walked, 300.0f);
     }
 }

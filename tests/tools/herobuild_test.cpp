@@ -157,7 +157,8 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
     for (const char* name : {"root-move", "rot_root", "rot-move", "+pim"})
         EXPECT_NE(bone(name), nullptr) << name;
     const char* const names[] = {"idle", "walk", "run", "jump", "fall", "land", "hang", "push", "slide", "swamp", "strafe",
-                                 "swim",  "dive", "tread", "board", "crouch", "board_jump", "lean"};
+                                 "swim",  "dive", "tread", "board", "crouch", "board_jump", "lean", "punch", "tail",
+                                 "jump_attack", "block"};
     constexpr int kTracks = int(std::size(names));
     ASSERT_EQ(actor->trackCount(), kTracks);
     for (int i = 0; i < kTracks; ++i)
@@ -175,18 +176,19 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
 // Root motion: none standing; 45 forward (-y) a walking loop, 60 a running
 // loop and 20 a pushing loop, going on from where each loop ends; none in
 // the air, sliding, riding, strafing or swimming (those modes move the hero
-// themselves).
+// themselves), nor fighting (he fights where he stands).
 TEST_F(HerobuildSample, RootMotionPerTrack)
 {
     auto* root = dynamic_cast<eSRPMultiCtrl*>(static_cast<eCtrl<eSRP>*>(actor->ctrl));
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->tracks.count, 18);
+    ASSERT_EQ(root->tracks.count, 22);
     const struct {
         int track;
         float from, to, loops, forward;
     } cases[] = {{0, 0, 30, 1, 0}, {1, 30, 60, 1, 45}, {1, 30, 60, 2.5f, 112.5f}, {2, 60, 80, 3, 180}, {3, 80, 100, 1, 0}, {4, 100, 120, 2, 0},
                  {7, 160, 190, 1, 20}, {7, 160, 190, 2.5f, 50}, {8, 190, 220, 1, 0}, {9, 220, 250, 1, 0}, {10, 250, 270, 1, 0},
-                 {11, 300, 330, 1, 0}, {12, 330, 360, 1, 0}, {13, 360, 390, 1, 0}, {14, 400, 430, 1, 0}, {17, 470, 490, 1, 0}};
+                 {11, 300, 330, 1, 0}, {12, 330, 360, 1, 0}, {13, 360, 390, 1, 0}, {14, 400, 430, 1, 0}, {17, 470, 490, 1, 0},
+                 {18, 490, 502, 1, 0}, {19, 502, 522, 1, 0}, {21, 538, 550, 1, 0}};
     for (const auto& c : cases) {
         eCtrl<eSRP>* t = root->tracks.data[c.track];
         const ePoint3 a = t->getValue(c.from).position;
