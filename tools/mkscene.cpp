@@ -49,6 +49,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
+#include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
 #include "mkscene_splines.h"
@@ -1221,7 +1222,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
+    if (!saveProxyFiles() || !mkscene::savePowerUpBodies() || !saveWindmillFile() || !mkscene::saveRingArrow())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

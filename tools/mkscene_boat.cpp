@@ -14,6 +14,7 @@
 #include "mkscene_boat.h"
 
 #include "mkscene_build.h"
+#include "mkscene_minigames.h"
 
 #include "meshbuild/meshBuild.h"
 

@@ -1,15 +1,51 @@
 // mkspeech OUT [ENTRIES [PEAK]]: writes a sample file of a synthetic spoken
 // line: ENTRIES (default 200) envelope entries of syllables up to PEAK
 // (default 12000), 60 a second, over silent ADPCM data of the same length.
+//
+// mkspeech --firefly DIR: writes the start countdown's three words, the
+// firefly voice's "ready", "steady" and "go", as silent sample files
+// DIR/ready.dsp, DIR/steady.dsp and DIR/go.dsp (the game asks for
+// voices_<lang>/firefly/ready.wav and finds sound/voices_<lang>/firefly/ready.dsp).
 #include "speech/speechFile.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0)
+        return false;
+    if (!ok)
+        std::fprintf(stderr, "mkspeech: cannot write '%s'\n", path.c_str());
+    return ok;
+}
+
+// The countdown's words: plain one-shot samples without an envelope, a
+// quarter of a second each, short enough not to lengthen the level's load.
+int fireflyWords(const std::string& dir)
+{
+    const std::vector<int16_t> silence(speechfile::kSampleRate / 4, 0);
+    for (const char* word : {"ready", "steady", "go"})
+        if (!writeFile(dir + "/" + word + ".dsp", dspadpcm::soundFile(silence, speechfile::kSampleRate, false)))
+            return 1;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && !std::strcmp(argv[1], "--firefly"))
+        return fireflyWords(argv[2]);
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: mkspeech OUT [ENTRIES [PEAK]]\n");
+        std::fprintf(stderr, "usage: mkspeech OUT [ENTRIES [PEAK]] | mkspeech --firefly DIR\n");
         return 2;
     }
     const long entries = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200;
@@ -19,10 +55,5 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto bytes = speechfile::build(speechfile::syntheticEnvelope(uint32_t(entries), uint16_t(peak)));
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "mkspeech: cannot write '%s'\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[1], bytes) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "mkscene_credits.h"
 
 #include "mkscene_course.h"
+#include "mkscene_minigames.h"
 #include "mkscene_splines.h"
 
 #include "meshbuild/meshBuild.h"
