@@ -10,6 +10,7 @@
 
 #include "core/Point.h"
 #include "core/String.h"
+#include "core/StringW.h"
 #include "gadgets/eBaseballBieg.h"
 
 class eFont;
@@ -71,7 +72,8 @@ public:
     // Empty for no record.
     eString bestTimeText() const;
 
-    // Where the labels go, from the widths of their texts at scale 1.
+    // Where the labels go. The lap and place labels share one scale and end
+    // at one right edge; the numbers start at numberX.
     struct LabelLayout {
         float scale = 0.4f;     // lap and place labels and numbers
         float bestScale = 0.4f; // best-time label
@@ -79,7 +81,8 @@ public:
         float lapX = 0.0f, placeX = 0.0f;
         float numberX = 0.0f;
     };
-    static LabelLayout layoutLabels(float lapWidth, float placeWidth, float bestWidth);
+    // From the three label texts measured with font (no font: all widths 0).
+    static LabelLayout layoutLabels(eFont* font, const eStringW& lap, const eStringW& place, const eStringW& best);
 
     // The frames' quads, shared with the other mini-games' displays.
     static eGeoSet* createGeoSet(float width, float height, const ePoint4& corner);
@@ -89,7 +92,13 @@ public:
 private:
     // A persistent float number is 0 to 31; anything else is a script error.
     void checkFloatID();
+    // The owner's playback rate, at once; a rate that is not finite (a
+    // maximum speed of 0) leaves it.
     void setRate(float rate);
+    // The rivals' walkers by their actors' names; a missing one is reported
+    // and is the gadget's error.
+    void findRivals();
+    void setField(int index, const char* text);
 };
 
 extern unsigned eBonusBieg_ClassID;
