@@ -19,6 +19,7 @@
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
+#include "gadgets/eMotorowki.h"
 #include "gadgets/eReadySteadyGo.h"
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
@@ -80,6 +81,7 @@ unsigned aiRegistration()
         eDzwig_ClassID,
         eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
+        eMotorowki_ClassID,
         eReadySteadyGo_ClassID,
         eTextWriterEx_ClassID,
         eEnemyMapUpgrader_ClassID,

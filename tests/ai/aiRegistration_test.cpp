@@ -87,7 +87,7 @@ const ClassRecord catalogue[] = {
     {"eDzwig", 0x3bb66553, nullptr},
     {"eBonusBieg", 0x3bcfe7e4, "eBaseballBieg"},
     {"eBaseballBieg", 0x3bcfe7e9, "eSplineWalk"},
-    {"eMotorowki", 0x3a173f0e, nullptr},
+    {"eMotorowki", 0x3a173f0e, "eSplineWalk"},
     {"eReadySteadyGo", 0x3b97b235, "Gadget"},
     {"eTextWriterEx", 0x3f39ac2f, nullptr},
     {"eEnemyMapUpgrader", 0x3a5eb586, nullptr},
