@@ -43,7 +43,9 @@ public:
     eRef<eTextField> textFields[kTextFields];
     int heroScore = 0;
     int gnomeScore = 0;
-    // The frame picture "RamkaSrodkowa"; held so that end can take it away.
+    // The score's frame picture "RamkaSrodkowa"; held so that end can take
+    // it away. It hides the bar's own frame quad, which the bar's code keeps
+    // as ePowerBar::frameMesh.
     eRef<eTriMesh> frameMesh;
 
 private:
