@@ -1166,6 +1166,7 @@ bool saveSquare()
     hubPanelActor(scene);
     pathCameras(scene);
     mkscene::boneGadgets(scene);
+    mkscene::baseballPitch(scene);
     return save("levels/hub/hub.ar", scene);
 }
 
@@ -1222,7 +1223,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !mkscene::savePowerUpBodies() || !saveWindmillFile() || !mkscene::saveRingArrow())
+    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

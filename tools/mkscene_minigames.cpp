@@ -12,13 +12,15 @@
 //   the field's north edge, south of "raceStart".
 // The baseball pitch (level 2), at kPitch: the gnome's mound and body north
 // of the plate, the actor "baseball" (scripts/baseball.def) and the
-// plate's zone "baseballZone"; "baseballStart" north of the plate, facing
-// south to the gnome.
+// plate's zone "baseballZone"; "baseballStart" north of the plate and a
+// little east, facing south past the gnome.
 // The pier (level 6): five gates ring01 to ring05 every 1,500 north of the
 // start, alternately west and east of the middle, their zones telling them
 // "passed"; the manager "whaleRings". North of the rocks the race: the track
 // "boatTrack", an oval 200 across (x) and 1,100 along (y) from kBoatRace,
-// and the rival boats motorowka1 to motorowka3 on lanes of 140, 260 and 320.
+// the rival boats motorowka1 to motorowka3 on lanes of 140, 260 and 320,
+// and 1,500 south of the middle the zone across the channel that starts
+// them.
 #include "mkscene_minigames.h"
 
 #include "mkscene_build.h"
@@ -109,7 +111,7 @@ bool saveRingArrow()
     holder->local = holder->setWorld(eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f));
     auto* arrow = new eTransform("+strzalka", holder);
     arrow->local = arrow->setWorld(eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f));
-    bodyPiece("strzalkaMesh", arrow, meshbuild::arrow(120, 70), eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kArrowTint);
+    bodyPiece("strzalkaMesh", arrow, meshbuild::arrow(240, 140), eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kArrowTint);
     if (eArchive::save("build/gcn/orka_strzalka.ar", root, eArchive::kCurrentVersion, false))
         return true;
     std::fprintf(stderr, "mkscene: build/gcn/orka_strzalka.ar was not saved\n");
@@ -150,13 +152,12 @@ void baseballPitch(eScene* scene)
               Tint{170, 130, 90});
     bodyPiece("baseballGnome", gnome, meshbuild::column(14, 60, 2), eSRP(kIdentity, ePoint3(0, 0, 12), 1.0f),
               Tint{200, 60, 60});
-    mark("baseballStart", scene, P + ePoint3(0, 90, 0));
+    mark("baseballStart", scene, P + ePoint3(70, 90, 0));
     heroZone(scene, "baseballZone", P, ePoint3(-40, -40, -60), ePoint3(40, 40, 160), gnome, "pitch");
 }
 
 void pierRings(eScene* scene, eGroup* world)
 {
-    scriptedActor(world, "whaleRings", ePoint3(0, -200, 0), "scripts/whaleRings.def");
     for (int k = 1; k <= 5; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "ring%02d", k);
@@ -165,9 +166,12 @@ void pierRings(eScene* scene, eGroup* world)
         ringGate(ring, name);
         heroZone(scene, std::string(name) + "Zone", at, ePoint3(-90, -60, -60), ePoint3(90, 60, 200), ring, "passed");
     }
+    // After the rings: at the level's restart the rings go back to waiting
+    // first, then the manager activates the first.
+    scriptedActor(world, "whaleRings", ePoint3(0, -200, 0), "scripts/whaleRings.def");
 }
 
-void boatRace(eGroup* world)
+void boatRace(eScene* scene, eGroup* world)
 {
     // The rivals on their lanes, each at its lane's point due east.
     const ePoint3& R = kBoatRace;
@@ -180,10 +184,20 @@ void boatRace(eGroup* world)
     } boats[] = {{"motorowka1", "scripts/boatRival.def", 140, {220, 70, 60}},
                  {"motorowka2", "scripts/boatRival2.def", 260, {60, 160, 90}},
                  {"motorowka3", "scripts/boatRival3.def", 320, {240, 200, 60}}};
+    // The line across the channel south of the track, where the hero
+    // coming up from the start sets the race off.
+    auto* zone = new eBoxZone(eBox3(ePoint3(-700, -100, -60), ePoint3(700, 100, 300)));
+    zone->setName("boatRaceZone");
+    auto* place = new eTransform("boatRaceZonePlace", scene);
+    place->local = place->setWorld(eSRP(kIdentity, R + ePoint3(0, -1500, 0), 1.0f));
+    place->attachChild(zone, -1);
     for (const auto& b : boats) {
         const float rx = b.rx;
-        mover(world, b.name, R + ePoint3(rx, 0, 0), meshbuild::cube(30), b.tint,
-              [rx](const std::string& name, eGroup* way) { ovalPath(name, way, kBoatRace, rx, 1100); }, b.script);
+        Actor* boat = mover(world, b.name, R + ePoint3(rx, 0, 0), meshbuild::cube(30), b.tint,
+                            [rx](const std::string& name, eGroup* way) { ovalPath(name, way, kBoatRace, rx, 1100); },
+                            b.script);
+        eAction go(boat, "startBoatRace", nullptr, 0.0f, false);
+        zone->addEnterAction(go);
     }
     // Behind the start line on the east side, facing south against the
     // race.

@@ -17,7 +17,7 @@ namespace mkscene {
 inline const ePoint3 kRaceField(0, -5000, 0);
 // Level 2: the pitch in the square's north-west corner; the plate's zone
 // says "pitch" to the actor "baseball". gadgetdemo's "baseball" starts the
-// hero at "baseballStart", north of the plate.
+// hero at "baseballStart", north-east of the plate.
 inline const ePoint3 kPitch(-250, 300, 0);
 // Level 6: the middle of the motorboat race's closed track, north of the
 // ramp and the rocks.
@@ -41,15 +41,17 @@ void footRace(eScene* scene);
 void baseballPitch(eScene* scene);
 
 // Level 6: the rings ring01 to ring05 down the channel, gates whose zones
-// tell the ring "passed" (scripts/ring.def), and the ring manager
-// "whaleRings" (scripts/whaleRings.def, eWhaleRingManager) south of the
-// start.
+// tell the ring "passed" (scripts/ring.def), and after them the ring
+// manager "whaleRings" (scripts/whaleRings.def, eWhaleRingManager), south
+// of the start.
 void pierRings(eScene* scene, eGroup* world);
 
-// Level 6: the motorboat race's closed track "boatTrack" and three rival
-// boats on lanes beside it (scripts/boatRival*.def, eMotorowki), the first
-// of them keeping the hero's race. "boatRaceStart" is on the track's east
-// side behind the start line, facing south: the wrong way.
-void boatRace(eGroup* world);
+// Level 6: the motorboat race's closed track "boatTrack", three rival boats
+// on lanes beside it (scripts/boatRival*.def, eMotorowki), the first of
+// them keeping the hero's race, and the zone "boatRaceZone" across the
+// channel south of the track, which tells the boats "startBoatRace".
+// "boatRaceStart" is on the track's east side north of the start line,
+// facing south: the wrong way.
+void boatRace(eScene* scene, eGroup* world);
 
 } // namespace mkscene

@@ -209,6 +209,7 @@ bool save()
     snowcam::build(scene);
     coursescene::build(scene);
     mkscene::lakeSquid(scene);
+    mkscene::footRace(scene);
     creditsscene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
