@@ -91,10 +91,11 @@ void eReadySteadyGo::start()
     running = true;
     goSent = false;
     clock = 0.0f;
+    // A restart hid the words; they show again with the next countdown.
     for (eTextField* field : textFields)
         if (field) {
             field->setText("");
-            field->flags |= NODE_ENABLED;
+            field->flags |= NODE_VISIBLE | NODE_ENABLED;
         }
     for (bool& p : played)
         p = false;

@@ -110,8 +110,9 @@ TEST_F(MiniGameCountdown, WordsComeEveryTwentyFiveUnitsAndGoFollowsTheThirdAfter
     // The voices are the player's language's firefly set.
     ASSERT_FALSE(soundCalls.empty());
     for (const eSoundCall& call : soundCalls) {
-        if (call.kind == eSoundCall::PLAY)
+        if (call.kind == eSoundCall::PLAY) {
             EXPECT_NE(std::string(*call.sample).find("voices_en"), std::string::npos) << *call.sample;
+        }
     }
 }
 
@@ -177,6 +178,11 @@ TEST_F(MiniGameCountdown, StartOrRestartInTheMiddleOfACountdown)
         EXPECT_EQ(word(i)->flags & (NODE_VISIBLE | NODE_ENABLED | NODE_RESTART_ENABLED), 0u) << i;
     run(60);
     EXPECT_EQ(h.actor->count("go"), 0);
+    // The next countdown shows its words again.
+    start();
+    run(1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(word(i)->flags & (NODE_VISIBLE | NODE_ENABLED), NODE_VISIBLE | NODE_ENABLED) << i;
 
     // end takes the words out of the overlay.
     countdown->end(h.actor, nullptr);
