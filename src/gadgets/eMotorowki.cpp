@@ -4,6 +4,7 @@
 #include "core/StringW.h"
 #include "core/messages.h"
 #include "core/theLang.h"
+#include "gadgets/eBonusBieg.h"
 #include "gadgets/hudQuad.h"
 #include "game/camera/GCamera.h"
 #include "render/TriMesh.h"
@@ -63,6 +64,19 @@ void eMotorowki::resetRace()
     heroTime = -1.0f;
 }
 
+int eMotorowki::placeOf(float h, int& finished)
+{
+    int place = 1;
+    finished = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        if (playersTime[i] + playersLap[i] > h)
+            ++place;
+        if (playersLap[i] > float(kLaps))
+            ++finished;
+    }
+    return place;
+}
+
 eMotorowki::eMotorowki() = default;
 
 eMotorowki::~eMotorowki()
@@ -82,17 +96,6 @@ int eMotorowki::slot() const
     if (!(playerID >= 0.0f && playerID < float(kSlots)))
         return -1;
     return int(playerID);
-}
-
-eString eMotorowki::timeText(float T)
-{
-    const int s = hudTruncate(T / 30.0f);
-    const int minutes = s / 60;
-    const int seconds = s - 60 * minutes;
-    const int hundredths = hudTruncate(100.0f * T / 30.0f) % 100;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2i:%.2i:%.2i", minutes, seconds, hundredths);
-    return eString(text);
 }
 
 eStringW eMotorowki::tagged(const char* tag, const eStringW& number)
@@ -346,17 +349,12 @@ void eMotorowki::race(float step)
 
     if (timeCounterRunning)
         timeCounter += step;
-    setText(RACE_TIME, eStringW(timeText(timeCounter)));
+    setText(RACE_TIME, eStringW(eBonusBieg::timeText(timeCounter)));
 
     heroTime = getTrackPimTime();
     const float h = heroTime + float(pimLapNumber);
-    int place = 1, finished = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        if (playersTime[i] + playersLap[i] > h)
-            ++place;
-        if (playersLap[i] > float(kLaps))
-            ++finished;
-    }
+    int finished = 0;
+    const int place = placeOf(h, finished);
     if (finished == 3) {
         raise("PIMLost");
         setAlpha(WRONG_WAY, 0.0f);

@@ -40,6 +40,9 @@ public:
     static int pimLapNumber;
     static float heroTime; // -1 before the hero is tracked
     static void resetRace();
+    // The hero's place for its progress h (racers strictly ahead, plus 1)
+    // and how many racers are past the last lap.
+    static int placeOf(float h, int& finished);
 
     // The overlay, found at begin; weak, as the scene owns it and may go first.
     eWeakRef<eGroup> orthoNode;
@@ -81,8 +84,6 @@ public:
     float getTrackPimTime();
     // The racer slot (playerID truncated), or -1 when outside 0-3.
     int slot() const;
-    // Minutes, seconds and hundredths of a time in scene time units.
-    static eString timeText(float T);
 
 private:
     void setupInterface();
