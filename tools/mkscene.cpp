@@ -67,6 +67,7 @@
 #include "core/fileio.h"
 #include "dvd/dvd.h"
 #include "gadgets/eDzwig.h"
+#include "game/hero/padgadget.h"
 #include "game/combat/PowerUp.h"
 #include "render/Billboard.h"
 #include "render/Environment.h"
@@ -598,11 +599,9 @@ void shrine(eGroup* world)
     actor->resume();
 }
 
-// The level's two items to collect, actors the level list asks what they
-// count as: a star (Star { ePowerUp, powerUp.type "power_star" }), with a
-// body and a box (misc.cylinder) through which the hero touches it, and the
-// crane game's prize (Crane { eDzwig }), a thousand medals tied to
-// persistent float 6, which has no body of its own yet.
+// The level's star, an item to collect that the level list asks what it
+// counts as (Star { ePowerUp, powerUp.type "power_star" }), with a body and
+// a box (misc.cylinder) through which the hero touches it.
 void item(eGroup* world, const char* name, const char* script, const eTypeInfo* gadget, const ePoint3& at,
           const char* powerUpType)
 {
@@ -633,10 +632,61 @@ void item(eGroup* world, const char* name, const char* script, const eTypeInfo* 
     }
 }
 
+// A transform under parent held at its place by a keyframed track, the kind
+// of controller the crane puts its offsets over.
+eTransform* craneArm(const char* name, eGroup* parent, const ePoint3& at)
+{
+    eTransform* arm = place(name, parent, at);
+    auto* still = new ePoint3LeafCtrl;
+    still->addKey(pointKey(0, at, ePoint3(0, 0, 0)));
+    auto* tracks = new eSRPMultiCtrl;
+    tracks->addTrack(new eSRPCombineCtrl(still, nullptr, nullptr));
+    arm->ctrl = static_cast<eCtrl<eSRP>*>(tracks);
+    return arm;
+}
+
+// The crane game's booth (Crane { ePadGadget, eDzwig }), the level's other
+// item to collect: a thousand medals tied to persistent float 6. Its trolley
+// runs along x and the hook under it along y, 40 units each way, once a
+// script says "start"; until then the stick leaves them still.
+void craneBooth(eGroup* world)
+{
+    eRef<Namespace> ns(new Namespace);
+    ns->setName("Crane");
+    ns->setDepth(0);
+    declareRootGadgets(ns);
+    ns->addGadget(GadgetDesc(&ePadGadget::_TypeInfo, 3, "ePadGadget"));
+    ns->addGadget(GadgetDesc(&eDzwig::_TypeInfo, 4, "eDzwig"));
+    ns->setNumGadgets(5);
+    const struct {
+        const char* key;
+        const char* text;
+        float value;
+    } props[] = {{"dirXTransform", "craneTrolley", 0}, {"dirYTransform", "craneHook", 0},
+                 {"xRange", nullptr, 40}, {"yRange", nullptr, 40}};
+    for (const auto& p : props) {
+        auto* prop = new Property(p.key);
+        if (p.text)
+            prop->setStringValue(p.text);
+        else
+            prop->setFloatValue(p.value);
+        prop->setGadgetIndex(4);
+        ns->addProp(prop);
+    }
+    addState(ns, "Idle", true);
+    ns->fixProperties();
+    auto* actor = new Actor("crane");
+    world->attachChild(actor, -1);
+    actor->local = actor->setWorld(eSRP(kIdentity, ePoint3(-85, -40, -30), 1.0f));
+    actor->setNamespace(ns);
+    craneArm("craneHook", craneArm("craneTrolley", actor, ePoint3(0, 0, 30)), ePoint3(0, 0, -10));
+    actor->resume();
+}
+
 void items(eGroup* world)
 {
     item(world, "star", "Star", &ePowerUp::_TypeInfo, ePoint3(-55, -40, -30), "power_star");
-    item(world, "crane", "Crane", &eDzwig::_TypeInfo, ePoint3(-85, -40, -30), nullptr);
+    craneBooth(world);
 }
 
 // The door's four tracks, which its script's states name: the actor is the

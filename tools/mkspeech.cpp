@@ -6,6 +6,9 @@
 // firefly voice's "ready", "steady" and "go", as silent sample files
 // DIR/ready.dsp, DIR/steady.dsp and DIR/go.dsp (the game asks for
 // voices_<lang>/firefly/ready.wav and finds sound/voices_<lang>/firefly/ready.dsp).
+//
+// mkspeech --ramie DIR: writes the crane's arm sound, a looped half second of
+// silence, as DIR/ramie.dsp (the game asks for objects//dzwig//ramie.wav).
 #include "speech/speechFile.h"
 
 #include <cstdio>
@@ -38,14 +41,23 @@ int fireflyWords(const std::string& dir)
     return 0;
 }
 
+// The crane's two arm voices both loop this one sample while the game runs.
+int craneArmSound(const std::string& dir)
+{
+    const std::vector<int16_t> silence(speechfile::kSampleRate / 2, 0);
+    return writeFile(dir + "/ramie.dsp", dspadpcm::soundFile(silence, speechfile::kSampleRate, true)) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && !std::strcmp(argv[1], "--firefly"))
         return fireflyWords(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "--ramie"))
+        return craneArmSound(argv[2]);
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: mkspeech OUT [ENTRIES [PEAK]] | mkspeech --firefly DIR\n");
+        std::fprintf(stderr, "usage: mkspeech OUT [ENTRIES [PEAK]] | mkspeech --firefly DIR | mkspeech --ramie DIR\n");
         return 2;
     }
     const long entries = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200;

@@ -129,6 +129,8 @@ void eSnd::play()
 
 void eSnd::stop()
 {
+    if (eSound* s = loopedSound)
+        s->stop();
     loopedSound = nullptr;
 }
 

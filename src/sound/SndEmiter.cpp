@@ -14,7 +14,31 @@ E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
 
 int eListener::_InstanceCount = 0;
 
-eSndEmiter::~eSndEmiter() = default;
+namespace {
+std::vector<eSndEmiter*> emitters;
+} // namespace
+
+const std::vector<eSndEmiter*>& eSndEmiter::liveEmitters()
+{
+    return emitters;
+}
+
+eSndEmiter::eSndEmiter()
+{
+    emitters.push_back(this);
+}
+
+eSndEmiter::~eSndEmiter()
+{
+    // A sound kept by a caller outlives its emitter: silent, and no pointer
+    // back.
+    for (eRef<eSound>& s : sounds) {
+        s->playing = false;
+        s->dirty = false;
+        s->emitter = nullptr;
+    }
+    std::erase(emitters, this);
+}
 
 void eSndEmiter::serialize(eArchive&)
 {
@@ -24,7 +48,23 @@ void eSndEmiter::serialize(eArchive&)
 void eSndEmiter::restart(eAnimate* anim)
 {
     eTransform::restart(anim);
-    sounds.clear();
+    while (!sounds.empty())
+        eRef<eSound>(sounds.back())->stop();
+}
+
+void eSndEmiter::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
+{
+    eTransform::update(anim, dt, t, parentWorld, parentMoved);
+    updateSounds(anim, dt, t, false);
+}
+
+void eSndEmiter::updateSounds(eAnimate* anim, float step, float time, bool onlyDirty)
+{
+    // A callback may stop any sound of the list, its own or another.
+    const std::vector<eRef<eSound>> now = sounds;
+    for (const eRef<eSound>& s : now)
+        if (!onlyDirty || s->isDirty())
+            s->update(anim, step, time);
 }
 
 eSound* eSndEmiter::play(eSample* sample, eSoundCallback* callback)
@@ -39,8 +79,16 @@ eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
 
 eSound* eSndEmiter::start(eSample* sample, eSoundCallback* callback, float volume, float pitch, float pan)
 {
-    if (sounds.size() >= kKeptSounds)
-        sounds.erase(sounds.begin());
+    if (sounds.size() >= kKeptSounds) {
+        // A shaped sound is someone's loop: one-shots make room first.
+        auto oldest = sounds.begin();
+        for (auto it = sounds.begin(); it != sounds.end(); ++it)
+            if (!(*it)->getCallback()) {
+                oldest = it;
+                break;
+            }
+        eRef<eSound>(*oldest)->stop();
+    }
     eSound* sound = new eSound(sample, this, callback);
     sounds.emplace_back(sound);
     eSoundCall call;

@@ -16,16 +16,27 @@ class eSample;
 class eSndEmiter : public eTransform {
     E_TYPE(eSndEmiter)
 public:
-    // Nothing plays, so nothing ends by itself: an emitter keeps its newest
-    // sounds and drops older ones (a caller's counted reference keeps its
-    // own sound alive).
+    // Nothing plays a sample to its end, so a sound ends only when stopped:
+    // an emitter keeps its newest sounds and stops the oldest one without a
+    // callback (or, with none such, the oldest) to make room (a caller's
+    // counted reference keeps its own sound alive).
     static constexpr std::size_t kKeptSounds = 64;
 
+    eSndEmiter();
     ~eSndEmiter() override;
     // Fatal: the emitter's record comes with the sound system.
     void serialize(eArchive& ar) override;
-    // The transform's restart; every sound is dropped.
+    // The transform's restart; every sound is stopped and dropped.
     void restart(eAnimate* anim) override;
+    // The transform's update, then this frame's update of each playing
+    // sound's callback.
+    void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
+    // Runs the callbacks of the sounds (only the dirty ones when asked); a
+    // false answer stops its sound.
+    void updateSounds(eAnimate* anim, float step, float time, bool onlyDirty);
+    // Every live emitter, in creation order: the frame's marks and the
+    // paused emitters' refresh reach the sounds through them.
+    static const std::vector<eSndEmiter*>& liveEmitters();
 
     // Starts the sample with that global volume, pitch and pan and answers
     // the new sound, never null. The call is written down (soundCalls).
@@ -40,6 +51,7 @@ public:
     const std::vector<eRef<eSound>>& getSounds() const { return sounds; }
 
 private:
+    friend class eSound;
     // In start order.
     std::vector<eRef<eSound>> sounds;
     int materialType = 0;

@@ -4,6 +4,8 @@
 #include "core/fileio.h"
 
 #include "sound/Sample.h"
+#include "sound/SndEmiter.h"
+#include "sound/sound.h"
 
 #include <strings.h>
 
@@ -21,15 +23,26 @@ void noteSoundCall(const eSoundCall& call)
 }
 bool forceMonoOutput = false;
 
-// No voice plays until the mixer exists: there is nothing to start, mark or
-// refresh yet.
 void eSoundDevice::initialize(void*)
 {
     isNoSound = false;
 }
 void eSoundDevice::terminate() {}
-void setDirtFlagForSounds() {}
-void updateSoundsFromPausedEmiters(float, float) {}
+
+void setDirtFlagForSounds()
+{
+    for (eSndEmiter* e : eSndEmiter::liveEmitters())
+        for (const eRef<eSound>& s : e->getSounds())
+            s->markDirty();
+}
+
+void updateSoundsFromPausedEmiters(float time, float rate)
+{
+    // A callback may end an emitter's last sound, never an emitter.
+    const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
+    for (eSndEmiter* e : now)
+        e->updateSounds(nullptr, rate, time, true);
+}
 
 void eSoundDevice::removeSmpls()
 {

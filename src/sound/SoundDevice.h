@@ -39,10 +39,10 @@ public:
 // Mono output: voices pan to the centre.
 extern bool forceMonoOutput;
 
-// Marks every playing voice at the start of a frame.
+// Marks every playing sound dirty at the start of a frame.
 void setDirtFlagForSounds();
-// After the frame's updates: refreshes the playing voices that no emitter
-// refreshed, with the scene's two animation time values.
+// After the frame's updates: runs the callbacks of the playing sounds that no
+// emitter's update reached, with the scene's time and last step.
 void updateSoundsFromPausedEmiters(float time, float rate);
 
 // The cached sample of that name, compared ignoring case after '/' became
@@ -57,12 +57,13 @@ eSample* createSmpl(const eString& name, bool speech, bool noUpload);
 // voices mixed, the sample cache and the emitters write their calls down
 // here, so that tests and tools can see what would be heard.
 struct eSoundCall {
-    enum Kind { CREATE_SMPL, PLAY, SET_MATERIAL_TYPE, SET_GLOBAL_VOLUME, SET_GLOBAL_PITCH };
+    enum Kind { CREATE_SMPL, PLAY, SET_MATERIAL_TYPE, SET_GLOBAL_VOLUME, SET_GLOBAL_PITCH, STOP };
     Kind kind = CREATE_SMPL;
     // The sample's cache name (all but SET_MATERIAL_TYPE).
     eString sample;
-    // The emitter asked (all but CREATE_SMPL) and the sound started or
-    // changed (PLAY, SET_GLOBAL_*); only compared, never followed.
+    // The emitter asked (all but CREATE_SMPL) and the sound started,
+    // changed or stopped (PLAY, SET_GLOBAL_*, STOP); only compared, never
+    // followed.
     const eSndEmiter* emitter = nullptr;
     const eSound* sound = nullptr;
     bool speech = false, noUpload = false;

@@ -1,7 +1,9 @@
 // eSound: one playing instance of a sample on an emitter, the handle callers
-// keep to change a looping sound's volume and pitch while it plays. Until
-// voices are mixed a sound only holds its factors; every change is written
-// down with the other sound calls (soundCalls).
+// keep to change a looping sound's volume and pitch while it plays, and to
+// stop it. Until voices are mixed a sound only holds its factors; every
+// change is written down with the other sound calls (soundCalls). A playing
+// sound's callback runs once a frame: from its emitter's update, or after
+// the frame's updates when the emitter was not updated.
 #pragma once
 
 #include "core/lang.h"
@@ -39,6 +41,18 @@ public:
     // The pitch the voice is given: the factor clamped to [0.5, 2.5].
     float appliedPitch() const;
 
+    // True from play until stop (or the callback's false answer).
+    bool isPlaying() const { return playing; }
+    // Ends the sound (recorded) and takes it off its emitter; a stopped
+    // sound's callback runs no more. Stopping twice does nothing.
+    void stop();
+    // This frame's callback update: a false answer stops the sound. A
+    // stopped sound or one without a callback only loses its dirty mark.
+    void update(eAnimate* anim, float step, float time);
+    // Set on every playing sound at the start of a frame, cleared by update.
+    bool isDirty() const { return dirty; }
+    void markDirty() { dirty = playing; }
+
 private:
     friend class eSndEmiter;
     // Plain pointers: the emitter owns its sounds and the sample cache
@@ -48,6 +62,8 @@ private:
     float globalVolume = 1.0f;
     float globalPitch = 1.0f;
     eRef<eSoundCallback> callback;
+    bool playing = true;
+    bool dirty = false;
 };
 
 extern unsigned eSoundCallback_ClassID;
