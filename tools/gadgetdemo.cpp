@@ -276,8 +276,9 @@ const Scenario kScenarios[] = {
       {Watch::LAPS, "+gnom"},
       {Watch::LAPS, "+bosman"}},
      30},
-    // baseball: the pitch in the square's north-west corner, the hero on
-    // the plate's north side. The scenario tells the gnome "pitch" as the
+    // baseball: the pitch in the square's north-west corner, the hero
+    // north-east of the plate. Once the square's periscope show has left
+    // the screen (frame 780), the scenario tells the gnome "pitch" as the
     // plate's zone does; on demo/baseball.pad Y swings the bat in the
     // upper half of the first refill (a hit), too early in the second (a
     // miss) and not at all in the third (the bar runs full), late in the
@@ -287,10 +288,10 @@ const Scenario kScenarios[] = {
      "levels/hub/hub.ar",
      "baseballStart",
      "demo/baseball.pad",
-     760,
+     1550,
      {"baseball"},
-     {{10, "baseball", "pitch"}},
-     {{60, "empty"}, {85, "hit"}, {320, "missed"}, {760, "over"}},
+     {{800, "baseball", "pitch"}},
+     {{850, "empty"}, {875, "hit"}, {1110, "missed"}, {1550, "over"}},
      false,
      {{Watch::STATUS, "baseball", "getResult", "eBaseball", 0, 5},
       {Watch::STATUS, "baseball", "isPimScoreGE", "eBaseball", 1, 3},
