@@ -380,7 +380,7 @@ TEST_F(MiniGameRace, BrokenLevelsAreTheGadgetsErrors)
             r.hud.overlay->setName("NoOverlay");
             r.race()->begin(r.runner.actor, r.runner.ns);
         },
-        ExitedWithCode(1), "OrthoNode");
+        ExitedWithCode(1), "OrthoNode(.|\n)*runner");
     EXPECT_EXIT(
         {
             Race r;
