@@ -8,8 +8,8 @@
 #include "core/String.h"
 #include "core/StringW.h"
 #include "script/Gadget.h"
+#include "sound/Sample.h"
 
-class eSample;
 class eTextField;
 
 class eReadySteadyGo : public Gadget {
@@ -43,8 +43,8 @@ public:
     eString steady_tag = "misc_steady";
     eString go_tag = "misc_go";
     eStringW texts[kWords];
-    // Kept by the sample cache.
-    eSample* samples[kWords] = {nullptr, nullptr, nullptr};
+    // Counted: the sample cache may be emptied while the gadget lives.
+    eRef<eSample> samples[kWords];
 
 private:
     void releaseTextFields();

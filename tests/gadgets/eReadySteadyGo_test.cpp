@@ -190,6 +190,14 @@ TEST_F(MiniGameCountdown, StartOrRestartInTheMiddleOfACountdown)
         EXPECT_NE(h.overlay->getIthChild(i)->getName(), "eReadySteadyGoTextfield");
 }
 
+TEST_F(MiniGameCountdown, TheVoicesOutliveAnEmptiedSampleCache)
+{
+    eSoundDevice::removeSmpls();
+    start();
+    run(60);
+    EXPECT_EQ(voices(), (std::vector<std::string>{"ready.wav", "steady.wav", "go.wav"}));
+}
+
 TEST(MiniGameCountdownDeathTest, ASceneWithoutTheOverlayIsTheGadgetsError)
 {
     eRef<eScene> scene(new eScene);
