@@ -44,6 +44,11 @@
 //   hands ACTOR S M H            the angles of a clock's hands "+Sekundy",
 //                                "+Minuty" and "+Godziny" about x, from 0 to
 //                                360
+//   crane ACTOR vel (X Y) pos (X Y) coins N arms VX PX VY PY
+//                                a crane game's arm velocities and
+//                                positions, its treasures, and the global
+//                                volume and pitch of its two arm sounds
+//                                ("-" for one not playing)
 //   status ACTOR NAME N ...      the numbers N from a range for which the
 //                                status NAME of the actor's gadget of a
 //                                class is true ("status ACTOR NAME none"
@@ -80,6 +85,7 @@
 #include "core/messages.h"
 #include "dvd/dvd.h"
 #include "gadgets/SplineWalk.h"
+#include "gadgets/eDzwig.h"
 #include "gadgets/eKalmar.h"
 #include "gadgets/eMotorowki.h"
 #include "game/GameApplication.h"
@@ -97,6 +103,7 @@
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
 #include "script/Gadget.h"
+#include "sound/sound.h"
 #include "ui/fonts.h"
 #include "vi/vi.h"
 
@@ -141,7 +148,7 @@ struct Picture {
 // status is asked of the actor's gadget of class `gadget` (by its registered
 // name) with each number from `low` to `high`; `bone` names the status.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, STATUS, LAPS, RACE, ARROW } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -178,6 +185,17 @@ struct Scenario {
 // sends him "goto" with itself (the scenario sends it on the marker's
 // behalf), and he walks to it on his own; last the scenario tells the lane's
 // energy actor "startDrain", whose script drains it until it dies.
+// The crane's scenario's messages: "start", twenty treasures on consecutive
+// frames from 390, then "countMoney".
+std::vector<Send> craneSends()
+{
+    std::vector<Send> sends = {{30, "crane", "start"}};
+    for (int i = 0; i < 20; ++i)
+        sends.push_back({390 + i, "crane", "addCoins"});
+    sends.push_back({450, "crane", "countMoney"});
+    return sends;
+}
+
 const Scenario kScenarios[] = {
     {"pickups",
      "levels/demo/demo.ar",
@@ -239,6 +257,23 @@ const Scenario kScenarios[] = {
       {Watch::AIM, "weathervane", "arrow"},
       {Watch::HANDS, "towerClock"}},
      30},
+    // crane: level 1's crane booth (tools/mkscene.cpp) on demo/crane.pad,
+    // the hero at his start. "start" sets the arms going; the stick pushes
+    // right (the hook runs to the end of its range and holds there), then
+    // down (the trolley), then lets go and the arms coast to rest, their
+    // sounds fading. Twenty treasures are shown on the display, the last
+    // "perfect"; "countMoney" counts them down to "hideUI".
+    {"crane",
+     "levels/demo/demo.ar",
+     "heroStart",
+     "demo/crane.pad",
+     600,
+     {"crane"},
+     craneSends(),
+     {{420, "treasures"}, {600, "counted"}},
+     false,
+     {{Watch::CRANE, "crane"}},
+     15},
     // countdown: the foot race's start on level 3's race field
     // (tools/mkscene_minigames.cpp), the hero at its north edge. The
     // scenario tells the countdown "startRace" as the field's zone does:
@@ -362,6 +397,11 @@ std::string number(float v)
     char text[32];
     std::snprintf(text, sizeof text, "%g", shown(v));
     return text;
+}
+
+std::string point2(float x, float y)
+{
+    return "(" + number(x) + " " + number(y) + ")";
 }
 
 std::string nameOf(eNode* node)
@@ -645,6 +685,23 @@ float handAngle(Actor* clock, const char* bone)
     return a < 0.0f ? a + 360.0f : a;
 }
 
+// The sound's volume and pitch factors, or "- -" when it does not play.
+std::string armSound(eSound* sound)
+{
+    if (!sound || !sound->isPlaying())
+        return "- -";
+    return number(sound->getGlobalVolume()) + " " + number(sound->getGlobalPitch());
+}
+
+void craneLine(Actor* actor, const std::string& who)
+{
+    auto* crane = dynamic_cast<eDzwig*>(actor->findGadget(&eDzwig::_TypeInfo));
+    if (!crane)
+        fail(who + " has no crane game");
+    line("crane " + who + " vel " + point2(crane->velX, crane->velY) + " pos " + point2(crane->posX, crane->posY) +
+         " coins " + number(crane->coins) + " arms " + armSound(crane->xSound) + " " + armSound(crane->ySound));
+}
+
 // The motorboat race's class-wide progress, the hero's place counted as the
 // race counts it.
 std::string raceLine()
@@ -701,6 +758,9 @@ void watch(eScene* scene, const Watch& w)
     case Watch::HANDS:
         line("hands " + who + " " + number(handAngle(actor, "+Sekundy")) + " " +
              number(handAngle(actor, "+Minuty")) + " " + number(handAngle(actor, "+Godziny")));
+        return;
+    case Watch::CRANE:
+        craneLine(actor, who);
         return;
     case Watch::STATUS: {
         std::string text = statusLine(actor, w);
