@@ -7,6 +7,7 @@
 #include "sound/SndEmiter.h"
 #include "sound/sound.h"
 
+#include <algorithm>
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
@@ -38,10 +39,13 @@ void setDirtFlagForSounds()
 
 void updateSoundsFromPausedEmiters(float time, float rate)
 {
-    // A callback may end an emitter's last sound, never an emitter.
     const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
-    for (eSndEmiter* e : now)
-        e->updateSounds(nullptr, rate, time, true);
+    for (eSndEmiter* e : now) {
+        // A callback may have let an emitter go meanwhile.
+        const std::vector<eSndEmiter*>& live = eSndEmiter::liveEmitters();
+        if (std::find(live.begin(), live.end(), e) != live.end())
+            e->updateSounds(nullptr, rate, time, true);
+    }
 }
 
 void eSoundDevice::removeSmpls()
