@@ -9,6 +9,12 @@
 //   bar_icon.png       64 x 64, misc/powerbars/beczka.tga: a barrel
 //   panel_frame.png    256 x 64, misc/powerbars/ramka_prawa.tga: the score
 //                      panel's box, dark and half clear inside a light rim
+//                      (also the races' side frames, round lap and place)
+//   race_frame.png     256 x 128, misc/powerbars/ramka_srodkowa_bieg.tga:
+//                      the races' middle frame round the run time, a
+//                      panel with a chequered band at its foot
+//   score_frame.png    256 x 128, misc/powerbars/ramka_srodkowa.tga: the
+//                      baseball score's frame, the same panel in a blue rim
 // All with alpha: the overlay blends them over the scene.
 #include "image/image.h"
 
@@ -59,6 +65,34 @@ Rgba panelFrame(int x, int y)
     return {0.05f, 0.05f, 0.15f, 0.6f};
 }
 
+// The middle frames: a rim round a dark half-clear panel, 256 x 128, with
+// rounded corners so that the overlay's stretch keeps them soft.
+Rgba middlePanel(int x, int y, Rgba rim)
+{
+    const float dx = std::fmax(std::fabs(float(x) - 127.5f) - 112.0f, 0.0f);
+    const float dy = std::fmax(std::fabs(float(y) - 63.5f) - 48.0f, 0.0f);
+    const float corner = std::sqrt(dx * dx + dy * dy);
+    if (corner > 15.5f)
+        return {0, 0, 0, 0};
+    if (corner > 10.5f || inset(x, y, 256, 128) < 5)
+        return rim;
+    return {0.05f, 0.05f, 0.15f, 0.6f};
+}
+
+Rgba raceFrame(int x, int y)
+{
+    const Rgba panel = middlePanel(x, y, Rgba{0.95f, 0.85f, 0.4f, 1.0f});
+    // A chequered band along the foot: the finish line.
+    if (panel.a > 0.5f && panel.a < 1.0f && y >= 100 && y < 116 && x >= 16 && x < 240)
+        return ((x - 16) / 8 + (y - 100) / 8) % 2 ? Rgba{0.9f, 0.9f, 0.9f, 0.8f} : Rgba{0.1f, 0.1f, 0.1f, 0.8f};
+    return panel;
+}
+
+Rgba scoreFrame(int x, int y)
+{
+    return middlePanel(x, y, Rgba{0.5f, 0.8f, 0.95f, 1.0f});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +108,8 @@ int main(int argc, char** argv)
         {"bar_frame.png", paintImage(256, 64, barFrame), "RGBA8", "misc/powerbars/powerBarRamka.tga"},
         {"bar_icon.png", paintImage(64, 64, barrel), "RGBA8", "misc/powerbars/beczka.tga"},
         {"panel_frame.png", paintImage(256, 64, panelFrame), "RGBA8", "misc/powerbars/ramka_prawa.tga"},
+        {"race_frame.png", paintImage(256, 128, raceFrame), "RGBA8", "misc/powerbars/ramka_srodkowa_bieg.tga"},
+        {"score_frame.png", paintImage(256, 128, scoreFrame), "RGBA8", "misc/powerbars/ramka_srodkowa.tga"},
     };
     std::string error;
     if (!writePictureList(out, "barart.txt", pictures, error)) {

@@ -49,6 +49,23 @@
 //                                positions, its treasures, and the global
 //                                volume and pitch of its two arm sounds
 //                                ("-" for one not playing)
+//   status ACTOR NAME N ...      the numbers N from a range for which the
+//                                status NAME of the actor's gadget of a
+//                                class is true ("status ACTOR NAME none"
+//                                for none): a race's place and lap, a
+//                                baseball grade, a score reached; only
+//                                when it differs from the watch's last line
+//   laps ACTOR L T               the laps and path parameter of the
+//                                actor's path walker
+//   race P0 P1 P2 P3 hero H place N
+//                                the motorboat race's progress (laps and
+//                                track parameter) of each racer slot ("-"
+//                                for a slot not raced yet) and of the hero,
+//                                and the hero's place as the race counts it
+//   arrow NODE heading Y         the yaw of the forward axis (-y) of the
+//                                scene's node whose name begins NODE, as
+//                                "heading" says it; "arrow NODE none"
+//                                without one
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -70,6 +87,7 @@
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/eKalmar.h"
+#include "gadgets/eMotorowki.h"
 #include "game/GameApplication.h"
 #include "game/LevelList.h"
 #include "gadgets/LookAtCtrl.h"
@@ -96,6 +114,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,11 +144,15 @@ struct Picture {
     const char* what;
 };
 
-// What the trace watches on a bone or an actor (see the lines above).
+// What the trace watches on a bone or an actor (see the lines above). A
+// status is asked of the actor's gadget of class `gadget` (by its registered
+// name) with each number from `low` to `high`; `bone` names the status.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW } kind;
     const char* actor;
     const char* bone = nullptr;
+    const char* gadget = nullptr;
+    int low = 0, high = 0;
 };
 
 struct Scenario {
@@ -251,6 +274,110 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::CRANE, "crane"}},
      15},
+    // countdown: the foot race's start on level 3's race field
+    // (tools/mkscene_minigames.cpp), the hero at its north edge. The
+    // scenario tells the countdown "startRace" as the field's zone does:
+    // "ready", "steady" and "go" grow from the middle of the screen and
+    // fade, a voice each; on "go" the runner and its rivals are sent off,
+    // and the words are gone 20 scene units later.
+    {"countdown",
+     "levels/probe/probe.ar",
+     "raceStart",
+     nullptr,
+     200,
+     {"raceCountdown", "raceRunner", "+rybak", "+gnom", "+bosman"},
+     {{10, "raceCountdown", "startRace"}},
+     {{30, "ready"}, {75, "steady"}, {118, "go"}, {140, "fading"}, {190, "over"}}},
+    // race: the foot race after the countdown, on demo/race.pad: Y is
+    // pressed again and again, each press raising the runner's speed,
+    // which drains between presses; the rivals run their lanes at a steady
+    // pace. The runner's place and lap, the rivals' laps and "runFinished"
+    // (every update once the runner has run its two laps) are traced; the
+    // run clock stops at the finish and a first run is the best time.
+    {"race",
+     "levels/probe/probe.ar",
+     "raceStart",
+     "demo/race.pad",
+     620,
+     {"raceCountdown", "raceRunner", "+rybak", "+gnom", "+bosman"},
+     {{10, "raceCountdown", "startRace"}},
+     {{150, "off"}, {400, "racing"}, {520, "leading"}, {620, "finished"}},
+     false,
+     {{Watch::STATUS, "raceRunner", "isPlace", "eBonusBieg", 1, 4},
+      {Watch::STATUS, "raceRunner", "isLap", "eBonusBieg", 1, 4},
+      {Watch::STATUS, "raceRunner", "isBest", "eBonusBieg", 0, 0},
+      {Watch::LAPS, "raceRunner"},
+      {Watch::LAPS, "+rybak"},
+      {Watch::LAPS, "+gnom"},
+      {Watch::LAPS, "+bosman"}},
+     30},
+    // baseball: the pitch in the square's north-west corner, the hero
+    // north-east of the plate. Once the square's periscope show has left
+    // the screen (frame 780), the scenario tells the gnome "pitch" as the
+    // plate's zone does; on demo/baseball.pad Y swings the bat in the
+    // upper half of the first refill (a hit), too early in the second (a
+    // miss) and not at all in the third (the bar runs full), late in the
+    // fourth and fifth. The grade of the bar's phase and both scores are
+    // traced; the scoreboard shows them in its frame.
+    {"baseball",
+     "levels/hub/hub.ar",
+     "baseballStart",
+     "demo/baseball.pad",
+     1550,
+     {"baseball"},
+     {{800, "baseball", "pitch"}},
+     {{850, "empty"}, {875, "hit"}, {1110, "missed"}, {1550, "over"}},
+     false,
+     {{Watch::STATUS, "baseball", "getResult", "eBaseball", 0, 5},
+      {Watch::STATUS, "baseball", "isPimScoreGE", "eBaseball", 1, 3},
+      {Watch::STATUS, "baseball", "isGnomeScoreGE", "eBaseball", 1, 3}},
+     5},
+    // rings: the pier's ring sequence (tools/mkscene_minigames.cpp), the
+    // hero at the level's start facing north up the channel. The scenario tells the manager
+    // "showNext" as each ring's zone would when passed: the current ring is
+    // deactivated and the next activated, until after the fifth the
+    // sequence is complete (told again on a sixth). The arrow before the
+    // camera points to the current ring, then by its own place.
+    {"rings",
+     "levels/pier/pier.ar",
+     "pim01",
+     nullptr,
+     420,
+     {"whaleRings", "ring0"},
+     {{60, "whaleRings", "showNext"},
+      {120, "whaleRings", "showNext"},
+      {180, "whaleRings", "showNext"},
+      {240, "whaleRings", "showNext"},
+      {300, "whaleRings", "showNext"},
+      {360, "whaleRings", "showNext"}},
+     {{30, "first"}, {150, "third"}, {330, "complete"}},
+     false,
+     {{Watch::ARROW, "+strzalka"}},
+     30},
+    // boatrace: the pier's motorboat race north of the rocks, on
+    // demo/boatrace.pad. The hero starts on the track's east side north of
+    // the start line facing south, the wrong way; the scenario tells the
+    // boats "startBoatRace" as the zone south of the track does. The hero
+    // wades south over the line, losing his lap (too slowly for the
+    // wrong-way call, which wants 90 units behind the track point of the
+    // update before), and on into the zone, which tells the racing boats
+    // again; the rival boats run their three laps round him: "PIMLost"
+    // once they are all through, every update. Every 30 frames the trace
+    // adds the race's laps and place.
+    {"boatrace",
+     "levels/pier/pier.ar",
+     "boatRaceStart",
+     "demo/boatrace.pad",
+     560,
+     {"motorowka"},
+     {{10, "motorowka1", "startBoatRace"}, {10, "motorowka2", "startBoatRace"}, {10, "motorowka3", "startBoatRace"}},
+     {{20, "start"}, {200, "wading"}, {400, "lapped"}, {540, "lost"}},
+     false,
+     {{Watch::RACE, "motorowka1"},
+      {Watch::LAPS, "motorowka1"},
+      {Watch::LAPS, "motorowka2"},
+      {Watch::LAPS, "motorowka3"}},
+     30},
 };
 
 FILE* trace = nullptr;
@@ -575,8 +702,53 @@ void craneLine(Actor* actor, const std::string& who)
          " coins " + number(crane->coins) + " arms " + armSound(crane->xSound) + " " + armSound(crane->ySound));
 }
 
+// The motorboat race's class-wide progress, the hero's place counted as the
+// race counts it.
+std::string raceLine()
+{
+    const float hero = eMotorowki::heroTime + float(eMotorowki::pimLapNumber);
+    std::string text = "race";
+    int place = 1;
+    for (int i = 0; i < eMotorowki::kSlots; ++i) {
+        const float progress = eMotorowki::playersTime[i] + eMotorowki::playersLap[i];
+        text += eMotorowki::playersTime[i] == -1.0f ? std::string(" -") : " " + number(progress);
+        if (progress > hero)
+            ++place;
+    }
+    return text + " hero " + number(hero) + " place " + std::to_string(place);
+}
+
+// Each status watch's last line.
+std::map<const Watch*, std::string> lastStatus;
+
+// The numbers from w.low to w.high for which the status is true.
+std::string statusLine(Actor* actor, const Watch& w)
+{
+    const eTypeInfo* type = eTypeInfo::getTypeInfoByName(w.gadget);
+    Gadget* g = type ? actor->findGadget(type) : nullptr;
+    if (!g)
+        fail(std::string(w.actor) + " has no gadget " + w.gadget);
+    std::string values;
+    for (int n = w.low; n <= w.high; ++n) {
+        eRef<eFloat> argument(new eFloat(float(n)));
+        if (g->getStatus(eString(w.bone), argument))
+            values += " " + std::to_string(n);
+    }
+    return "status " + std::string(w.actor) + " " + w.bone + (values.empty() ? std::string(" none") : values);
+}
+
 void watch(eScene* scene, const Watch& w)
 {
+    if (w.kind == Watch::RACE) {
+        line(raceLine());
+        return;
+    }
+    if (w.kind == Watch::ARROW) {
+        eNode* arrow = findNodeByNameStartsWith(scene, eString(w.actor), &eTransform::_TypeInfo);
+        line("arrow " + std::string(w.actor) +
+             (arrow ? " heading " + number(yawOf(static_cast<eTransform*>(arrow)->local.rotation)) : " none"));
+        return;
+    }
     Actor* actor = actorNamed(scene, w.actor);
     const std::string who = std::string(w.actor) + (w.bone ? std::string(" ") + w.bone : std::string());
     switch (w.kind) {
@@ -590,7 +762,24 @@ void watch(eScene* scene, const Watch& w)
     case Watch::CRANE:
         craneLine(actor, who);
         return;
+    case Watch::STATUS: {
+        std::string text = statusLine(actor, w);
+        auto [last, first] = lastStatus.emplace(&w, text);
+        if (first || last->second != text)
+            line(text);
+        last->second = text;
+        return;
+    }
+    case Watch::LAPS: {
+        auto* walker = dynamic_cast<eSplineWalk*>(actor->findGadget(&eSplineWalk::_TypeInfo));
+        if (!walker)
+            fail(std::string(w.actor) + " has no path walker");
+        line("laps " + who + " " + std::to_string(walker->laps) + " " + number(walker->t));
+        return;
+    }
     case Watch::AIM:
+    case Watch::RACE:
+    case Watch::ARROW:
         break;
     }
     eNode* bone = actor->findNode(eString(w.bone));

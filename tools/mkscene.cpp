@@ -49,6 +49,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
+#include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
 #include "mkscene_splines.h"
@@ -1215,6 +1216,7 @@ bool saveSquare()
     hubPanelActor(scene);
     pathCameras(scene);
     mkscene::boneGadgets(scene);
+    mkscene::baseballPitch(scene);
     return save("levels/hub/hub.ar", scene);
 }
 
@@ -1271,7 +1273,7 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
+    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

@@ -14,6 +14,7 @@
 #include "mkscene_boat.h"
 
 #include "mkscene_build.h"
+#include "mkscene_minigames.h"
 
 #include "meshbuild/meshBuild.h"
 
@@ -105,6 +106,8 @@ bool savePier()
     mark("boatStart", env, ePoint3(0, 0, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(0, 0, 0), 1.0f));
+    pierRings(scene, env);
+    boatRace(scene, env);
     if (eArchive::save("levels/pier/pier.ar", scene, eArchive::kCurrentVersion, false))
         return true;
     std::fprintf(stderr, "mkscene: levels/pier/pier.ar was not saved\n");

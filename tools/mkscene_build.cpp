@@ -9,6 +9,7 @@
 #include "render/TriMesh.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "script/Actor.h"
 
 #include <cmath>
 
@@ -115,6 +116,17 @@ void mark(const char* name, eGroup* world, const ePoint3& at)
 {
     auto* t = new eTransform(name, world);
     t->local = t->setWorld(eSRP(kIdentity, at, 1.0f));
+}
+
+Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const char* script)
+{
+    auto* actor = new Actor(name);
+    parent->attachChild(actor, -1);
+    actor->local = actor->setWorld(eSRP(kIdentity, at, 1.0f));
+    actor->setInitialSRP(actor->local);
+    actor->setScriptName(script);
+    actor->resume();
+    return actor;
 }
 
 } // namespace mkscene

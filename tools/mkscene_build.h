@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class Actor;
 class eEnvironment;
 class eGroup;
 class eScene;
@@ -46,6 +47,8 @@ eEnvironment* sunlit(eScene* scene, const float (&sky)[3]);
 // facing `inward`.
 void facingWall(const std::string& name, eGroup* world, float x0, float y0, float x1, float y1, float z0, float z1,
                 const ePoint3& inward, Tint tint);
+// An actor under parent at `at` (unturned), running `script`, resumed.
+Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const char* script);
 // A transform marking where herolab may start the hero.
 void mark(const char* name, eGroup* world, const ePoint3& at);
 

@@ -98,12 +98,7 @@ void proxy(eGroup* parent, const char* name, const char* script, const ePoint3& 
 
 void scripted(eScene* scene, const char* name, const char* script, const ePoint3& at)
 {
-    auto* actor = new Actor(name);
-    scene->attachChild(actor, -1);
-    actor->local = actor->setWorld(eSRP(kIdentity, at, 1.0f));
-    actor->setInitialSRP(actor->local);
-    actor->setScriptName(script);
-    actor->resume();
+    scriptedActor(scene, name, at, script);
 }
 
 } // namespace

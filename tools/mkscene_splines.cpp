@@ -50,46 +50,6 @@ constexpr uint32_t kNormal = 0;
 const eQuat kIdentity(0, 0, 0, 1);
 constexpr Tint kField{150, 170, 110}, kRidge{170, 150, 110};
 
-// A closed loop of four quarter arcs about centre at height z,
-// counter-clockwise seen from above, from its point due east.
-void loopPath(const std::string& name, eGroup* parent, const ePoint3& centre, float radius)
-{
-    const float k = 0.5522848f * radius;
-    auto* s = new eSpline3D;
-    for (int i = 0; i <= 4; ++i) {
-        const float a = float(i % 4) * kPi / 2.0f;
-        const ePoint3 p = centre + ePoint3(radius * std::cos(a), radius * std::sin(a), 0.0f);
-        const ePoint3 tangent(-std::sin(a) * k, std::cos(a) * k, 0.0f);
-        s->addKnot(p, p - tangent, p + tangent, i == 0 || i == 4 ? "east" : i == 2 ? "west" : "");
-    }
-    s->length = 2.0f * kPi * radius;
-    auto* node = new eBezierSplineNode;
-    node->setName(name.c_str());
-    node->addSpline(s);
-    parent->attachChild(node, -1);
-}
-
-// The group "<name>Way" with its path "<name>Way_path" from build, and the
-// actor name in it at the path's start, running its script; a body of
-// `set` tinted, colliding with nothing.
-Actor* mover(eGroup* parent, const char* name, const ePoint3& start, SavableGeoSet* set, Tint tint,
-             void (*build)(const std::string&, eGroup*))
-{
-    auto* way = new eGroup((std::string(name) + "Way").c_str(), parent);
-    build(std::string(name) + "Way_path", way);
-    auto* actor = new Actor(name);
-    way->attachChild(actor, -1);
-    actor->local = actor->setWorld(eSRP(kIdentity, start, 1.0f));
-    actor->setInitialSRP(actor->local);
-    actor->setScriptName((std::string("scripts/") + name + ".def").c_str());
-    actor->resume();
-    eTriMesh* body =
-        surface(std::string(name) + "Body", actor, set, eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kNormal,
-                "levels/demo/brick.tga", tint);
-    body->setNoCollisionFlags(0x00FF);
-    return actor;
-}
-
 // 50 above the field, so the villager falls onto the ridge at its start.
 const ePoint3 kVillagerCentre = kSplinesField + ePoint3(-300, 0, 50);
 const ePoint3 kBirdCentre = kSplinesField + ePoint3(250, 0, 200);
@@ -113,6 +73,37 @@ void strideTrack(Actor* villager)
 }
 
 } // namespace
+
+void loopPath(const std::string& name, eGroup* parent, const ePoint3& centre, float radius)
+{
+    const float k = 0.5522848f * radius;
+    auto* s = new eSpline3D;
+    for (int i = 0; i <= 4; ++i) {
+        const float a = float(i % 4) * kPi / 2.0f;
+        const ePoint3 p = centre + ePoint3(radius * std::cos(a), radius * std::sin(a), 0.0f);
+        const ePoint3 tangent(-std::sin(a) * k, std::cos(a) * k, 0.0f);
+        s->addKnot(p, p - tangent, p + tangent, i == 0 || i == 4 ? "east" : i == 2 ? "west" : "");
+    }
+    s->length = 2.0f * kPi * radius;
+    auto* node = new eBezierSplineNode;
+    node->setName(name.c_str());
+    node->addSpline(s);
+    parent->attachChild(node, -1);
+}
+
+Actor* mover(eGroup* parent, const char* name, const ePoint3& start, SavableGeoSet* set, Tint tint,
+             const std::function<void(const std::string&, eGroup*)>& build, const char* script)
+{
+    auto* way = new eGroup((std::string(name) + "Way").c_str(), parent);
+    build(std::string(name) + "Way_path", way);
+    Actor* actor =
+        scriptedActor(way, name, start, script ? script : (std::string("scripts/") + name + ".def").c_str());
+    eTriMesh* body =
+        surface(std::string(name) + "Body", actor, set, eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kNormal,
+                "levels/demo/brick.tga", tint);
+    body->setNoCollisionFlags(0x00FF);
+    return actor;
+}
 
 void splineMovers(eGroup* world)
 {

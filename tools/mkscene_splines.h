@@ -2,10 +2,17 @@
 // and, for the squid, on the probe level (level 3).
 #pragma once
 
+#include "mkscene_build.h"
+
 #include "core/Point.h"
 
+#include <functional>
+#include <string>
+
+class Actor;
 class eGroup;
 class eScene;
+class SavableGeoSet;
 
 namespace mkscene {
 
@@ -19,6 +26,17 @@ inline const ePoint3 kSplinesField(-3000, 2000, -1200);
 // a bird circles above and swerves toward the hero, and a runner laps the
 // field faster and faster; and a fish circling in the swimming pool.
 void splineMovers(eGroup* world);
+
+// A closed loop of four quarter arcs about centre at height z,
+// counter-clockwise seen from above, from its point due east: the path
+// `name` under parent.
+void loopPath(const std::string& name, eGroup* parent, const ePoint3& centre, float radius);
+
+// The group "<name>Way" under parent with its path "<name>Way_path" from
+// build, and the actor name in it at start, running its script (by default
+// scripts/<name>.def); a body of `set` tinted, colliding with nothing.
+Actor* mover(eGroup* parent, const char* name, const ePoint3& start, SavableGeoSet* set, Tint tint,
+             const std::function<void(const std::string&, eGroup*)>& build, const char* script = nullptr);
 
 // Level 3: a squid rising and sinking as it circles in the lake.
 void lakeSquid(eScene* scene);

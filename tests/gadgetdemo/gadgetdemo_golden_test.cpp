@@ -72,7 +72,9 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo, testing::Values("pickups", "splines", "squid", "bones", "crane"),
+INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo,
+                         testing::Values("pickups", "splines", "squid", "bones", "crane", "countdown", "race", "baseball",
+                                         "rings", "boatrace"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

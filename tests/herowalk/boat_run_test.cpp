@@ -9,11 +9,11 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1010, "scraping along the east wall"},
-    {1150, "scraping along the west wall"},
-    {1265, "up the middle of the channel to the ramp"},
-    {1295, "flying off the ramp"},
-    {1360, "back on the water, the rocks ahead"},
+    {1019, "scraping along the east wall"},
+    {1159, "scraping along the west wall"},
+    {1274, "up the middle of the channel to the ramp"},
+    {1304, "flying off the ramp"},
+    {1369, "back on the water, the rocks ahead"},
 };
 
 int count(const std::string& text, const std::string& line)

@@ -263,4 +263,28 @@ SavableGeoSet* disc(int n, float radius)
     return s;
 }
 
+SavableGeoSet* arrow(float length, float width)
+{
+    const float tip = -0.5f * length, neck = tip + length / 3.0f, tail = 0.5f * length;
+    const float head = 0.5f * width, shaft = width / 6.0f;
+    const ePoint2 corners[7] = {{0, tip},      {-head, neck}, {head, neck}, {-shaft, neck},
+                                {shaft, neck}, {-shaft, tail}, {shaft, tail}};
+    SavableGeoSet* s = newSet(14);
+    std::vector<unsigned short> idx;
+    for (int plane = 0; plane < 2; ++plane) {
+        for (int i = 0; i < 7; ++i) {
+            const ePoint2& c = corners[i];
+            const ePoint3 p = plane ? ePoint3(0, c.y, c.x) : ePoint3(c.x, c.y, 0);
+            // Warm at the tip, darker toward the tail.
+            const unsigned char shade = (unsigned char)(255 - 120 * (c.y - tip) / length);
+            vertex(s, 7 * plane + i, p, plane ? ePoint3(1, 0, 0) : ePoint3(0, 0, 1),
+                   ePoint2(0.5f + c.x / width, (c.y - tip) / length), {shade, (unsigned char)(shade * 3 / 4), 40, 255});
+        }
+        for (unsigned short i : {0, 1, 2, 3, 5, 4, 4, 5, 6})
+            idx.push_back((unsigned short)(7 * plane + i));
+    }
+    s->indices = ushorts(idx);
+    return s;
+}
+
 } // namespace meshbuild

@@ -53,5 +53,10 @@ SavableGeoSet* floor(float width, float depth, int cells);
 // A fan-shaped disc of n - 1 rim vertices and a centre: n vertices, for
 // the index width at 255 and 256.
 SavableGeoSet* disc(int n, float radius);
+// An arrow pointing along -y (the forward axis), length long about the
+// origin: a head `width` wide over the front third and a shaft a third as
+// wide behind it, once lying in the x-y plane and once standing in the y-z
+// plane, so that it shows from every side; an indexed triangle list.
+SavableGeoSet* arrow(float length, float width);
 
 } // namespace meshbuild

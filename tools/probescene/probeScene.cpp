@@ -3,6 +3,7 @@
 #include "mkscene_credits.h"
 
 #include "mkscene_course.h"
+#include "mkscene_minigames.h"
 #include "mkscene_splines.h"
 
 #include "meshbuild/meshBuild.h"
@@ -208,6 +209,7 @@ bool save()
     snowcam::build(scene);
     coursescene::build(scene);
     mkscene::lakeSquid(scene);
+    mkscene::footRace(scene);
     creditsscene::build(scene);
     if (eArchive::save(kFile, scene, eArchive::kCurrentVersion, false))
         return true;
