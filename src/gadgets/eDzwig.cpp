@@ -105,7 +105,7 @@ void eDzwig::begin(Actor* actor, State* state)
     if (!pad)
         error("'%s' needs ePadGadget!", "eDzwig");
     soundEmitter = scene ? dynamic_cast<eSndEmiter*>(getSceneGlobalAmbSoundEmiter(scene)) : nullptr;
-    createSmpl(kArmSample, false, false);
+    armSample = createSmpl(kArmSample, false, false);
     xSoundCallback = new eDzwigSoundCallback;
     ySoundCallback = new eDzwigSoundCallback;
 }
@@ -117,6 +117,7 @@ void eDzwig::end(Actor* actor, State* state)
     Gadget::end(actor, state);
     xSoundCallback = nullptr;
     ySoundCallback = nullptr;
+    armSample = nullptr;
 }
 
 void eDzwig::stopSounds()

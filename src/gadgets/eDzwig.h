@@ -10,6 +10,7 @@
 
 #include "core/String.h"
 #include "script/Gadget.h"
+#include "sound/Sample.h"
 #include "sound/sound.h"
 
 class eExtraPosMultiCtrl;
@@ -61,6 +62,9 @@ public:
     // The arm sounds of the latest "start", stopped before the next one, at
     // restart and at end, so that no run leaves a voice looping.
     eRef<eSound> xSound, ySound;
+    // The arm's sample, loaded at begin; held so it stays with the game
+    // rather than only in the device's cache.
+    eRef<eSample> armSample;
     // The scene owns its ambient emitter: weak.
     eWeakRef<eSndEmiter> soundEmitter;
     eRef<ePadGadget> pad;
