@@ -41,6 +41,7 @@ void eTeleportCtrl::enter(State*)
     if (!a)
         return;
     if (teleportTime == 0.0f) {
+        moving = false;
         a->local.position = point->getLocalSRP().position;
         a->dirtySphBound();
         a->local.rotation = point->getLocalSRP().rotation;
