@@ -4,8 +4,8 @@
 #include "ai/naviPoint.h"
 #include "core/Archive.h"
 #include "core/messages.h"
-#include "script/Actor.h"
 #include "scene/Animate.h"
+#include "script/Actor.h"
 #include "script/State.h"
 
 E_REGISTER_CLASS(eTeleportCtrl, 0xfac13022, Gadget, &eTeleportCtrl::handler)
