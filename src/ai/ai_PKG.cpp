@@ -5,7 +5,10 @@
 #include "ai/directionCtrl.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/empty.h"
+#include "ai/eFlockAway.h"
 #include "ai/enemyMap.h"
+#include "ai/flock.h"
+#include "ai/flockEx.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/naviCtrl.h"
@@ -64,11 +67,13 @@ unsigned aiRegistration()
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
+        eFlock_ClassID,
         eTargeting_ClassID,
         eDirectionCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
+        eFlockAway_ClassID,
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
@@ -78,6 +83,7 @@ unsigned aiRegistration()
         eSplineBase_ClassID,
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
+        eFlockEx_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eNearestNavi_ClassID,
