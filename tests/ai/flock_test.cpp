@@ -389,7 +389,7 @@ TEST(FlockExtended, SideWaveAndForcedPointSteer)
     // The forced point pulls; the next enter forgets it.
     {
         Member<eFlockEx> f(kMiddle + ePoint3(300, 0, 0));
-        f.point("north", kMiddle + ePoint3(0, 250, 0));
+        eNaviPoint* north = f.point("north", kMiddle + ePoint3(0, 250, 0));
         f.targetOnly();
         f.ctrl->targetForce = 0.0f;
         f.ctrl->forcesInterpolation = 1.0f;
@@ -401,6 +401,12 @@ TEST(FlockExtended, SideWaveAndForcedPointSteer)
         EXPECT_NEAR(f.ctrl->heading.y, 1.0f, 1e-6f);
         f.ctrl->enter(nullptr);
         EXPECT_EQ(f.ctrl->forcedNaviPoint.get(), nullptr);
+        // A point removed with its scene pulls no more.
+        f.actor->send(f.ctrl, &force);
+        f.m.map->detachChild(north);
+        EXPECT_EQ(f.ctrl->forcedNaviPoint.get(), nullptr);
+        f.step();
+        EXPECT_NEAR(f.ctrl->heading.x, 0.0f, 1e-6f);
     }
 }
 
