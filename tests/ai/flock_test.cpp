@@ -10,6 +10,7 @@
 #include "archiveBytes.h"
 #include "enemyYard.h"
 #include "listNavi.h"
+#include "patroller.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,25 @@ TEST(Flock, RecordIsThePathControllersAndTheLeader)
     eRef<eFlockAway> away(new eFlockAway);
     EXPECT_EQ(saveBytes(ex).size(), plain);
     EXPECT_EQ(saveBytes(away).size(), plain);
+}
+
+TEST(Flock, ScriptSetsItsPropertiesAndFindsItsCompanions)
+{
+    AsciiMap m = makeMap(kOpen);
+    eRef<Actor> a = beginPatroller(m.map, kMiddle,
+                                   "        gadget eFlockEx ctrl\n"
+                                   "        prop ctrl.separation = 1\n"
+                                   "        prop ctrl.useNaviPoints = true\n"
+                                   "        prop ctrl.forceSpeed = 6\n");
+    ASSERT_NE(static_cast<Actor*>(a), nullptr);
+    auto* f = static_cast<eFlockEx*>(a->findGadget(&eFlockEx::_TypeInfo));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->separation, 1.0f);
+    EXPECT_EQ(f->forceSpeed, 6.0f);
+    EXPECT_EQ(f->forceField, 512.0f);
+    EXPECT_EQ(static_cast<Gadget*>(static_cast<ePathFinder*>(f->pathFinder)), a->findGadget(&ePathFinder::_TypeInfo));
+    EXPECT_EQ(static_cast<Gadget*>(static_cast<eNaviCtrl*>(f->naviCtrl)), a->findGadget(&eRndNavi::_TypeInfo));
+    EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u);
 }
 
 TEST(FlockDeathTest, NaviPointsWithoutAPointAreFatal)
