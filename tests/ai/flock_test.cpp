@@ -281,11 +281,15 @@ TEST(Flock, RecordIsThePathControllersAndTheLeader)
 TEST(Flock, ScriptSetsItsPropertiesAndFindsItsCompanions)
 {
     AsciiMap m = makeMap(kOpen);
+    eRef<Actor> other(new Actor("other"));
+    m.map->attachChild(other, -1);
     eRef<Actor> a = beginPatroller(m.map, kMiddle,
                                    "        gadget eFlockEx ctrl\n"
+                                   "        node Actor leader (\"../other\")\n"
                                    "        prop ctrl.separation = 1\n"
                                    "        prop ctrl.useNaviPoints = true\n"
-                                   "        prop ctrl.forceSpeed = 6\n");
+                                   "        prop ctrl.forceSpeed = 6\n"
+                                   "        enter ctrl.setLeader(leader)\n");
     ASSERT_NE(static_cast<Actor*>(a), nullptr);
     auto* f = static_cast<eFlockEx*>(a->findGadget(&eFlockEx::_TypeInfo));
     ASSERT_NE(f, nullptr);
@@ -295,6 +299,8 @@ TEST(Flock, ScriptSetsItsPropertiesAndFindsItsCompanions)
     EXPECT_EQ(static_cast<Gadget*>(static_cast<ePathFinder*>(f->pathFinder)), a->findGadget(&ePathFinder::_TypeInfo));
     EXPECT_EQ(static_cast<Gadget*>(static_cast<eNaviCtrl*>(f->naviCtrl)), a->findGadget(&eRndNavi::_TypeInfo));
     EXPECT_EQ(a->flags & PIVOT_CTRL_APPLIED, 0u);
+    // The script names the leader after the flock's own enter.
+    EXPECT_EQ(f->leader.get(), static_cast<Actor*>(other));
 }
 
 TEST(FlockDeathTest, NaviPointsWithoutAPointAreFatal)
