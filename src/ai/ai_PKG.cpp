@@ -1,6 +1,8 @@
 #include "ai/ai_PKG.h"
 
 #include "ai/BeeAttack.h"
+#include "ai/Boids.h"
+#include "ai/Butterfly.h"
 #include "ai/DirAttack.h"
 #include "ai/StrafeCtrl.h"
 #include "ai/aStar.h"
@@ -23,6 +25,7 @@
 #include "ai/teleportCtrl.h"
 #include "ai/walk.h"
 #include "game/combat/eHitForceCtrl.h"
+#include "game/combat/eSwitelikPim.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
@@ -82,6 +85,8 @@ unsigned aiRegistration()
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
         eFlockAway_ClassID,
+        eBoids_ClassID,
+        eButterfly_ClassID,
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
@@ -99,6 +104,7 @@ unsigned aiRegistration()
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,
+        eSwitelikPim_ClassID,
         ePowerBar_ClassID,
         eBaseball_ClassID,
         eLevelChanger_ClassID,
