@@ -264,16 +264,16 @@ int eGravitation::handler(eObject* self, eMsg* msg)
     auto* g = dynamic_cast<eGravitation*>(self);
     if (g && msg->name == "setStartSpeed") {
         // A parameter of another class leaves the fall as it is.
-        if (eFloat* v = refParam<eFloat>(msg)) {
-            g->msgStartSpeed = v->value;
+        if (float v = 0.0f; getFloatParam(msg, v)) {
+            g->msgStartSpeed = v;
             g->fallSpeed = 0.0f;
             g->onTheFloor = false;
         }
         return 1;
     }
     if (g && msg->name == "setGravityFactor") {
-        if (eFloat* v = refParam<eFloat>(msg))
-            g->msgGravityFactor = v->value;
+        if (float v = 0.0f; getFloatParam(msg, v))
+            g->msgGravityFactor = v;
         return 1;
     }
     return eObject::handler(self, msg);
