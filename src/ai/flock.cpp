@@ -98,14 +98,7 @@ void eFlock::enter(State* st)
 
 ePoint3 eFlock::generateTarget(eQuat& rotation)
 {
-    eNaviCtrl* navi = naviCtrl;
-    eNaviPoint* point = navi ? navi->generateTarget() : nullptr;
-    if (!point) {
-        Actor* a = actor;
-        error("Cant find navi point for WalkCtrl!!!!! %s", a ? *a->getName() : "");
-    }
-    rotation = point->getWorldSRP().rotation;
-    return point->getLocalSRP().position;
+    return eNaviCtrl::nextTarget(*this, naviCtrl, actor, rotation);
 }
 
 eFlock::MapPulls eFlock::mapPulls(eNPCMap* map, const ePoint3& at, int radius)

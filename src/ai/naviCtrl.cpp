@@ -436,3 +436,12 @@ int eRndMapNavi::handler(eObject* self, eMsg* msg)
             e->enumFProp2("navi.range", 0.0f);
     return eNaviCtrl::handler(self, msg);
 }
+
+ePoint3 eNaviCtrl::nextTarget(Gadget& walker, eNaviCtrl* navi, Actor* actor, eQuat& rotation)
+{
+    eNaviPoint* point = navi ? navi->generateTarget() : nullptr;
+    if (!point)
+        walker.error("Cant find navi point for WalkCtrl!!!!! %s", actor ? *actor->getName() : "");
+    rotation = point->getWorldSRP().rotation;
+    return point->getLocalSRP().position;
+}

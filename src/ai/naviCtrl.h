@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/Point.h"
+#include "core/Quat.h"
 #include "core/String.h"
 #include "script/Gadget.h"
 
@@ -50,6 +51,10 @@ public:
     virtual const char* getGadgetName() const { return "eNaviCtrl"; }
     // On arrival the walker turns the actor to the point's rotation.
     bool forceDirection() const { return keepDirection; }
+    // The walkers' next target: the position of the point `navi` chooses,
+    // local to the map, and its world rotation. A walker without a point to
+    // go to cannot go on: `walker`'s error, naming its actor.
+    static ePoint3 nextTarget(Gadget& walker, eNaviCtrl* navi, Actor* actor, eQuat& rotation);
 
 protected:
     // The walk map behind the path finder, or null.

@@ -116,14 +116,7 @@ void eWalk::setHeading(int h)
 
 ePoint3 eWalk::generateTarget(eQuat& rotation)
 {
-    eNaviCtrl* navi = naviCtrl;
-    eNaviPoint* point = navi ? navi->generateTarget() : nullptr;
-    if (!point) {
-        Actor* a = actor;
-        error("Cant find navi point for WalkCtrl!!!!! %s", a ? *a->getName() : "");
-    }
-    rotation = point->getWorldSRP().rotation;
-    return point->getLocalSRP().position;
+    return eNaviCtrl::nextTarget(*this, naviCtrl, actor, rotation);
 }
 
 eNPCMap* eWalk::searchMap()
