@@ -17,11 +17,16 @@
 // creature and what it did to him. The creatures are the actors that walk
 // maps hold, in scene order; with --only, those whose names begin with one
 // of the NAMEs (a list of names separated by commas, none of them empty),
-// so that a run shows the creatures of its own course and no other. What
-// the engine prints goes to the standard error.
+// so that a run shows the creatures of its own course and no other. After
+// a frame's creatures come the things they threw: a line for each egg of
+// their egg factories that is out of its pool, from the frame it is taken
+// to the one it comes back, with the pool's "taken" and "returned" among
+// its events and a bomb's crosshair in place of the goal (npcdemoThrown.h).
+// What the engine prints goes to the standard error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
+#include "npcdemoThrown.h"
 
 #include "ai/enemyMap.h"
 #include "ai/pathCtrl.h"
@@ -181,6 +186,7 @@ int main(int argc, char** argv)
     std::erase_if(creatures, [&](const eWeakRef<Actor>& c) { return !selected(c, only); });
     for (const eWeakRef<Actor>& c : creatures)
         told[c];
+    npcdemo::ThrownWatch thrown(creatures, told);
 
     // The hero's energy, from his power-up manager; "-" without one.
     auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
@@ -204,6 +210,7 @@ int main(int argc, char** argv)
                          goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
                          energy.c_str());
         }
+        thrown.print(csv, f, std::string(heroState ? *heroState->getName() : "-") + "," + energy);
     }
     Actor::_MessageTrace = nullptr;
     if (std::fflush(csv) != 0) {
