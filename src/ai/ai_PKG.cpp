@@ -14,6 +14,8 @@
 #include "ai/pathFinder.h"
 #include "ai/targetingCtrl.h"
 #include "ai/walk.h"
+#include "game/combat/bullet.h"
+#include "game/combat/eBombaExplodujaca.h"
 #include "game/combat/eHitForceCtrl.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
@@ -78,11 +80,13 @@ unsigned aiRegistration()
         eSplineBase_ClassID,
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
+        eBullet_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,
+        eBombaExplodujaca_ClassID,
         ePowerBar_ClassID,
         eBaseball_ClassID,
         eLevelChanger_ClassID,

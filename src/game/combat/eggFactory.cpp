@@ -6,11 +6,91 @@
 
 #include <algorithm>
 
+E_REGISTER_CLASS(eEggsFactory, 0x3BF54C3F, Gadget, &eEggsFactory::handler)
 E_REGISTER_CLASS(eMultiTargetThrower, 0x3bf54ddf, Gadget, &eMultiTargetThrower::handler)
 
 static GadgetMembers throwerMembers(&eMultiTargetThrower::_TypeInfo,
                                     {gadgetMember<&eMultiTargetThrower::minStrafeTargetDistance>(
                                         eMultiTargetThrower::MIN_STRAFE_TARGET_DISTANCE)});
+
+// --- the pool ---
+
+int eEggsFactory::_InstanceCount = 0;
+
+eEggsFactory::eEggsFactory()
+{
+    ++_InstanceCount;
+}
+
+eEggsFactory::~eEggsFactory()
+{
+    releaseEggs();
+    --_InstanceCount;
+}
+
+eObject* eEggsFactory::clone(eCloner&)
+{
+    return this;
+}
+
+void eEggsFactory::begin(Actor* actor, State* state)
+{
+    if (eggs.length() > 0)
+        return;
+    Gadget::begin(actor, state);
+}
+
+void eEggsFactory::end(Actor* actor, State* state)
+{
+    releaseEggs();
+    Gadget::end(actor, state);
+}
+
+int eEggsFactory::getStatus(const eString& name, eObject* argument)
+{
+    if (name == "isFreeEgg") {
+        for (bool f : freeFlags)
+            if (f)
+                return 1;
+        return 0;
+    }
+    return Gadget::getStatus(name, argument);
+}
+
+void eEggsFactory::update(eAnimate*) {}
+
+void eEggsFactory::restart() {}
+
+eRef<Actor> eEggsFactory::getNextEgg()
+{
+    for (int i = 0; i < freeFlags.length(); ++i)
+        if (freeFlags[i]) {
+            freeFlags[i] = false;
+            return eggs[i];
+        }
+    return eRef<Actor>();
+}
+
+void eEggsFactory::releaseEggs()
+{
+    eggs.empty();
+    freeFlags.empty();
+}
+
+int eEggsFactory::handler(eObject* self, eMsg* msg)
+{
+    if (msg->name == "enum") {
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
+            e->enumProperty("meshName", nullptr, true);
+            e->enumProperty("maxEggs", nullptr, true);
+            e->enumProperty("keepEggsAttached", nullptr, true);
+            e->enumStatus("isFreeEgg", nullptr);
+        }
+    }
+    return eObject::handler(self, msg);
+}
+
+// --- the thrower ---
 
 eMultiTargetThrower::eMultiTargetThrower() = default;
 eMultiTargetThrower::~eMultiTargetThrower() = default;
@@ -20,6 +100,10 @@ void eMultiTargetThrower::begin(Actor* actor, State* state)
     Gadget::begin(actor, state);
     current = nullptr;
 }
+
+void eMultiTargetThrower::showObjectAtBone() {}
+
+void eMultiTargetThrower::throwObject() {}
 
 void eMultiTargetThrower::restart()
 {
@@ -95,6 +179,10 @@ int eMultiTargetThrower::handler(eObject* self, eMsg* msg)
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
             e->enumAutoFProp3("minStrafeTargetDistance", MIN_STRAFE_TARGET_DISTANCE, 2000.0f);
+            e->enumProperty("linkBoneName", nullptr, true);
+            e->enumProperty("directionBoneName", nullptr, true);
+            e->enumMsg("throw", nullptr);
+            e->enumMsg("showAtBone", nullptr);
             e->enumMsg("discardTarget", nullptr);
             e->enumMsg("getNextTarget", nullptr);
         }
