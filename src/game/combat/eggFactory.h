@@ -68,6 +68,8 @@ protected:
 
     // Every egg detached and released, both lists emptied.
     void releaseEggs();
+    // A copy of the named actor from the archive cache; fatal without one.
+    static eRef<Actor> loadTemplate(const eString& meshName);
 };
 
 class eMultiTargetThrower : public Gadget {
