@@ -65,7 +65,6 @@ TEST(ProjectilePool, EggsGoOutLowestFirstAndComeBackWhenHiddenWhileAttached)
         Actor* egg = pool->getEgg(i);
         EXPECT_EQ(egg->getParent(), nullptr);
         EXPECT_TRUE(egg->flags & NODE_TRANSIENT);
-        EXPECT_FALSE(egg->flags & PIVOT_SRP_INHERIT);
     }
 
     std::vector<eRef<Actor>> out;

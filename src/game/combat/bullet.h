@@ -36,6 +36,11 @@ public:
         INTERPOLATION_FACTOR_KEY,
     };
 
+    // No-collision bits: queries that skip NO_OTHERS ignore the bullet; its
+    // own sweep skips both.
+    static constexpr unsigned NO_COLLIDE = 0x40;
+    static constexpr unsigned NO_OTHERS = 0x80;
+
     // Ballistic flight: velocity (x, y) is the horizontal direction and z the
     // height gained per update.
     ePoint3 velocity{0.0f, 0.0f, 0.0f};

@@ -34,6 +34,8 @@ public:
         ALLOW_REQUIRED_ROT_KEY,
         ENABLE_FOLLOW_KEY,
     };
+    // The no-collision bit the camera's collision skips.
+    static constexpr unsigned NO_CAMERA = 0x10;
     // The crosshair scene every bomb copies.
     static constexpr const char* kCrosshairFile = "bomba_celownik.ar";
 
