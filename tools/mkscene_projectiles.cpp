@@ -88,10 +88,10 @@ void projectileThrowers(eNPCMap* map, eGroup* world)
     // south-west.
     const eQuat southWest(ePoint3(0, 0, 1), 8192, true);
     auto* hunter = new eProxy("hunter", map, "enemies/hunter.def", eProxy::ENEMY);
-    hunter->local = hunter->setWorld(eSRP(kIdentity, ePoint3(150, 450, 0), 1.0f));
+    hunter->local = hunter->setWorld(eSRP(kIdentity, ePoint3(210, 480, 0), 1.0f));
     auto* bomber = new eProxy("bomber", map, "enemies/bomber.def", eProxy::ENEMY);
     bomber->local = bomber->setWorld(eSRP(southWest, ePoint3(540, 540, 96), 1.0f));
-    mark("projectilesStart", world, ePoint3(150, 150, 0));
+    mark("projectilesStart", world, ePoint3(210, 180, 0));
 }
 
 } // namespace mkscene

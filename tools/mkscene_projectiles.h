@@ -9,7 +9,8 @@ namespace mkscene {
 // Saves the thrown things under the build path: the balloon bomb's
 // crosshair "bomba_celownik.ar" (one flat quad) and the actors the egg
 // factories copy, each with its script: "objects/egg.ar" (the hero's
-// egg), "objects/hunterBullet.ar" and "objects/balloonBomb.ar". Answers
+// egg), "objects/hunterBullet.ar" and "objects/balloonBomb.ar". Called
+// while no scene is current, so that their boxes belong to none. Answers
 // false when one was not saved.
 bool saveProjectileFiles();
 

@@ -3,7 +3,7 @@
 // their pools.
 #pragma once
 
-#include "core/Ref.h"
+#include "core/lang.h"
 
 #include <cstdio>
 #include <map>
