@@ -2,6 +2,7 @@
 // flight time, the gravity), the arc's k factor, the homing launch along the
 // reference's axis, the sweep's sample spacing, and the messages the hunter
 // and its scripts send it.
+#include "collision/ALBox.h"
 #include "core/Application.h"
 #include "game/combat/bullet.h"
 #include "heroScript.h"
@@ -9,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "script/PropertyCompleter.h"
+#include "tracescene/traceScene.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,53 @@ TEST(ProjectileBullet, TheSweepIsSpacedByTheSphereAndNeverEndless)
     for (const auto& row : rows)
         EXPECT_FLOAT_EQ(eBullet::sweepStep(row.length, row.size), row.step) << row.length << " " << row.size;
     EXPECT_GT(eBullet::sweepStep(1e30f, 1e-30f), 0.0f);
+}
+
+// A bullet flying move (100 unless told) along +y in one update, a post of
+// radius 5 standing at post on its way; answers whether the sweep met it.
+bool sweepMeets(float post, float sphereSize, float move = 100.0f)
+{
+    Shot s(ePoint3(0, 0, 0), ePoint3(0, 0, 0), false);
+    eScene* scene = s.app.getScene();
+    eTransform* at = new eTransform(eString("post"), nullptr);
+    at->local = eSRP(eQuat(0, 0, 0, 1), ePoint3(0, post, 0), 1.0f);
+    at->setWorld(at->local);
+    scene->attachChild(at, -1);
+    tracescene::sphereUnder(at, 5.0f);
+    new eALBox(at, eBox3(ePoint3(-5, post - 5, -5), ePoint3(5, post + 5, 5)));
+    scene->attachChild(s.h.actor, -1);
+    new eALBox(s.h.actor, eBox3(ePoint3(-50, -50, -50), ePoint3(50, 150, 50)));
+
+    s.b()->sphereSize = sphereSize;
+    s.b()->initSpeed = move;
+    s.b()->acceleration = 0.0f;
+    s.b()->align = false;
+    s.orient();
+    s.b()->velocity = ePoint3(0, 1, 0);
+    s.h.send("enableThrow");
+    s.h.heard();
+    s.b()->update(&s.step);
+    // The query tells the bullet "touch" first.
+    const std::string heard = s.h.heard();
+    const bool met = heard == "touch worldCollision";
+    EXPECT_TRUE(met || heard.empty()) << heard;
+    // A hit keeps the old position and the flight.
+    EXPECT_EQ(s.h.actor->local.position.y, met ? 0.0f : move);
+    EXPECT_TRUE(s.b()->flying);
+    return met;
+}
+
+TEST(ProjectileBullet, TheSweepSamplesFromTheStartButNeverTheEnd)
+{
+    // Radius 32: samples at 0 and 60.8 reach 37 around them with the post.
+    EXPECT_TRUE(sweepMeets(30.0f, 32.0f));
+    EXPECT_TRUE(sweepMeets(95.0f, 32.0f));
+    EXPECT_FALSE(sweepMeets(100.0f, 32.0f));
+    // No longer than 1.9 sizes: the start alone, not the end.
+    EXPECT_FALSE(sweepMeets(60.0f, 32.0f, 60.0f));
+    // No size: the start alone.
+    EXPECT_TRUE(sweepMeets(3.0f, 0.0f));
+    EXPECT_FALSE(sweepMeets(50.0f, 0.0f));
 }
 
 TEST(ProjectileBullet, MessagesStopHideReverseAndHurtTheHero)
