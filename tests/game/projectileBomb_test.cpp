@@ -183,6 +183,28 @@ TEST(ProjectileBomb, TheCrosshairShrinksAndFadesThenHides)
     EXPECT_EQ(groups, 1);
 }
 
+TEST(ProjectileBomb, ItTumblesAboutItsOwnXAxisOnTheWay)
+{
+    Bomb bomb(ePoint3(0, 0, 0));
+    eRef<eTransform> mark(new eTransform(eString("mark"), nullptr));
+    place(mark, ePoint3(600, 0, 0));
+    bomb.h.send("flyTo", static_cast<eTransform*>(mark));
+    // Half the flight: half a turn, the forward axis points backwards.
+    for (int i = 0; i < 5; ++i)
+        bomb.b()->update(&bomb.step);
+    ASSERT_NEAR(bomb.b()->progress, 0.5f, 1e-5f);
+    ePoint3 forward;
+    bomb.h.actor->local.rotation.xform(forward, ePoint3(0, -1, 0));
+    EXPECT_NEAR(forward.y, 1.0f, 1e-3f);
+    // A quarter: the forward axis turned about -x points down.
+    Bomb other(ePoint3(0, 0, 0));
+    other.h.send("flyTo", static_cast<eTransform*>(mark));
+    other.b()->progress = 0.15f;
+    other.b()->update(&other.step);
+    other.h.actor->local.rotation.xform(forward, ePoint3(0, -1, 0));
+    EXPECT_NEAR(forward.z, -1.0f, 1e-3f);
+}
+
 TEST(ProjectileBomb, BetweenFlightsItEasesToItsRestAndLandsAShortFlightAtOnce)
 {
     Bomb bomb(ePoint3(0, 0, 0), {"....."}, "0");

@@ -237,12 +237,42 @@ TEST(ProjectileBullet, MessagesStopHideReverseAndHurtTheHero)
     EXPECT_EQ(s.h.send("hitHero"), 1);
     EXPECT_EQ(s.hero.heard(), "death_type decrease_energy_position decrease_energy");
 
+    // The shooter is weak: once it dies the sweep leaves nothing out.
+    {
+        eRef<eTransform> shooter(new eTransform(eString("shooter"), nullptr));
+        EXPECT_EQ(s.h.send("eagle", static_cast<eTransform*>(shooter)), 1);
+        EXPECT_EQ(s.b()->shooter.get(), static_cast<eNode*>(shooter));
+    }
+    EXPECT_EQ(s.b()->shooter.get(), nullptr);
+
     // "finishFlying" is never raised; the updates fly on.
     s.h.heard();
     s.h.send("enableThrow");
     for (int i = 0; i < 5; ++i)
         s.b()->update(&s.step);
     EXPECT_EQ(s.h.heard(), "");
+}
+
+TEST(ProjectileBullet, ItTurnsItsForwardAxisAlongTheFlight)
+{
+    const ePoint3 flights[] = {{0, 1, 0}, {1, 0, 0}, {0, 0.6f, 0.8f}, {-0.6f, 0, -0.8f}};
+    for (const ePoint3& flight : flights) {
+        SCOPED_TRACE(flight.x + 10 * flight.y + 100 * flight.z);
+        Shot s(ePoint3(0, 0, 0), ePoint3(0, 0, 0), false);
+        s.orient();
+        s.b()->velocity = flight;
+        s.h.send("enableThrow");
+        // Half way to the turn at each update: the placement settles on it.
+        for (int i = 0; i < 40; ++i) {
+            s.b()->update(&s.step);
+            s.h.actor->setWorld(s.h.actor->local);
+        }
+        ePoint3 forward;
+        s.h.actor->local.rotation.xform(forward, ePoint3(0, -1, 0));
+        EXPECT_NEAR(forward.x, flight.x, 2e-4f);
+        EXPECT_NEAR(forward.y, flight.y, 2e-4f);
+        EXPECT_NEAR(forward.z, flight.z, 2e-4f);
+    }
 }
 
 TEST(ProjectileBullet, WithoutAHeroOrAReferenceLittleHappens)
