@@ -164,8 +164,12 @@ TEST(ProjectilePool, ACopiedActorSharesThePoolAndEitherMayEndFirst)
         Actor* ends[2] = {enemy.h.actor, copy};
         if (copyEndsFirst)
             std::swap(ends[0], ends[1]);
+        // The first end releases the three eggs themselves.
+        first = nullptr;
+        const int live = Actor::_InstanceCount;
         ends[0]->end();
         EXPECT_EQ(shared->getEggCount(), 0);
+        EXPECT_EQ(Actor::_InstanceCount, live - 3);
         ends[1]->end();
         EXPECT_EQ(shared->getEggCount(), 0);
         copy = nullptr;

@@ -167,8 +167,9 @@ void eEggsFactory::releaseEggs()
     for (Actor* egg : eggs)
         if (egg && egg->getParent())
             egg->detach();
-    eggs.empty();
-    freeFlags.empty();
+    // create, not empty: empty frees the storage without releasing the eggs.
+    eggs.create(0, 0);
+    freeFlags.create(0, 0);
 }
 
 int eEggsFactory::handler(eObject* self, eMsg* msg)
