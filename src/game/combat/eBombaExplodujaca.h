@@ -87,9 +87,11 @@ public:
 
 private:
     void raise(const char* event);
-    // The hero's world position led ahead of him by lead when he moves
-    // (at least 5 in the last frame), by stillLead otherwise.
-    static ePoint3 heroCandidate(eNode* hero, float lead, float stillLead);
+    // The hero's world position led by lead along his facing (negative is
+    // ahead).
+    static ePoint3 heroCandidate(eTransform* hero, float lead);
+    // He moved at least 5 in the last frame.
+    static bool heroMoves(eTransform* hero);
     // The walk map of a navigation choice: the eagle's parent (fatal when
     // it is none), with at least one navigation point.
     eNPCMap* naviMap();
