@@ -8,6 +8,8 @@
 #include "script/Actor.h"
 #include "script/State.h"
 
+#include <algorithm>
+
 namespace npcdemo {
 
 namespace {
