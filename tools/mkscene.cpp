@@ -52,6 +52,7 @@
 #include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
+#include "mkscene_projectiles.h"
 #include "mkscene_splines.h"
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
@@ -1273,7 +1274,8 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() || !saveWindmillFile())
+    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
+        !mkscene::saveProjectileFiles() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

@@ -29,11 +29,13 @@
 // opponents round the mark "fightStart", where the fight's runs put him: a
 // chestnut that lies in wait south of it and chases him once he is near, a
 // watch turret that turns to face him and a warden that swipes at him when
-// he comes before it. The game's start, the hero proxy "pim01", stands
+// he comes before it. In the north-east a hunter and a bomber throw things
+// at him (mkscene_projectiles.cpp). The game's start, the hero proxy "pim01", stands
 // south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
+#include "mkscene_projectiles.h"
 
 #include "meshbuild/meshBuild.h"
 
@@ -211,7 +213,9 @@ bool saveArena()
     walls(env);
     heights(env);
     barrier(env);
-    creatures(walkMap(scene));
+    eNPCMap* map = walkMap(scene);
+    creatures(map);
+    projectileThrowers(map, scene);
     mark("fightStart", scene, ePoint3(-510, 240, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));

@@ -25,6 +25,8 @@
 #include "ai/teleportCtrl.h"
 #include "ai/walk.h"
 #include "game/combat/Gravity.h"
+#include "game/combat/bullet.h"
+#include "game/combat/eBombaExplodujaca.h"
 #include "game/combat/eFloatObject.h"
 #include "game/combat/eHitForceCtrl.h"
 #include "game/combat/eKolec.h"
@@ -103,6 +105,7 @@ unsigned aiRegistration()
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
         eGravitation_ClassID,
+        eBullet_ClassID,
         eFlockEx_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
@@ -112,6 +115,7 @@ unsigned aiRegistration()
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,
         eSwitelikPim_ClassID,
+        eBombaExplodujaca_ClassID,
         ePowerBar_ClassID,
         eBaseball_ClassID,
         eLevelChanger_ClassID,

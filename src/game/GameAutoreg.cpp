@@ -20,6 +20,7 @@
 #include "game/camera/camera.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
+#include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
 #include "game/combat/murokAttack.h"
 #include "game/hero/BasePhysics.h"
@@ -70,6 +71,7 @@ unsigned gameRegistration()
         eWaterPhysics_ClassID,
         eWhalePhysics_ClassID,
         eStrafeTarget_ClassID,
+        eEggsFactory_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnergy_ClassID,

@@ -3,8 +3,12 @@
 // npcdemo_walk and npcdemo_fight hold the live runs to) against the court's
 // walk map as the level load generates it: no walker ever stands on a wall
 // cell or off the map, neither walking nor thrown back by the hero's blows.
+// And the bomber's balloon bombs in the throwers' run (npcdemo_projectiles)
+// against the same map: each lands on a passable cell, or on a navigation
+// point when it flew to one, with its crosshair at its smallest and gone.
 #include "ai/MapGenerator.h"
 #include "ai/enemyMap.h"
+#include "ai/naviPoint.h"
 #include "core/Application.h"
 #include "discScene.h"
 #include "dvd/dvd.h"
@@ -56,21 +60,34 @@ std::map<std::string, std::vector<ePoint3>> readTracks(const char* file)
     return tracks;
 }
 
+// The court as the level load leaves it, with its generated walk map.
+struct Court {
+    eApplication app;
+    eRef<eScene> scene = readDiscScene("levels/court/court.ar");
+    const eNPCMap* map = nullptr;
+
+    Court()
+    {
+        if (!scene)
+            return;
+        scene->setAsCurrent();
+        app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
+        DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+        validateEverything(scene);
+        regenerateNPCMaps(scene);
+        eNode* node = scene->findNode(eString("arenaMap"));
+        if (node && node->instanceOf(&eNPCMap::_TypeInfo))
+            map = static_cast<eNPCMap*>(node);
+    }
+};
+
 } // namespace
 
 TEST(WalkCourt, NoWalkerStandsOnAWallCell)
 {
-    eRef<eScene> scene = readDiscScene("levels/court/court.ar");
-    ASSERT_TRUE(scene);
-    eApplication app;
-    scene->setAsCurrent();
-    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
-    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    validateEverything(scene);
-    regenerateNPCMaps(scene);
-    eNode* node = scene->findNode(eString("arenaMap"));
-    ASSERT_TRUE(node && node->instanceOf(&eNPCMap::_TypeInfo));
-    const eNPCMap* map = static_cast<eNPCMap*>(node);
+    Court court;
+    ASSERT_TRUE(court.map);
+    const eNPCMap* map = court.map;
 
     // The flyer flies over walls: it stands nowhere. In the fight the
     // chestnut chases the hero and both it and the warden are thrown back.
@@ -101,4 +118,49 @@ TEST(WalkCourt, NoWalkerStandsOnAWallCell)
             EXPECT_GT(walked, 300.0f);
         }
     }
+}
+
+TEST(ProjectileCourt, EveryBalloonBombLandsOnAPassableCellOrOnTheNavigationPointItFlewTo)
+{
+    Court court;
+    ASSERT_TRUE(court.map);
+    const eNPCMap* map = court.map;
+    std::istringstream csv(readFile(PIM2_TEST_DATA "/game/npcdemo_projectiles.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(csv, line));
+    // Each bomb's flight, from the state it flew in the frame before.
+    std::map<std::string, std::string> flight;
+    int toCell = 0, toPoint = 0;
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> f = fields(line);
+        ASSERT_GE(f.size(), 9u) << line;
+        if (f[1].rfind("balloonBomb", 0) != 0)
+            continue;
+        if (f[8].find("targetReached") != std::string::npos) {
+            SCOPED_TRACE(line);
+            const ePoint3 p(std::stof(f[2]), std::stof(f[3]), std::stof(f[4]));
+            EXPECT_EQ(f[7], "crosshair 1.500 0.000 hidden");
+            if (flight[f[1]] == "ToCell") {
+                ++toCell;
+                int ix = -1, iy = -1;
+                ASSERT_TRUE(map->getMapPos(ix, iy, p));
+                EXPECT_TRUE(map->getCell(ix, iy).passable());
+                EXPECT_NEAR(p.z, map->getWorldPos(ix, iy).z, 0.001f);
+            } else {
+                ASSERT_EQ(flight[f[1]], "ToPoint");
+                ++toPoint;
+                bool onPoint = false;
+                for (int i = 0; i < map->getNumNaviPoints(); ++i) {
+                    const ePoint3 q = map->getNaviPoint(i)->world.position;
+                    onPoint = onPoint || (std::fabs(q.x - p.x) < 0.001f && std::fabs(q.y - p.y) < 0.001f &&
+                                          std::fabs(q.z - p.z) < 0.001f);
+                }
+                EXPECT_TRUE(onPoint);
+            }
+        }
+        flight[f[1]] = f[6];
+    }
+    // The run shows both kinds of flight.
+    EXPECT_GT(toCell, 0);
+    EXPECT_GT(toPoint, 0);
 }

@@ -5,6 +5,7 @@
 #include "game/combat/flyingEgg.h"
 #include "game/hero/strafePhysics.h"
 #include "heroScript.h"
+#include "projectileEgg.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,21 @@ void place(Actor* actor, const ePoint3& at, const eQuat& rotation)
     actor->setWorld(actor->local);
 }
 
-// The hero "$hero" with a thrower and a strafe target gadget, in a current
-// scene of its own.
+// The hero "$hero" with an egg factory, a thrower and a strafe target
+// gadget, in a current scene of its own.
 struct Level {
     eRef<eScene> scene{new eScene};
     herotest::ScriptedHero hero{"$hero"};
-    int thrower = -1, strafe = -1;
+    int factory = -1, thrower = -1, strafe = -1;
 
     explicit Level(bool withHero = true)
     {
         scene->setAsCurrent();
         if (!withHero)
             return;
+        projtest::cacheEgg("targetTestEgg.ar");
+        factory = hero.declare(hero.ns, &eEggsFactory::_TypeInfo, "eggs");
+        hero.setString("eggs", "meshName", "targetTestEgg.ar");
         thrower = hero.declare(hero.ns, &eMultiTargetThrower::_TypeInfo, "thrower");
         strafe = hero.declare(hero.ns, &eStrafeTarget::_TypeInfo, "strafe");
         scene->attachChild(hero.actor, -1);
