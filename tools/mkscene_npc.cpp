@@ -30,8 +30,8 @@
 // chestnut that lies in wait south of it and chases him once he is near, a
 // watch turret that turns to face him and a warden that swipes at him when
 // he comes before it. In the north-east a hunter and a bomber throw things
-// at him (mkscene_projectiles.cpp). The game's start, the hero proxy "pim01", stands
-// south of the middle wall facing north.
+// at him (mkscene_projectiles.cpp). The game's start, the hero proxy
+// "pim01", stands south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
