@@ -1,18 +1,23 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/BeeAttack.h"
 #include "ai/DirAttack.h"
+#include "ai/StrafeCtrl.h"
 #include "ai/aStar.h"
 #include "ai/directionCtrl.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/empty.h"
 #include "ai/enemyMap.h"
+#include "ai/followWPF.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
 #include "ai/naviCtrl.h"
 #include "ai/npcPath.h"
 #include "ai/pathCtrl.h"
 #include "ai/pathFinder.h"
+#include "ai/plaszczka.h"
 #include "ai/targetingCtrl.h"
+#include "ai/teleportCtrl.h"
 #include "ai/walk.h"
 #include "game/combat/eHitForceCtrl.h"
 #include "gadgets/MultiPosExtraCtrl.h"
@@ -65,7 +70,10 @@ unsigned aiRegistration()
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
         eTargeting_ClassID,
+        eBeeAttack_ClassID,
         eDirectionCtrl_ClassID,
+        eFollowWPF_ClassID,
+        eTeleportCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
@@ -80,6 +88,8 @@ unsigned aiRegistration()
         eSplineFly_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
+        eStrafeCtrl_ClassID,
+        ePlaszczka_ClassID,
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,

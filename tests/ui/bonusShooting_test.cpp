@@ -3,6 +3,7 @@
 // size 0.35, and the panel's class id in the gadget package's registration.
 #include "ui/eBonusShooting.h"
 
+#include "ai/eTargetGenerator.h"
 #include "core/theLang.h"
 #include "gadgets/mGadgets.h"
 #include "game/LevelList.h"
@@ -117,7 +118,7 @@ TEST_F(BonusShootingTest, TheValueColumnFollowsTheWiderLabelAtSize035)
 TEST_F(BonusShootingTest, TheClassIdIsNamedByTheGadgetPackage)
 {
     EXPECT_EQ(eBonusShooting_ClassID, 0x4147ef6eu);
-    EXPECT_EQ(mGadgetsRegistration(), eBonusShooting_ClassID);
+    EXPECT_EQ(mGadgetsRegistration(), eTargetGenerator_ClassID + eBonusShooting_ClassID);
 }
 
 TEST_F(BonusShootingTest, WhatBeginRefuses)
