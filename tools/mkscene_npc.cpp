@@ -29,11 +29,15 @@
 // opponents round the mark "fightStart", where the fight's runs put him: a
 // chestnut that lies in wait south of it and chases him once he is near, a
 // watch turret that turns to face him and a warden that swipes at him when
-// he comes before it. The game's start, the hero proxy "pim01", stands
-// south of the middle wall facing north.
+// he comes before it. Last the movers of the south half
+// (mkscene_movers.cpp), each waiting for the hero near its place, with
+// their own points after "pt5", and the mark "moversStart" west of the
+// middle where the movers' run puts the hero. The game's start, the hero
+// proxy "pim01", stands south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
+#include "mkscene_movers.h"
 
 #include "meshbuild/meshBuild.h"
 
@@ -211,8 +215,12 @@ bool saveArena()
     walls(env);
     heights(env);
     barrier(env);
-    creatures(walkMap(scene));
+    eNPCMap* map = walkMap(scene);
+    moverPoints(map);
+    creatures(map);
+    moverCreatures(map);
     mark("fightStart", scene, ePoint3(-510, 240, 0));
+    mark("moversStart", scene, ePoint3(-390, -60, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
     if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))

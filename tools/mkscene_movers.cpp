@@ -1,0 +1,98 @@
+// The court's movers (level 5): the creatures of the court's south half
+// that steer in their own ways, and the navigation points they take.
+//
+// Each of them stands idle until the hero comes near its place, so that
+// the court's other runs, the walk south of the middle and the fight in
+// the north-west, never wake them. The hero's way through them starts at
+// the mark "moversStart", west of the middle, and runs south past the
+// strafer and through the flock, then east between the water strip and
+// the hole to the birds, the bee and the jumper:
+// - a strafer near the west wall, facing east, the middle wall 200 units
+//   to its left, which side-steps the hero's coming;
+// - a flock leader walking its round of the points "flockWay1" to
+//   "flockWay4" in the south-west, and a flock of five that follows it;
+// - a follower that chases the hero and, when he is gone, goes back to
+//   the point "followerHome";
+// - a teleporting enemy that moves between "teleportA" and "teleportB";
+// - a glider over the south half, from "glideA" to "glideC" and round;
+// - four birds in the south-east that flee the hero;
+// - a bee that dashes at him along its attack track;
+// - a jumper that leaps onto a point ahead of him.
+#include "mkscene_movers.h"
+
+#include "mkscene_build.h"
+
+#include "ai/enemyMap.h"
+#include "ai/naviPoint.h"
+#include "core/Quat.h"
+#include "scene/Proxy.h"
+
+#include <iterator>
+
+namespace mkscene {
+
+namespace {
+
+const eQuat kIdentity(0, 0, 0, 1);
+
+} // namespace
+
+void moverPoints(eNPCMap* map)
+{
+    const struct {
+        const char* name;
+        ePoint3 at;
+    } points[] = {
+        {"flockWay1", ePoint3(-270, -540, 0)}, {"flockWay2", ePoint3(-270, -300, 0)},
+        {"flockWay3", ePoint3(-510, -300, 0)}, {"flockWay4", ePoint3(-510, -540, 0)},
+        {"followerHome", ePoint3(-150, -570, 0)}, {"teleportA", ePoint3(-30, -270, 0)},
+        {"teleportB", ePoint3(-150, -90, 0)},  {"glideA", ePoint3(-330, -120, 150)},
+        {"glideB", ePoint3(30, -180, 60)},     {"glideC", ePoint3(-150, -390, 150)},
+    };
+    // After the points attached before, in this order: each goes in at the
+    // first child that is no navigation point.
+    int at = 0;
+    while (at < map->children.count && static_cast<eNode*>(map->children[at])->instanceOf(&eNaviPoint::_TypeInfo))
+        ++at;
+    for (const auto& p : points) {
+        auto* point = new eNaviPoint;
+        point->setName(p.name);
+        point->local = point->setWorld(eSRP(kIdentity, p.at, 1.0f));
+        map->attachChild(point, at++);
+    }
+}
+
+void moverCreatures(eNPCMap* map)
+{
+    // Facing east and west: the forward axis, -y, turned a quarter about +z.
+    const eQuat east(ePoint3(0, 0, 1), -16384, true), west(ePoint3(0, 0, 1), 16384, true);
+    const struct {
+        const char* name;
+        const char* script;
+        ePoint3 at;
+        const eQuat& facing;
+    } movers[] = {
+        {"strafer", "enemies/strafer.def", ePoint3(-540, -180, 0), east},
+        {"flockLeader", "enemies/flockLeader.def", ePoint3(-390, -420, 0), kIdentity},
+        {"flock1", "enemies/flock.def", ePoint3(-450, -480, 0), kIdentity},
+        {"flock2", "enemies/flock.def", ePoint3(-450, -360, 0), kIdentity},
+        {"flock3", "enemies/flock.def", ePoint3(-510, -420, 0), kIdentity},
+        {"flock4", "enemies/flock.def", ePoint3(-330, -480, 0), kIdentity},
+        {"flock5", "enemies/flock.def", ePoint3(-330, -360, 0), kIdentity},
+        {"follower", "enemies/follower.def", ePoint3(-150, -570, 0), kIdentity},
+        {"teleporter", "enemies/teleporter.def", ePoint3(-150, -90, 0), kIdentity},
+        {"glider", "enemies/glider.def", ePoint3(-330, -120, 150), kIdentity},
+        {"bird1", "enemies/fleeingBird.def", ePoint3(480, -360, 0), kIdentity},
+        {"bird2", "enemies/fleeingBird.def", ePoint3(540, -360, 0), kIdentity},
+        {"bird3", "enemies/fleeingBird.def", ePoint3(480, -300, 0), kIdentity},
+        {"bird4", "enemies/fleeingBird.def", ePoint3(540, -300, 0), kIdentity},
+        {"bee", "enemies/bee.def", ePoint3(450, -120, 0), west},
+        {"jumper", "enemies/jumper.def", ePoint3(330, -570, 0), kIdentity},
+    };
+    for (const auto& m : movers) {
+        auto* proxy = new eProxy(m.name, map, m.script, eProxy::ENEMY);
+        proxy->local = proxy->setWorld(eSRP(m.facing, m.at, 1.0f));
+    }
+}
+
+} // namespace mkscene

@@ -1,0 +1,16 @@
+// The court's movers (level 5), built with the court by mkscene.
+#pragma once
+
+class eNPCMap;
+
+namespace mkscene {
+
+// The movers' navigation points ("flockWay1" to "flockWay4",
+// "followerHome", "teleportA", "teleportB", "glideA" to "glideC"), put
+// after the map's other points.
+void moverPoints(eNPCMap* map);
+// The movers (enemy proxies of enemies/*.def), after the map's other
+// creatures.
+void moverCreatures(eNPCMap* map);
+
+} // namespace mkscene
