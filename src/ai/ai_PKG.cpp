@@ -7,7 +7,10 @@
 #include "ai/directionCtrl.h"
 #include "ai/eEnemyMapUpgrader.h"
 #include "ai/empty.h"
+#include "ai/eFlockAway.h"
 #include "ai/enemyMap.h"
+#include "ai/flock.h"
+#include "ai/flockEx.h"
 #include "ai/followWPF.h"
 #include "ai/groupCtrl.h"
 #include "ai/groupManager.h"
@@ -69,6 +72,7 @@ unsigned aiRegistration()
         eNPCSegmentLine_ClassID,
         eGroupManager_ClassID,
         eGroupCtrl_ClassID,
+        eFlock_ClassID,
         eTargeting_ClassID,
         eBeeAttack_ClassID,
         eDirectionCtrl_ClassID,
@@ -77,6 +81,7 @@ unsigned aiRegistration()
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
+        eFlockAway_ClassID,
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
@@ -86,6 +91,7 @@ unsigned aiRegistration()
         eSplineBase_ClassID,
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
+        eFlockEx_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eStrafeCtrl_ClassID,
