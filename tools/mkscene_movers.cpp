@@ -49,16 +49,13 @@ void moverPoints(eNPCMap* map)
         {"teleportB", ePoint3(-150, -90, 0)},  {"glideA", ePoint3(-330, -120, 150)},
         {"glideB", ePoint3(30, -180, 60)},     {"glideC", ePoint3(-150, -390, 150)},
     };
-    // After the points attached before, in this order: each goes in at the
-    // first child that is no navigation point.
-    int at = 0;
-    while (at < map->children.count && static_cast<eNode*>(map->children[at])->instanceOf(&eNaviPoint::_TypeInfo))
-        ++at;
-    for (const auto& p : points) {
+    // The map puts every point first among its children: the last attached
+    // comes first, so these go in before the court's own, last to first.
+    for (int i = int(std::size(points)) - 1; i >= 0; --i) {
         auto* point = new eNaviPoint;
-        point->setName(p.name);
-        point->local = point->setWorld(eSRP(kIdentity, p.at, 1.0f));
-        map->attachChild(point, at++);
+        point->setName(points[i].name);
+        point->local = point->setWorld(eSRP(kIdentity, points[i].at, 1.0f));
+        map->attachChild(point, 0);
     }
 }
 

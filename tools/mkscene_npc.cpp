@@ -166,7 +166,8 @@ eNPCMap* walkMap(eScene* scene)
         {"pt4", ePoint3(-450, 390, 32)}, {"pt5", ePoint3(30, 450, 0)},
     };
     // A point is attached first among the children: the last attached
-    // comes first, so "pt1" goes in last.
+    // comes first, so the movers' points go in first and "pt1" last.
+    moverPoints(map);
     for (int i = int(std::size(points)) - 1; i >= 0; --i) {
         auto* p = new eNaviPoint;
         p->setName(points[i].name);
@@ -216,7 +217,6 @@ bool saveArena()
     heights(env);
     barrier(env);
     eNPCMap* map = walkMap(scene);
-    moverPoints(map);
     creatures(map);
     moverCreatures(map);
     mark("fightStart", scene, ePoint3(-510, 240, 0));

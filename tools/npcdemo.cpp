@@ -14,7 +14,13 @@
 // script was told during the frame, separated by blanks (its fight's among
 // them: "hit", "anyAttack", "punchAttack" ...), then the hero's innermost
 // state and his energy, so that each line shows what he did to the
-// creature and what it did to him. The creatures are the actors that walk
+// creature and what it did to him. When the creatures shown include flock
+// members (creatures holding a flock controller: `eFlock`, `eFlockEx` or
+// `eFlockAway`), two columns follow, the same on every line of a frame:
+// "flockGap", the least horizontal distance between two members of one
+// kind of flock ("-" with no two), and "flockOnWall", the count of members
+// standing on a wall cell of their walk map or off it (0 when they keep to
+// the walkable ground). The creatures are the actors that walk
 // maps hold, in scene order; with --only, those whose names begin with one
 // of the NAMEs (a list of names separated by commas, none of them empty),
 // so that a run shows the creatures of its own course and no other. What
@@ -24,6 +30,7 @@
 #include "levelLoad.h"
 
 #include "ai/enemyMap.h"
+#include "ai/flock.h"
 #include "ai/pathCtrl.h"
 #include "core/messages.h"
 #include "game/GameApplication.h"
@@ -36,6 +43,7 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -114,6 +122,45 @@ std::string goalOf(Actor* actor)
     return goal >= 0 && goal < int(std::size(kGoals)) ? kGoals[goal] : std::to_string(goal);
 }
 
+// A creature's flock controller, the class its flock is known by; null
+// for a creature of no flock.
+const eTypeInfo* flockKind(Actor* actor)
+{
+    Gadget* g = actor->findGadget(&eFlock::_TypeInfo);
+    return g ? g->getType() : nullptr;
+}
+
+// The frame's "flockGap,flockOnWall" columns over the flock members.
+std::string flockColumns(const std::vector<Actor*>& members)
+{
+    float gap = -1;
+    int onWall = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ePoint3 p = members[i]->world.position;
+        for (size_t j = i + 1; j < members.size(); ++j) {
+            if (flockKind(members[j]) != flockKind(members[i]))
+                continue;
+            const ePoint3 q = members[j]->world.position;
+            const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+            if (gap < 0 || d < gap)
+                gap = d;
+        }
+        const eNode* parent = members[i]->getParent();
+        int ix = 0, iy = 0;
+        if (!parent || !parent->instanceOf(&eNPCMap::_TypeInfo))
+            continue;
+        const eNPCMap* map = static_cast<const eNPCMap*>(parent);
+        if (!map->getMapPos(ix, iy, p) || !map->getCell(ix, iy).passable())
+            ++onWall;
+    }
+    char text[64];
+    if (gap < 0)
+        std::snprintf(text, sizeof text, ",-,%d", onWall);
+    else
+        std::snprintf(text, sizeof text, ",%.3f,%d", shown(gap), onWall);
+    return text;
+}
+
 // The name prefixes of --only, a list separated by commas; an empty list
 // or an empty name ends the run.
 std::vector<std::string> namePrefixes(const std::string& list)
@@ -184,7 +231,13 @@ int main(int argc, char** argv)
 
     // The hero's energy, from his power-up manager; "-" without one.
     auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
-    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy\n");
+    std::vector<Actor*> flock;
+    for (Actor* c : creatures)
+        if (flockKind(c))
+            flock.push_back(c);
+    const bool withFlock = !flock.empty();
+    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy%s\n",
+                 withFlock ? ",flockGap,flockOnWall" : "");
     for (unsigned long f = 0; f < frames; ++f) {
         eInputManager::update();
         for (auto& t : told)
@@ -194,15 +247,20 @@ int main(int argc, char** argv)
         hostAdvanceFrame();
         const State* heroState = innermostState(hero);
         const std::string energy = powerUps ? std::to_string(powerUps->energy) : "-";
+        std::vector<Actor*> members;
+        for (Actor* c : creatures)
+            if (c && flockKind(c))
+                members.push_back(c);
+        const std::string flockText = withFlock ? flockColumns(members) : "";
         for (Actor* c : creatures) {
             if (!c)
                 continue;
             const ePoint3 p = c->world.position;
             const State* state = innermostState(c);
-            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
+            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s%s\n", f, *c->name, shown(p.x), shown(p.y),
                          shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
                          goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
-                         energy.c_str());
+                         energy.c_str(), flockText.c_str());
         }
     }
     Actor::_MessageTrace = nullptr;
