@@ -43,11 +43,11 @@ void moverPoints(eNPCMap* map)
         const char* name;
         ePoint3 at;
     } points[] = {
-        {"flockWay1", ePoint3(-270, -540, 0)}, {"flockWay2", ePoint3(-270, -300, 0)},
-        {"flockWay3", ePoint3(-510, -300, 0)}, {"flockWay4", ePoint3(-510, -540, 0)},
-        {"followerHome", ePoint3(-150, -570, 0)}, {"teleportA", ePoint3(-30, -270, 0)},
-        {"teleportB", ePoint3(-150, -90, 0)},  {"glideA", ePoint3(-330, -120, 150)},
-        {"glideB", ePoint3(30, -180, 60)},     {"glideC", ePoint3(-150, -390, 150)},
+        {"flockWay1", ePoint3(-330, -540, 0)}, {"flockWay2", ePoint3(-330, -330, 0)},
+        {"flockWay3", ePoint3(-540, -330, 0)}, {"flockWay4", ePoint3(-540, -540, 0)},
+        {"followerHome", ePoint3(30, -120, 0)}, {"teleportA", ePoint3(-30, -300, 0)},
+        {"teleportB", ePoint3(-150, -30, 0)},  {"glideA", ePoint3(-330, -120, 200)},
+        {"glideB", ePoint3(30, -180, 180)},     {"glideC", ePoint3(-150, -390, 200)},
     };
     // The map puts every point first among its children: the last attached
     // comes first, so these go in before the court's own, last to first.
@@ -70,21 +70,21 @@ void moverCreatures(eNPCMap* map)
         const eQuat& facing;
     } movers[] = {
         {"strafer", "enemies/strafer.def", ePoint3(-540, -180, 0), east},
-        {"flockLeader", "enemies/flockLeader.def", ePoint3(-390, -420, 0), kIdentity},
-        {"flock1", "enemies/flock.def", ePoint3(-450, -480, 0), kIdentity},
-        {"flock2", "enemies/flock.def", ePoint3(-450, -360, 0), kIdentity},
-        {"flock3", "enemies/flock.def", ePoint3(-510, -420, 0), kIdentity},
-        {"flock4", "enemies/flock.def", ePoint3(-330, -480, 0), kIdentity},
-        {"flock5", "enemies/flock.def", ePoint3(-330, -360, 0), kIdentity},
-        {"follower", "enemies/follower.def", ePoint3(-150, -570, 0), kIdentity},
-        {"teleporter", "enemies/teleporter.def", ePoint3(-150, -90, 0), kIdentity},
-        {"glider", "enemies/glider.def", ePoint3(-330, -120, 150), kIdentity},
-        {"bird1", "enemies/fleeingBird.def", ePoint3(480, -360, 0), kIdentity},
-        {"bird2", "enemies/fleeingBird.def", ePoint3(540, -360, 0), kIdentity},
+        {"flockLeader", "enemies/flockLeader.def", ePoint3(-420, -390, 0), kIdentity},
+        {"flock1", "enemies/flock.def", ePoint3(-480, -450, 0), kIdentity},
+        {"flock2", "enemies/flock.def", ePoint3(-480, -330, 0), kIdentity},
+        {"flock3", "enemies/flock.def", ePoint3(-540, -390, 0), kIdentity},
+        {"flock4", "enemies/flock.def", ePoint3(-360, -450, 0), kIdentity},
+        {"flock5", "enemies/flock.def", ePoint3(-360, -330, 0), kIdentity},
+        {"follower", "enemies/follower.def", ePoint3(30, -120, 0), kIdentity},
+        {"teleporter", "enemies/teleporter.def", ePoint3(-150, -30, 0), kIdentity},
+        {"glider", "enemies/glider.def", ePoint3(-330, -120, 200), kIdentity},
+        {"bird1", "enemies/fleeingBird.def", ePoint3(480, -240, 0), kIdentity},
+        {"bird2", "enemies/fleeingBird.def", ePoint3(540, -240, 0), kIdentity},
         {"bird3", "enemies/fleeingBird.def", ePoint3(480, -300, 0), kIdentity},
         {"bird4", "enemies/fleeingBird.def", ePoint3(540, -300, 0), kIdentity},
-        {"bee", "enemies/bee.def", ePoint3(450, -120, 0), west},
-        {"jumper", "enemies/jumper.def", ePoint3(330, -570, 0), kIdentity},
+        {"bee", "enemies/bee.def", ePoint3(570, -210, 0), west},
+        {"jumper", "enemies/jumper.def", ePoint3(390, -60, 0), kIdentity},
     };
     for (const auto& m : movers) {
         auto* proxy = new eProxy(m.name, map, m.script, eProxy::ENEMY);

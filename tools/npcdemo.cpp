@@ -1,10 +1,10 @@
 // npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]:
-// herolab's headless run (the
-// level LEVEL loaded from the disc folder DISC as the level load does, the
-// sample disc's hero at the level's transform START, "pim01" when not
-// given, FRAMES frames of the game's pace on the scripted pad input
-// PADFILE), with the hero held as the game application's hero, so that the
-// creatures' gadgets find him as they do in the game.
+// herolab's headless run (the level LEVEL loaded from the disc folder DISC
+// as the level load does, the sample disc's hero at the level's transform
+// START, "pim01" when not given, FRAMES frames of the game's pace on the
+// scripted pad input PADFILE), with the hero held as the game
+// application's hero, so that the creatures' gadgets find him as they do
+// in the game.
 //
 // One CSV line per creature and frame on the standard output, after a
 // header: the frame, the creature's name, its world position, its yaw (the
@@ -14,17 +14,20 @@
 // script was told during the frame, separated by blanks (its fight's among
 // them: "hit", "anyAttack", "punchAttack" ...), then the hero's innermost
 // state and his energy, so that each line shows what he did to the
-// creature and what it did to him. When the creatures shown include flock
-// members (creatures holding a flock controller: `eFlock`, `eFlockEx` or
-// `eFlockAway`), two columns follow, the same on every line of a frame:
-// "flockGap", the least horizontal distance between two members of one
-// kind of flock ("-" with no two), and "flockOnWall", the count of members
-// standing on a wall cell of their walk map or off it (0 when they keep to
-// the walkable ground). The creatures are the actors that walk
+// creature and what it did to him. The creatures are the actors that walk
 // maps hold, in scene order; with --only, those whose names begin with one
 // of the NAMEs (a list of names separated by commas, none of them empty),
-// so that a run shows the creatures of its own course and no other. What
-// the engine prints goes to the standard error.
+// so that a run shows the creatures of its own course and no other.
+//
+// When the creatures shown include flock members (creatures holding a
+// flock controller: `eFlock`, `eFlockEx` or `eFlockAway`), two columns
+// follow, the same on every line of a frame: "flockGap", for each kind of
+// flock with two members or more, the kind and the least horizontal
+// distance between two of its members, separated by blanks ("eFlock
+// 131.250 eFlockAway 60.000"; "-" with no two of one kind), and
+// "flockOnWall", the count of members standing on a wall cell of their
+// walk map or off it (0 while they keep to the walkable ground). What the
+// engine prints goes to the standard error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -43,6 +46,7 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -133,32 +137,40 @@ const eTypeInfo* flockKind(Actor* actor)
 // The frame's "flockGap,flockOnWall" columns over the flock members.
 std::string flockColumns(const std::vector<Actor*>& members)
 {
-    float gap = -1;
+    // Each kind of flock in the order its first member is shown.
+    std::vector<const eTypeInfo*> kinds;
+    for (Actor* m : members)
+        if (std::find(kinds.begin(), kinds.end(), flockKind(m)) == kinds.end())
+            kinds.push_back(flockKind(m));
+    std::string gaps;
+    for (const eTypeInfo* kind : kinds) {
+        float gap = -1;
+        for (size_t i = 0; i < members.size(); ++i)
+            for (size_t j = i + 1; j < members.size(); ++j) {
+                if (flockKind(members[i]) != kind || flockKind(members[j]) != kind)
+                    continue;
+                const ePoint3 p = members[i]->world.position, q = members[j]->world.position;
+                const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+                if (gap < 0 || d < gap)
+                    gap = d;
+            }
+        if (gap < 0)
+            continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %.3f", gaps.empty() ? "" : " ", kind->getName(), shown(gap));
+        gaps += text;
+    }
     int onWall = 0;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const ePoint3 p = members[i]->world.position;
-        for (size_t j = i + 1; j < members.size(); ++j) {
-            if (flockKind(members[j]) != flockKind(members[i]))
-                continue;
-            const ePoint3 q = members[j]->world.position;
-            const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
-            if (gap < 0 || d < gap)
-                gap = d;
-        }
-        const eNode* parent = members[i]->getParent();
-        int ix = 0, iy = 0;
+    for (Actor* m : members) {
+        const eNode* parent = m->getParent();
         if (!parent || !parent->instanceOf(&eNPCMap::_TypeInfo))
             continue;
         const eNPCMap* map = static_cast<const eNPCMap*>(parent);
-        if (!map->getMapPos(ix, iy, p) || !map->getCell(ix, iy).passable())
+        int ix = 0, iy = 0;
+        if (!map->getMapPos(ix, iy, m->world.position) || !map->getCell(ix, iy).passable())
             ++onWall;
     }
-    char text[64];
-    if (gap < 0)
-        std::snprintf(text, sizeof text, ",-,%d", onWall);
-    else
-        std::snprintf(text, sizeof text, ",%.3f,%d", shown(gap), onWall);
-    return text;
+    return "," + (gaps.empty() ? std::string("-") : gaps) + "," + std::to_string(onWall);
 }
 
 // The name prefixes of --only, a list separated by commas; an empty list
