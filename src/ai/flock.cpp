@@ -207,7 +207,7 @@ int eFlock::handler(eObject* self, eMsg* msg)
 {
     if (msg->name == "enum") {
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
-            e->enumMsg("setLeader", &eRefMsg::_TypeInfo);
+            e->enumMsg("setLeader", &Actor::_TypeInfo);
             e->enumAutoFProp3("neighbourhood", NEIGHBOURHOOD_KEY, 256.0f);
             e->enumAutoFProp3("separation", SEPARATION_KEY, 4.0f);
             e->enumAutoFProp3("forceField", FORCE_FIELD_KEY, 512.0f);

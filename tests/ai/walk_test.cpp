@@ -13,6 +13,7 @@
 #include "archiveBytes.h"
 #include "core/debugKeys.h"
 #include "core/messages.h"
+#include "listNavi.h"
 #include "patroller.h"
 #include "scene/Pivot.h"
 #include "scene/testScene.h"
@@ -57,20 +58,6 @@ void place(eTransform* t, const ePoint3& p, const eQuat& r = eQuat(0, 0, 0, 1))
     t->setLocalSRP(at);
     t->setWorld(at);
 }
-
-// Hands out its points in turn, the last one again and again, and counts
-// the calls.
-class ListNavi : public eNaviCtrl {
-public:
-    std::vector<eNaviPoint*> points;
-    int asked = 0;
-    eNaviPoint* generateTarget() override
-    {
-        eNaviPoint* p = points.empty() ? nullptr : points[std::min(size_t(asked), points.size() - 1)];
-        ++asked;
-        return p;
-    }
-};
 
 // A walk map of free cells of 60 from the origin, floor at 0, '#' a wall;
 // its path finder, a chooser handing out named points, and a walker of class
