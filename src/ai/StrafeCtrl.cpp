@@ -4,10 +4,10 @@
 #include "ai/pathFinder.h"
 #include "core/Archive.h"
 #include "core/messages.h"
-#include "scene/Transform.h"
-#include "script/Actor.h"
 #include "scene/Animate.h"
 #include "scene/Pivot.h"
+#include "scene/Transform.h"
+#include "script/Actor.h"
 #include "script/State.h"
 
 #include <cmath>

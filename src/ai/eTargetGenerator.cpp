@@ -3,8 +3,8 @@
 #include "ai/enemyMap.h"
 #include "ai/pathCtrl.h"
 #include "core/messages.h"
-#include "script/Actor.h"
 #include "scene/Transform.h"
+#include "script/Actor.h"
 #include "script/State.h"
 
 E_REGISTER_CLASS(eTargetGenerator, 0x3be0acf2, Gadget, &eTargetGenerator::handler)

@@ -4,8 +4,8 @@
 #include "ai/naviPoint.h"
 #include "core/Archive.h"
 #include "core/messages.h"
-#include "script/Actor.h"
 #include "scene/Animate.h"
+#include "script/Actor.h"
 #include "script/State.h"
 
 E_REGISTER_CLASS(eTeleportCtrl, 0xfac13022, Gadget, &eTeleportCtrl::handler)
@@ -41,6 +41,7 @@ void eTeleportCtrl::enter(State*)
     if (!a)
         return;
     if (teleportTime == 0.0f) {
+        moving = false;
         a->local.position = point->getLocalSRP().position;
         a->dirtySphBound();
         a->local.rotation = point->getLocalSRP().rotation;
