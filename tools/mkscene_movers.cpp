@@ -4,11 +4,11 @@
 // Each of them stands idle until the hero comes near its place, so that
 // the court's other runs, the walk south of the middle and the fight in
 // the north-west, never wake them. The hero's way through them starts at
-// the mark "moversStart", west of the middle, and runs south past the
-// strafer and through the flock, then east between the water strip and
-// the hole to the birds, the bee and the jumper:
-// - a strafer near the west wall, facing east, the middle wall 200 units
-//   to its left, which side-steps the hero's coming;
+// the mark "moversStart", west of the middle: a little south, by the
+// strafer and the flock, then east north of the hole, by the teleporter,
+// the follower and the jumper, to the birds and the bee east of the hole:
+// - a strafer near the west wall, facing east, which side-steps the
+//   hero's coming;
 // - a flock leader walking its round of the points "flockWay1" to
 //   "flockWay4" in the south-west, and a flock of five that follows it;
 // - a follower that chases the hero and, when he is gone, goes back to
