@@ -5,9 +5,9 @@
 // hero once the test places one.
 #pragma once
 
-#include "ai/naviCtrl.h"
 #include "ai/naviPoint.h"
 #include "enemyYard.h"
+#include "listNavi.h"
 
 #include <algorithm>
 #include <string>
@@ -28,27 +28,13 @@ public:
     int count(const char* event) const { return int(std::count(heard.begin(), heard.end(), event)); }
 };
 
-// Hands out its points in turn, the last one again and again, and counts
-// the calls.
-class PointList : public eNaviCtrl {
-public:
-    std::vector<eWeakRef<eNaviPoint>> points;
-    int asked = 0;
-    eNaviPoint* generateTarget() override
-    {
-        eNaviPoint* p = points.empty() ? nullptr : points[std::min(size_t(asked), points.size() - 1)].get();
-        ++asked;
-        return p;
-    }
-};
-
 template <class G>
 struct Ground {
     yard::HeroApp app;
     AsciiMap m;
     eRef<ePathFinder> finder{new ePathFinder};
     eRef<EventActor> actor{new EventActor("mover")};
-    eRef<PointList> navi{new PointList};
+    eRef<ListNavi> navi{new ListNavi};
     eRef<G> ctrl{new G};
     eRef<ConstSRPCtrl> motion;
     std::vector<eRef<eNaviPoint>> owned;
@@ -77,7 +63,7 @@ struct Ground {
         if constexpr (requires { ctrl->pathFinder = finder; })
             ctrl->pathFinder = finder;
         if constexpr (requires { ctrl->naviCtrl = navi; })
-            ctrl->naviCtrl = static_cast<PointList*>(navi);
+            ctrl->naviCtrl = static_cast<ListNavi*>(navi);
         if constexpr (requires { ctrl->useGravity; })
             ctrl->useGravity = false;
         ctrl->enter(nullptr);
@@ -93,7 +79,7 @@ struct Ground {
         eRef<eNaviPoint> p(new eNaviPoint(eString(name), nullptr));
         yard::place(p, at, r);
         owned.push_back(p);
-        navi->points.push_back(static_cast<eNaviPoint*>(p));
+        navi->points.push_back(p);
         return p;
     }
     // The animation moves the actor by d each update.
