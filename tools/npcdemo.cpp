@@ -243,11 +243,8 @@ int main(int argc, char** argv)
 
     // The hero's energy, from his power-up manager; "-" without one.
     auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
-    std::vector<Actor*> flock;
-    for (Actor* c : creatures)
-        if (flockKind(c))
-            flock.push_back(c);
-    const bool withFlock = !flock.empty();
+    const bool withFlock =
+        std::any_of(creatures.begin(), creatures.end(), [](const eWeakRef<Actor>& c) { return flockKind(c); });
     std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy%s\n",
                  withFlock ? ",flockGap,flockOnWall" : "");
     for (unsigned long f = 0; f < frames; ++f) {
