@@ -30,11 +30,15 @@
 // chestnut that lies in wait south of it and chases him once he is near, a
 // watch turret that turns to face him and a warden that swipes at him when
 // he comes before it. In the north-east a hunter and a bomber throw things
-// at him (mkscene_projectiles.cpp). The game's start, the hero proxy
-// "pim01", stands south of the middle wall facing north.
+// at him (mkscene_projectiles.cpp). Last the movers of the south half
+// (mkscene_movers.cpp), each waiting for the hero near its place, with
+// their own points after "pt5", and the mark "moversStart" west of the
+// middle where the movers' run puts the hero. The game's start, the hero
+// proxy "pim01", stands south of the middle wall facing north.
 #include "mkscene_npc.h"
 
 #include "mkscene_build.h"
+#include "mkscene_movers.h"
 #include "mkscene_projectiles.h"
 
 #include "meshbuild/meshBuild.h"
@@ -164,7 +168,8 @@ eNPCMap* walkMap(eScene* scene)
         {"pt4", ePoint3(-450, 390, 32)}, {"pt5", ePoint3(30, 450, 0)},
     };
     // A point is attached first among the children: the last attached
-    // comes first, so "pt1" goes in last.
+    // comes first, so the movers' points go in first and "pt1" last.
+    moverPoints(map);
     for (int i = int(std::size(points)) - 1; i >= 0; --i) {
         auto* p = new eNaviPoint;
         p->setName(points[i].name);
@@ -216,7 +221,9 @@ bool saveArena()
     eNPCMap* map = walkMap(scene);
     creatures(map);
     projectileThrowers(map, scene);
+    moverCreatures(map);
     mark("fightStart", scene, ePoint3(-510, 240, 0));
+    mark("moversStart", scene, ePoint3(-390, -60, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
     if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))

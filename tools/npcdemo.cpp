@@ -1,10 +1,10 @@
 // npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]:
-// herolab's headless run (the
-// level LEVEL loaded from the disc folder DISC as the level load does, the
-// sample disc's hero at the level's transform START, "pim01" when not
-// given, FRAMES frames of the game's pace on the scripted pad input
-// PADFILE), with the hero held as the game application's hero, so that the
-// creatures' gadgets find him as they do in the game.
+// herolab's headless run (the level LEVEL loaded from the disc folder DISC
+// as the level load does, the sample disc's hero at the level's transform
+// START, "pim01" when not given, FRAMES frames of the game's pace on the
+// scripted pad input PADFILE), with the hero held as the game
+// application's hero, so that the creatures' gadgets find him as they do
+// in the game.
 //
 // One CSV line per creature and frame on the standard output, after a
 // header: the frame, the creature's name, its world position, its yaw (the
@@ -22,13 +22,23 @@
 // their egg factories that is out of its pool, from the frame it is taken
 // to the one it comes back, with the pool's "taken" and "returned" among
 // its events and a bomb's crosshair in place of the goal (npcdemoThrown.h).
-// What the engine prints goes to the standard error.
+//
+// When the creatures shown include flock members (creatures holding a
+// flock controller: `eFlock`, `eFlockEx` or `eFlockAway`), two columns
+// follow, the same on every line of a frame: "flockGap", for each kind of
+// flock with two members or more, the kind and the least horizontal
+// distance between two of its members, separated by blanks ("eFlock
+// 131.250 eFlockAway 60.000"; "-" with no two of one kind), and
+// "flockOnWall", the count of members standing on a wall cell of their
+// walk map or off it (0 while they keep to the walkable ground). What the
+// engine prints goes to the standard error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
 #include "npcdemoThrown.h"
 
 #include "ai/enemyMap.h"
+#include "ai/flock.h"
 #include "ai/pathCtrl.h"
 #include "core/messages.h"
 #include "game/GameApplication.h"
@@ -41,6 +51,8 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -119,6 +131,53 @@ std::string goalOf(Actor* actor)
     return goal >= 0 && goal < int(std::size(kGoals)) ? kGoals[goal] : std::to_string(goal);
 }
 
+// A creature's flock controller, the class its flock is known by; null
+// for a creature of no flock.
+const eTypeInfo* flockKind(Actor* actor)
+{
+    Gadget* g = actor->findGadget(&eFlock::_TypeInfo);
+    return g ? g->getType() : nullptr;
+}
+
+// The frame's "flockGap,flockOnWall" columns over the flock members.
+std::string flockColumns(const std::vector<Actor*>& members)
+{
+    // Each kind of flock in the order its first member is shown.
+    std::vector<const eTypeInfo*> kinds;
+    for (Actor* m : members)
+        if (std::find(kinds.begin(), kinds.end(), flockKind(m)) == kinds.end())
+            kinds.push_back(flockKind(m));
+    std::string gaps;
+    for (const eTypeInfo* kind : kinds) {
+        float gap = -1;
+        for (size_t i = 0; i < members.size(); ++i)
+            for (size_t j = i + 1; j < members.size(); ++j) {
+                if (flockKind(members[i]) != kind || flockKind(members[j]) != kind)
+                    continue;
+                const ePoint3 p = members[i]->world.position, q = members[j]->world.position;
+                const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+                if (gap < 0 || d < gap)
+                    gap = d;
+            }
+        if (gap < 0)
+            continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %.3f", gaps.empty() ? "" : " ", kind->getName(), shown(gap));
+        gaps += text;
+    }
+    int onWall = 0;
+    for (Actor* m : members) {
+        const eNode* parent = m->getParent();
+        if (!parent || !parent->instanceOf(&eNPCMap::_TypeInfo))
+            continue;
+        const eNPCMap* map = static_cast<const eNPCMap*>(parent);
+        int ix = 0, iy = 0;
+        if (!map->getMapPos(ix, iy, m->world.position) || !map->getCell(ix, iy).passable())
+            ++onWall;
+    }
+    return "," + (gaps.empty() ? std::string("-") : gaps) + "," + std::to_string(onWall);
+}
+
 // The name prefixes of --only, a list separated by commas; an empty list
 // or an empty name ends the run.
 std::vector<std::string> namePrefixes(const std::string& list)
@@ -190,7 +249,10 @@ int main(int argc, char** argv)
 
     // The hero's energy, from his power-up manager; "-" without one.
     auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
-    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy\n");
+    const bool withFlock =
+        std::any_of(creatures.begin(), creatures.end(), [](const eWeakRef<Actor>& c) { return flockKind(c); });
+    std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy%s\n",
+                 withFlock ? ",flockGap,flockOnWall" : "");
     for (unsigned long f = 0; f < frames; ++f) {
         eInputManager::update();
         for (auto& t : told)
@@ -200,15 +262,20 @@ int main(int argc, char** argv)
         hostAdvanceFrame();
         const State* heroState = innermostState(hero);
         const std::string energy = powerUps ? std::to_string(powerUps->energy) : "-";
+        std::vector<Actor*> members;
+        for (Actor* c : creatures)
+            if (c && flockKind(c))
+                members.push_back(c);
+        const std::string flockText = withFlock ? flockColumns(members) : "";
         for (Actor* c : creatures) {
             if (!c)
                 continue;
             const ePoint3 p = c->world.position;
             const State* state = innermostState(c);
-            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
+            std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s%s\n", f, *c->name, shown(p.x), shown(p.y),
                          shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
                          goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
-                         energy.c_str());
+                         energy.c_str(), flockText.c_str());
         }
         thrown.print(csv, f, std::string(heroState ? *heroState->getName() : "-") + "," + energy);
     }

@@ -1,11 +1,12 @@
 // The court's walkers in npcdemo's reviewed runs on the sample disc
-// (data/game/npcdemo_walk.csv and npcdemo_fight.csv, which ctests
-// npcdemo_walk and npcdemo_fight hold the live runs to) against the court's
-// walk map as the level load generates it: no walker ever stands on a wall
-// cell or off the map, neither walking nor thrown back by the hero's blows.
-// And the bomber's balloon bombs in the throwers' run (npcdemo_projectiles)
-// against the same map: each lands on a passable cell, or on a navigation
-// point when it flew to one, with its crosshair at its smallest and gone.
+// (data/game/npcdemo_walk.csv, npcdemo_fight.csv and npcdemo_movers.csv,
+// which ctests npcdemo_walk, npcdemo_fight and npcdemo_movers hold the live
+// runs to) against the court's walk map as the level load generates it: no
+// walker ever stands on a wall cell or off the map, neither walking nor
+// thrown back by the hero's blows. And the bomber's balloon bombs in the
+// throwers' run (npcdemo_projectiles) against the same map: each lands on a
+// passable cell, or on a navigation point when it flew to one, with its
+// crosshair at its smallest and gone.
 #include "ai/MapGenerator.h"
 #include "ai/enemyMap.h"
 #include "ai/naviPoint.h"
@@ -50,7 +51,8 @@ std::map<std::string, std::vector<ePoint3>> readTracks(const char* file)
     std::istringstream csv(readFile(file));
     std::string line;
     EXPECT_TRUE(std::getline(csv, line));
-    EXPECT_EQ(line, "frame,name,x,y,z,yaw,state,goal,events,hero,energy");
+    // A run that shows flock members has two more columns.
+    EXPECT_EQ(line.rfind("frame,name,x,y,z,yaw,state,goal,events,hero,energy", 0), 0u) << line;
     while (std::getline(csv, line)) {
         const std::vector<std::string> f = fields(line);
         EXPECT_GE(f.size(), 8u) << line;
@@ -91,12 +93,16 @@ TEST(WalkCourt, NoWalkerStandsOnAWallCell)
 
     // The flyer flies over walls: it stands nowhere. In the fight the
     // chestnut chases the hero and both it and the warden are thrown back.
+    // Among the movers the flock steers round its walking leader, the
+    // follower chases the hero and is thrown back, and birds flee him.
     const struct {
         const char* run;
         std::vector<const char*> walkers;
     } runs[] = {
         {PIM2_TEST_DATA "/game/npcdemo_walk.csv", {"patroller", "sentry", "scout", "waiter"}},
         {PIM2_TEST_DATA "/game/npcdemo_fight.csv", {"chestnut", "warden"}},
+        {PIM2_TEST_DATA "/game/npcdemo_movers.csv",
+         {"flockLeader", "flock1", "flock2", "flock3", "flock4", "flock5", "follower", "bird2", "bird4"}},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.run);
