@@ -1,5 +1,7 @@
 #include "ai/ai_PKG.h"
 
+#include "ai/Boids.h"
+#include "ai/Butterfly.h"
 #include "ai/DirAttack.h"
 #include "ai/aStar.h"
 #include "ai/directionCtrl.h"
@@ -15,6 +17,7 @@
 #include "ai/targetingCtrl.h"
 #include "ai/walk.h"
 #include "game/combat/eHitForceCtrl.h"
+#include "game/combat/eSwitelikPim.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
@@ -69,6 +72,8 @@ unsigned aiRegistration()
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
+        eBoids_ClassID,
+        eButterfly_ClassID,
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
@@ -83,6 +88,7 @@ unsigned aiRegistration()
         eNearestNavi_ClassID,
         eMusicManager_ClassID,
         eHitForceCtrl_ClassID,
+        eSwitelikPim_ClassID,
         ePowerBar_ClassID,
         eBaseball_ClassID,
         eLevelChanger_ClassID,
