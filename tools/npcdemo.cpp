@@ -1,4 +1,5 @@
-// npcdemo DISC LEVEL PADFILE FRAMES [START]: herolab's headless run (the
+// npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]:
+// herolab's headless run (the
 // level LEVEL loaded from the disc folder DISC as the level load does, the
 // sample disc's hero at the level's transform START, "pim01" when not
 // given, FRAMES frames of the game's pace on the scripted pad input
@@ -14,8 +15,10 @@
 // them: "hit", "anyAttack", "punchAttack" ...), then the hero's innermost
 // state and his energy, so that each line shows what he did to the
 // creature and what it did to him. The creatures are the actors that walk
-// maps hold, in scene order. What the engine prints goes to the standard
-// error.
+// maps hold, in scene order; with --only, those whose names begin with one
+// of the NAMEs (a list of names separated by commas, none of them empty),
+// so that a run shows the creatures of its own course and no other. What
+// the engine prints goes to the standard error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -111,6 +114,35 @@ std::string goalOf(Actor* actor)
     return goal >= 0 && goal < int(std::size(kGoals)) ? kGoals[goal] : std::to_string(goal);
 }
 
+// The name prefixes of --only, a list separated by commas; an empty list
+// or an empty name ends the run.
+std::vector<std::string> namePrefixes(const std::string& list)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = list.find(',', from);
+        const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (name.empty())
+            herolab::fail("--only needs names separated by commas, not '" + list + "'");
+        out.push_back(name);
+        if (comma == std::string::npos)
+            return out;
+        from = comma + 1;
+    }
+}
+
+bool selected(const Actor* actor, const std::vector<std::string>& prefixes)
+{
+    if (prefixes.empty())
+        return true;
+    const std::string name = *actor->name;
+    for (const std::string& p : prefixes)
+        if (name.compare(0, p.size(), p) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,8 +150,16 @@ int main(int argc, char** argv)
     herolab::tool = "npcdemo";
     // The CSV alone on the standard output.
     FILE* csv = herolab::takeStandardOutput();
+    std::vector<std::string> only;
+    if (argc > 1 && std::string(argv[1]) == "--only") {
+        if (argc < 3)
+            herolab::fail("--only needs names separated by commas");
+        only = namePrefixes(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: npcdemo DISC LEVEL PADFILE FRAMES [START]\n");
+        std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]\n");
         return 1;
     }
     const char* disc = argv[1];
@@ -138,6 +178,7 @@ int main(int argc, char** argv)
     startLevel(scene, disc);
     std::vector<eWeakRef<Actor>> creatures;
     collectCreatures(scene, false, creatures);
+    std::erase_if(creatures, [&](const eWeakRef<Actor>& c) { return !selected(c, only); });
     for (const eWeakRef<Actor>& c : creatures)
         told[c];
 
