@@ -1,4 +1,5 @@
-// npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]:
+// npcdemo [--only NAME[,NAME...]] [--commit F] [--restart F] DISC LEVEL
+// PADFILE FRAMES [START]:
 // herolab's headless run (the
 // level LEVEL loaded from the disc folder DISC as the level load does, the
 // sample disc's hero at the level's transform START, "pim01" when not
@@ -19,9 +20,18 @@
 // of the NAMEs (a list of names separated by commas, none of them empty),
 // so that a run shows the creatures of its own course and no other. What
 // the engine prints goes to the standard error.
+//
+// Beside the creatures it shows the level's props, the actors that carry a
+// prop's gadget (npcProps.h), each in its place in scene order: the
+// position of a shoal is the mean of its boids', and the goal column holds
+// a prop's phase. With --commit F the run asks the game, through its
+// request word, to commit the scene's state after frame F, and with
+// --restart F to restart the level there after frame F; the game serves
+// them at the start of the next frame.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
+#include "npcProps.h"
 
 #include "ai/enemyMap.h"
 #include "ai/pathCtrl.h"
@@ -51,6 +61,8 @@ const char* const kHeroScript = "characters/pim/scripts/murok.def";
 class NpcApplication : public eGameApplication {
 public:
     void holdHero(Actor* a) { hero = a; }
+    // The level's scene, which a restart restarts.
+    void holdScene(eScene* s) { scene = s; }
 };
 
 struct NpcLoad : EngineStart {
@@ -70,11 +82,11 @@ void traceMessage(Actor* actor, eMsg* msg)
         it->second += (it->second.empty() ? "" : " ") + std::string(*msg->name);
 }
 
-// Every actor that a walk map holds, in scene order; held weakly, so that
-// one the run destroys is left out from then on.
+// Every actor that a walk map holds and every prop, in scene order; held
+// weakly, so that one the run destroys is left out from then on.
 void collectCreatures(eNode* node, bool underMap, std::vector<eWeakRef<Actor>>& found)
 {
-    if (underMap && node->instanceOf(&Actor::_TypeInfo))
+    if (node->instanceOf(&Actor::_TypeInfo) && (underMap || isProp(static_cast<Actor*>(node))))
         found.emplace_back(static_cast<Actor*>(node));
     if (!node->instanceOf(&eGroup::_TypeInfo))
         return;
@@ -143,6 +155,42 @@ bool selected(const Actor* actor, const std::vector<std::string>& prefixes)
     return false;
 }
 
+// A prop's phase, else the creature's goal.
+std::string goalOrPhase(Actor* actor)
+{
+    const std::string phase = propPhase(actor);
+    return phase.empty() ? goalOf(actor) : phase;
+}
+
+// The frames after which the run asks for a commit and a restart; -1 for
+// none.
+struct Requests {
+    long commit = -1, restart = -1;
+};
+
+// Takes "--commit F" and "--restart F" from the front of the arguments.
+Requests takeRequestOptions(int& argc, char**& argv)
+{
+    Requests r;
+    while (argc > 2 && (std::string(argv[1]) == "--commit" || std::string(argv[1]) == "--restart")) {
+        const std::string option = argv[1];
+        const long frame = long(herolab::countArgument(option.c_str() + 2, argv[2]));
+        (option == "--commit" ? r.commit : r.restart) = frame;
+        argv += 2;
+        argc -= 2;
+    }
+    return r;
+}
+
+// After frame f: the requests due then, served at the next frame's start.
+void askRequests(eGameApplication& app, const Requests& r, unsigned long f)
+{
+    if (long(f) == r.commit)
+        app.requestSaveState();
+    if (long(f) == r.restart)
+        app.requestRestart();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,8 +206,10 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
+    const Requests requests = takeRequestOptions(argc, argv);
     if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]\n");
+        std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] [--commit F] [--restart F] DISC LEVEL PADFILE "
+                             "FRAMES [START]\n");
         return 1;
     }
     const char* disc = argv[1];
@@ -176,6 +226,7 @@ int main(int argc, char** argv)
 
     Actor::_MessageTrace = &traceMessage;
     startLevel(scene, disc);
+    load.app.holdScene(scene);
     std::vector<eWeakRef<Actor>> creatures;
     collectCreatures(scene, false, creatures);
     std::erase_if(creatures, [&](const eWeakRef<Actor>& c) { return !selected(c, only); });
@@ -186,6 +237,7 @@ int main(int argc, char** argv)
     auto* powerUps = static_cast<ePowerUpManager*>(hero->findGadget(&ePowerUpManager::_TypeInfo));
     std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy\n");
     for (unsigned long f = 0; f < frames; ++f) {
+        load.app.serveRequest();
         eInputManager::update();
         for (auto& t : told)
             t.second.clear();
@@ -197,13 +249,14 @@ int main(int argc, char** argv)
         for (Actor* c : creatures) {
             if (!c)
                 continue;
-            const ePoint3 p = c->world.position;
+            const ePoint3 p = propPosition(c);
             const State* state = innermostState(c);
             std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s\n", f, *c->name, shown(p.x), shown(p.y),
                          shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
-                         goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
+                         goalOrPhase(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
                          energy.c_str());
         }
+        askRequests(load.app, requests, f);
     }
     Actor::_MessageTrace = nullptr;
     if (std::fflush(csv) != 0) {
