@@ -16,8 +16,12 @@
 #include "ai/pathFinder.h"
 #include "ai/targetingCtrl.h"
 #include "ai/walk.h"
+#include "game/combat/Gravity.h"
+#include "game/combat/eFloatObject.h"
 #include "game/combat/eHitForceCtrl.h"
+#include "game/combat/eKolec.h"
 #include "game/combat/eSwitelikPim.h"
+#include "game/combat/floatCtrlObject.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
@@ -72,6 +76,7 @@ unsigned aiRegistration()
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
+        eFloatObject_ClassID,
         eBoids_ClassID,
         eButterfly_ClassID,
         eTextWriter_ClassID,
@@ -80,9 +85,11 @@ unsigned aiRegistration()
         eSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
+        eFloatCtrlObject_ClassID,
         eSplineBase_ClassID,
         eSplineWalk_ClassID,
         eSplineFly_ClassID,
+        eGravitation_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eNearestNavi_ClassID,
@@ -95,6 +102,7 @@ unsigned aiRegistration()
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
         eRealTimeClock_ClassID,
+        eKolec_ClassID,
         eDzwig_ClassID,
         eBonusBieg_ClassID,
         eBaseballBieg_ClassID,
