@@ -1243,8 +1243,8 @@ int main(int argc, char** argv)
     DVDHostSetRoot(argv[1]);
 
     // Saved while no scene is current: their boxes belong to no scene.
-    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() || !saveWindmillFile() ||
-        !mkscene::savePropBodies())
+    if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
+        !mkscene::savePropBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

@@ -22,7 +22,8 @@
 //   the hero walks onto it (scripts/floatLog.def); a raft drifts along a
 //   path across its north half from east to west (scripts/raft.def), its
 //   knots "east", "landing" and "west"; a shoal of eight fish swims in its
-//   west half (scripts/pond.def).
+//   west half (scripts/pond.def), copies of the boid scene
+//   build/gcn/pondfish.ar.
 // Over the lawn fly three butterflies, creatures of the walk map
 // (scripts/butterfly.def). The firefly (scripts/firefly.def) stands beside
 // the start at the scene's root, whose placement is none: it writes world
@@ -180,7 +181,8 @@ eRef<eGroup> fireflyBody()
 }
 
 // A scene of one mesh, as the shoal's inline boid and the blob shadow load
-// it.
+// it. The boid's file lies in the build folder itself: the shoal names it
+// in a script without quotes, where no path may stand.
 eRef<eScene> oneMeshScene(const char* name, SavableGeoSet* set, const char* texture, Tint tint)
 {
     eRef<eScene> scene(new eScene);
@@ -280,7 +282,7 @@ void props(eScene* scene, eGroup* env, eNPCMap* map)
     prop("butterfly2", map, "scripts/butterfly.def", ePoint3(300, 60, 120));
     prop("butterfly3", map, "scripts/butterfly.def", ePoint3(-360, -60, 100));
     prop("pond", env, "scripts/pond.def", ePoint3(-240, 300, -45));
-    prop("floatLog", env, "scripts/floatLog.def", ePoint3(0, 170, kWaterLine));
+    prop("floatLog", env, "scripts/floatLog.def", ePoint3(90, 170, kWaterLine));
     raftWay(env);
     prop("firefly", scene, "scripts/firefly.def", ePoint3(-40, -500, 60));
 }
@@ -293,7 +295,7 @@ bool savePropBodies()
            saveBody("raft.ar", raftBody()) && saveBody("spikedLog.ar", spikedLogBody()) &&
            saveBody("butterfly.ar", butterflyBody()) && saveBody("firefly.ar", fireflyBody()) &&
            saveBody("shadow.ar", oneMeshScene("shadow", meshbuild::disc(17, 24), kWood, kShadowTint)) &&
-           saveBody("fish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
+           saveArchive("build/gcn/pondfish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
 }
 
 bool saveLawn()

@@ -6,8 +6,9 @@ namespace mkscene {
 // Saves the object files the lawn's prop scripts load, under
 // build/gcn/objects/props/: the bodies of the crate, the floating log, the
 // raft, the spiked log, the butterfly and the firefly (groups an actor is
-// made round), the crates' blob shadow and the fish of the pond's shoal
-// (scenes). Answers false when one was not saved.
+// made round) and the crates' blob shadow (a scene); and the fish of the
+// pond's shoal, build/gcn/pondfish.ar (a scene). Answers false when one was
+// not saved.
 bool savePropBodies();
 
 // Saves output/levels/lawn/lawn.ar: a walled lawn under one walk map with a

@@ -4,7 +4,10 @@
 
 #include "ai/Boids.h"
 #include "ai/Butterfly.h"
+#include "game/combat/Gravity.h"
+#include "game/combat/eKolec.h"
 #include "game/combat/eSwitelikPim.h"
+#include "game/combat/floatCtrlObject.h"
 #include "script/Actor.h"
 
 #include <cstdio>
@@ -28,6 +31,17 @@ std::string withValue(const char* word, float value)
 std::string butterflyPhase(const eButterfly& b)
 {
     return b.flying ? "flying" : b.descending ? "descending" : b.resting ? "resting" : b.takingOff ? "takingOff" : "-";
+}
+
+std::string floatPhase(const eFloatObject& f)
+{
+    const char* wave = f.sinking ? "sinking" : f.emerging ? "emerging" : "afloat";
+    return f.heroOn ? std::string(wave) + " heroOn" : wave;
+}
+
+std::string raftPhase(const eFloatCtrlObject& r)
+{
+    return withValue(r.drift.moving && (r.drift.forceFloat || r.heroOn) ? "drifting" : "moored", r.drift.parameter);
 }
 
 std::string fireflyPhase(const eSwitelikPim& f)
@@ -61,5 +75,14 @@ std::string propPhase(Actor* actor)
         return std::to_string(shoal->boids.count) + " boids";
     if (const eSwitelikPim* f = gadgetOf<eSwitelikPim>(actor))
         return fireflyPhase(*f);
+    if (const eKolec* k = gadgetOf<eKolec>(actor))
+        return withValue(k->rotating ? "swinging" : "still", k->angle);
+    if (const eGravitation* g = gadgetOf<eGravitation>(actor))
+        return g->onTheFloor ? "onFloor" : "falling";
+    // The raft is a floating object too: asked first.
+    if (const eFloatCtrlObject* r = gadgetOf<eFloatCtrlObject>(actor))
+        return raftPhase(*r);
+    if (const eFloatObject* f = gadgetOf<eFloatObject>(actor))
+        return floatPhase(*f);
     return std::string();
 }
