@@ -133,9 +133,7 @@ void eBoids::begin(Actor* a, State* s)
                     prototype = child;
                 } else if (child->instanceOf(&eTriMesh::_TypeInfo)) {
                     auto* mesh = static_cast<eTriMesh*>(child);
-                    if (mesh->isBoxBoundDirty())
-                        mesh->recomputeBoxBound();
-                    volume.extendBy(mesh->getBoxBound());
+                    volume.extendBy(mesh->freshBoxBound());
                     child->detach();
                     continue;
                 }

@@ -11,6 +11,7 @@
 
 #include "core/Point.h"
 #include "core/Quat.h"
+#include "core/SRP.h"
 #include "script/Gadget.h"
 
 class eTransform;
@@ -77,13 +78,25 @@ public:
     void steppedOut();
 
 protected:
+    static constexpr float kPi = 3.1415927f;
+
+    // The world placement of getTransform (identity without one).
+    eSRP parentWorld();
     // Raises the event: a plain message of that name to the actor.
     void raise(const char* event);
-    // Off timer and the emerge start of a hero who is off (the update's
-    // first steps with the hero off).
+    // A sink from height z that ends amplitude below the rest height.
+    void startSink(float z, float rest, float amplitude, float period);
+    // The rest rotation tilted toward the offset d (10 degrees at
+    // objectLength); axis gets the tilt's axis, unit length unless it is
+    // 0.001 long or shorter (then no tilt).
+    eQuat tiltToward(const ePoint3& d, const eQuat& rest, ePoint3& axis) const;
+    // Off timer and the emerge start while the hero is off.
     void countOff(float dt, float z, float rest);
-    // Advances the sink or emerge wave; z is the height the wave replaces.
+    // Advances the sink or emerge wave; z is the height when none runs.
     float wave(float dt, float z);
+    // The actor at (rotation, world's x and y, z, world's scale), written
+    // relative to the parent placement.
+    void place(const eQuat& rotation, const eSRP& world, float z, const eSRP& parent);
 };
 
 extern unsigned eFloatObject_ClassID;

@@ -32,6 +32,8 @@ public:
     static constexpr float kMaxSpeed = 20.0f;
     static constexpr float kSpeedRamp = 0.3f;
     static constexpr float kObstacleRadius = 180.0f;
+    // Spin rate after an obstacle, degrees a time unit.
+    static constexpr float kHitSpin = 4.0f;
     // The no-collision bit the raft adds to its actor.
     static constexpr unsigned kNoCollisionBit = 0x10;
     // The most arc steps the path walk takes in one update.
@@ -84,6 +86,9 @@ public:
     void explode();
 
 private:
+    // The scene the raft is registered with as a commitable.
+    eWeakRef<eScene> registeredScene;
+    void unregister();
     // Obstacle test, pushes and spin; true when it hit.
     bool avoidObstacles(Actor* a, const ePoint3& at, float dt);
     // Walks the parameter along the path up to the raft's place.
