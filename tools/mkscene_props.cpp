@@ -153,6 +153,16 @@ eRef<eGroup> spikedLogBody()
     return body;
 }
 
+// The blob shadow, a dark disc 24 in radius: a group of one mesh, which
+// every falling crate takes a copy of.
+eRef<eGroup> shadowBody()
+{
+    eRef<eGroup> body(new eGroup("shadowBody", nullptr));
+    surface("shadow", body, meshbuild::disc(17, 24), eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kNormal, kWood,
+            kShadowTint);
+    return body;
+}
+
 // Two wings lying flat, 28 across.
 eRef<eGroup> butterflyBody()
 {
@@ -180,9 +190,9 @@ eRef<eGroup> fireflyBody()
     return body;
 }
 
-// A scene of one mesh, as the shoal's inline boid and the blob shadow load
-// it. The boid's file lies in the build folder itself: the shoal names it
-// in a script without quotes, where no path may stand.
+// A scene of one mesh, as the shoal's inline boid loads it. The boid's file
+// lies in the build folder itself: the shoal names it in a script without
+// quotes, where no path may stand.
 eRef<eScene> oneMeshScene(const char* name, SavableGeoSet* set, const char* texture, Tint tint)
 {
     eRef<eScene> scene(new eScene);
@@ -294,7 +304,7 @@ bool savePropBodies()
     return saveBody("crate.ar", crateBody()) && saveBody("floatLog.ar", floatLogBody()) &&
            saveBody("raft.ar", raftBody()) && saveBody("spikedLog.ar", spikedLogBody()) &&
            saveBody("butterfly.ar", butterflyBody()) && saveBody("firefly.ar", fireflyBody()) &&
-           saveBody("shadow.ar", oneMeshScene("shadow", meshbuild::disc(17, 24), kWood, kShadowTint)) &&
+           saveBody("shadow.ar", shadowBody()) &&
            saveArchive("build/gcn/pondfish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
 }
 

@@ -6,7 +6,7 @@ namespace mkscene {
 // Saves the object files the lawn's prop scripts load, under
 // build/gcn/objects/props/: the bodies of the crate, the floating log, the
 // raft, the spiked log, the butterfly and the firefly (groups an actor is
-// made round) and the crates' blob shadow (a scene); and the fish of the
+// made round) and the crates' blob shadow (a group); and the fish of the
 // pond's shoal, build/gcn/pondfish.ar (a scene). Answers false when one was
 // not saved.
 bool savePropBodies();
