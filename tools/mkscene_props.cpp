@@ -43,9 +43,11 @@
 #include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/BezierSpline.h"
+#include "scene/Ctrl.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "script/Actor.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -163,12 +165,54 @@ eRef<eGroup> shadowBody()
     return body;
 }
 
-// Two wings lying flat, 28 across.
-eRef<eGroup> butterflyBody()
+// A wing's turn about its hinge: `up` degrees raised, `side` +1 for the
+// right wing (x > 0), -1 for the left.
+eQuat wingTurn(float up, float side)
 {
-    eRef<eGroup> body(new eGroup("butterflyBody", nullptr));
-    surface("wings", body, meshbuild::floor(28, 14, 1), eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kNormal,
-            "levels/demo/sign.bmp", kWingTint);
+    return eQuat(ePoint3(0, side, 0), -int(up * 182.04444f), true);
+}
+
+// A wing's curves for one track: raised from `low` to `high` and back
+// between the track's frames `from` and `to`.
+eCtrl<eSRP>* wingCurve(float from, float to, float low, float high, float side, const ePoint3& hinge)
+{
+    auto* still = new ePoint3LeafCtrl;
+    still->addKey(eKey<ePoint3>(from, hinge, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    still->addKey(eKey<ePoint3>(to, hinge, ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    auto* rot = new eRotationLeafCtrl;
+    const float at[] = {from, (from + to) / 2, to};
+    const float up[] = {low, high, low};
+    for (int k = 0; k < 3; ++k) {
+        const eQuat q = wingTurn(up[k], side);
+        rot->addKey(eKey<eQuat>(at[k], q, q, q));
+    }
+    return new eSRPCombineCtrl(still, rot, nullptr);
+}
+
+// The butterfly, an actor of its own with its tracks, as the butterfly
+// plays them: "idle" (0), "fly" (1, a quick beat of the wings) and "rest"
+// (2, the wings closing slowly over its back and opening again). Two wings
+// 14 wide on hinges either side of the body.
+eRef<Actor> butterflyBody()
+{
+    const struct {
+        const char* name;
+        float from, to, low, high;
+    } tracks[] = {{"idle", 0, 20, 10, 20}, {"fly", 20, 30, -30, 50}, {"rest", 30, 90, 20, 80}};
+    eRef<Actor> body(new Actor("butterflyBody"));
+    for (const auto& t : tracks)
+        body->addTrack(new eTrack(t.name, t.from, t.to, LOOP_REPEAT));
+    for (float side : {-1.0f, 1.0f}) {
+        const ePoint3 hinge(2 * side, 0, 0);
+        auto* wing = new eTransform(side < 0 ? "wingL" : "wingR", body);
+        wing->local = wing->setWorld(eSRP(kIdentity, hinge, 1.0f));
+        auto* beat = new eSRPMultiCtrl;
+        for (const auto& t : tracks)
+            beat->addTrack(wingCurve(t.from, t.to, t.low, t.high, side, hinge));
+        wing->ctrl = static_cast<eCtrl<eSRP>*>(beat);
+        surface(side < 0 ? "wingLeft" : "wingRight", wing, meshbuild::floor(14, 16, 1),
+                eSRP(kIdentity, ePoint3(7 * side, 0, 0), 1.0f), kNormal, "levels/demo/sign.bmp", kWingTint);
+    }
     return body;
 }
 
@@ -303,7 +347,7 @@ bool savePropBodies()
 {
     return saveBody("crate.ar", crateBody()) && saveBody("floatLog.ar", floatLogBody()) &&
            saveBody("raft.ar", raftBody()) && saveBody("spikedLog.ar", spikedLogBody()) &&
-           saveBody("butterfly.ar", butterflyBody()) && saveBody("firefly.ar", fireflyBody()) &&
+           saveBody("butterfly.ea", butterflyBody()) && saveBody("firefly.ar", fireflyBody()) &&
            saveBody("shadow.ar", shadowBody()) &&
            saveArchive("build/gcn/pondfish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
 }

@@ -5,8 +5,9 @@ namespace mkscene {
 
 // Saves the object files the lawn's prop scripts load, under
 // build/gcn/objects/props/: the bodies of the crate, the floating log, the
-// raft, the spiked log, the butterfly and the firefly (groups an actor is
-// made round) and the crates' blob shadow (a group); and the fish of the
+// raft, the spiked log and the firefly (groups an actor is made round), the
+// butterfly (an actor with its tracks, butterfly.ea) and the crates' blob
+// shadow (a group); and the fish of the
 // pond's shoal, build/gcn/pondfish.ar (a scene). Answers false when one was
 // not saved.
 bool savePropBodies();
