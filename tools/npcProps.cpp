@@ -33,6 +33,12 @@ std::string butterflyPhase(const eButterfly& b)
     return b.flying ? "flying" : b.descending ? "descending" : b.resting ? "resting" : b.takingOff ? "takingOff" : "-";
 }
 
+std::string gravitationPhase(const eGravitation& g)
+{
+    const char* word = g.onTheFloor ? "onFloor" : "falling";
+    return g.castShadow ? withValue(word, g.shadowOpacity) : word;
+}
+
 std::string floatPhase(const eFloatObject& f)
 {
     const char* wave = f.sinking ? "sinking" : f.emerging ? "emerging" : "afloat";
@@ -78,7 +84,7 @@ std::string propPhase(Actor* actor)
     if (const eKolec* k = gadgetOf<eKolec>(actor))
         return withValue(k->rotating ? "swinging" : "still", k->angle);
     if (const eGravitation* g = gadgetOf<eGravitation>(actor))
-        return g->onTheFloor ? "onFloor" : "falling";
+        return gravitationPhase(*g);
     // The raft is a floating object too: asked first.
     if (const eFloatCtrlObject* r = gadgetOf<eFloatCtrlObject>(actor))
         return raftPhase(*r);

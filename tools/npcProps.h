@@ -18,7 +18,8 @@ ePoint3 propPosition(Actor* actor);
 
 // The prop's phase in a word or two: a butterfly's "flying", "descending",
 // "resting" or "takingOff"; a shoal's "<n> boids"; a spike's "swinging" or
-// "still" and its angle; a fall's "falling" or "onFloor"; a floating
+// "still" and its angle; a fall's "falling" or "onFloor" and, with a
+// shadow, the shadow's opacity; a floating
 // object's "afloat", "sinking" or "emerging", with "heroOn" while the hero
 // stands on it; a raft's "drifting" or "moored" and its place on its path
 // (0 to 1); a firefly's "off", "flying" or "circling" and its orbit's
