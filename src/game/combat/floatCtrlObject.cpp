@@ -27,9 +27,9 @@ int eFloatIASph::isectSphereChecker(eCollisionSphere* shape)
 
 int eFloatIASph::processMesh(eTriMesh* mesh)
 {
-    // The water the raft floats on is no obstacle.
+    // The water the raft floats on is no obstacle (nonzero: not walked).
     if (const ePhysicProp* prop = physicPropOf(mesh); prop && (prop->surfaceType & SURFACE_WATER))
-        return 0;
+        return 1;
     return eIsectAction::processMesh(mesh);
 }
 
