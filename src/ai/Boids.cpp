@@ -149,10 +149,7 @@ void eBoids::begin(Actor* a, State* s)
             const ePoint3& at = a->getWorldSRP().position;
             box = eBox3(ePoint3(minX, minY, minZ) + at, ePoint3(maxX, maxY, maxZ) + at);
             if (useXrefProxy) {
-                const eString mesh = boidName.left(boidName.length() - 3);
-                const eString text =
-                    "?actor rybeczka { prop misc.mesh = " + mesh + " prop misc.xref = true }";
-                eRef<eRefCounter> loaded = theFactory.clone(text, &loadActor);
+                eRef<eRefCounter> loaded = theFactory.clone(inlineBoidScript(boidName), &loadActor);
                 if (!loaded || !loaded->instanceOf(&Actor::_TypeInfo))
                     error("boid '%s' makes no actor", *boidName);
                 static_cast<Actor*>((eRefCounter*)loaded)->setNamespace(nullptr);
@@ -216,6 +213,12 @@ void eBoids::begin(Actor* a, State* s)
         record.actor = boid;
         boids.add(record);
     }
+}
+
+eString eBoids::inlineBoidScript(const eString& boidName)
+{
+    return "?actor rybeczka { prop misc.mesh = " + boidName.left(boidName.length() - 3) +
+           " prop misc.xref = true }";
 }
 
 void eBoids::enter(State*)
@@ -293,8 +296,10 @@ void eBoids::update(eAnimate* animation)
         ePoint3 scatter(0.0f, 0.0f, 0.0f);
         const float heroDistance = toHero.length();
         if (heroDistance < heroRadius) {
-            scatter = (p - h0) / (toHero * toHero);
-            float gain = heroVelocityInfluence / heroDistance;
+            // A hero right on the boid pushes as from 0.1 away.
+            const float reach = heroDistance < kEpsilon ? 0.1f : heroDistance;
+            scatter = (p - h0) / (heroDistance < kEpsilon ? 0.01f : toHero * toHero);
+            float gain = heroVelocityInfluence / reach;
             gain = gain < 0.01f ? 0.01f : gain > 1.0f ? 1.0f : gain;
             r.speed += gain;
         } else if (r.speed > 1.0f) {

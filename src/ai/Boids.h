@@ -101,6 +101,9 @@ public:
 
     virtual float getMaxDeltaTime() { return 30.0f; }
     virtual const char* getGadgetName() { return "eBoids"; }
+    // The inline actor script of a boid drawn from the mesh file boidName
+    // (its last three characters dropped) as a shared scene.
+    static eString inlineBoidScript(const eString& boidName);
     // Fills mates with the first 8 boids, by index, closer than
     // neighbourhood to boid index; index itself left out.
     virtual void getNearestMate(int index);

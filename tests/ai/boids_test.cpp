@@ -153,6 +153,11 @@ TEST(CreatureBoids, SpeedFactorDrivesTheRateKeptOutOfStepByIndex)
     near.hero(near.at(3) + ePoint3(100, 0, 0));
     near.step();
     EXPECT_NEAR(near.boids->boids[3].speed, 1.32f, 1e-5);
+    // A hero right on a boid pushes it finitely.
+    Shoal on;
+    on.hero(on.at(3));
+    on.step();
+    EXPECT_TRUE(finite(on.at(3)));
 }
 
 TEST(CreatureBoids, FrameStepIsHeldToOnePointOne)
@@ -208,6 +213,41 @@ TEST(CreatureBoids, NoHeroOrOneBoidMovesNothing)
     const ePoint3 alone = one.at(0);
     one.step();
     EXPECT_EQ(one.at(0).y, alone.y);
+}
+
+TEST(CreatureBoids, FacesItsWayPitchedWithIt)
+{
+    // Straight up: the yaw alone. Level: no pitch either. Rising at 45°:
+    // pitched about the side axis.
+    struct Case {
+        ePoint3 direction;
+        bool pitched;
+    } cases[] = {{ePoint3(0, 0, 1), false}, {ePoint3(0, -1, 0), false}, {ePoint3(0, -0.70710678f, 0.70710678f), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction.z);
+        Shoal s;
+        // The direction is kept as it is: no blending, no vertical damping,
+        // no hero, no walls near.
+        s.state->addStringProp("fish", new StringProperty("dirInterpolation", "0"));
+        s.state->addStringProp("fish", new StringProperty("zDirectionDumper", "1"));
+        s.boids->begin(s.owner, s.state);
+        s.boids->boids[0].direction = c.direction;
+        s.step();
+        const eQuat& q = s.boid(0)->getLocalSRP().rotation;
+        EXPECT_FLOAT_EQ(s.boids->boids[0].direction.z, c.direction.z);
+        if (c.pitched) {
+            EXPECT_GT(std::fabs(q.x) + std::fabs(q.y), 0.1f);
+        } else {
+            EXPECT_EQ(q.x, 0.0f);
+            EXPECT_EQ(q.y, 0.0f);
+        }
+    }
+}
+
+TEST(CreatureBoids, InlineScriptDrawsTheMeshAsASharedScene)
+{
+    EXPECT_STREQ(*eBoids::inlineBoidScript("fish/ryba.ar"),
+                 "?actor rybeczka { prop misc.mesh = fish/ryba prop misc.xref = true }");
 }
 
 TEST(CreatureBoidsDeath, BoidNameMustBeAFileName)

@@ -78,6 +78,19 @@ public:
     }
 };
 
+// An actor that keeps the names of the messages it hears (its gadgets'
+// events among them).
+class Listening : public Actor {
+public:
+    std::vector<std::string> heard;
+    explicit Listening(const char* name) : Actor(name) {}
+    int vhandler(eMsg* msg) override
+    {
+        heard.push_back(*msg->name);
+        return Actor::vhandler(msg);
+    }
+};
+
 template <class G>
 struct Yard {
     HeroApp app;

@@ -23,18 +23,6 @@ using testing::ExitedWithCode;
 
 namespace {
 
-// An actor that keeps the names of the messages it hears.
-class Listening : public Actor {
-public:
-    std::vector<std::string> heard;
-    explicit Listening(const char* name) : Actor(name) {}
-    int vhandler(eMsg* msg) override
-    {
-        heard.push_back(*msg->name);
-        return Actor::vhandler(msg);
-    }
-};
-
 // A log at rest at the origin under the scene root; the hero beside it.
 template <class G = eFloatObject>
 struct Water {

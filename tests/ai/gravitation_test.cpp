@@ -235,6 +235,17 @@ TEST(PropGravitation, ShadowFadesOverTwentyUnitsAndWidens)
     EXPECT_NEAR(pivot->local.scale, 2.6f, 1e-6f);
     // From the first update on it stays in the world.
     EXPECT_FALSE(pivot->flags & PIVOT_SRP_INHERIT);
+    // Crates sharing the file each get a shadow of their own, whether the
+    // cache hands out its tree or a copy of it.
+    Fall second, third;
+    for (Fall* other : {&second, &third}) {
+        other->g->castShadow = true;
+        other->g->shadowMesh = "blob.ar";
+        other->begin();
+        ASSERT_NE(static_cast<ePivot*>(other->g->shadowPivot), nullptr);
+        EXPECT_NE(other->g->shadow.get(), f.g->shadow.get());
+        EXPECT_EQ(other->g->shadow.get()->getGeoSet(), f.g->shadow.get()->getGeoSet());
+    }
     theFactory.purge();
 }
 

@@ -31,17 +31,6 @@ ePoint3 P(float x, float y, float z)
     return ePoint3(x, y, z);
 }
 
-class Listening : public Actor {
-public:
-    std::vector<std::string> heard;
-    explicit Listening(const char* name) : Actor(name) {}
-    int vhandler(eMsg* msg) override
-    {
-        heard.push_back(*msg->name);
-        return Actor::vhandler(msg);
-    }
-};
-
 // A straight path along +x from 0 to 1000 with knots "start", "mid" and
 // "end", beside a raft at `at` under the dock (or under a pier on the dock).
 struct River {

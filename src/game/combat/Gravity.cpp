@@ -2,6 +2,7 @@
 
 #include "ai/enemyMap.h"
 #include "ai/pathFinder.h"
+#include "core/Cloner.h"
 #include "core/Logf.h"
 #include "core/fileio.h"
 #include "core/messages.h"
@@ -97,15 +98,17 @@ void eGravitation::layShadow(Actor* actor)
         if (before)
             before->setAsCurrent();
     }
-    eTriMesh* mesh = firstMesh(loaded);
-    if (!mesh) {
+    eTriMesh* found = firstMesh(loaded);
+    if (!found) {
         warningf("eGravitation: no shadow: '%s' holds no triangle mesh (actor %s)", *shadowMesh,
                  *actor->getName());
         return;
     }
-    eRef<eTriMesh> held(mesh);
-    if (mesh->getParent())
-        mesh->detach();
+    // The cache may have handed out its own tree: the shadow is a copy of
+    // the mesh (sharing its geometry), so every crate finds the tree whole.
+    eCloner cloner(eCloner::ShareData);
+    eRef<eTriMesh> held(static_cast<eTriMesh*>(cloner.cloneObject(found)));
+    eTriMesh* mesh = held;
 
     eRef<ePivot> pivot(new ePivot(eString("shadowPivot"), nullptr));
     pivot->flags |= PIVOT_SRP_INHERIT;
@@ -264,16 +267,16 @@ int eGravitation::handler(eObject* self, eMsg* msg)
     auto* g = dynamic_cast<eGravitation*>(self);
     if (g && msg->name == "setStartSpeed") {
         // A parameter of another class leaves the fall as it is.
-        if (eFloat* v = refParam<eFloat>(msg)) {
-            g->msgStartSpeed = v->value;
+        if (float v = 0.0f; getFloatParam(msg, v)) {
+            g->msgStartSpeed = v;
             g->fallSpeed = 0.0f;
             g->onTheFloor = false;
         }
         return 1;
     }
     if (g && msg->name == "setGravityFactor") {
-        if (eFloat* v = refParam<eFloat>(msg))
-            g->msgGravityFactor = v->value;
+        if (float v = 0.0f; getFloatParam(msg, v))
+            g->msgGravityFactor = v;
         return 1;
     }
     return eObject::handler(self, msg);

@@ -98,8 +98,8 @@ int eKolec::handler(eObject* self, eMsg* msg)
         return eObject::handler(self, msg);
     if (msg->name == "enableRot") {
         // A period of another class is no period: the spike stays as it is.
-        if (eFloat* p = refParam<eFloat>(msg))
-            k->enableRot(p->value);
+        if (float p = 0.0f; getFloatParam(msg, p))
+            k->enableRot(p);
         return 1;
     }
     if (msg->name == "disableRot") {

@@ -142,8 +142,8 @@ void eFloatCtrlObject::enableFloat(eMsg* msg)
         return;
     raise("fallDown");
     // Without a speed in the message the landing stays as it was.
-    if (msg->instanceOf(&eFloatMsg::_TypeInfo))
-        setLandingFactor(static_cast<eFloatMsg*>(msg)->param);
+    if (float v = 0.0f; getFloatParam(msg, v))
+        setLandingFactor(v);
     raise("startFloat");
 }
 
