@@ -73,6 +73,7 @@ constexpr Tint kLawnTint{120, 190, 90}, kWaterTint{70, 120, 200}, kBedTint{90, 8
 const eQuat kIdentity(0, 0, 0, 1);
 const char* const kBodies = "build/gcn/objects/props/";
 const char* const kWood = "levels/demo/brick.tga";
+const char* const kGrass = "levels/demo/grass.tga";
 
 // A column of `set` (standing on its origin, `length` tall) laid along
 // the direction `along` (a unit axis), centred on `at` under `parent`.
@@ -247,6 +248,13 @@ eRef<eScene> oneMeshScene(const char* name, SavableGeoSet* set, const char* text
 
 // ---- the level
 
+// A rectangle of grass at height 0.
+void lawn(const std::string& name, eGroup* env, float x0, float x1, float y0, float y1)
+{
+    surface(name, env, meshbuild::floor(x1 - x0, y1 - y0, 4),
+            eSRP(kIdentity, ePoint3((x0 + x1) / 2, (y0 + y1) / 2, 0), 1.0f), kNormal, kGrass, kLawnTint);
+}
+
 // The lawn round the pond, its bed, its water and its banks, and the walls.
 void ground(eGroup* env)
 {
@@ -260,9 +268,17 @@ void ground(eGroup* env)
     };
     int n = 0;
     for (const auto& p : pieces)
-        deck(("lawn" + std::to_string(++n)).c_str(), env, p.x0, p.x1, p.y0, p.y1, 0, kNormal, kLawnTint);
+        lawn("lawn" + std::to_string(++n), env, p.x0, p.x1, p.y0, p.y1);
     deck("pondBed", env, kPondWest, kPondEast, kPondSouth, kPondNorth, kPondBed, kNormal, kBedTint);
-    deck("pondWater", env, kPondWest, kPondEast, kPondSouth, kPondNorth, kWaterLine, kWater, kWaterTint);
+    // The water is seen through: the fish, the sunk log and the raft's
+    // underside stay in view.
+    SavableGeoSet* water = meshbuild::floor(kPondEast - kPondWest, kPondNorth - kPondSouth, 2);
+    eTriMesh* sheet = surface("pondWater", env, water,
+                              eSRP(kIdentity, ePoint3(0, (kPondSouth + kPondNorth) / 2, kWaterLine), 1.0f), kWater,
+                              "misc/loading/sky.bmp", kWaterTint);
+    sheet->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);
+    for (int i = 0; i < water->vertexCount; ++i)
+        water->colors->data[i].a = 110;
     facingWall("pondBankSouth", env, kPondWest, kPondSouth, kPondEast, kPondSouth, kPondBed, 0, ePoint3(0, 1, 0),
                kBankTint);
     facingWall("pondBankNorth", env, kPondWest, kPondNorth, kPondEast, kPondNorth, kPondBed, 0, ePoint3(0, -1, 0),
