@@ -110,7 +110,8 @@ void eBoids::serialize(eArchive& ar)
 void eBoids::begin(Actor* a, State* s)
 {
     Gadget::begin(a, s);
-    boids.empty();
+    // Releases every record's boid (empty() alone would keep them counted).
+    boids.create(0, 0);
     for (const PlainProp& p : kPlainProps) {
         const eString key = getName() + "." + p.name;
         const float v = s ? s->getFloatProp(*key, p.def) : p.def;

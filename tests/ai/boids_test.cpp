@@ -115,6 +115,17 @@ TEST(CreatureBoids, EightCopiesAndTheBoidItHeldInTheMeshBox)
     EXPECT_NE(s.at(5).x, before.x);
 }
 
+TEST(CreatureBoids, BeginAgainReleasesTheBoidsItHeld)
+{
+    const int before = eGroup::_InstanceCount;
+    {
+        Shoal s;
+        s.boids->begin(s.owner, s.state);
+        EXPECT_EQ(s.boids->boids.length(), 9);
+    }
+    EXPECT_EQ(eGroup::_InstanceCount, before);
+}
+
 TEST(CreatureBoids, MatesAreTheFirstEightByIndex)
 {
     Shoal s(eBox3(ePoint3(-4000, -4000, -4000), ePoint3(4000, 4000, 4000)), ePoint3(0, 0, 0), 10);

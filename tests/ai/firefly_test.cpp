@@ -383,6 +383,20 @@ TEST(CreatureFirefly, CommitAndRestartBringBackItsState)
     g.pim->begin(g.fly, nullptr);
 }
 
+TEST(CreatureFirefly, AFireflyThatDiesFirstLeavesTheScenesCommitables)
+{
+    GladeApp app;
+    app.getScene()->setAsCurrent();
+    eRef<Actor> fly(new Actor("firefly"));
+    const int before = app.getScene()->commitables.length();
+    {
+        eRef<eSwitelikPim> pim(new eSwitelikPim);
+        pim->begin(fly, nullptr);
+        EXPECT_EQ(app.getScene()->commitables.length(), before + 1);
+    }
+    EXPECT_EQ(app.getScene()->commitables.length(), before);
+}
+
 TEST(CreatureFirefly, VocabularyInOrder)
 {
     Glade g;

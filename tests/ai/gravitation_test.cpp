@@ -269,3 +269,29 @@ TEST(PropGravitation, MissingShadowWarnsAndFallsWithout)
         EXPECT_EQ(f.z(), -5.0f);
     }
 }
+
+TEST(PropGravitation, WorldModeWritesBackThroughTheParent)
+{
+    // Under a parent raised by 50 and turned a quarter: the fall is found
+    // and taken in world space and written back relative to the parent.
+    Fall f(0.0f, -100.0f);
+    eRef<eTransform> parent(new eTransform("pallet", nullptr));
+    f.scene->attachChild(parent, -1);
+    place(parent, P(0, 0, 50), yaw(16384));
+    f.actor->detach();
+    parent->attachChild(f.actor, -1);
+    place(f.actor, P(0, 0, 0));
+    f.actor->setWorld(f.actor->getLocalSRP() + parent->getWorldSRP());
+    f.g->useWorldSRP = true;
+    f.begin();
+    const float world[] = {50, 45, 35, 20, 0, -25, -55, -90, -100};
+    for (int t = 0; t < 9; ++t) {
+        f.actor->lastStep = 1.0f;
+        f.g->update(f.actor);
+        f.actor->setWorld(f.actor->getLocalSRP() + parent->getWorldSRP());
+        EXPECT_NEAR(f.actor->getWorldSRP().position.z, world[t], 1e-4) << t;
+        EXPECT_NEAR(f.z(), world[t] - 50.0f, 1e-4) << t;
+        EXPECT_NEAR(f.actor->getWorldSRP().position.x, 0.0f, 1e-4) << t;
+    }
+    EXPECT_TRUE(f.floor());
+}
