@@ -56,6 +56,7 @@
 #include "mkscene_splines.h"
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
+#include "mkscene_props.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
 #include "probescene/probeScene.h"
@@ -1234,37 +1235,6 @@ void hudActors(eScene* scene)
     }
 }
 
-// A small level after the probe level, output/levels/<name>/<name>.ar:
-// the sample disc needs six levels for the front end's full main page (new
-// game, load, save), so that a game can be saved from the pause menu; the
-// fifth is the NPC arena (mkscene_npc.cpp), the sixth the pier
-// (mkscene_boat.cpp). It is a floor with a column, the start proxy "pim01"
-// south of the column.
-bool saveSmallLevels()
-{
-    static const struct {
-        const char* name;
-        const char* texture;
-        float sky[3];
-    } kLevels[] = {
-        {"lawn", "levels/demo/grass.tga", {0.5f, 0.65f, 0.8f}},
-    };
-    for (const auto& l : kLevels) {
-        eRef<eScene> scene(new eScene);
-        scene->description = (std::string("A small level: ") + l.name + ", a floor round a column.").c_str();
-        eEnvironment* env = mkscene::sunlit(scene, l.sky);
-        mesh("floor", place("floorPlace", env, ePoint3(0, 0, 0)), meshbuild::floor(600, 600, 6), l.texture);
-        mesh("column", place("columnPlace", env, ePoint3(0, 0, 0)), meshbuild::column(30, 120, 2),
-             "levels/demo/brick.tga");
-        auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
-        start->local = start->setWorld(eSRP(kIdentity, ePoint3(0, 200, 0), 1.0f));
-        const std::string path = std::string("levels/") + l.name + "/" + l.name + ".ar";
-        if (!save(path.c_str(), scene))
-            return false;
-    }
-    return true;
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1275,7 +1245,7 @@ int main(int argc, char** argv)
 
     // Saved while no scene is current: their boxes belong to no scene.
     if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
-        !mkscene::saveProjectileFiles() || !saveWindmillFile())
+        !mkscene::saveProjectileFiles() || !mkscene::savePropBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.
@@ -1409,7 +1379,10 @@ int main(int argc, char** argv)
 
     if (!save("levels/demo/demo.ar", scene) || !saveSquare())
         return 1;
-    if (!saveSmallLevels() || !mkscene::saveArena() || !mkscene::savePier())
+    // After the probe level the lawn, the court and the pier: the sample
+    // disc needs six levels for the front end's full main page (new game,
+    // load, save), so that a game can be saved from the pause menu.
+    if (!mkscene::saveLawn() || !mkscene::saveArena() || !mkscene::savePier())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

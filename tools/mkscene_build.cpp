@@ -2,6 +2,7 @@
 
 #include "meshbuild/meshBuild.h"
 
+#include "ai/enemyMap.h"
 #include "core/Quat.h"
 #include "render/Environment.h"
 #include "render/Light.h"
@@ -127,6 +128,22 @@ Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const 
     actor->setScriptName(script);
     actor->resume();
     return actor;
+}
+
+eNPCMap* zeroedWalkMap(eScene* scene, const char* name, int cells, float cell, const ePoint3& start)
+{
+    auto* map = new eNPCMap;
+    map->setName(name);
+    scene->attachChild(map, -1);
+    map->width = map->height = cells;
+    map->cellSize = cell;
+    map->cellShape[0] = 24;
+    map->cellShape[1] = 64;
+    map->cells.assign(size_t(cells * cells), eNPCMapCell());
+    const float half = float(cells) * cell / 2;
+    map->box = eBox3(ePoint3(-half, -half, -512), ePoint3(half, half, 512));
+    map->setMapStartPoint(start);
+    return map;
 }
 
 } // namespace mkscene

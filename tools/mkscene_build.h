@@ -12,6 +12,7 @@
 class Actor;
 class eEnvironment;
 class eGroup;
+class eNPCMap;
 class eScene;
 class eTriMesh;
 class SavableGeoSet;
@@ -51,5 +52,9 @@ void facingWall(const std::string& name, eGroup* world, float x0, float y0, floa
 Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const char* script);
 // A transform marking where herolab may start the hero.
 void mark(const char* name, eGroup* world, const ePoint3& at);
+// A walk map under `scene` of cells × cells cells of `cell` units centred
+// on the origin, 512 up and down, probed by a cylinder 24 in radius and 64
+// high; its grid zeroed, for the level's load to generate from `start`.
+eNPCMap* zeroedWalkMap(eScene* scene, const char* name, int cells, float cell, const ePoint3& start);
 
 } // namespace mkscene

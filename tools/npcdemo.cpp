@@ -1,10 +1,10 @@
-// npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]:
-// herolab's headless run (the level LEVEL loaded from the disc folder DISC
-// as the level load does, the sample disc's hero at the level's transform
-// START, "pim01" when not given, FRAMES frames of the game's pace on the
-// scripted pad input PADFILE), with the hero held as the game
-// application's hero, so that the creatures' gadgets find him as they do
-// in the game.
+// npcdemo [--only NAME[,NAME...]] [--commit F] [--restart F] DISC LEVEL
+// PADFILE FRAMES [START]: herolab's headless run (the level LEVEL loaded
+// from the disc folder DISC as the level load does, the sample disc's hero
+// at the level's transform START, "pim01" when not given, FRAMES frames of
+// the game's pace on the scripted pad input PADFILE), with the hero held as
+// the game application's hero, so that the creatures' gadgets find him as
+// they do in the game.
 //
 // One CSV line per creature and frame on the standard output, after a
 // header: the frame, the creature's name, its world position, its yaw (the
@@ -30,11 +30,21 @@
 // distance between two of its members, separated by blanks ("eFlock
 // 131.250 eFlockAway 60.000"; "-" with no two of one kind), and
 // "flockOnWall", the count of members standing on a wall cell of their
-// walk map or off it (0 while they keep to the walkable ground). What the
-// engine prints goes to the standard error.
+// walk map or off it (0 while they keep to the walkable ground).
+//
+// Beside the creatures it shows the level's props, the actors that carry a
+// prop's gadget (npcProps.h), each in its place in scene order: the
+// position of a shoal is the mean of its boids', and the goal column holds
+// a prop's phase. With --commit F the run asks the game, through its
+// request word, to commit the scene's state after frame F, and with
+// --restart F to restart the level there after frame F; the game serves
+// them at the start of the next frame.
+//
+// What the engine prints goes to the standard error.
 #include "labArgs.h"
 #include "labText.h"
 #include "levelLoad.h"
+#include "npcProps.h"
 #include "npcdemoThrown.h"
 
 #include "ai/enemyMap.h"
@@ -68,6 +78,8 @@ const char* const kHeroScript = "characters/pim/scripts/murok.def";
 class NpcApplication : public eGameApplication {
 public:
     void holdHero(Actor* a) { hero = a; }
+    // The level's scene, which a restart restarts.
+    void holdScene(eScene* s) { scene = s; }
 };
 
 struct NpcLoad : EngineStart {
@@ -87,11 +99,11 @@ void traceMessage(Actor* actor, eMsg* msg)
         it->second += (it->second.empty() ? "" : " ") + std::string(*msg->name);
 }
 
-// Every actor that a walk map holds, in scene order; held weakly, so that
-// one the run destroys is left out from then on.
+// Every actor that a walk map holds and every prop, in scene order; held
+// weakly, so that one the run destroys is left out from then on.
 void collectCreatures(eNode* node, bool underMap, std::vector<eWeakRef<Actor>>& found)
 {
-    if (underMap && node->instanceOf(&Actor::_TypeInfo))
+    if (node->instanceOf(&Actor::_TypeInfo) && (underMap || isProp(static_cast<Actor*>(node))))
         found.emplace_back(static_cast<Actor*>(node));
     if (!node->instanceOf(&eGroup::_TypeInfo))
         return;
@@ -207,6 +219,42 @@ bool selected(const Actor* actor, const std::vector<std::string>& prefixes)
     return false;
 }
 
+// A prop's phase, else the creature's goal.
+std::string goalOrPhase(Actor* actor)
+{
+    const std::string phase = propPhase(actor);
+    return phase.empty() ? goalOf(actor) : phase;
+}
+
+// The frames after which the run asks for a commit and a restart; -1 for
+// none.
+struct Requests {
+    long commit = -1, restart = -1;
+};
+
+// Takes "--commit F" and "--restart F" from the front of the arguments.
+Requests takeRequestOptions(int& argc, char**& argv)
+{
+    Requests r;
+    while (argc > 2 && (std::string(argv[1]) == "--commit" || std::string(argv[1]) == "--restart")) {
+        const std::string option = argv[1];
+        const long frame = long(herolab::countArgument(option.c_str() + 2, argv[2]));
+        (option == "--commit" ? r.commit : r.restart) = frame;
+        argv += 2;
+        argc -= 2;
+    }
+    return r;
+}
+
+// After frame f: the requests due then, served at the next frame's start.
+void askRequests(eGameApplication& app, const Requests& r, unsigned long f)
+{
+    if (long(f) == r.commit)
+        app.requestSaveState();
+    if (long(f) == r.restart)
+        app.requestRestart();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -222,8 +270,10 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
+    const Requests requests = takeRequestOptions(argc, argv);
     if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] DISC LEVEL PADFILE FRAMES [START]\n");
+        std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] [--commit F] [--restart F] DISC LEVEL PADFILE "
+                             "FRAMES [START]\n");
         return 1;
     }
     const char* disc = argv[1];
@@ -240,6 +290,7 @@ int main(int argc, char** argv)
 
     Actor::_MessageTrace = &traceMessage;
     startLevel(scene, disc);
+    load.app.holdScene(scene);
     std::vector<eWeakRef<Actor>> creatures;
     collectCreatures(scene, false, creatures);
     std::erase_if(creatures, [&](const eWeakRef<Actor>& c) { return !selected(c, only); });
@@ -254,6 +305,7 @@ int main(int argc, char** argv)
     std::fprintf(csv, "frame,name,x,y,z,yaw,state,goal,events,hero,energy%s\n",
                  withFlock ? ",flockGap,flockOnWall" : "");
     for (unsigned long f = 0; f < frames; ++f) {
+        load.app.serveRequest();
         eInputManager::update();
         for (auto& t : told)
             t.second.clear();
@@ -270,14 +322,15 @@ int main(int argc, char** argv)
         for (Actor* c : creatures) {
             if (!c)
                 continue;
-            const ePoint3 p = c->world.position;
+            const ePoint3 p = propPosition(c);
             const State* state = innermostState(c);
             std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s,%s%s\n", f, *c->name, shown(p.x), shown(p.y),
                          shown(p.z), yawDegrees(c->world.rotation), state ? *state->getName() : "-",
-                         goalOf(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
+                         goalOrPhase(c).c_str(), told[c].c_str(), heroState ? *heroState->getName() : "-",
                          energy.c_str(), flockText.c_str());
         }
         thrown.print(csv, f, std::string(heroState ? *heroState->getName() : "-") + "," + energy);
+        askRequests(load.app, requests, f);
     }
     Actor::_MessageTrace = nullptr;
     if (std::fflush(csv) != 0) {

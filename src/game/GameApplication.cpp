@@ -132,12 +132,17 @@ eGameApplication::~eGameApplication()
 
 void eGameApplication::tick(float dt)
 {
+    serveRequest();
+    eApplication::tick(dt);
+}
+
+void eGameApplication::serveRequest()
+{
     if (request == REQUEST_RESTART)
         restart();
     else if (request == REQUEST_SAVE_STATE)
         scene->commit();
     request = REQUEST_NONE;
-    eApplication::tick(dt);
 }
 
 void eGameApplication::requestSaveState()

@@ -57,6 +57,9 @@ public:
     // The first request of a frame wins; later ones are dropped.
     void requestSaveState();
     void requestRestart();
+    // What tick does first: the restart or the scene's commit asked for,
+    // then no request.
+    void serveRequest();
     int getRequest() const { return request; }
 
     void setCheckpoint(Actor* a);
