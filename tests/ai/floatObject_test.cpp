@@ -219,7 +219,7 @@ TEST(PropFloat, PropertiesAtEnterAndThePlacementControllerReleased)
     EXPECT_EQ(static_cast<eCtrl<eSRP>*>(c.actor->ctrl), nullptr);
 }
 
-TEST(PropFloat, NonPositivePeriodsAndLengthAreGadgetErrors)
+TEST(PropFloatDeathTest, NonPositivePeriodsAndLengthAreGadgetErrors)
 {
     const struct {
         const char* key;

@@ -475,7 +475,7 @@ TEST(FlockExtended, NaviNeigbourhoodIsSetAfterBegin)
     EXPECT_EQ(f.ctrl->getStatus(eString("isNearNavi"), name), 0);
 }
 
-TEST(FlockExtended, UnknownPointIsFatalToForceButNotNearby)
+TEST(FlockExtendedDeathTest, UnknownPointIsFatalToForceButNotNearby)
 {
     Member<eFlockEx> f(kMiddle);
     f.point("p1", kMiddle);

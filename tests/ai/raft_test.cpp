@@ -114,7 +114,7 @@ bool same(const eFloatCtrlObject::Drift& a, const eFloatCtrlObject::Drift& b)
 
 } // namespace
 
-TEST(PropRaft, PathUnderParentOrGrandparentElseFatal)
+TEST(PropRaftDeathTest, PathUnderParentOrGrandparentElseFatal)
 {
     {
         River r(P(0, 0, 0), true);

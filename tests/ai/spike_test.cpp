@@ -191,7 +191,7 @@ TEST(PropSpike, RandomRateDrawsEvenWhenTheRangeIsOnePoint)
     EXPECT_EQ(s.actor->newRate, 1.0f + 1.0f * (float(next) * 0x1p-32f));
 }
 
-TEST(PropSpike, NoRootBoneIsFatal)
+TEST(PropSpikeDeathTest, NoRootBoneIsFatal)
 {
     eRef<Actor> actor(new Actor("bare"));
     eRef<eKolec> k(new eKolec);

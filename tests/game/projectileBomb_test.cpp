@@ -262,7 +262,7 @@ TEST(ProjectileBomb, TheMapChoiceLeadsTheHeroThenFallsBackToHisCell)
     }
 }
 
-TEST(ProjectileBomb, TheMapChoiceTakesTheMessagesMapAndIgnoresOtherObjects)
+TEST(ProjectileBombDeathTest, TheMapChoiceTakesTheMessagesMapAndIgnoresOtherObjects)
 {
     // No hero: nowhere to fly.
     Bomb lonely;
@@ -323,7 +323,7 @@ TEST(ProjectileBomb, TheNaviChoicePrefersPointsWellInFrontOfTheCamera)
     }
 }
 
-TEST(ProjectileBomb, TheNamedChoiceAndTheBrokenMapsAreFatal)
+TEST(ProjectileBombDeathTest, TheNamedChoiceAndTheBrokenMapsAreFatal)
 {
     Bomb bomb;
     EXPECT_EQ(bomb.b()->naviTargetName, eString("undefined"));
@@ -354,7 +354,7 @@ TEST(ProjectileBomb, TheNamedChoiceAndTheBrokenMapsAreFatal)
     EXPECT_EXIT(noPoints.h.send("flyToNamedNavi"), testing::ExitedWithCode(1), "no npc map for baloon bomb!!!");
 }
 
-TEST(ProjectileBomb, AMissingCrosshairIsBrokenData)
+TEST(ProjectileBombDeathTest, AMissingCrosshairIsBrokenData)
 {
     const auto begin = [](bool cached, bool withMesh) {
         theFactory.purge();

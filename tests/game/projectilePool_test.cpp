@@ -177,7 +177,7 @@ TEST(ProjectilePool, ACopiedActorSharesThePoolAndEitherMayEndFirst)
     }
 }
 
-TEST(ProjectilePool, AnActorNoCacheOrDiscHoldsIsFatal)
+TEST(ProjectilePoolDeathTest, AnActorNoCacheOrDiscHoldsIsFatal)
 {
     herotest::ScriptedHero h("$enemy");
     h.declare(h.ns, &eEggsFactory::_TypeInfo, "eggs");
@@ -188,7 +188,7 @@ TEST(ProjectilePool, AnActorNoCacheOrDiscHoldsIsFatal)
     EXPECT_EXIT(d.start(), testing::ExitedWithCode(1), "eEggsFactory::begin : cannot load actor : noMeshName");
 }
 
-TEST(ProjectilePool, TheThrowerNeedsAFactoryBeforeIt)
+TEST(ProjectilePoolDeathTest, TheThrowerNeedsAFactoryBeforeIt)
 {
     herotest::ScriptedHero h("$enemy");
     h.declare(h.ns, &eMultiTargetThrower::_TypeInfo, "thrower");

@@ -133,6 +133,10 @@ protected:
             theGame.levels.add(level);
         }
         theGame.setHubLevel(0);
+        // A new game starts from the default item counts, which other
+        // tests of the program may have set.
+        for (int& n : eLevelList::_DefaultNumItems)
+            n = 0;
         theGame.newGame();
         theGame.currentLevel = -1;
     }
