@@ -226,28 +226,36 @@ std::string goalOrPhase(Actor* actor)
     return phase.empty() ? goalOf(actor) : phase;
 }
 
-// The frames after which the run asks for a commit and a restart; -1 for
-// none.
-struct Requests {
+// The options before the positional arguments, in any order: the name
+// prefixes of --only (empty: every creature), and the frames after which
+// the run asks for a commit and a restart (-1 for none).
+struct Options {
+    std::vector<std::string> only;
     long commit = -1, restart = -1;
 };
 
-// Takes "--commit F" and "--restart F" from the front of the arguments.
-Requests takeRequestOptions(int& argc, char**& argv)
+Options takeOptions(int& argc, char**& argv)
 {
-    Requests r;
-    while (argc > 2 && (std::string(argv[1]) == "--commit" || std::string(argv[1]) == "--restart")) {
+    Options o;
+    while (argc > 1 && std::string(argv[1]).compare(0, 2, "--") == 0) {
         const std::string option = argv[1];
-        const long frame = long(herolab::countArgument(option.c_str() + 2, argv[2]));
-        (option == "--commit" ? r.commit : r.restart) = frame;
+        if (option != "--only" && option != "--commit" && option != "--restart")
+            break;
+        if (argc < 3)
+            herolab::fail(option == "--only" ? "--only needs names separated by commas"
+                                             : option + " needs a frame");
+        if (option == "--only")
+            o.only = namePrefixes(argv[2]);
+        else
+            (option == "--commit" ? o.commit : o.restart) = long(herolab::countArgument(option.c_str() + 2, argv[2]));
         argv += 2;
         argc -= 2;
     }
-    return r;
+    return o;
 }
 
 // After frame f: the requests due then, served at the next frame's start.
-void askRequests(eGameApplication& app, const Requests& r, unsigned long f)
+void askRequests(eGameApplication& app, const Options& r, unsigned long f)
 {
     if (long(f) == r.commit)
         app.requestSaveState();
@@ -262,15 +270,8 @@ int main(int argc, char** argv)
     herolab::tool = "npcdemo";
     // The CSV alone on the standard output.
     FILE* csv = herolab::takeStandardOutput();
-    std::vector<std::string> only;
-    if (argc > 1 && std::string(argv[1]) == "--only") {
-        if (argc < 3)
-            herolab::fail("--only needs names separated by commas");
-        only = namePrefixes(argv[2]);
-        argv += 2;
-        argc -= 2;
-    }
-    const Requests requests = takeRequestOptions(argc, argv);
+    const Options options = takeOptions(argc, argv);
+    const std::vector<std::string>& only = options.only;
     if (argc < 5 || argc > 6) {
         std::fprintf(stderr, "usage: npcdemo [--only NAME[,NAME...]] [--commit F] [--restart F] DISC LEVEL PADFILE "
                              "FRAMES [START]\n");
@@ -330,7 +331,7 @@ int main(int argc, char** argv)
                          energy.c_str(), flockText.c_str());
         }
         thrown.print(csv, f, std::string(heroState ? *heroState->getName() : "-") + "," + energy);
-        askRequests(load.app, requests, f);
+        askRequests(load.app, options, f);
     }
     Actor::_MessageTrace = nullptr;
     if (std::fflush(csv) != 0) {
