@@ -54,7 +54,9 @@ Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const 
 void mark(const char* name, eGroup* world, const ePoint3& at);
 // A walk map under `scene` of cells × cells cells of `cell` units centred
 // on the origin, 512 up and down, probed by a cylinder 24 in radius and 64
-// high; its grid zeroed, for the level's load to generate from `start`.
+// high (it reaches a wall through its cell's centre but not one on the
+// cell's edge); its grid zeroed, for the level's load to generate from
+// `start`.
 eNPCMap* zeroedWalkMap(eScene* scene, const char* name, int cells, float cell, const ePoint3& start);
 
 } // namespace mkscene

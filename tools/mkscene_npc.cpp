@@ -64,7 +64,7 @@ namespace mkscene {
 namespace {
 
 constexpr int kGridCells = 28;
-constexpr float kCell = 60, kGridHalf = kGridCells * kCell / 2, kWallLine = 630, kFloorHalf = 660;
+constexpr float kCell = 60, kWallLine = 630, kFloorHalf = 660;
 constexpr uint32_t kNormal = 0, kKillWater = 0x30000009;
 
 constexpr Tint kFloorTint{200, 190, 170}, kWaterTint{70, 110, 200}, kDeckTint{170, 150, 120},
@@ -148,18 +148,7 @@ void barrier(eGroup* env)
 // The walk map over the arena with its navigation points.
 eNPCMap* walkMap(eScene* scene)
 {
-    auto* map = new eNPCMap;
-    map->setName("arenaMap");
-    scene->attachChild(map, -1);
-    map->width = map->height = kGridCells;
-    map->cellSize = kCell;
-    // The probe: a cylinder 24 in radius and 64 high, which reaches a wall
-    // through its cell's centre but not one on the cell's edge.
-    map->cellShape[0] = 24;
-    map->cellShape[1] = 64;
-    map->cells.assign(size_t(kGridCells * kGridCells), eNPCMapCell());
-    map->box = eBox3(ePoint3(-kGridHalf, -kGridHalf, -512), ePoint3(kGridHalf, kGridHalf, 512));
-    map->setMapStartPoint(ePoint3(0, -300, 0));
+    eNPCMap* map = zeroedWalkMap(scene, "arenaMap", kGridCells, kCell, ePoint3(0, -300, 0));
     const struct {
         const char* name;
         ePoint3 at;
