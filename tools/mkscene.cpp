@@ -174,13 +174,7 @@ eTransform* place(const char* name, eGroup* parent, const ePoint3& at, float sca
     return t;
 }
 
-bool save(const char* name, eObject* root)
-{
-    if (eArchive::save(name, root, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: %s was not saved\n", name);
-    return false;
-}
+using mkscene::save;
 
 // The files the level's proxies name; built before the level, so none of
 // their nodes joins its scene.

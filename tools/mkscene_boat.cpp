@@ -108,10 +108,7 @@ bool savePier()
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(0, 0, 0), 1.0f));
     pierRings(scene, env);
     boatRace(scene, env);
-    if (eArchive::save("levels/pier/pier.ar", scene, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: levels/pier/pier.ar was not saved\n");
-    return false;
+    return save("levels/pier/pier.ar", scene);
 }
 
 } // namespace mkscene

@@ -119,6 +119,14 @@ void mark(const char* name, eGroup* world, const ePoint3& at)
     t->local = t->setWorld(eSRP(kIdentity, at, 1.0f));
 }
 
+bool save(const char* name, eObject* root)
+{
+    if (eArchive::save(name, root, eArchive::kCurrentVersion, false))
+        return true;
+    std::fprintf(stderr, "mkscene: %s was not saved\n", name);
+    return false;
+}
+
 Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const char* script)
 {
     auto* actor = new Actor(name);

@@ -12,6 +12,7 @@
 class Actor;
 class eEnvironment;
 class eGroup;
+class eObject;
 class eNPCMap;
 class eScene;
 class eTriMesh;
@@ -50,6 +51,9 @@ void facingWall(const std::string& name, eGroup* world, float x0, float y0, floa
                 const ePoint3& inward, Tint tint);
 // An actor under parent at `at` (unturned), running `script`, resumed.
 Actor* scriptedActor(eGroup* parent, const char* name, const ePoint3& at, const char* script);
+// Saves root as the archive `name` through the engine's own save path;
+// says so on the standard error when it cannot.
+bool save(const char* name, eObject* root);
 // A transform marking where herolab may start the hero.
 void mark(const char* name, eGroup* world, const ePoint3& at);
 // A walk map under `scene` of cells × cells cells of `cell` units centred

@@ -112,10 +112,7 @@ bool saveRingArrow()
     auto* arrow = new eTransform("+strzalka", holder);
     arrow->local = arrow->setWorld(eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f));
     bodyPiece("strzalkaMesh", arrow, meshbuild::arrow(240, 140), eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f), kArrowTint);
-    if (eArchive::save("build/gcn/orka_strzalka.ar", root, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: build/gcn/orka_strzalka.ar was not saved\n");
-    return false;
+    return save("build/gcn/orka_strzalka.ar", root);
 }
 
 void footRace(eScene* scene)

@@ -215,10 +215,7 @@ bool saveArena()
     mark("moversStart", scene, ePoint3(-390, -60, 0));
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(150, -300, 0), 1.0f));
-    if (eArchive::save("levels/court/court.ar", scene, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: levels/court/court.ar was not saved\n");
-    return false;
+    return save("levels/court/court.ar", scene);
 }
 
 } // namespace mkscene

@@ -116,10 +116,8 @@ bool savePowerUpBodies()
         surface("body", body, set, eSRP(turn, ePoint3(pole ? kPoleAside : 0.0f, 0, lift), 1.0f), kNormal,
                 "levels/demo/brick.tga", b.tint);
         const std::string file = std::string("build/gcn/powerup/") + b.folder + "/" + b.file + ".ar";
-        if (!eArchive::save(file.c_str(), body, eArchive::kCurrentVersion, false)) {
-            std::fprintf(stderr, "mkscene: %s was not saved\n", file.c_str());
+        if (!save(file.c_str(), body))
             return false;
-        }
     }
     return true;
 }

@@ -36,14 +36,6 @@ namespace {
 
 const eQuat kIdentity(0, 0, 0, 1);
 
-bool saved(const std::string& name, eObject* root)
-{
-    if (eArchive::save(name.c_str(), root, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: %s was not saved\n", name.c_str());
-    return false;
-}
-
 // A mesh that draws but never collides.
 void ghostMesh(const char* name, eGroup* parent, SavableGeoSet* set, const char* texture)
 {
@@ -57,14 +49,9 @@ bool saveThrownActor(const char* file, const char* name, const char* script, Sav
 {
     eRef<eGroup> root(new eGroup);
     root->setName(name);
-    auto* actor = new Actor(name);
-    root->attachChild(actor, -1);
-    actor->local = actor->setWorld(eSRP(kIdentity, ePoint3(0, 0, 0), 1.0f));
-    actor->setInitialSRP(actor->local);
-    actor->setScriptName(script);
-    actor->resume();
+    Actor* actor = scriptedActor(root, name, ePoint3(0, 0, 0), script);
     ghostMesh((std::string(name) + "Body").c_str(), actor, body, texture);
-    return saved(std::string("build/gcn/") + file, root);
+    return save((std::string("build/gcn/") + file).c_str(), root);
 }
 
 } // namespace
@@ -74,7 +61,7 @@ bool saveProjectileFiles()
     // The crosshair lies flat, a little wider than a cell of the court's map.
     eRef<eTransform> crosshair(new eTransform("bomba_celownik", nullptr));
     ghostMesh("celownikQuad", crosshair, meshbuild::floor(96, 96, 1), "levels/demo/sign.bmp");
-    return saved("build/gcn/bomba_celownik.ar", crosshair) &&
+    return save("build/gcn/bomba_celownik.ar", crosshair) &&
            saveThrownActor("objects/egg.ar", "egg", "scripts/egg.def", meshbuild::cube(6), "levels/demo/sign.bmp") &&
            saveThrownActor("objects/hunterBullet.ar", "hunterBullet", "enemies/hunterBullet.def",
                            meshbuild::arrow(24, 10), "levels/demo/brick.tga") &&

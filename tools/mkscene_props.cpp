@@ -96,17 +96,9 @@ void noCollision(eNode* node)
 
 // ---- the object files
 
-bool saveArchive(const std::string& path, eObject* root)
-{
-    if (eArchive::save(path.c_str(), root, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: %s was not saved\n", path.c_str());
-    return false;
-}
-
 bool saveBody(const char* file, eObject* root)
 {
-    return saveArchive(std::string(kBodies) + file, root);
+    return save((std::string(kBodies) + file).c_str(), root);
 }
 
 // A crate 40 units on a side standing on its origin. No query meets it: its
@@ -365,7 +357,7 @@ bool savePropBodies()
            saveBody("raft.ar", raftBody()) && saveBody("spikedLog.ar", spikedLogBody()) &&
            saveBody("butterfly.ea", butterflyBody()) && saveBody("firefly.ar", fireflyBody()) &&
            saveBody("shadow.ar", shadowBody()) &&
-           saveArchive("build/gcn/pondfish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
+           save("build/gcn/pondfish.ar", oneMeshScene("fish", meshbuild::arrow(24, 10), kWood, kFishTint));
 }
 
 bool saveLawn()
@@ -381,7 +373,7 @@ bool saveLawn()
     props(scene, env, map);
     auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(0, -480, 0), 1.0f));
-    return saveArchive("levels/lawn/lawn.ar", scene);
+    return save("levels/lawn/lawn.ar", scene);
 }
 
 } // namespace mkscene

@@ -81,10 +81,7 @@ bool saveBubbleIcon()
         }
     icon->name = kTellerIcon;
     const eString target = compiledTextureName(kTellerIcon);
-    if (eArchive::save(*target, icon, eArchive::kCurrentVersion, false))
-        return true;
-    std::fprintf(stderr, "mkscene: %s was not saved\n", *target);
-    return false;
+    return save(*target, icon);
 }
 
 } // namespace

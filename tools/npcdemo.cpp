@@ -113,13 +113,7 @@ void collectCreatures(eNode* node, bool underMap, std::vector<eWeakRef<Actor>>& 
         collectCreatures(static_cast<eNode*>(g->children[i]), map, found);
 }
 
-State* innermostState(const Actor* actor)
-{
-    const int depth = actor->activePathLength;
-    if (depth <= 0 || depth > kMaxStateDepth)
-        return nullptr;
-    return actor->_activePath[depth - 1];
-}
+using npcdemo::innermostState;
 
 // The path controller the creature moves by now: the one declared nearest
 // to its innermost state, as a gadget there finds its companions.

@@ -12,15 +12,15 @@
 
 namespace npcdemo {
 
-namespace {
-
-std::string innermostStateName(const Actor* actor)
+State* innermostState(const Actor* actor)
 {
     const int depth = actor->activePathLength;
     if (depth <= 0 || depth > kMaxStateDepth)
-        return "-";
-    return *actor->_activePath[depth - 1]->getName();
+        return nullptr;
+    return actor->_activePath[depth - 1];
 }
+
+namespace {
 
 // The crosshair of a bomb: its scale and alpha, and whether it is hidden.
 std::string crosshairOf(Actor* egg)
@@ -71,8 +71,9 @@ void ThrownWatch::print(FILE* csv, unsigned long frame, const std::string& heroT
             if (!messages.empty())
                 events += (events.empty() ? "" : " ") + messages;
             const ePoint3 p = egg->world.position;
+            const State* state = innermostState(egg);
             std::fprintf(csv, "%lu,%s,%.3f,%.3f,%.3f,%.3f,%s,%s,%s,%s\n", frame, *egg->name, shown(p.x), shown(p.y),
-                         shown(p.z), yawDegrees(egg->world.rotation), innermostStateName(egg).c_str(),
+                         shown(p.z), yawDegrees(egg->world.rotation), state ? *state->getName() : "-",
                          crosshairOf(egg).c_str(), events.c_str(), heroTail.c_str());
         }
     }

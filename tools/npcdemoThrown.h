@@ -11,9 +11,13 @@
 #include <vector>
 
 class Actor;
+class State;
 class eEggsFactory;
 
 namespace npcdemo {
+
+// The innermost state the actor is in; null when it is in none.
+State* innermostState(const Actor* actor);
 
 class ThrownWatch {
 public:

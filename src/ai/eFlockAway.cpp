@@ -36,7 +36,7 @@ void eFlockAway::update(eAnimate* animation)
     const MapPulls pulls = mapPulls(step.map, o, kForceFieldRadius);
     easeHeading(steeringSum(ePoint3(targetForce * u.x, targetForce * u.y, 0.0f), pulls));
 
-    const float len = rootMotionLength();
+    const float len = rootMotionStep();
     const ePoint3 p = o + ePoint3(heading.x * len * kDummyScale, heading.y * len * kDummyScale,
                                   heading.z * len * kDummyScale);
     // Only where the move ends is tested.

@@ -34,12 +34,6 @@ namespace {
 // instead, and so do the flocks.
 constexpr float kShortest = 0.000001f;
 
-Actor* theHero()
-{
-    eNode* hero = eApplication::_Current ? eApplication::_Current->getHero() : nullptr;
-    return dynamic_cast<Actor*>(hero);
-}
-
 } // namespace
 
 eFlock::eFlock() = default;
@@ -85,7 +79,7 @@ void eFlock::begin(Actor* a, State* st)
 void eFlock::enter(State* st)
 {
     ePathCtrl::enter(st);
-    leader = theHero();
+    leader = dynamic_cast<Actor*>(heroNode());
     Actor* a = actor;
     if (leader && a) {
         heading = a->getWorldSRP().rotation * ePoint3(0.0f, -1.0f, 0.0f);
@@ -145,12 +139,6 @@ bool eFlock::beginStep(eAnimate* animation, Step& step)
     return true;
 }
 
-float eFlock::rootMotionLength()
-{
-    const ePoint3 d = getRelativeCtrlDelta().position;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 void eFlock::update(eAnimate* animation)
 {
     Step step;
@@ -175,7 +163,7 @@ void eFlock::update(eAnimate* animation)
     easeHeading(steeringSum(ePoint3(targetForce * u.x, targetForce * u.y, 0.0f), pulls));
 
     const float k = disableDummyScaling ? a->getWorldSRP().scale : kDummyScale;
-    const float len = rootMotionLength();
+    const float len = rootMotionStep();
     ePoint3 m(heading.x * len * k, heading.y * len * k, heading.z * len * k);
     if (canEnter(o, m)) {
         ePoint3 p = o + m;

@@ -107,8 +107,6 @@ protected:
     // step; false when the actor, the leader or the map is missing and the
     // update does nothing more.
     bool beginStep(eAnimate* animation, Step& step);
-    // The length of this frame step's root motion.
-    float rootMotionLength();
 };
 
 extern unsigned eFlock_ClassID;

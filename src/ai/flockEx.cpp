@@ -137,7 +137,7 @@ void eFlockEx::update(eAnimate* animation)
         m = ePoint3(heading.x * forceSpeed * frameStep * slowdown, heading.y * forceSpeed * frameStep * slowdown,
                     heading.z * forceSpeed * frameStep * slowdown);
     } else {
-        const float len = rootMotionLength();
+        const float len = rootMotionStep();
         // The slowdown does not slow a move scaled by the actor itself.
         if (disableDummyScaling) {
             const float k = a->getWorldSRP().scale;

@@ -436,3 +436,9 @@ eSRP ePathCtrl::getRelativeCtrlDelta()
         return a->ctrl->getDelta(a->getAnimate());
     return eSRP(eQuat(0.0f, 0.0f, 0.0f, 1.0f), ePoint3(0.0f, 0.0f, 0.0f), 1.0f);
 }
+
+float ePathCtrl::rootMotionStep()
+{
+    const ePoint3 d = getRelativeCtrlDelta().position;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}

@@ -97,6 +97,8 @@ protected:
     ePoint3 getDirVector();
     // The root motion of this frame step; identity without one.
     eSRP getRelativeCtrlDelta();
+    // The distance the animation would move the actor this update.
+    float rootMotionStep();
 
     // The path finder's map; null without a path finder or map.
     eNPCMap* getMap();

@@ -93,12 +93,6 @@ void eWalk::setAnimationRate(eAnimate* animation, float rate)
         animation->setRate(rate, 0.0f);
 }
 
-float eWalk::rootMotionStep()
-{
-    const ePoint3 d = getRelativeCtrlDelta().position;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 int eWalk::currentYaw()
 {
     Actor* a = actor;

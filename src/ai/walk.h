@@ -59,8 +59,6 @@ public:
     virtual ePoint3 generateTarget(eQuat& rotation);
 
 protected:
-    // The distance the animation would move the actor this update.
-    float rootMotionStep();
     // The actor's animation runs at rate at once.
     void setAnimationRate(eAnimate* animation, float rate);
     // The yaw of the actor's world rotation, and its local rotation turned to

@@ -134,9 +134,8 @@ void eDzwig::start()
     stopSounds();
     eSndEmiter* emitter = soundEmitter;
     if (emitter && xSoundCallback && ySoundCallback) {
-        eSample* sample = createSmpl(kArmSample, false, false);
-        xSound = emitter->play(sample, xSoundCallback);
-        ySound = emitter->play(sample, ySoundCallback);
+        xSound = emitter->play(armSample, xSoundCallback);
+        ySound = emitter->play(armSample, ySoundCallback);
     }
     started = true;
     counting = false;

@@ -83,10 +83,7 @@ void eFloatObject::restart()
 
 eTransform* eFloatObject::getTransform()
 {
-    for (eNode* n = owner ? owner->getParent() : nullptr; n; n = n->getParent())
-        if (n->instanceOf(&eTransform::_TypeInfo))
-            return static_cast<eTransform*>(n);
-    return nullptr;
+    return owner ? owner->getParentTransform() : nullptr;
 }
 
 eSRP eFloatObject::parentWorld()

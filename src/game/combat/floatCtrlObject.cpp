@@ -79,8 +79,6 @@ void eFloatCtrlObject::begin(Actor* actor, State* state)
     committed.moving = true;
     committed.spinDamping = 0.995f;
     committedPlacement = actor->getInitialSRP();
-    drift.floatEnabled = true;
-    drift.forceFloat = false;
     // Queries that pass through rafts pass through this one.
     actor->setNoCollisionFlags(actor->noCollisionFlags | kNoCollisionBit);
     unregister();
