@@ -2,6 +2,7 @@
 // release comes and with what power, where the carried object sits after the
 // tree update, the offer and target lists, and the messages of the wrong
 // class that it ignores.
+#include "gadgets/isectGadget.h"
 #include "throwRig.h"
 
 #include <gtest/gtest.h>
@@ -334,4 +335,24 @@ TEST(ThrowThrowerDeathTest, AHandThatIsNotThereIsFatal)
             h.hero.h.start();
         },
         testing::ExitedWithCode(1), "hero: no hand node named: 'hand_r'");
+}
+
+TEST(ThrowVocabulary, EachClassPublishesWhatScriptsUseInOrder)
+{
+    // Names and constants aside.
+    EXPECT_EQ(herotest::enumOf(&eObjectThrower::_TypeInfo),
+              "event timeOut; prop setMaxTime float 2; prop startFrame float 0; stext thrower.handName; "
+              "status isCarryingThrowable; status objectInRange; msg takeObjectNow; msg startAim; msg throw; "
+              "msg setPowerBar ePowerBar; msg detachObject");
+    EXPECT_EQ(herotest::enumOf(&eFlyingTarget::_TypeInfo),
+              "msg aimToMe; msg setDisabled; text xOffset; text yOffset; text zOffset; text useRotation; "
+              "status heroInside eFloat; status isCurrentTarget");
+    EXPECT_EQ(herotest::enumOf(&eFlyingObjectCtrl::_TypeInfo),
+              "text gravity; text bouncing; text velocity; text velocityDump; text bounceDump; text respawnTime; "
+              "event thrown; event caught; event reincarnate; event intoWaterFall; msg beginFallingDown; "
+              "msg endFallingDown; msg forceDie; event ground; event worldContact");
+    EXPECT_EQ(herotest::enumOf(&eSphereIsectGadget::_TypeInfo),
+              "prop sphereName string \"<none>\"; msg isectAll; msg setSphere eSphNode");
+    EXPECT_EQ(herotest::enumOf(&eCylinderIsectGadget::_TypeInfo),
+              "prop cylinderName string \"<none>\"; msg isectAll; msg setCylinder eCylNode");
 }
