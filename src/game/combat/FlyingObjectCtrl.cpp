@@ -174,7 +174,7 @@ void eFlyingObjectCtrl::update(eAnimate* animation)
         return;
     // Held across the contact tests: a "destroy" or an event handler may
     // end the actor meanwhile.
-    eRef<Actor> keep(actor);
+    eRef<Actor> keep(actor->getRefCount() > 0 ? actor : nullptr);
     ePoint3 p = actor->getWorldSRP().position;
     const ePoint3 d = integrate();
     const int n = subSteps(d.length());
