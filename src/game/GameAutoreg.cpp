@@ -22,6 +22,7 @@
 #include "game/combat/combat.h"
 #include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
+#include "game/combat/flyingEgg.h"
 #include "game/combat/murokAttack.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
@@ -71,7 +72,9 @@ unsigned gameRegistration()
         eWaterPhysics_ClassID,
         eWhalePhysics_ClassID,
         eStrafeTarget_ClassID,
+        eFlyingEgg_ClassID,
         eEggsFactory_ClassID,
+        eEggsNotStatic_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnergy_ClassID,
