@@ -1,6 +1,7 @@
 // The hero's multi-target thrower with its egg targets: the view cones, the
 // searches, the removal of targets, the target's own marks and ends, the
 // sight and the delayed throw, and the two egg pool classes.
+#include "collision/CollisionMgr.h"
 #include "core/Application.h"
 #include "core/Cloner.h"
 #include "game/combat/eggFactory.h"
@@ -474,4 +475,51 @@ TEST(ProjectilePoolTypes, ThePerCopyPoolGivesEachCopyItsOwn)
     } count;
     EXPECT_EQ(empty->vhandler(&count.msg), 1);
     EXPECT_EQ(count.n, 0);
+}
+
+TEST(ProjectileScriptInterface, EachClassAnswersEnumInItsOrder)
+{
+    const struct {
+        const eTypeInfo* type;
+        const char* entries;
+    } rows[] = {
+        {&eEggTarget::_TypeInfo,
+         "text maxCurrentTime; msg setEnabled; msg setDisabled; msg setInvisible; status isEggTarget; text xOffset; "
+         "text yOffset; text zOffset; text offsetInLocal; prop boneName string \"\""},
+        {&eFlyingEgg::_TypeInfo,
+         "msg release; msg fly eFloat; msg stop; msg setVisible; msg setInvisible; event released; text maxVelocity; "
+         "text acceleration; text endZVelocity; text startZVelocity; text extraVelocity; text maxDistance; "
+         "text releaseTime; text autoTargeting; status anyWorldCollision"},
+        {&eEggsNotStatic::_TypeInfo, "text meshName; text maxEggs; text keepEggsAttached; status isFreeEgg"},
+        {&eMultiTargetThrower::_TypeInfo,
+         "text linkBoneName; text directionBoneName; text sendALBox; text createALBox; prop autoTargetSearching bool 1; "
+         "prop coneH float 32; prop coneV float 40; prop waitToShowTime float 40; prop waitToThrowTime float 40; "
+         "prop multiFactory bool 0; prop attachToSceneRoot bool 0; prop sightArName string \"\"; "
+         "prop minAutoTargetDistance float 1000; prop minStrafeTargetDistance float 2000; prop sightEnabled bool 1; "
+         "msg throw; msg showAtBone; status isCarryingEgg; status canShow; status canThrow; msg discardTarget; "
+         "msg getNextTarget; msg setDirectionBone eTransform; msg forward eString2; msg forwardToAll eString2; "
+         "msg forwardToThrown eString2; event newTargetAcquired"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(herotest::enumOf(r.type), r.entries) << r.type->name;
+}
+
+TEST(ProjectileThrower, TheManagersAnswerMakesEveryEggABulletUnderTheLinkBone)
+{
+    Hero hero;
+    eCollisionMgr* manager = currentCollisionMgr();
+    ASSERT_NE(manager, nullptr);
+    eRef<AxisListEntryRequest> request(new AxisListEntryRequest);
+    eRefMsg ask("create_axis_list_entry", request);
+    hero.h.actor->send(manager, &ask);
+    ASSERT_EQ(manager->requests.count, 1);
+    manager->requests[0]->projectiles.create(0, 0);
+
+    eMsg created("axis_list_entry_created");
+    EXPECT_EQ(hero.t()->vhandler(&created), 1);
+    eEggsFactory* pool = hero.t()->getPool();
+    ASSERT_EQ(request->projectiles.count, pool->getEggCount());
+    for (int i = 0; i < pool->getEggCount(); ++i)
+        EXPECT_EQ(static_cast<eNode*>(request->projectiles[i]), static_cast<eNode*>(pool->getEgg(i)));
+    EXPECT_EQ(manager->activeEntry, nullptr);
 }

@@ -78,11 +78,6 @@ void expectNear(const ePoint3& a, const ePoint3& b, float eps = 1e-4f)
 
 } // namespace
 
-TEST(ProjectileEgg, TheScriptInterfaceInOrder)
-{
-    EXPECT_EQ(herotest::enumOf(&eFlyingEgg::_TypeInfo).substr(0, 36), "msg release; msg fly eFloat; msg sto");
-}
-
 TEST(ProjectileEgg, TheReleaseBlendsTheDropAndSaysReleasedEveryFrameOnceOver)
 {
     const struct {
