@@ -24,6 +24,7 @@
 #include "game/combat/combat.h"
 #include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
+#include "game/combat/flyingEgg.h"
 #include "game/combat/murokAttack.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
@@ -75,7 +76,9 @@ unsigned gameRegistration()
         eObjectThrower_ClassID,
         eFlyingObjectCtrl_ClassID,
         eStrafeTarget_ClassID,
+        eFlyingEgg_ClassID,
         eEggsFactory_ClassID,
+        eEggsNotStatic_ClassID,
         eFlyingTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
