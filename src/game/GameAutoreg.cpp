@@ -22,7 +22,9 @@
 #include "game/combat/combat.h"
 #include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
+#include "game/combat/gloveBullet.h"
 #include "game/combat/murokAttack.h"
+#include "game/combat/waterTarget.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
@@ -71,7 +73,11 @@ unsigned gameRegistration()
         eWaterPhysics_ClassID,
         eWhalePhysics_ClassID,
         eStrafeTarget_ClassID,
+        eWaterBullet_ClassID,
+        eGloveBullet_ClassID,
         eEggsFactory_ClassID,
+        eWaterTarget_ClassID,
+        eGloveTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnergy_ClassID,
