@@ -103,6 +103,10 @@ public:
     // Number of steps a move of that length is cut into: at most 1.8 radii
     // each, between 1 and 3; the sweep tests one centre more.
     static int sweepSteps(float length, float radius);
+
+private:
+    // "WARNING: " for a shooter's message whose object is not what it needs.
+    void warnWrongObject(eMsg* msg, const char* wanted);
 };
 
 extern unsigned eWaterBullet_ClassID;
