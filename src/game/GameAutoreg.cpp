@@ -22,6 +22,7 @@
 #include "game/combat/combat.h"
 #include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
+#include "game/combat/flyingEgg.h"
 #include "game/combat/gloveBullet.h"
 #include "game/combat/murokAttack.h"
 #include "game/combat/waterTarget.h"
@@ -73,9 +74,11 @@ unsigned gameRegistration()
         eWaterPhysics_ClassID,
         eWhalePhysics_ClassID,
         eStrafeTarget_ClassID,
+        eFlyingEgg_ClassID,
         eWaterBullet_ClassID,
         eGloveBullet_ClassID,
         eEggsFactory_ClassID,
+        eEggsNotStatic_ClassID,
         eWaterTarget_ClassID,
         eGloveTarget_ClassID,
         ePowerUp_ClassID,

@@ -38,7 +38,9 @@ struct Level {
         projtest::cacheEgg("targetTestEgg.ar");
         factory = hero.declare(hero.ns, &eEggsFactory::_TypeInfo, "eggs");
         hero.setString("eggs", "meshName", "targetTestEgg.ar");
+        hero.actor->attachChild(new ePivot("hand", nullptr), -1);
         thrower = hero.declare(hero.ns, &eMultiTargetThrower::_TypeInfo, "thrower");
+        hero.setString("thrower", "linkBoneName", "hand");
         strafe = hero.declare(hero.ns, &eStrafeTarget::_TypeInfo, "strafe");
         scene->attachChild(hero.actor, -1);
         hero.start();

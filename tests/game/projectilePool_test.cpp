@@ -191,7 +191,9 @@ TEST(ProjectilePoolDeathTest, AnActorNoCacheOrDiscHoldsIsFatal)
 TEST(ProjectilePoolDeathTest, TheThrowerNeedsAFactoryBeforeIt)
 {
     herotest::ScriptedHero h("$enemy");
+    h.actor->attachChild(new ePivot("hand", nullptr), -1);
     h.declare(h.ns, &eMultiTargetThrower::_TypeInfo, "thrower");
+    h.setString("thrower", "linkBoneName", "hand");
     EXPECT_EXIT(h.start(), testing::ExitedWithCode(1), "gadget eMultiTargetThrower needs eEggsFactory in actor \\$enemy");
 }
 

@@ -5,24 +5,31 @@
 // brings every egg back. Copies of an actor that holds a factory share it:
 // its clone is itself, so one pool serves every copy.
 //
-// eMultiTargetThrower: the gadget that keeps the egg targets its scripts
-// enabled and picks the current one, and shows and throws the eggs of the
-// factory of its state. Each pick or drop tells its own actor
-// "strafe_center" with the new current target, or with no object when none
-// is left, which the strafe modes turn the hero towards. "showAtBone" takes
-// the pool's next egg and hangs it on the link bone; "throw" lets it go at
-// once with "eagle", "orientation", "aim_to" and "startFly". The view cone,
-// the sight and the throw delays are not here yet: "getNextTarget" takes the
-// nearest other target within minStrafeTargetDistance.
+// eEggsNotStatic: the same pool for actors that are copied and must each
+// have eggs of their own: its clone is a new pool.
+//
+// eMultiTargetThrower: keeps the egg targets its scripts enabled and picks
+// the current one inside a view cone (the camera's when the player cycles
+// targets, the actor's facing when it searches by itself). Each pick or
+// drop tells its own actor "strafe_center" with the new current target, or
+// with no object when none is left, which the strafe and swim modes turn the
+// hero towards. A sight model sits on the current target after every scene
+// update. "showAtBone" takes the pool's next egg and hangs it on the link
+// bone; "throw" lets it go waitToThrowTime later with "eagle",
+// "orientation", "aim_to" and "startFly".
 #pragma once
 
 #include "core/Array.h"
+#include "core/Point.h"
+#include "scene/Scene.h"
 #include "script/Gadget.h"
 
 #include <vector>
 
 class eEggTarget;
+class eGroup;
 class eNode;
+class ePivot;
 class eTransform;
 
 class eEggsFactory : public Gadget {
@@ -72,62 +79,172 @@ protected:
     static eRef<Actor> loadTemplate(const eString& meshName);
 };
 
-class eMultiTargetThrower : public Gadget {
+class eEggsNotStatic : public eEggsFactory {
+    E_TYPE(eEggsNotStatic)
+public:
+    eEggsNotStatic();
+    ~eEggsNotStatic() override;
+    // A pool of its own for the copy.
+    eObject* clone(eCloner& cloner) override;
+};
+
+class eMultiTargetThrower : public Gadget, public ePostUpdateCallback {
     E_TYPE(eMultiTargetThrower)
     E_HANDLER()
 public:
-    enum { MIN_STRAFE_TARGET_DISTANCE = 1 };
-
-    float minStrafeTargetDistance = 2000.0f;
+    enum : int {
+        AUTO_TARGET_SEARCHING = 1,
+        CONE_H,
+        CONE_V,
+        WAIT_TO_SHOW_TIME,
+        WAIT_TO_THROW_TIME,
+        MULTI_FACTORY,
+        ATTACH_TO_SCENE_ROOT,
+        SIGHT_AR_NAME,
+        MIN_AUTO_TARGET_DISTANCE,
+        MIN_STRAFE_TARGET_DISTANCE,
+        SIGHT_ENABLED,
+    };
 
     eMultiTargetThrower();
+    // Leaves the scene's post-update callbacks and drops the sight.
     ~eMultiTargetThrower() override;
 
-    // Finds the factory of its state (fatal without one) and the bones its
-    // qualified properties name.
+    // Bones (fatal when named and missing), the egg group, the sight, the
+    // pool of its state (fatal without one), and the collision entry for
+    // the eggs.
     void begin(Actor* actor, State* state) override;
+    // Drops the sight and the callback, the carried and last thrown eggs.
+    void end(Actor* actor, State* state) override;
+    // "isCarryingEgg", "canShow", "canThrow".
+    int getStatus(const eString& name, eObject* argument) override;
     void enter(State*) override {}
-    void update(eAnimate*) override {}
-    // Drops the current target without telling anyone and the carried egg.
+    // The timers; a pending throw goes once waitToThrowTime has passed.
+    void update(eAnimate* animation) override;
+    // No current target, nothing carried, timers at zero, sight hidden.
     void restart() override;
+
+    // Places the sight on the current target.
+    void postUpdate() override;
+    // The carried egg let go: "eagle", "orientation" (with a direction
+    // bone), the target's setBullet and "aim_to", "startFly".
+    virtual void throwObject();
 
     // The pool's next egg hung on the link bone, inheriting its placement
     // from the identity; "beLinked" to it. Nothing when the pool is empty.
     void showObjectAtBone();
-    // The carried egg let go: "eagle", "orientation" (with a direction bone),
-    // "aim_to", "startFly", in that order.
-    void throwObject();
-
     // Appends a target that is not listed yet.
     void addTarget(eEggTarget* target);
-    // Takes a target off the list; when it was the current one the actor
-    // hears "strafe_center" with no object and the next target is picked.
+    // Takes a target off the list; the current index stays on the same
+    // target. When it was the current one the actor hears "strafe_center"
+    // with no object, the next target is picked and "newTargetAcquired".
     void removeTarget(eEggTarget* target);
-    // The nearest listed target other than the current one, within the
-    // distance, becomes current; "strafe_center" with it, or with no object
-    // when there is none.
+    // Camera cone, then facing cone, within minStrafeTargetDistance; the
+    // pick becomes current, "strafe_center" with it or with no object.
     void getNextTarget();
+    // Facing cone within minAutoTargetDistance; null for none.
+    eEggTarget* getBestTarget();
     // No current target any more; "strafe_center" with no object.
     void discardTarget();
 
+    // The cone's origin, yaw and pitch (degrees) of the present cone kind.
+    struct Cone {
+        ePoint3 origin;
+        float yaw;
+        float pitch;
+    };
+    Cone computeConeData() const;
+    bool isInCone(const Cone& cone, const ePoint3& point) const;
+    // The nearest enabled, not current target within the search distance
+    // and the cone; -1 for none. Clears each candidate's current mark.
+    int findNextTargetInCone();
+
     // Null without one.
     eEggTarget* getCurrentTarget() const;
+    int getCurrentIndex() const { return currentIndex; }
     int targetCount() const { return int(targets.size()); }
+    eEggTarget* getTarget(int i) const;
     eEggsFactory* getPool() const { return pool; }
     Actor* getCarriedEgg() const { return carried; }
+    Actor* getLastThrownEgg() const { return lastThrown; }
+    ePivot* getSight() const { return sight; }
+    eGroup* getEggGroup() const { return eggGroup; }
+    bool usesCameraCone() const { return cameraCone; }
+    void setCameraCone(bool on) { cameraCone = on; }
+    void setSearchDistance(float d) { searchDistance = d; }
 
 private:
-    // Not owned: a target that dies reads null and is skipped.
+    // Not owned; every target leaves the list in its end and destructor.
     std::vector<eWeakRef<eEggTarget>> targets;
-    eWeakRef<eEggTarget> current;
+    eWeakRef<eTransform> directionBone;
+    eWeakRef<eNode> linkBone;
+    bool throwRequested = false;
+    float throwTimer = 0.0f;
+    float showTimer = 0.0f;
+
+public:
+    float waitToThrowTime = 40.0f;
+    float waitToShowTime = 40.0f;
+
+private:
+    bool carryingEgg = false;
+
+public:
+    bool autoTargetSearching = true;
+
+private:
+    int currentIndex = -1;
+    bool hasCurrentTarget = false;
+    bool cameraCone = true;
+
+public:
+    float coneH = 32.0f;
+    float coneV = 40.0f;
+
+private:
+    float searchDistance = 0.0f;
+
+public:
+    float minStrafeTargetDistance = 2000.0f;
+    float minAutoTargetDistance = 1000.0f;
+    bool multiFactory = false;
+
+private:
     // The factory of the state; the actor's table holds it.
     eWeakRef<eEggsFactory> pool;
     eRef<Actor> carried;
-    eWeakRef<eNode> linkBone;
-    eWeakRef<eTransform> directionBone;
+    eWeakRef<eGroup> eggGroup;
+    eWeakRef<Actor> lastThrown;
+
+public:
+    bool attachToSceneRoot = false;
+    eString sightArName;
+
+private:
+    eRef<ePivot> sight;
+
+public:
+    bool sightEnabled = true;
+
+private:
+    // The scene whose post-update callbacks hold this gadget (once at most).
+    eWeakRef<eScene> registeredIn;
+
+    enum { FORWARD_CARRIED, FORWARD_THROWN, FORWARD_ALL };
 
     void tellCenter(eEggTarget* target);
+    void hideSight();
+    // "forward", "forwardToThrown", "forwardToAll" with the message's text.
+    int forward(eMsg* msg, int which);
+    // The collision manager's answer: every egg a bullet box under the
+    // link bone's entry.
+    void entryCreated();
+    void leaveScene();
+    // Step 5 of begin: the sight pivot with its model; fatal when the
+    // model does not load.
+    void makeSight(eScene* scene);
 };
 
 extern unsigned eEggsFactory_ClassID;
+extern unsigned eEggsNotStatic_ClassID;
 extern unsigned eMultiTargetThrower_ClassID;
