@@ -2,11 +2,12 @@
 // time, the sweep's steps and its one test beyond the move, what the
 // contact query counts (EARWALK, actors, the shooter, DESTROYABLE meshes and
 // cylinders), turning toward and homing on an egg target, the path mode and
-// its wrap, the facing and the spin.
+// its wrap, the facing and the spin; and the water and glove targets.
 #include "collision/ALBox.h"
 #include "core/Application.h"
 #include "game/combat/flyingEgg.h"
 #include "game/combat/gloveBullet.h"
+#include "game/combat/waterTarget.h"
 #include "heroScript.h"
 #include "probeScene.h"
 #include "scene/Animate.h"
@@ -515,6 +516,42 @@ TEST(ProjectileWaterBullet, TheGloveBulletIsAWaterBulletUnderItsOwnClass)
     s.fly();
     EXPECT_EQ(s.events(), "anyContact actorContact");
     EXPECT_FALSE(s.b()->started);
+}
+
+TEST(ProjectileTargets, AGloveTargetIsAnEggTargetButNotAWaterTargetAndKeepsItsBulletUntilRestart)
+{
+    EXPECT_TRUE(eWaterTarget::_TypeInfo.isSpecializationOf(&eEggTarget::_TypeInfo));
+    EXPECT_TRUE(eGloveTarget::_TypeInfo.isSpecializationOf(&eEggTarget::_TypeInfo));
+    EXPECT_FALSE(eGloveTarget::_TypeInfo.isSpecializationOf(&eWaterTarget::_TypeInfo));
+    EXPECT_EQ(herotest::enumOf(&eWaterTarget::_TypeInfo), herotest::enumOf(&eEggTarget::_TypeInfo));
+    EXPECT_EQ(herotest::enumOf(&eGloveTarget::_TypeInfo), herotest::enumOf(&eEggTarget::_TypeInfo));
+
+    herotest::ScriptedHero first{"first"}, second{"second"};
+    const struct {
+        const eTypeInfo* type;
+        bool keeps;
+    } rows[] = {{&eEggTarget::_TypeInfo, false}, {&eWaterTarget::_TypeInfo, false}, {&eGloveTarget::_TypeInfo, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type->getName());
+        Target t(ePoint3(0, 0, 0), row.type);
+        EXPECT_EQ(t.g()->getType(), row.type);
+        t.g()->setBullet(first.actor);
+        t.g()->setBullet(second.actor);
+        EXPECT_EQ(t.g()->getBullet(), row.keeps ? static_cast<Actor*>(second.actor) : nullptr);
+        // Disabled, it keeps it; restarted, it forgets it.
+        t.t.send("setDisabled");
+        EXPECT_EQ(t.g()->getBullet(), row.keeps ? static_cast<Actor*>(second.actor) : nullptr);
+        t.g()->restart();
+        EXPECT_EQ(t.g()->getBullet(), nullptr);
+    }
+
+    // The bullet is weak: once it dies the target answers null.
+    Target glove(ePoint3(0, 0, 0), &eGloveTarget::_TypeInfo);
+    {
+        herotest::ScriptedHero gone{"gone"};
+        glove.g()->setBullet(gone.actor);
+    }
+    EXPECT_EQ(glove.g()->getBullet(), nullptr);
 }
 
 } // namespace

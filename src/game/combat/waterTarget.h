@@ -22,9 +22,10 @@ public:
     eGloveTarget();
     ~eGloveTarget() override;
 
+    // The egg target's restart, then the bullet forgotten.
     void restart() override;
-    void setBullet(Actor* bullet);
-    Actor* getBullet();
+    void setBullet(Actor* bullet) override;
+    Actor* getBullet() override;
 
 private:
     // Weak: the projectile may be destroyed while the target lives.
