@@ -120,52 +120,51 @@ TEST(EggTarget, ItRegistersOnceWithTheHerosThrower)
 
 TEST(MultiTargetThrower, PicksAndDropsAreToldAsTheStrafeCentre)
 {
+    // Ahead of the hero (he faces -y), within reach and beyond it.
     Level level;
-    Egg near(ePoint3(0, 500, 0)), far(ePoint3(800, 0, 0)), tooFar(ePoint3(0, -2500, 0));
+    Egg near(ePoint3(0, -500, 0)), far(ePoint3(300, -800, 0)), tooFar(ePoint3(0, -2500, 0));
     for (Egg* e : {&near, &far, &tooFar})
         e->h.send("setEnabled");
     level.hero.heard();
 
-    // The nearest within 2000 first, then the nearest other than the current.
+    // The nearest within 2000 first, then the nearest not marked current.
     EXPECT_EQ(level.hero.send("getNextTarget"), 1);
     EXPECT_EQ(level.center(), near.g());
     EXPECT_EQ(level.hero.heard(), "strafe_center");
     level.hero.send("getNextTarget");
     EXPECT_EQ(level.center(), far.g());
-    level.hero.send("getNextTarget");
-    EXPECT_EQ(level.center(), near.g());
 
     // Disabling a target that is not the current one tells nothing.
     level.hero.heard();
-    far.h.send("setDisabled");
+    near.h.send("setDisabled");
     EXPECT_EQ(level.hero.heard(), "");
     EXPECT_EQ(level.t()->targetCount(), 2);
 
     // Disabling the current one drops it and picks the next, here the one
     // that lies beyond 2000 once the reach is 3000.
     level.t()->minStrafeTargetDistance = 3000.0f;
-    near.h.send("setDisabled");
-    EXPECT_EQ(level.hero.heard(), "strafe_center strafe_center");
+    far.h.send("setDisabled");
+    EXPECT_EQ(level.hero.heard(), "strafe_center strafe_center newTargetAcquired");
     EXPECT_EQ(level.center(), tooFar.g());
     EXPECT_EQ(level.hero.send("discardTarget"), 1);
     EXPECT_EQ(level.center(), nullptr);
     EXPECT_EQ(level.t()->getCurrentTarget(), nullptr);
 }
 
-TEST(MultiTargetThrower, ATargetThatDiesIsSkipped)
+TEST(MultiTargetThrower, ATargetThatDiesLeavesTheList)
 {
     Level level;
-    auto near = std::make_unique<Egg>(ePoint3(0, 500, 0));
-    Egg far(ePoint3(800, 0, 0));
+    auto near = std::make_unique<Egg>(ePoint3(0, -500, 0));
+    Egg far(ePoint3(0, -800, 0));
     near->h.send("setEnabled");
     far.h.send("setEnabled");
     level.hero.send("getNextTarget");
     ASSERT_EQ(level.center(), near->g());
+    // The current one dies: the next is picked at once.
     near.reset();
-    EXPECT_EQ(level.center(), nullptr);
-    EXPECT_EQ(level.t()->getCurrentTarget(), nullptr);
-    level.hero.send("getNextTarget");
+    EXPECT_EQ(level.t()->targetCount(), 1);
     EXPECT_EQ(level.center(), far.g());
     far.h.send("setDisabled");
     EXPECT_EQ(level.t()->targetCount(), 0);
+    EXPECT_EQ(level.center(), nullptr);
 }

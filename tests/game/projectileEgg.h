@@ -12,10 +12,12 @@
 namespace projtest {
 
 // The template "egg" (or the name given), cached under file; its copies
-// hear with the ear, gadget 0.
-inline void cacheEgg(const char* file, const char* actorName = "egg")
+// hear with the ear, gadget 0, or gadget 1 after a gadget of the class given.
+inline void cacheEgg(const char* file, const char* actorName = "egg", const eTypeInfo* first = nullptr)
 {
     herotest::ScriptedHero egg(actorName);
+    if (first)
+        egg.declare(egg.ns, first, "fly");
     egg.ear = egg.declare(egg.ns, &herotest::EventEar::_TypeInfo, "ear");
     egg.ns->setNumGadgets(egg.count);
     egg.ns->fixProperties();
@@ -24,9 +26,9 @@ inline void cacheEgg(const char* file, const char* actorName = "egg")
 }
 
 // What a copy of the cached egg heard since the last call.
-inline std::string heard(Actor* egg)
+inline std::string heard(Actor* egg, int earIndex = 0)
 {
-    auto* ear = dynamic_cast<herotest::EventEar*>(static_cast<Gadget*>(egg->gadgets[0]));
+    auto* ear = dynamic_cast<herotest::EventEar*>(static_cast<Gadget*>(egg->gadgets[earIndex]));
     std::string text;
     for (const std::string& m : ear->heard)
         text += (text.empty() ? "" : " ") + m;

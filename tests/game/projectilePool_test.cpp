@@ -197,7 +197,7 @@ TEST(ProjectilePoolDeathTest, TheThrowerNeedsAFactoryBeforeIt)
     EXPECT_EXIT(h.start(), testing::ExitedWithCode(1), "gadget eMultiTargetThrower needs eEggsFactory in actor \\$enemy");
 }
 
-TEST(ProjectilePool, TheThrowerHangsAnEggOnItsBoneAndLetsItGoInOrder)
+TEST(ProjectilePool, TheThrowerShowsAnEggInItsGroupAndLetsItGoInOrder)
 {
     for (bool withAim : {true, false}) {
         SCOPED_TRACE(withAim ? "direction bone" : "no direction bone");
@@ -206,7 +206,10 @@ TEST(ProjectilePool, TheThrowerHangsAnEggOnItsBoneAndLetsItGoInOrder)
         projtest::heard(egg);
 
         EXPECT_EQ(enemy.h.send("showAtBone"), 1);
-        EXPECT_EQ(egg->getParent(), static_cast<eGroup*>(static_cast<ePivot*>(enemy.hand)));
+        eGroup* group = enemy.t()->getEggGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(egg->getParent(), group);
+        EXPECT_TRUE(group->flags & NODE_UPDATABLE);
         EXPECT_TRUE(egg->flags & PIVOT_SRP_INHERIT);
         EXPECT_EQ(egg->local.position.x, 0.0f);
         EXPECT_EQ(egg->local.rotation.w, 1.0f);
@@ -217,12 +220,18 @@ TEST(ProjectilePool, TheThrowerHangsAnEggOnItsBoneAndLetsItGoInOrder)
         enemy.h.send("showAtBone");
         EXPECT_EQ(projtest::heard(egg), "");
 
+        // The throw waits for the thrower's next update past waitToThrowTime.
         EXPECT_EQ(enemy.h.send("throw"), 1);
+        EXPECT_EQ(projtest::heard(egg), "");
+        eAnimate anim;
+        anim.lastStep = 40.0f;
+        enemy.t()->update(&anim);
         EXPECT_FALSE(egg->flags & PIVOT_SRP_INHERIT);
-        EXPECT_EQ(egg->getParent(), static_cast<eGroup*>(static_cast<ePivot*>(enemy.hand)));
+        EXPECT_EQ(egg->getParent(), group);
         EXPECT_EQ(projtest::heard(egg), withAim ? "eagle orientation aim_to startFly" : "eagle aim_to startFly");
         EXPECT_EQ(enemy.t()->getCarriedEgg(), nullptr);
         enemy.h.send("throw");
+        enemy.t()->update(&anim);
         EXPECT_EQ(projtest::heard(egg), "");
     }
 }

@@ -339,6 +339,12 @@ void eMultiTargetThrower::begin(Actor* actor, State* state)
 
 void eMultiTargetThrower::makeSight(eScene* scene)
 {
+    // A model the cache does not hold and the disc lacks loads nothing: say
+    // which, rather than hang nothing on the pivot.
+    const char* file = *sightArName;
+    if (!theFactory.find(sightArName, &loadObjectProxy) &&
+        (!eFS::staysInDiscFolder(file) || !eFS::fileExists(*(eFS::getBuildPath() + file))))
+        error("cannot load '%s'", file);
     eRef<eRefCounter> loaded = theFactory.clone(sightArName, &loadObjectProxy);
     if (!loaded || !loaded->instanceOf(&eNode::_TypeInfo))
         error("cannot load '%s'", *sightArName);

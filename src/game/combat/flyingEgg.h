@@ -20,6 +20,7 @@
 
 class Actor;
 class eALBox;
+class eMsg;
 class eMultiTargetThrower;
 class eNode;
 
@@ -159,6 +160,11 @@ private:
 
     // The hit query at pos over the box's colliders; true on a hit.
     bool hitTest(const ePoint3& pos);
+    // The orientation from the velocity: a turn about z, then a tilt.
+    void face();
+    // False, with a warning, when msg carries an object that is not a T.
+    template <class T>
+    bool acceptObject(eMsg* msg, const char* what);
 };
 
 extern unsigned eEggTarget_ClassID;
