@@ -390,17 +390,19 @@ const Scenario kScenarios[] = {
     // eggs: the hero's thrower on level 1's modes yard (tools/mkscene_eggs.cpp),
     // the hero at "strafeStart" facing south over the lower deck. The
     // water shot is fired first: it walks its loop into the crate, which
-    // breaks, and on into the water target. The hero's thrower cycles its
-    // targets (the camera's cone takes the first egg target, then the one
-    // further on; the one out beside him is never in a cone, and a third
-    // turn finds none left); the glove shot is aimed at the glove target
-    // and fired and homes on it. Then three eggs are shown at the hero's
-    // hand and thrown, each after a turn to the next target.
+    // breaks, and on into the water target. The thrower's turns: the
+    // camera's cone holds only the post further on (the first egg target,
+    // close by, lies below it), which stays picked for 100 time units; so
+    // the next turns fall back on the hero's facing cone and take the first
+    // egg target; the post out beside him is never in a cone. The glove
+    // shot is aimed at the glove target and fired and homes on it. Then
+    // three eggs are shown at the hero's place and thrown, each after a
+    // turn: each flies off at its target, touching the posts it passes.
     {"eggs",
      "levels/demo/demo.ar",
      "strafeStart",
      nullptr,
-     720,
+     840,
      {"$hero", "egg", "waterShot", "waterTarget", "gloveShot", "gloveTarget"},
      {{20, "waterShot", "fire"},
       {30, "$hero", "getNextTarget"},
@@ -417,7 +419,7 @@ const Scenario kScenarios[] = {
       {560, "$hero", "getNextTarget"},
       {570, "$hero", "showAtBone"},
       {660, "$hero", "throw"}},
-     {{40, "water"}, {120, "glove"}, {280, "carried"}, {330, "thrown"}, {720, "spent"}},
+     {{40, "water"}, {120, "glove"}, {280, "carried"}, {400, "released"}, {420, "flying"}, {600, "second"}, {780, "third"}},
      false,
      {{Watch::EGGS, "$hero"}},
      1},

@@ -1,8 +1,8 @@
 // The thrower's marks and the shots on the modes yard's lower deck
 // (mkscene). The hero strafes from the mark "strafeStart" facing south, the
 // yard's first egg target 60 ahead of him. Two more egg targets
-// (scripts/eggTarget.def): one further south and a little east, inside the
-// thrower's cone, and one out east beside him, outside it. West of them a
+// (scripts/eggPost.def): one further south and a little east, inside the
+// camera's cone, and one out east beside him, outside every cone. West of them a
 // loop path "waterShotLoop" of radius 50 at shot height, its actor the
 // water shot (scripts/waterShot.def) at its north point: it walks the loop
 // counter-clockwise (west first), where a DESTROYABLE crate
@@ -70,8 +70,8 @@ bool saveEggFiles()
 void eggYard(eGroup* world, const ePoint3& strafe)
 {
     const ePoint3& H = strafe;
-    post(world, "eggTargetAhead", "scripts/eggTarget.def", H + ePoint3(50, -140, 0));
-    post(world, "eggTargetAside", "scripts/eggTarget.def", H + ePoint3(135, -10, 0));
+    post(world, "eggTargetAhead", "scripts/eggPost.def", H + ePoint3(50, -140, 0));
+    post(world, "eggTargetAside", "scripts/eggPost.def", H + ePoint3(135, -10, 0));
 
     const ePoint3 loop = H + ePoint3(-60, -90, kShotHeight);
     loopPath("waterShotLoop", world, loop, 50);
