@@ -476,9 +476,6 @@ std::string valueOf(eMsg* msg)
         return point(ePoint3(*static_cast<eFloatTriple*>(p)));
     if (p->instanceOf(&eNode::_TypeInfo))
         return nameOf(static_cast<eNode*>(p));
-    // A gadget by its actor (a thrower's target).
-    if (p->instanceOf(&Gadget::_TypeInfo) && static_cast<Gadget*>(p)->getOwner())
-        return nameOf(static_cast<Gadget*>(p)->getOwner());
     return p->getType()->getName();
 }
 

@@ -1,10 +1,12 @@
 // The thrower's marks and the shots on the modes yard's lower deck
 // (mkscene). The hero strafes from the mark "strafeStart" facing south, the
 // yard's first egg target 60 ahead of him. Two more egg targets
-// (scripts/eggPost.def): one further south and a little east, inside the
-// camera's cone, and one out east beside him, outside every cone. West of them a
-// loop path "waterShotLoop" of radius 50 at shot height, its actor the
-// water shot (scripts/waterShot.def) at its north point: it walks the loop
+// (scripts/eggPost.def): one just beyond the first, inside the camera's
+// cone (the first lies below it), and one out east beside him, outside
+// every cone. Nothing new stands where his strafe round the first target
+// takes him. In the deck's south-west corner a loop path "waterShotLoop"
+// of radius 30, 20 above the deck, its actor the water shot
+// (scripts/waterShot.def) at its north point: it walks the loop
 // counter-clockwise (west first), where a DESTROYABLE crate
 // (scripts/eggCrate.def) stands on its west point and the water target
 // (scripts/waterTarget.def) on its south point. East, the glove target
@@ -34,7 +36,7 @@ namespace {
 
 // The surface word of a crate that breaks when a shot hits it.
 constexpr uint32_t kDestroyable = 0x80000000u;
-// The shots fly this far above the deck.
+// The glove shot flies this far above the deck, the water shot half as high.
 constexpr float kShotHeight = 40;
 
 // A shot: an actor with a broad-phase box of its own reaching well past a
@@ -70,15 +72,16 @@ bool saveEggFiles()
 void eggYard(eGroup* world, const ePoint3& strafe)
 {
     const ePoint3& H = strafe;
-    post(world, "eggTargetAhead", "scripts/eggPost.def", H + ePoint3(50, -140, 0));
+    post(world, "eggTargetAhead", "scripts/eggPost.def", H + ePoint3(0, -80, 0));
     post(world, "eggTargetAside", "scripts/eggPost.def", H + ePoint3(135, -10, 0));
 
-    const ePoint3 loop = H + ePoint3(-60, -90, kShotHeight);
-    loopPath("waterShotLoop", world, loop, 50);
-    shot(world, "waterShot", "scripts/waterShot.def", loop + ePoint3(0, 50, 0), eQuat(0, 0, 0, 1));
-    scriptedBody(world, "eggCrate", "scripts/eggCrate.def", loop + ePoint3(-50, 0, -kShotHeight), meshbuild::cube(15),
-                 15, eBox3(ePoint3(-15, -15, 0), ePoint3(15, 15, 30)), kDestroyable);
-    post(world, "waterTarget", "scripts/waterTarget.def", loop + ePoint3(0, -50, -kShotHeight));
+    // Low enough to meet the crate.
+    const ePoint3 loop = H + ePoint3(-100, -125, kShotHeight / 2);
+    loopPath("waterShotLoop", world, loop, 30);
+    shot(world, "waterShot", "scripts/waterShot.def", loop + ePoint3(0, 30, 0), eQuat(0, 0, 0, 1));
+    scriptedBody(world, "eggCrate", "scripts/eggCrate.def", loop + ePoint3(-30, 0, -kShotHeight / 2), meshbuild::cube(10),
+                 10, eBox3(ePoint3(-10, -10, 0), ePoint3(10, 10, 20)), kDestroyable);
+    post(world, "waterTarget", "scripts/waterTarget.def", loop + ePoint3(0, -30, -kShotHeight / 2));
 
     post(world, "gloveTarget", "scripts/gloveTarget.def", H + ePoint3(120, -130, 0));
     // A quarter turn about z turns the forward axis (-y) to the west.
