@@ -66,6 +66,13 @@
 //                                scene's node whose name begins NODE, as
 //                                "heading" says it; "arrow NODE none"
 //                                without one
+//   eggs ACTOR current TARGET carried EGG modes M...
+//                                the actor's multi-target thrower: its
+//                                current target's actor, the egg it
+//                                carries ("none" for none) and each egg's
+//                                flight mode in pool order ("-" in the
+//                                pool); only when it differs from the
+//                                watch's last line
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -78,6 +85,7 @@
 //
 // The scenarios are the table below; later gadgets add theirs.
 // "gadgetdemo --scenarios" lists their names, one a line.
+#include "gadgetdemoEggs.h"
 #include "labText.h"
 #include "levelLoad.h"
 
@@ -129,7 +137,8 @@ const char* const kDisplayName = "UserInterfaceGadget";
 
 // A message the scenario sends: at the end of FRAME, NAME to the level's
 // actor ACTOR, from the tool, or from the level's actor FROM with the node
-// PARAM as its parameter.
+// PARAM as its parameter; "aim_to" from a target actor carries its egg
+// target instead, as a thrower's aim does.
 struct Send {
     int frame;
     const char* actor;
@@ -148,7 +157,7 @@ struct Picture {
 // status is asked of the actor's gadget of class `gadget` (by its registered
 // name) with each number from `low` to `high`; `bone` names the status.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -378,6 +387,42 @@ const Scenario kScenarios[] = {
       {Watch::LAPS, "motorowka2"},
       {Watch::LAPS, "motorowka3"}},
      30},
+    // eggs: the hero's thrower on level 1's modes yard (tools/mkscene_eggs.cpp),
+    // the hero at "strafeStart" facing south over the lower deck. The
+    // water shot is fired first: it walks its loop into the crate, which
+    // breaks, and on into the water target. The thrower's turns: the
+    // camera's cone holds only the post further on (the first egg target,
+    // close by, lies below it), which stays picked for 100 time units; so
+    // the next turns fall back on the hero's facing cone and take the first
+    // egg target; the post out beside him is never in a cone. The glove
+    // shot is aimed at the glove target and fired and homes on it. Then
+    // three eggs are shown at the hero's place and thrown, each after a
+    // turn: each flies off at its target, touching the posts it passes.
+    {"eggs",
+     "levels/demo/demo.ar",
+     "strafeStart",
+     nullptr,
+     840,
+     {"$hero", "egg", "waterShot", "waterTarget", "gloveShot", "gloveTarget"},
+     {{20, "waterShot", "fire"},
+      {30, "$hero", "getNextTarget"},
+      {60, "$hero", "getNextTarget"},
+      {90, "$hero", "getNextTarget"},
+      {100, "gloveShot", "aim_to", "gloveTarget", "gloveTarget"},
+      {101, "gloveShot", "fire"},
+      {200, "$hero", "getNextTarget"},
+      {210, "$hero", "showAtBone"},
+      {300, "$hero", "throw"},
+      {380, "$hero", "getNextTarget"},
+      {390, "$hero", "showAtBone"},
+      {480, "$hero", "throw"},
+      {560, "$hero", "getNextTarget"},
+      {570, "$hero", "showAtBone"},
+      {660, "$hero", "throw"}},
+     {{40, "water"}, {120, "glove"}, {280, "carried"}, {400, "released"}, {420, "flying"}, {600, "second"}, {780, "third"}},
+     false,
+     {{Watch::EGGS, "$hero"}},
+     1},
 };
 
 FILE* trace = nullptr;
@@ -620,6 +665,11 @@ void sendTo(eScene* scene, const Send& s)
         theTool->send(to, &msg);
         return;
     }
+    if (!std::strcmp(s.name, "aim_to") && s.param) {
+        if (!gadgetdemo::aimShot(to, actorNamed(scene, s.param)))
+            fail(std::string(s.param) + " has no egg target");
+        return;
+    }
     eRefMsg msg(s.name, s.param ? actorNamed(scene, s.param) : nullptr);
     actorNamed(scene, s.from)->send(to, &msg);
 }
@@ -743,6 +793,16 @@ void watch(eScene* scene, const Watch& w)
         line(raceLine());
         return;
     }
+    if (w.kind == Watch::EGGS) {
+        const std::string text = gadgetdemo::eggsLine(actorNamed(scene, w.actor));
+        if (text.empty())
+            fail(std::string(w.actor) + " has no multi-target thrower");
+        auto [last, first] = lastStatus.emplace(&w, text);
+        if (first || last->second != text)
+            line(text);
+        last->second = text;
+        return;
+    }
     if (w.kind == Watch::ARROW) {
         eNode* arrow = findNodeByNameStartsWith(scene, eString(w.actor), &eTransform::_TypeInfo);
         line("arrow " + std::string(w.actor) +
@@ -780,6 +840,7 @@ void watch(eScene* scene, const Watch& w)
     case Watch::AIM:
     case Watch::RACE:
     case Watch::ARROW:
+    case Watch::EGGS:
         break;
     }
     eNode* bone = actor->findNode(eString(w.bone));

@@ -54,6 +54,7 @@
 #include "mkscene_pickups.h"
 #include "mkscene_projectiles.h"
 #include "mkscene_splines.h"
+#include "mkscene_eggs.h"
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
@@ -1239,7 +1240,7 @@ int main(int argc, char** argv)
 
     // Saved while no scene is current: their boxes belong to no scene.
     if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
-        !mkscene::saveProjectileFiles() || !mkscene::savePropBodies() || !saveWindmillFile())
+        !mkscene::saveProjectileFiles() || !mkscene::saveEggFiles() || !mkscene::savePropBodies() || !saveWindmillFile())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

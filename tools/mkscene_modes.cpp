@@ -13,10 +13,12 @@
 // strip of ICE_JUMP at its foot and ice again, with the yard's west wall
 // beside it for the sliding hero to bounce off. Past a little plain ground
 // the swamp slide goes down another 60 to the lower deck, where the egg
-// target (scripts/eggTarget.def) stands for the hero to strafe round.
+// target (scripts/eggTarget.def) stands for the hero to strafe round, with
+// the thrower's other marks and the shots beside it (mkscene_eggs.cpp).
 #include "mkscene_modes.h"
 
 #include "mkscene_build.h"
+#include "mkscene_eggs.h"
 
 #include "meshbuild/meshBuild.h"
 
@@ -44,10 +46,10 @@ constexpr Tint kPlain{200, 190, 170}, kIceTint{170, 215, 255}, kJumpTint{120, 17
 
 const eQuat kIdentity(0, 0, 0, 1);
 
-// An actor at `at` running `script`, the given mesh its body, found by the
-// queries through a broad-phase box of the actor's own that moves with it.
+} // namespace
+
 Actor* scriptedBody(eGroup* world, const char* name, const char* script, const ePoint3& at, SavableGeoSet* body,
-                    float bodyLift, const eBox3& box)
+                    float bodyLift, const eBox3& box, uint32_t surfaceType)
 {
     auto* actor = new Actor(name);
     world->attachChild(actor, -1);
@@ -59,13 +61,11 @@ Actor* scriptedBody(eGroup* world, const char* name, const char* script, const e
     actor->resume();
     actor->setALBox(new eALBox(actor, eBox3(at + box.min, at + box.max)));
     eTriMesh* m = surface(std::string(name) + "Body", actor, body, eSRP(kIdentity, ePoint3(0, 0, bodyLift), 1.0f),
-                          kNormal, "levels/demo/sign.bmp", kWallTint);
+                          surfaceType, "levels/demo/sign.bmp", kWallTint);
     // Found through the actor's box, which moves; a box of its own would not.
     m->setALBox(nullptr);
     return actor;
 }
-
-} // namespace
 
 void modesYard(eGroup* world)
 {
@@ -106,6 +106,8 @@ void modesYard(eGroup* world)
     mark("iceStart", world, ePoint3(kMid + 90, -450, kTop));
     mark("swampStart", world, ePoint3(kMid, -910, kMiddle));
     mark("strafeStart", world, ePoint3(kMid, -1090, kBottom));
+
+    eggYard(world, ePoint3(kMid, -1090, kBottom));
 }
 
 } // namespace mkscene

@@ -25,7 +25,9 @@
 #include "game/combat/eggFactory.h"
 #include "game/combat/energy.h"
 #include "game/combat/flyingEgg.h"
+#include "game/combat/gloveBullet.h"
 #include "game/combat/murokAttack.h"
+#include "game/combat/waterTarget.h"
 #include "game/hero/BasePhysics.h"
 #include "game/hero/ear.h"
 #include "game/hero/edge.h"
@@ -77,8 +79,12 @@ unsigned gameRegistration()
         eFlyingObjectCtrl_ClassID,
         eStrafeTarget_ClassID,
         eFlyingEgg_ClassID,
+        eWaterBullet_ClassID,
+        eGloveBullet_ClassID,
         eEggsFactory_ClassID,
         eEggsNotStatic_ClassID,
+        eWaterTarget_ClassID,
+        eGloveTarget_ClassID,
         eFlyingTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
