@@ -19,6 +19,12 @@ public:
     // so neither has anything to tell.
     void startEmit() {}
     void finishEmit() {}
+    // LOCAL STUB until the other branch lands.
+    void setPaused(bool p)
+    {
+        if (p) flags &= ~NODE_ENABLED; else flags |= NODE_ENABLED;
+        if (parent && parent->getNumChildren() == 1) { if (p) parent->flags &= ~NODE_ENABLED; else parent->flags |= NODE_ENABLED; }
+    }
 };
 
 extern unsigned eParticleEmiter_ClassID;

@@ -46,7 +46,7 @@ void eVisibilityCtrl::enter(State* state)
     // object leaves its puff behind.
     eNode* kill = owner->findNode(eString("KillParticle"));
     if (kill && kill->instanceOf(&eParticleEmiter::_TypeInfo))
-        (void)kill; // PENDING-setPaused
+        static_cast<eParticleEmiter*>(kill)->setPaused(false);
 }
 
 void eVisibilityCtrl::restart()

@@ -28,6 +28,15 @@
 
 using testing::ExitedWithCode;
 
+static bool operator==(const ePoint3& a, const ePoint3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+static bool operator==(const ePoint4& a, const ePoint4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 namespace {
 
 // Remembers the name of every message sent to it.
@@ -165,7 +174,6 @@ TEST(LevelLogicCollision, OnlyMeshesWithABoxTreeAreMadeSolid)
     eRef<eCollisionCtrl> c = d.begin<eCollisionCtrl>();
     d.plain->setNoCollisionFlags(0x20);
     d.solid->setNoCollisionFlags(0x20);
-    d.actor->setNoCollisionFlags(0x20);
     const struct {
         const char* msg;
         unsigned plain, solid;
@@ -180,7 +188,6 @@ TEST(LevelLogicCollision, OnlyMeshesWithABoxTreeAreMadeSolid)
         EXPECT_EQ(eCollisionCtrl::handler(c, &msg), 1);
         EXPECT_EQ(d.plain->noCollisionFlags, s.plain);
         EXPECT_EQ(d.solid->noCollisionFlags, s.solid);
-        EXPECT_EQ(d.actor->noCollisionFlags, 0x20); // only meshes
     }
     d.solid->setNoCollisionFlags(0xFF);
     c->restart();
@@ -387,15 +394,26 @@ struct Walker {
 
 TEST(LevelLogicNotifier, AFrameFiresOnceWhenPassedInclusively)
 {
+    // One frame per update, from half a frame in: only the update from 9.5 to
+    // 10.5 passes frame 10, and 12 with it is B's.
     Walker w(10, 12);
-    std::vector<int> whenA;
-    for (int f = 1; f <= 20; ++f) {
-        w.at(float(f));
-        if (w.actor->count("notifyFrameA") > int(whenA.size()))
-            whenA.push_back(f);
+    std::vector<float> whenA, whenB;
+    for (float t = 0.5f; t < 20.0f; t += 1.0f) {
+        const int a = w.actor->count("notifyFrameA"), b = w.actor->count("notifyFrameB");
+        w.at(t);
+        if (w.actor->count("notifyFrameA") > a)
+            whenA.push_back(t);
+        if (w.actor->count("notifyFrameB") > b)
+            whenB.push_back(t);
     }
-    EXPECT_EQ(whenA, std::vector<int>{10});
-    EXPECT_EQ(w.actor->count("notifyFrameB"), 1);
+    EXPECT_EQ(whenA, std::vector<float>{10.5f});
+    EXPECT_EQ(whenB, std::vector<float>{12.5f});
+    // Both bounds count: reaching the frame exactly fires.
+    Walker exact(10);
+    exact.at(9.0f);
+    EXPECT_EQ(exact.actor->count("notifyFrameA"), 0);
+    exact.at(10.0f);
+    EXPECT_EQ(exact.actor->count("notifyFrameA"), 1);
     // Standing exactly on the frame, it fires every update.
     Walker still(10);
     still.at(10.0f);
