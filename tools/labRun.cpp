@@ -62,10 +62,40 @@ eRef<eScene> readLevel(const char* disc, const char* level)
     return scene;
 }
 
+namespace {
+
+// Begins the scene's actors in pre-order until a node of that name is there.
+class BeginActorsUntil : public eTraverseAction {
+public:
+    BeginActorsUntil(eScene* scene, const char* name) : scene(scene), name(name) {}
+    int action(eNode* node) override
+    {
+        if (!node->instanceOf(&Actor::_TypeInfo))
+            return 0;
+        node->begin();
+        found = scene->findNode(name);
+        return found ? 2 : 0;
+    }
+    eScene* scene;
+    eString name;
+    eNode* found = nullptr;
+};
+
+eNode* beginActorsUntil(eScene* scene, const char* name)
+{
+    BeginActorsUntil walk(scene, name);
+    scene->traverse(walk);
+    return walk.found;
+}
+
+} // namespace
+
 eRef<Actor> placeHero(eScene* scene, const char* level, const char* startName, const std::string& script,
                       eApplication& app)
 {
     eNode* start = scene->findNode(eString(startName));
+    if (!start)
+        start = beginActorsUntil(scene, startName);
     if (!start || !start->instanceOf(&eTransform::_TypeInfo))
         fail(std::string(level) + " has no transform named " + startName);
     const ePoint3 at = static_cast<eTransform*>(start)->world.position;
