@@ -29,6 +29,16 @@ public:
     void update(eAnimate*) override {}
     float getMaxDeltaTime() const { return 30.0f; }
     const char* getGadgetName() const { return "eActivate"; }
+
+    // "activate" to every actor matching the rule, the warning line when
+    // none does.
+    void activate(eMsg* msg);
+    // A plain message of that name to the nearest enclosing actor.
+    void sendToParent(const eString& message);
+    // ... to the actors among the direct children and proxy contents.
+    void sendToChildren(const eString& message);
+    // ... to the topmost actors of every child subtree.
+    void traverseToChildren(const eString& message);
 };
 
 extern unsigned eActivate_ClassID;

@@ -32,9 +32,6 @@ public:
     eString fxArName;
     eString rootName;
     bool applyPlaySRP = true;
-    // Until the effect is loaded and played: each request recorded.
-    int playCount = 0;
-    eSRP lastPlacement{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 
     eAddFX();
     ~eAddFX() override;
@@ -46,6 +43,13 @@ public:
     // Enables the effect and plays it from the start, at the placement when
     // applyPlaySRP is set. Without an effect nothing plays.
     void attachAndPlayAt(const eSRP& placement);
+
+    // The name of the shared effects environment under the scene root.
+    static constexpr const char* kRootGroupName = "eAddFX_ROOT_GROUP_NAME";
+
+private:
+    // Enabled, at the placement when given, track 0 from the start.
+    void play(const eSRP* placement);
 };
 
 extern unsigned eAddFX_ClassID;
