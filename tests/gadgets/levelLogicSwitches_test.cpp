@@ -70,9 +70,8 @@ State* stateShowing(const char* name, State* owner, const char* show)
     return s;
 }
 
-// A door: two meshes (the second with a box tree) below a group, an emitter
-// named "KillParticle" (held paused by its parent, an only child) and a
-// transform.
+// A door: two meshes (the second with a box tree) below a group, and a
+// paused emitter named "KillParticle", its parent's only child, both off.
 struct Door {
     eRef<eScene> scene{new eScene};
     eRef<EventActor> actor{new EventActor("door")};
@@ -91,6 +90,8 @@ struct Door {
         puff->setName("KillParticle");
         puffHolder->attachChild(puff, -1);
         puff->setPaused(true);
+        puff->flags &= ~NODE_ENABLED;
+        puffHolder->flags &= ~NODE_ENABLED;
     }
     ~Door() { scene->discard(); }
     template <class G>
@@ -154,6 +155,7 @@ TEST(LevelLogicVisibility, KillParticleIsUnpausedShowingOrHiding)
         ASSERT_FALSE(enabled(d.puff));
         ASSERT_FALSE(enabled(d.puffHolder));
         d.begin<eVisibilityCtrl>()->enter(s);
+        EXPECT_FALSE(d.puff->isPaused());
         EXPECT_TRUE(enabled(d.puff));
         EXPECT_TRUE(enabled(d.puffHolder));
     }
@@ -165,7 +167,7 @@ TEST(LevelLogicVisibility, KillParticleIsUnpausedShowingOrHiding)
     eRef<State> s(stateShowing("S", nullptr, "1"));
     d.begin<eVisibilityCtrl>()->enter(s);
     EXPECT_FALSE(enabled(other));
-    EXPECT_FALSE(enabled(d.puff));
+    EXPECT_TRUE(d.puff->isPaused());
 }
 
 TEST(LevelLogicCollision, OnlyMeshesWithABoxTreeAreMadeSolid)
