@@ -63,7 +63,7 @@ int eVisibilityCtrl::handler(eObject* self, eMsg* msg)
     if (msg->name == "enum")
         if (auto* e = dynamic_cast<eEnumMsg*>(msg)) {
             e->enumName("visibility");
-            e->enumProperty("visibility.show", nullptr, true);
+            e->enumProperty("visibility.show", nullptr, false);
         }
     return Gadget::_TypeInfo.handler(self, msg);
 }

@@ -8,6 +8,8 @@
 #include "game/GameAutoreg.h"
 
 #include "classCatalogue.h"
+#include "script/Property.h"
+#include "script/parserTest.h"
 #include "staticPoolScope.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,39 @@ TEST(LevelLogicRegistry, EveryGadgetClassResolvesByNameAndIdAfterStartUp)
     aiRegistration();
     mGadgetsRegistration();
     checkCatalogue(gadgetClasses);
+}
+
+// Scripts find the classes by name: a script declaring them compiles though
+// no archive has named them, and the visibility switch's property is taken
+// under its own section name.
+TEST(LevelLogicRegistry, AScriptDeclaringTheGadgetsCompiles)
+{
+    StaticPoolScope pool;
+    gameRegistration();
+    aiRegistration();
+    mGadgetsRegistration();
+    eRef<Namespace> ns = parsertest::compile("actor Logic {\n"
+                                             " gadget eActivate act\n"
+                                             " gadget eAddPowerUp item\n"
+                                             " gadget eCloneChild copies\n"
+                                             " gadget eVisibilityCtrl shown\n"
+                                             " gadget eCollisionCtrl solid\n"
+                                             " gadget eDisableGeo geo\n"
+                                             " gadget eLightBlinker lights\n"
+                                             " gadget eAnimNotyfier frames\n"
+                                             " gadget ePlayerStart pim01\n"
+                                             " gadget ePim3L01BoxZoneCameraInstaller zone\n"
+                                             " prop act.type = 1\n"
+                                             " prop copies.numClones = 2\n"
+                                             " prop visibility.show = true\n"
+                                             " prop pim01.yaw = 90\n"
+                                             " prop frames.frameA = 10\n"
+                                             " default state S { prop visibility.show = false }\n"
+                                             "}\n");
+    ASSERT_NE(ns, nullptr);
+    StringProperty* show = ns->findStringProp("visibility.show");
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->getValue(), "true");
 }
 
 } // namespace
