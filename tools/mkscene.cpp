@@ -1242,7 +1242,8 @@ int main(int argc, char** argv)
 
     // Saved while no scene is current: their boxes belong to no scene.
     if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
-        !mkscene::saveProjectileFiles() || !mkscene::savePropBodies() || !saveWindmillFile())
+        !mkscene::saveProjectileFiles() || !mkscene::savePropBodies() || !saveWindmillFile() ||
+        !mkscene::savePuff())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

@@ -31,6 +31,7 @@
 #include "render/TriMesh.h"
 #include "scene/Animate.h"
 #include "scene/Ctrl.h"
+#include "scene/Pivot.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "script/Actor.h"
@@ -116,6 +117,22 @@ void levelLogic(eScene* square)
     Actor* bell = actorAt(corner, "logicBell", ePoint3(0, 160, 0), "scripts/logicBell.def");
     bell->addTrack(new eTrack("swing", 0, 50, LOOP_REPEAT));
     piece("logicBellBody", bell, meshbuild::column(12, 20, 1), ePoint3(0, 0, 60), Tint{200, 170, 40});
+}
+
+bool savePuff()
+{
+    eRef<eScene> scene(new eScene);
+    scene->description = "puff";
+    auto* puff = new ePivot("puff", scene);
+    puff->addTrack(new eTrack("puff", 0, 12, LOOP_SINGLE));
+    auto* grow = new eFloatLeafCtrl;
+    grow->addKey(eKey<float>(0, 0.33f, 0, 0));
+    grow->addKey(eKey<float>(12, 1.0f, 0, 0));
+    auto* track = new eSRPMultiCtrl;
+    track->addTrack(new eSRPCombineCtrl(nullptr, nullptr, grow));
+    puff->ctrl = static_cast<eCtrl<eSRP>*>(track);
+    piece("puffCloud", puff, meshbuild::cube(8), ePoint3(0, 0, 8), Tint{235, 235, 225});
+    return save("build/gcn/puff.ar", scene);
 }
 
 } // namespace mkscene
