@@ -62,7 +62,8 @@ void eAddFX::begin(Actor* actor, State* state)
     removeALBoxes(fx, false);
 
     // The effect hangs in the scene disabled and still until it is played.
-    fx->flags |= PIVOT_CTRL_MOTION | NODE_UPDATABLE;
+    fx->flags |= PIVOT_CTRL_MOTION;
+    fx->flags |= NODE_UPDATABLE;
     fx->flags &= ~(NODE_ENABLED | NODE_RESTART_ENABLED);
     fx->pause();
 }

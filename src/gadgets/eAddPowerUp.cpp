@@ -211,6 +211,9 @@ void eAddPowerUp::reattachToParentSpaceOf(eGroup* placeholder)
         made->attachChild(owner, -1);
         group = made;
     }
+    // First in the group, also when the group already held it further on.
+    if (item->parent == group)
+        group->detachChild(item);
     group->attachChild(item, 0);
     item->setALBox(nullptr);
 }
