@@ -6,8 +6,10 @@
 #include "game/hero/padgadget.h"
 #include "platform/pad_gcn.h"
 #include "dvd/dvd.h"
+#include "gadgets/BugFinder.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
+#include "script/Namespace.h"
 
 #include <cerrno>
 #include <cmath>
@@ -64,28 +66,36 @@ eRef<eScene> readLevel(const char* disc, const char* level)
 
 namespace {
 
-// Begins the scene's actors in pre-order until a node of that name is there.
-class BeginActorsUntil : public eTraverseAction {
+// Begins the actor whose script declares, in its root, the start marker of
+// that name (an ePlayerStart gadget named so), the first in pre-order.
+class BeginStartMarker : public eTraverseAction {
 public:
-    BeginActorsUntil(eScene* scene, const char* name) : scene(scene), name(name) {}
+    explicit BeginStartMarker(const char* name) : name(name) {}
     int action(eNode* node) override
     {
         if (!node->instanceOf(&Actor::_TypeInfo))
             return 0;
-        node->begin();
-        found = scene->findNode(name);
-        return found ? 2 : 0;
+        auto* actor = static_cast<Actor*>(node);
+        if (!actor->getNamespace())
+            actor->reloadScript();
+        Namespace* script = actor->getNamespace();
+        if (!script)
+            return 0;
+        for (const GadgetDesc& g : script->getGadgets())
+            if (g.name == name && g.type && g.type->isSpecializationOf(&ePlayerStart::_TypeInfo)) {
+                actor->begin();
+                return 2;
+            }
+        return 0;
     }
-    eScene* scene;
     eString name;
-    eNode* found = nullptr;
 };
 
 eNode* beginActorsUntil(eScene* scene, const char* name)
 {
-    BeginActorsUntil walk(scene, name);
+    BeginStartMarker walk(name);
     scene->traverse(walk);
-    return walk.found;
+    return scene->findNode(eString(name));
 }
 
 } // namespace

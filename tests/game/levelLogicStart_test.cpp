@@ -2,15 +2,22 @@
 // placement at once, under the scene root, found by the start search and gone
 // after end; the widened zone, the path camera kept and the camera target
 // raised on entering; each step of the installer skipped when what it works
-// on is not there.
+// on is not there. And the disc's hero with his puff.
+#include "core/Application.h"
 #include "core/messages.h"
 #include "cameraRig.h"
+#include "dvd/dvd.h"
+#include "engineReady.h"
 #include "gadgets/BugFinder.h"
 #include "game/GameApplication.h"
 #include "game/camera/CameraTarget.h"
 #include "game/camera/PathCameraCtrl.h"
+#include "game/camera/GameCamera.h"
 #include "heroScript.h"
+#include "levelLoad.h"
+#include "render/Environment.h"
 #include "render/Observer.h"
+#include "scene/Pivot.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -216,6 +223,39 @@ TEST_F(LevelLogicStart, TheInstallerSkipsEachStepThatFindsNothingToWorkOn)
         EXPECT_EQ(z.enter().actions.count, 2);
         EXPECT_EQ(z.leave().actions.count, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample disc's hero hangs his puff in the level he begins in: the
+// effect from build/gcn/puff.ar under the shared effects environment, off
+// and paused until his jump mode plays it.
+TEST(LevelLogicPuff, TheHeroHangsHisPuffInTheLevelOff)
+{
+    ensureEngine();
+    eApplication app;
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
+    eRef<eScene> scene(new eScene);
+    app.setObserver(new eGameCamera(eString("Observer")));
+    eRef<Actor> hero = Actor::load("characters/pim/scripts/murok.def");
+    hero->setName("$hero");
+    scene->attachChild(hero, 0);
+    hangUserInterface(scene);
+    beginScene(scene);
+
+    auto* effects = dynamic_cast<eEnvironment*>(scene->findNode(eString("eAddFX_ROOT_GROUP_NAME")));
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(effects->getNumChildren(), 1);
+    auto* puff = dynamic_cast<ePivot*>(effects->getIthChild(0));
+    ASSERT_NE(puff, nullptr);
+    EXPECT_EQ(puff->getName(), "puff");
+    EXPECT_FALSE(puff->flags & NODE_ENABLED);
+    EXPECT_TRUE(puff->paused);
+    EXPECT_NE(puff->getAnimByName(eString("puff")), -1);
+    endScene(scene);
+    scene->discard();
 }
 
 } // namespace
