@@ -105,6 +105,7 @@ TEST_F(LevelLogicAttach, AddNodeMovesLoadsOrMakesTheNodeAndRemovesItAtEnd)
     // its scale cancelling the actor's.
     auto* holder = new eGroup("holder", scene);
     auto* lamp = new eTransform("lamp", holder);
+    eRef<eTransform> held(lamp); // the gadget's end lets it go
     placeAt(lamp, ePoint3(4, 5, 6), 3.0f);
     lamp->flags &= ~NODE_UPDATABLE;
     Actor* actor = actorUnder(scene, "post");
