@@ -73,6 +73,9 @@
 //                                flight mode in pool order ("-" in the
 //                                pool); only when it differs from the
 //                                watch's last line
+//   tree NODE: LINE              the scene's node NODE and its subtree, a
+//                                line a node (tools/gadgetdemoLogic.h),
+//                                whenever it has changed
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -86,6 +89,7 @@
 // The scenarios are the table below; later gadgets add theirs.
 // "gadgetdemo --scenarios" lists their names, one a line.
 #include "gadgetdemoEggs.h"
+#include "gadgetdemoLogic.h"
 #include "labText.h"
 #include "levelLoad.h"
 
@@ -157,7 +161,7 @@ struct Picture {
 // status is asked of the actor's gadget of class `gadget` (by its registered
 // name) with each number from `low` to `high`; `bone` names the status.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -422,6 +426,23 @@ const Scenario kScenarios[] = {
      {{40, "water"}, {120, "glove"}, {280, "carried"}, {400, "released"}, {420, "flying"}, {600, "second"}, {780, "third"}},
      false,
      {{Watch::EGGS, "$hero"}},
+     1},
+    // logic: the square's level logic corner east of the square
+    // (tools/mkscene_logic.cpp), the hero at its south end facing north. The
+    // bell rings the lamp on each swing; the scenario pulls the lever, whose
+    // door hides and opens the gates, then opens the chest. The corner's
+    // tree is traced as it begins (the heart merged with the chest, the
+    // post's copies) and whenever it changes.
+    {"logic",
+     "levels/hub/hub.ar",
+     "logicStart",
+     nullptr,
+     150,
+     {"logic"},
+     {{30, "logicLever", "pull"}, {90, "logicChest", "open"}},
+     {{1, "start"}, {60, "opened"}, {150, "rung"}},
+     false,
+     {{Watch::TREE, "logicCorner"}},
      1},
 };
 
@@ -803,6 +824,15 @@ void watch(eScene* scene, const Watch& w)
         last->second = text;
         return;
     }
+    if (w.kind == Watch::TREE) {
+        std::vector<std::string> tree = gadgetdemo::treeLines(scene->findNode(eString(w.actor)));
+        static std::map<const Watch*, std::vector<std::string>> lastTree;
+        if (lastTree[&w] != tree)
+            for (const std::string& l : tree)
+                line("tree " + std::string(w.actor) + ": " + l);
+        lastTree[&w] = tree;
+        return;
+    }
     if (w.kind == Watch::ARROW) {
         eNode* arrow = findNodeByNameStartsWith(scene, eString(w.actor), &eTransform::_TypeInfo);
         line("arrow " + std::string(w.actor) +
@@ -841,6 +871,7 @@ void watch(eScene* scene, const Watch& w)
     case Watch::RACE:
     case Watch::ARROW:
     case Watch::EGGS:
+    case Watch::TREE:
         break;
     }
     eNode* bone = actor->findNode(eString(w.bone));

@@ -37,7 +37,9 @@ eRef<eScene> readLevel(const char* disc, const char* level);
 // standing at the scene's transform startName and facing the way the pad
 // script's first stick points (the stick is read against a view behind the
 // start looking along +y: a game camera in no scene, made app's observer).
-// A scene without that transform ends the run, naming the level.
+// A start that a script puts in place when it begins (an ePlayerStart of
+// that name declared in an actor's script) is looked for once that actor
+// has begun; its begin at the level's start then does nothing more. A scene without that transform ends the run, naming the level.
 eRef<Actor> placeHero(eScene* scene, const char* level, const char* startName, const std::string& script,
                       eApplication& app);
 

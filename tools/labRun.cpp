@@ -6,8 +6,10 @@
 #include "game/hero/padgadget.h"
 #include "platform/pad_gcn.h"
 #include "dvd/dvd.h"
+#include "gadgets/BugFinder.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
+#include "script/Namespace.h"
 
 #include <cerrno>
 #include <cmath>
@@ -62,10 +64,48 @@ eRef<eScene> readLevel(const char* disc, const char* level)
     return scene;
 }
 
+namespace {
+
+// Begins the actor whose script declares, in its root, the start marker of
+// that name (an ePlayerStart gadget named so), the first in pre-order.
+class BeginStartMarker : public eTraverseAction {
+public:
+    explicit BeginStartMarker(const char* name) : name(name) {}
+    int action(eNode* node) override
+    {
+        if (!node->instanceOf(&Actor::_TypeInfo))
+            return 0;
+        auto* actor = static_cast<Actor*>(node);
+        if (!actor->getNamespace())
+            actor->reloadScript();
+        Namespace* script = actor->getNamespace();
+        if (!script)
+            return 0;
+        for (const GadgetDesc& g : script->getGadgets())
+            if (g.name == name && g.type && g.type->isSpecializationOf(&ePlayerStart::_TypeInfo)) {
+                actor->begin();
+                return 2;
+            }
+        return 0;
+    }
+    eString name;
+};
+
+eNode* beginActorsUntil(eScene* scene, const char* name)
+{
+    BeginStartMarker walk(name);
+    scene->traverse(walk);
+    return scene->findNode(eString(name));
+}
+
+} // namespace
+
 eRef<Actor> placeHero(eScene* scene, const char* level, const char* startName, const std::string& script,
                       eApplication& app)
 {
     eNode* start = scene->findNode(eString(startName));
+    if (!start)
+        start = beginActorsUntil(scene, startName);
     if (!start || !start->instanceOf(&eTransform::_TypeInfo))
         fail(std::string(level) + " has no transform named " + startName);
     const ePoint3 at = static_cast<eTransform*>(start)->world.position;

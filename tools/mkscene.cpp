@@ -49,6 +49,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
+#include "mkscene_logic.h"
 #include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
@@ -1178,7 +1179,8 @@ void keyedTracks(eGroup* world)
 // ambient), a basin in its middle and a pillar at each corner, all
 // colliding; the start proxy "pim01" stands south of the basin, the hero
 // facing it (-y is its forward axis, the way it walks). Round the basin
-// stand the bone gadgets' pieces (mkscene_bones.cpp).
+// stand the bone gadgets' pieces (mkscene_bones.cpp); far east of the
+// square lies the level logic corner (mkscene_logic.cpp).
 bool saveSquare()
 {
     eRef<eScene> scene(new eScene);
@@ -1214,6 +1216,7 @@ bool saveSquare()
     pathCameras(scene);
     mkscene::boneGadgets(scene);
     mkscene::baseballPitch(scene);
+    mkscene::levelLogic(scene);
     return save("levels/hub/hub.ar", scene);
 }
 
@@ -1240,7 +1243,8 @@ int main(int argc, char** argv)
 
     // Saved while no scene is current: their boxes belong to no scene.
     if (!saveProxyFiles() || !mkscene::saveRingArrow() || !mkscene::savePowerUpBodies() ||
-        !mkscene::saveProjectileFiles() || !mkscene::saveEggFiles() || !mkscene::savePropBodies() || !saveWindmillFile())
+        !mkscene::saveProjectileFiles() || !mkscene::saveEggFiles() || !mkscene::savePropBodies() || !saveWindmillFile() ||
+        !mkscene::savePuff())
         return 1;
     // Billboards face the application's observer while the scene updates.
     // The application's own scene comes first, so the level's is current.

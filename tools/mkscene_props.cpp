@@ -8,7 +8,8 @@
 // the court's runs must not see their draws.
 //
 // South to north, along the hero's way up the middle (x = 0):
-// - the start "pim01" facing north;
+// - the start "pim01" facing north, which the actor "lawnStart" puts in
+//   place when it begins (scripts/lawnStart.def);
 // - a spiked log on a post east of the way, its arm swinging across it
 //   (scripts/spikedLog.def): its touch hurts the hero;
 // - east of the way a ledge 40 up, two crates falling onto it from above,
@@ -371,8 +372,7 @@ bool saveLawn()
     // No navigation points: the map's creatures fly or fall.
     eNPCMap* map = zeroedWalkMap(scene, "lawnMap", kGridCells, kCell, ePoint3(0, -420, 0));
     props(scene, env, map);
-    auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
-    start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(0, -480, 0), 1.0f));
+    scriptedActor(scene, "lawnStart", ePoint3(0, -480, 0), "scripts/lawnStart.def");
     return save("levels/lawn/lawn.ar", scene);
 }
 

@@ -32,12 +32,15 @@
 #include "game/combat/eKolec.h"
 #include "game/combat/eSwitelikPim.h"
 #include "game/combat/floatCtrlObject.h"
+#include "gadgets/AnimNotyfier.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseball.h"
+#include "gadgets/eCollisionCtrl.h"
+#include "gadgets/eDisableGeo.h"
 #include "gadgets/eBaseballBieg.h"
 #include "gadgets/eBonusBieg.h"
 #include "gadgets/eDzwig.h"
@@ -46,6 +49,7 @@
 #include "gadgets/rollCtrl.h"
 #include "gadgets/splineFly.h"
 #include "gadgets/splineSwim.h"
+#include "gadgets/visibilityCtrl.h"
 #include "script/StaticPool.h"
 #include "sound/Snd.h"
 #include "sound/musicManagerGCN.h"
@@ -86,12 +90,15 @@ unsigned aiRegistration()
         eBeeAttack_ClassID,
         eDirectionCtrl_ClassID,
         eFollowWPF_ClassID,
+        eVisibilityCtrl_ClassID,
         eTeleportCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
         eEnumNavi_ClassID,
         eFlockAway_ClassID,
         eFloatObject_ClassID,
+        eCollisionCtrl_ClassID,
+        eDisableGeo_ClassID,
         eBoids_ClassID,
         eButterfly_ClassID,
         eTextWriter_ClassID,
@@ -106,6 +113,7 @@ unsigned aiRegistration()
         eSplineFly_ClassID,
         eGravitation_ClassID,
         eBullet_ClassID,
+        eAnimNotyfier_ClassID,
         eFlockEx_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,

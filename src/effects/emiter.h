@@ -19,6 +19,17 @@ public:
     // so neither has anything to tell.
     void startEmit() {}
     void finishEmit() {}
+
+    // Un-pausing enables the emitter, and its parent too when the emitter is
+    // that parent's only child (an emitter wrapped in its own placement).
+    void setPaused(bool on);
+    bool isPaused() const { return paused; }
+    // Placed again at its parent transform, restarted and un-paused; it has
+    // no sound to play yet.
+    void restartThenPlay();
+
+private:
+    bool paused = false;
 };
 
 extern unsigned eParticleEmiter_ClassID;

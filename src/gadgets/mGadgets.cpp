@@ -1,12 +1,15 @@
 #include "gadgets/mGadgets.h"
 
 #include "ai/eTargetGenerator.h"
+#include "gadgets/eActivate.h"
+#include "gadgets/eAddPowerUp.h"
+#include "gadgets/eCloneChild.h"
 #include "ui/eBonusShooting.h"
 
 unsigned mGadgetsRegistration()
 {
-    // The package's five classes (eActivate, eAddPowerUp, eCloneChild,
-    // eTargetGenerator, eBonusShooting) are added to the sum as they are
-    // written; only eTargetGenerator and eBonusShooting exist yet.
-    return eTargetGenerator_ClassID + eBonusShooting_ClassID;
+    // Reading the ids is what keeps the five classes, and so their
+    // registering initialisers, in the program.
+    return eActivate_ClassID + eAddPowerUp_ClassID + eCloneChild_ClassID + eTargetGenerator_ClassID +
+           eBonusShooting_ClassID;
 }

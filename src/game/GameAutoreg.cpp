@@ -1,6 +1,10 @@
 #include "game/GameAutoreg.h"
 
+#include "gadgets/BugFinder.h"
 #include "gadgets/ParentListener.h"
+#include "gadgets/addNode.h"
+#include "gadgets/eGroupMsgForward.h"
+#include "gadgets/eLightBlinker.h"
 #include "gadgets/eKalmar.h"
 #include "gadgets/eMultiLookAt.h"
 #include "gadgets/ePadRot.h"
@@ -111,17 +115,21 @@ unsigned gameRegistration()
         eCameraDeflector_ClassID,
         eParentListener_ClassID,
         eHeroParent_ClassID,
+        eAddNode_ClassID,
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
         eCylinderIsectGadget_ClassID,
+        ePlayerStart_ClassID,
         eWhaleRingManager_ClassID,
         eSetRotation_ClassID,
         eMultiLookAt_ClassID,
         eMultiLookAtTarget_ClassID,
         eTorpedoMode_ClassID,
         eKalmar_ClassID,
+        eGroupMsgForward_ClassID,
         ePersistentFloatRef_ClassID,
+        eLightBlinker_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

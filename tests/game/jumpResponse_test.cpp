@@ -11,6 +11,7 @@
 
 #include "collision/ALBox.h"
 #include "script/collision.h"
+#include "effectForTests.h"
 #include "gadgets/eAddFX.h"
 #include "hangRig.h"
 #include "probeScene.h"
@@ -304,6 +305,7 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
         r.h.actor->local.position = P(0, 0, 0); // not on the floor
         r.h.actor->world.scale = 2.0f;
         eRef<eAddFX> fx(new eAddFX);
+        fx->fx = effectForTests();
         r.m()->fx = fx;
         r.m()->fxAtGround = true;
         r.script.groundType = kNone;
@@ -315,9 +317,9 @@ TEST(JumpResponse, TheProbeClampsTheMoveToGroundAndCeiling)
         const ePoint3 below = P(row.move.x, row.move.y, row.floor);
         EXPECT_EQ(r.hist()->getCameraPivotPoint(), below);
         // The effect asked for at the ground plays there once.
-        EXPECT_EQ(fx->playCount, 1);
-        EXPECT_EQ(fx->lastPlacement.position, below);
-        EXPECT_EQ(fx->lastPlacement.scale, 2.0f);
+        EXPECT_TRUE(fx->fx->flags & NODE_ENABLED);
+        EXPECT_EQ(fx->fx->getWorldSRP().position, below);
+        EXPECT_EQ(fx->fx->getWorldSRP().scale, 2.0f);
         EXPECT_FALSE(r.m()->fxAtGround);
     }
 }

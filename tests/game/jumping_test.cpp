@@ -7,6 +7,7 @@
 
 #include "ai/naviPoint.h"
 #include "gadgets/ParentListener.h"
+#include "effectForTests.h"
 #include "gadgets/eAddFX.h"
 #include "game/hero/edge.h"
 #include "hangRig.h"
@@ -491,15 +492,24 @@ TEST(Jumping, EffectMessages)
     EXPECT_NE(out.find("WARNING: eJumpPhysics: \"playFXAt\" with an eFloat, not an eTransform, is ignored"), std::string::npos) << out;
     EXPECT_EQ(r.m()->fx.get(), nullptr);
 
+    // A gadget without a loaded effect plays nothing.
     r.h.send("setFX", fx);
     EXPECT_EQ(r.m()->fx.get(), static_cast<eAddFX*>(fx));
     r.h.send("playFX");
-    EXPECT_EQ(fx->playCount, 1);
-    EXPECT_EQ(fx->lastPlacement.position, P(0, 0, 0));
+    // With one, the effect is enabled and played from the start where asked.
+    fx->fx = effectForTests();
+    r.h.send("playFX");
+    EXPECT_TRUE(fx->fx->flags & NODE_ENABLED);
+    EXPECT_FALSE(fx->fx->paused);
+    ASSERT_NE(fx->fx->states.head, nullptr);
+    EXPECT_EQ(fx->fx->states.head->value->time, 0.0f);
+    EXPECT_EQ(fx->fx->getWorldSRP().position, P(0, 0, 0));
+    fx->fx->flags &= ~NODE_ENABLED;
     r.h.send("playFXAt", at);
-    EXPECT_EQ(fx->playCount, 2);
-    EXPECT_EQ(fx->lastPlacement.position, P(1, 2, 3));
-    EXPECT_EQ(fx->lastPlacement.scale, 2.0f);
+    EXPECT_TRUE(fx->fx->flags & NODE_ENABLED);
+    EXPECT_EQ(fx->fx->getLocalSRP().position, P(1, 2, 3));
+    EXPECT_EQ(fx->fx->getWorldSRP().position, P(1, 2, 3));
+    EXPECT_EQ(fx->fx->getWorldSRP().scale, 2.0f);
     r.h.send("playFXAtGroundPoint");
     EXPECT_TRUE(r.m()->fxAtGround);
     r.h.send("discardFX");

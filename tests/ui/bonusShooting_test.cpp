@@ -3,7 +3,6 @@
 // size 0.35, and the panel's class id in the gadget package's registration.
 #include "ui/eBonusShooting.h"
 
-#include "ai/eTargetGenerator.h"
 #include "core/theLang.h"
 #include "gadgets/mGadgets.h"
 #include "game/LevelList.h"
@@ -118,7 +117,9 @@ TEST_F(BonusShootingTest, TheValueColumnFollowsTheWiderLabelAtSize035)
 TEST_F(BonusShootingTest, TheClassIdIsNamedByTheGadgetPackage)
 {
     EXPECT_EQ(eBonusShooting_ClassID, 0x4147ef6eu);
-    EXPECT_EQ(mGadgetsRegistration(), eTargetGenerator_ClassID + eBonusShooting_ClassID);
+    // eActivate, eAddPowerUp, eCloneChild, eTargetGenerator and
+    // eBonusShooting, added with wrap-around.
+    EXPECT_EQ(mGadgetsRegistration(), (0x358e5a86u + 0x3e1ca1fdu + 0x3d819cf1u) + (0x3be0acf2u + 0x4147ef6eu));
 }
 
 TEST_F(BonusShootingTest, WhatBeginRefuses)
