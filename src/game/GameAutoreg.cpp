@@ -6,6 +6,7 @@
 #include "gadgets/ePadRot.h"
 #include "gadgets/eSetRotation.h"
 #include "gadgets/eWhaleRing.h"
+#include "gadgets/isectGadget.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -18,6 +19,7 @@
 #include "game/camera/SecondCameraTarget.h"
 #include "game/camera/SnowCameraCtrl.h"
 #include "game/camera/camera.h"
+#include "game/combat/FlyingObject.h"
 #include "game/combat/PowerUp.h"
 #include "game/combat/combat.h"
 #include "game/combat/eggFactory.h"
@@ -70,8 +72,11 @@ unsigned gameRegistration()
         eEdgePhysics_ClassID,
         eWaterPhysics_ClassID,
         eWhalePhysics_ClassID,
+        eObjectThrower_ClassID,
+        eFlyingObjectCtrl_ClassID,
         eStrafeTarget_ClassID,
         eEggsFactory_ClassID,
+        eFlyingTarget_ClassID,
         ePowerUp_ClassID,
         ePowerUpManager_ClassID,
         eEnergy_ClassID,
@@ -100,6 +105,7 @@ unsigned gameRegistration()
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
+        eCylinderIsectGadget_ClassID,
         eWhaleRingManager_ClassID,
         eSetRotation_ClassID,
         eMultiLookAt_ClassID,
