@@ -60,4 +60,15 @@ struct World {
     }
 };
 
+// Counts the contact points a contactTest reports.
+struct ContactCount : btCollisionWorld::ContactResultCallback {
+    long long count = 0;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        ++count;
+        return 0;
+    }
+};
+
 } // namespace bulletworld

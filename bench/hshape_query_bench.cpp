@@ -127,20 +127,11 @@ struct Level {
         edges += q.edgeCount;
     }
 
-    struct Contacts : btCollisionWorld::ContactResultCallback {
-        long long count = 0;
-        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                                 const btCollisionObjectWrapper*, int, int) override
-        {
-            ++count;
-            return 0;
-        }
-    };
     long long bulletRun(const ePoint3& p)
     {
         const ePoint3 c = p + ePoint3(0, 0, kOffset + kHeight / 2);
         btHero->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
-        Contacts contacts;
+        bulletworld::ContactCount contacts;
         bt->world->contactTest(btHero.get(), contacts);
         return contacts.count;
     }

@@ -154,7 +154,8 @@ void eObjectThrower::postUpdate()
 void eObjectThrower::release()
 {
     // Kept alive across the messages: its script may end it meanwhile.
-    eRef<Actor> object(held.get());
+    Actor* object = held;
+    eRef<Actor> keep(object && object->getRefCount() > 0 ? object : nullptr);
     if (object) {
         eRefMsg heroPosRot("hero_pos_rot", owner);
         send(object, &heroPosRot);

@@ -174,7 +174,7 @@ void eFlyingObjectCtrl::update(eAnimate* animation)
         return;
     // Held across the contact tests: a "destroy" or an event handler may
     // end the actor meanwhile.
-    eRef<Actor> keep(actor);
+    eRef<Actor> keep(actor->getRefCount() > 0 ? actor : nullptr);
     ePoint3 p = actor->getWorldSRP().position;
     const ePoint3 d = integrate();
     const int n = subSteps(d.length());
@@ -249,6 +249,10 @@ void eFlyingObjectCtrl::testColliders(ePoint3 p)
     query.continueAfterHit = 0;
     query.setNoCollideMask(0x80);
     query.allCheckers = false;
+    // A throw starts at the hand, inside the thrower's own body: the stone
+    // must not meet the hero that throws it (a returning stone reaches him
+    // through his own query's "touch").
+    query.excludedNode = thrower;
     newContact = false;
     inWater = false;
 
