@@ -66,6 +66,10 @@
 //                                scene's node whose name begins NODE, as
 //                                "heading" says it; "arrow NODE none"
 //                                without one
+//   position ACTOR (X Y Z) [holds NAME carrying|lying | holds nothing]
+//                                the actor's world position and, for the
+//                                thrower's owner, the object it holds; only
+//                                when it differs from the watch's last line
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -78,6 +82,7 @@
 //
 // The scenarios are the table below; later gadgets add theirs.
 // "gadgetdemo --scenarios" lists their names, one a line.
+#include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
 
@@ -148,7 +153,7 @@ struct Picture {
 // status is asked of the actor's gadget of class `gadget` (by its registered
 // name) with each number from `low` to `high`; `bone` names the status.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, POSITION } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -378,6 +383,42 @@ const Scenario kScenarios[] = {
       {Watch::LAPS, "motorowka2"},
       {Watch::LAPS, "motorowka3"}},
      30},
+    // throw: level 1's throwing yard (tools/mkscene_throw.cpp) on
+    // demo/throw.pad, the hero at "throwStart" facing south. He walks into
+    // the stone, which offers itself, takes it up and walks on past its
+    // place; he aims a moment and throws it at the near enemy (the far one
+    // lies outside his window): on its way it smashes the crate's cylinder,
+    // it ends its flight at the enemy, drops and lies again where it lay.
+    // Walking on he bumps into the ball and takes it; a short aim throws it
+    // into the pool, where its flight ends in the water and it is back where
+    // it lay. He steps into it and takes it again, and aims until the time
+    // runs out, which throws it hard at the tall wall beyond the pool; it
+    // bounces back and falls into the water. Meanwhile the scenario tells
+    // the boulder "roll", and it smashes the two crates in its way. Every
+    // 10 frames the trace adds the positions of the hero (and what he
+    // holds), the stone and the ball, and which enemy the last throw chose.
+    {"throw",
+     "levels/demo/demo.ar",
+     "throwStart",
+     "demo/throw.pad",
+     700,
+     {"$hero", "stone", "ball", "flyTarget", "throwCrate", "boulder"},
+     {{60, "boulder", "roll"}},
+     {{1, "start"},
+      {100, "carrying"},
+      {145, "aiming"},
+      {164, "stone"},
+      {470, "pool"},
+      {585, "timeOut"},
+      {620, "wall"},
+      {700, "back"}},
+     false,
+     {{Watch::POSITION, "$hero", nullptr, "eObjectThrower"},
+      {Watch::POSITION, "stone"},
+      {Watch::POSITION, "ball"},
+      {Watch::STATUS, "flyTargetNear", "isCurrentTarget", "eFlyingTarget", 0, 0},
+      {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
+     10},
 };
 
 FILE* trace = nullptr;
@@ -762,8 +803,9 @@ void watch(eScene* scene, const Watch& w)
     case Watch::CRANE:
         craneLine(actor, who);
         return;
-    case Watch::STATUS: {
-        std::string text = statusLine(actor, w);
+    case Watch::STATUS:
+    case Watch::POSITION: {
+        std::string text = w.kind == Watch::STATUS ? statusLine(actor, w) : positionLine(actor, who, w.gadget != nullptr);
         auto [last, first] = lastStatus.emplace(&w, text);
         if (first || last->second != text)
             line(text);
