@@ -151,7 +151,8 @@ struct Picture {
 
 // What the trace watches on a bone or an actor (see the lines above). A
 // status is asked of the actor's gadget of class `gadget` (by its registered
-// name) with each number from `low` to `high`; `bone` names the status.
+// name) with each number from `low` to `high`; `bone` names the status. A
+// position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
     enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, POSITION } kind;
     const char* actor;
@@ -759,7 +760,7 @@ std::string raceLine()
     return text + " hero " + number(hero) + " place " + std::to_string(place);
 }
 
-// Each status watch's last line.
+// Each status or position watch's last line.
 std::map<const Watch*, std::string> lastStatus;
 
 // The numbers from w.low to w.high for which the status is true.
