@@ -35,7 +35,7 @@
 // tools/herobuild's). A tour actor (scripts/tour.def) asks for the
 // second level after a while. Far north-west of the terrain and below it,
 // actors walk, run and fly their paths over a field of their own, and a fish
-// circles in the swimming pool (mkscene_splines.h). Far below the terrain the
+// circles in the swimming pool (mkscene_splines.h). Far below the pool the
 // hero throws a stone and a ball in a yard of their own (mkscene_throw.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and

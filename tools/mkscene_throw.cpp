@@ -1,9 +1,11 @@
 // The throwing yard of the sample level (mkscene), where gadgetdemo's
-// scenario "throw" plays. It lies 8,000 straight below the terrain, out of
-// the other courses' sight (from them it is nearly straight down, behind
-// the ground they stand on): a deck walled all round, its south wall tall
-// enough to take a hard throw, with a pool let into it before that wall (a
-// sheet of KILL_WATER 40 below the deck over a basin 300 deep).
+// scenario "throw" plays. It lies 8,000 straight below the swimming pool,
+// out of the other courses' sight (from them it is nearly straight down,
+// behind the ground they stand on), and more than 350 aside from every
+// drop the hero falls into, where the airborne modes look for ground below
+// him: a deck walled all round, its south wall tall enough to take a hard
+// throw, with a pool let into it before that wall (a sheet of KILL_WATER 40
+// below the deck over a basin 300 deep).
 //
 // Coordinates below are relative to kYard; the hero starts at "throwStart"
 // facing south (-y), as the identity faces, and everything he meets lies
@@ -47,7 +49,7 @@ namespace mkscene {
 
 namespace {
 
-const ePoint3 kYard(0, 0, -8000);
+const ePoint3 kYard(860, 400, -8000);
 // The deck's edges, the pool's and its depths, relative to kYard.
 constexpr float kWest = -500, kEast = 500, kNorth = 200, kSouth = -1000;
 constexpr float kPoolWest = -250, kPoolEast = 250, kPoolNorth = -620, kPoolSouth = -900;
