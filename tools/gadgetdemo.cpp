@@ -76,6 +76,10 @@
 //   tree NODE: LINE              the scene's node NODE and its subtree, a
 //                                line a node (tools/gadgetdemoLogic.h),
 //                                whenever it has changed
+//   position ACTOR (X Y Z) [holds NAME carrying|lying | holds nothing]
+//                                the actor's world position and, for the
+//                                thrower's owner, the object it holds; only
+//                                when it differs from the watch's last line
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -90,6 +94,7 @@
 // "gadgetdemo --scenarios" lists their names, one a line.
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
+#include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
 
@@ -159,9 +164,10 @@ struct Picture {
 
 // What the trace watches on a bone or an actor (see the lines above). A
 // status is asked of the actor's gadget of class `gadget` (by its registered
-// name) with each number from `low` to `high`; `bone` names the status.
+// name) with each number from `low` to `high`; `bone` names the status. A
+// position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -444,6 +450,42 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::TREE, "logicCorner"}},
      1},
+    // throw: level 1's throwing yard (tools/mkscene_throw.cpp) on
+    // demo/throw.pad, the hero at "throwStart" facing south. He walks into
+    // the stone, which offers itself, takes it up and walks on past its
+    // place; he aims a moment and throws it at the near enemy (the far one
+    // lies outside his window): on its way it smashes the crate's cylinder,
+    // it ends its flight at the enemy, drops and lies again where it lay.
+    // Walking on he bumps into the ball and takes it; a short aim throws it
+    // into the pool, where its flight ends in the water and it is back where
+    // it lay. He steps into it and takes it again, and aims until the time
+    // runs out, which throws it hard at the tall wall beyond the pool; it
+    // bounces back and falls into the water. Meanwhile the scenario tells
+    // the boulder "roll", and it smashes the two crates in its way. Every
+    // 10 frames the trace adds the positions of the hero (and what he
+    // holds), the stone and the ball, and which enemy the last throw chose.
+    {"throw",
+     "levels/demo/demo.ar",
+     "throwStart",
+     "demo/throw.pad",
+     700,
+     {"$hero", "stone", "ball", "flyTarget", "throwCrate", "boulder"},
+     {{60, "boulder", "roll"}},
+     {{1, "start"},
+      {100, "carrying"},
+      {145, "aiming"},
+      {164, "stone"},
+      {470, "pool"},
+      {585, "timeOut"},
+      {620, "wall"},
+      {700, "back"}},
+     false,
+     {{Watch::POSITION, "$hero", nullptr, "eObjectThrower"},
+      {Watch::POSITION, "stone"},
+      {Watch::POSITION, "ball"},
+      {Watch::STATUS, "flyTargetNear", "isCurrentTarget", "eFlyingTarget", 0, 0},
+      {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
+     10},
 };
 
 FILE* trace = nullptr;
@@ -789,7 +831,7 @@ std::string raceLine()
     return text + " hero " + number(hero) + " place " + std::to_string(place);
 }
 
-// Each status watch's last line.
+// Each status or position watch's last line.
 std::map<const Watch*, std::string> lastStatus;
 
 // The numbers from w.low to w.high for which the status is true.
@@ -852,8 +894,9 @@ void watch(eScene* scene, const Watch& w)
     case Watch::CRANE:
         craneLine(actor, who);
         return;
-    case Watch::STATUS: {
-        std::string text = statusLine(actor, w);
+    case Watch::STATUS:
+    case Watch::POSITION: {
+        std::string text = w.kind == Watch::STATUS ? statusLine(actor, w) : positionLine(actor, who, w.gadget != nullptr);
         auto [last, first] = lastStatus.emplace(&w, text);
         if (first || last->second != text)
             line(text);

@@ -35,7 +35,8 @@
 // tools/herobuild's). A tour actor (scripts/tour.def) asks for the
 // second level after a while. Far north-west of the terrain and below it,
 // actors walk, run and fly their paths over a field of their own, and a fish
-// circles in the swimming pool (mkscene_splines.h).
+// circles in the swimming pool (mkscene_splines.h). Far below the pool the
+// hero throws a stone and a ball in a yard of their own (mkscene_throw.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -61,6 +62,7 @@
 #include "mkscene_props.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
+#include "mkscene_throw.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1366,6 +1368,7 @@ int main(int argc, char** argv)
     mkscene::followCourse(scene, world);
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
+    mkscene::throwYard(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

@@ -188,33 +188,6 @@ TEST(ThrowFlight, AStoneThatDoesNotBounceEndsAtItsFirstContact500AboveItsSpawn)
     EXPECT_EQ(fl.stone.h.actor->local.position.z, 600.0f);
 }
 
-TEST(ThrowFlight, TheThrowerIsNoContactOfItsOwnThrow)
-{
-    Flight fl;
-    // A body the release point lies in: a square under an actor that
-    // queries reach (it has a collision set).
-    Thing body("body", "Hero", &eActorCollision::_TypeInfo);
-    fl.scene()->attachChild(body.h.actor, -1);
-    body.h.start();
-    body.h.actor->setNoCollisionFlags(0);
-    place(body.h.actor, P(0, 0, 0));
-    probescene::floorAt(body.h.actor, 90.0f, nullptr, 100.0f);
-    new eALBox(body.h.actor, eBox3(P(-100, -100, 90), P(100, 100, 90)));
-    fl.relist();
-    fl.stone.h.send("hero_pos_rot", body.h.actor);
-    eFloatMsg power("power", 1.0f);
-    fl.stone.h.actor->send(fl.stone.h.actor, &power);
-    fl.stone.h.send("start_fly");
-    fl.f()->update(&fl.step);
-    EXPECT_EQ(fl.events(), "thrown");
-    EXPECT_TRUE(fl.f()->flying);
-    // Thrown by someone else, the same body is met.
-    fl.stone.h.send("hero_pos_rot", fl.hero.h.actor);
-    place(fl.stone.h.actor, P(0, 0, 100));
-    fl.f()->update(&fl.step);
-    EXPECT_EQ(fl.events(), "reincarnate");
-}
-
 TEST(ThrowFlight, ContactAndTimeLimitInOneUpdateDieTwice)
 {
     Flight fl;

@@ -7,12 +7,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {520, "walking away from the start, the camera behind him"},
-    {624, "in the air, jumping onto the crate"},
-    {700, "hanging from the EARWALK ceiling above the crate"},
-    {770, "hanging from the moving ledge"},
-    {850, "flown off the spring trunk towards the pit"},
-    {915, "falling into the pit from the flight's end"},
+    {524, "walking away from the start, the camera behind him"},
+    {628, "in the air, jumping onto the crate"},
+    {704, "hanging from the EARWALK ceiling above the crate"},
+    {774, "hanging from the moving ledge"},
+    {854, "flown off the spring trunk towards the pit"},
+    {919, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)

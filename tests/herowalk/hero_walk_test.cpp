@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {462, "standing at the start, his companion beside him"},
-    {502, "walking"},
-    {575, "running over the turntable"},
-    {672, "up the 10-unit step"},
-    {684, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {700, "turning about"},
-    {780, "standing again, back down off the step"},
+    {466, "standing at the start, his companion beside him"},
+    {506, "walking"},
+    {579, "running over the turntable"},
+    {676, "up the 10-unit step"},
+    {688, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {704, "turning about"},
+    {784, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)

@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"body", "sheet w hip 0 0 0 10 10 255 255 255\n", "body.txt line 1: 'sheet' takes 11 values"},
         BadLine{"body", "sheet w knee 0 0 0 10 0 1 1 1 1\n", "line 1: '0' must be above 0"},
         BadLine{"body", "sheet w toe 0 0 0 10 10 1 1 1 1\n", "line 1: no bone named 'toe'"},
+        BadLine{"body", "noCollision\n", "body.txt line 1: 'noCollision' takes 1 values"},
+        BadLine{"body", "noCollision 256\n", "line 1: no-collision bits '256' are not a whole number from 0 to 255"},
+        BadLine{"body", "noCollision 0x80\n", "line 1: no-collision bits '0x80' are not a whole number"},
         BadLine{"tracks", "move 0 0 0 0\n", "tracks.txt line 1: a key before the first track line"},
         BadLine{"tracks", "track a 10 10\n", "line 1: track 'a' needs frames 0 <= first < last"},
         BadLine{"tracks", "track a 0 30\ntrack b 20 40\n", "line 2: track 'b' overlaps track 'a'"},
@@ -200,11 +203,13 @@ TEST_F(HerobuildSample, RootMotionPerTrack)
 }
 
 // One skin over every bone: each vertex carried by known bones with
-// weights that sum to one, the body from the ground to the hull's 115.
+// weights that sum to one, the body from the ground to the hull's 115. The
+// skin is NO_OTHERS, so that a thrown object's contact tests pass it.
 TEST_F(HerobuildSample, OneSkinAsTallAsTheHull)
 {
     eTriMesh* mesh = dynamic_cast<eTriMesh*>(actor->findNode(eString("pimSkin")));
     ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->noCollisionFlags, 0x80);
     eGeoSet* set = mesh->getGeoSet();
     ASSERT_NE(set, nullptr);
     auto* skin = dynamic_cast<ePhyTriMesh*>(static_cast<eModifier*>(set->modifier));

@@ -171,6 +171,15 @@ void readBody(Hero& hero, const std::string& name, const std::string& text)
             hero.sheets.push_back(sh);
             return;
         }
+        if (w[0] == "noCollision") {
+            expectWords(at, w, 2, "the skin's no-collision bits");
+            char* end = nullptr;
+            const long v = std::strtol(w[1].c_str(), &end, 10);
+            if (w[1].empty() || *end != '\0' || v < 0 || v > 255)
+                fail(at, "no-collision bits '%s' are not a whole number from 0 to 255", w[1].c_str());
+            hero.skinNoCollision = static_cast<unsigned short>(v);
+            return;
+        }
         Piece p;
         if (w[0] == "box") {
             expectWords(at, w, 11, "bone, x, y, z, size x, y, z, red, green, blue");
@@ -190,7 +199,7 @@ void readBody(Hero& hero, const std::string& name, const std::string& text)
             p.r0 = positive(at, w[3]);
             p.r1 = positive(at, w[4]);
         } else {
-            fail(at, "unknown line '%s' (a body has box, limb and sheet lines)", w[0].c_str());
+            fail(at, "unknown line '%s' (a body has box, limb, sheet and noCollision lines)", w[0].c_str());
         }
         const size_t c = w.size() - 3;
         p.colour = eRGBAColor{channel(at, w[c]), channel(at, w[c + 1]), channel(at, w[c + 2]), 255};
@@ -542,6 +551,8 @@ Actor* build(const Hero& hero, const char* name)
     set->getBound(box);
     auto* mesh = new eTriMesh("pimSkin", actor, material, box);
     mesh->setGeoSet(set);
+    if (hero.skinNoCollision)
+        mesh->setNoCollisionFlags(hero.skinNoCollision);
     set->buildAB();
     skin->ownerGeoSet = set;
     skin->meshNode = mesh;

@@ -69,6 +69,9 @@ struct Hero {
     std::vector<Piece> pieces;
     std::vector<Sheet> sheets;
     std::vector<Track> tracks;
+    // The skin's no-collision bits (body.txt "noCollision"): 0, met by every
+    // query, unless the body says otherwise.
+    unsigned short skinNoCollision = 0;
 };
 
 // Reads folder/skeleton.txt, folder/body.txt and folder/tracks.txt.

@@ -249,10 +249,6 @@ void eFlyingObjectCtrl::testColliders(ePoint3 p)
     query.continueAfterHit = 0;
     query.setNoCollideMask(0x80);
     query.allCheckers = false;
-    // A throw starts at the hand, inside the thrower's own body: the stone
-    // must not meet the hero that throws it (a returning stone reaches him
-    // through his own query's "touch").
-    query.excludedNode = thrower;
     newContact = false;
     inWater = false;
 
