@@ -1,139 +1,67 @@
 #include "sound/SndEmiter.h"
 
-#include "core/Logf.h"
+#include "core/Archive.h"
 #include "scene/Group.h"
-#include "sound/Sample.h"
-#include "sound/SoundDevice.h"
-#include "sound/sound.h"
-
-#include <cstdio>
 
 E_REGISTER_ABSTRACT(eSndEmiter, 0x12345567, eTransform, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterAmb, 0x9994523, eSndEmiter, &eGroup::handler)
+E_REGISTER_CLASS(eSndEmiterOmni, 0x9994525, eSndEmiter, &eGroup::handler)
+E_REGISTER_CLASS(eSndEmiterDir, 0x9994527, eSndEmiterOmni, &eGroup::handler)
+E_REGISTER_CLASS(eSndEmiterBox, 0x9994524, eSndEmiter, &eGroup::handler)
 E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
 
+eSound eSndEmiter::emptySound;
 int eListener::_InstanceCount = 0;
+const char kSecondListenerLine[] = " Warning ! More than one listener attached !\n";
 
-namespace {
-std::vector<eSndEmiter*> emitters;
-} // namespace
-
-const std::vector<eSndEmiter*>& eSndEmiter::liveEmitters()
-{
-    return emitters;
-}
-
-eSndEmiter::eSndEmiter()
-{
-    emitters.push_back(this);
-}
-
-eSndEmiter::~eSndEmiter()
-{
-    // A sound kept by a caller outlives its emitter: silent, and no pointer
-    // back.
-    for (eRef<eSound>& s : sounds) {
-        s->playing = false;
-        s->dirty = false;
-        s->emitter = nullptr;
-    }
-    std::erase(emitters, this);
-}
-
-void eSndEmiter::serialize(eArchive&)
-{
-    errorf("'%s': sound emitter records are not supported yet.", *name);
-}
-
-void eSndEmiter::restart(eAnimate* anim)
-{
-    eTransform::restart(anim);
-    while (!sounds.empty())
-        eRef<eSound>(sounds.back())->stop();
-}
-
+eSndEmiter::eSndEmiter() = default;
+eSndEmiter::eSndEmiter(eSndEmiter& source, eCloner& cloner) : eTransform(source, cloner) {}
+eSndEmiter::~eSndEmiter() = default;
+eObject* eSndEmiter::clone(eCloner& cloner) { return new eSndEmiter(*this, cloner); }
+void eSndEmiter::serialize(eArchive& ar) { eTransform::serialize(ar); }
+void eSndEmiter::serializeBase(eArchive&) {}
+void eSndEmiter::restart(eAnimate* anim) { eTransform::restart(anim); }
 void eSndEmiter::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
 {
     eTransform::update(anim, dt, t, parentWorld, parentMoved);
-    updateSounds(anim, dt, t, false);
 }
+void eSndEmiter::gamePause() {}
+void eSndEmiter::gameResume() {}
+bool eSndEmiter::calcParams(eSoundParams*, float) { return false; }
+eSound* eSndEmiter::play(eSample*, eSoundCallback*) { return nullptr; }
+eSound* eSndEmiter::play(eSample*, float, float, float) { return nullptr; }
+eSound* eSndEmiter::play(eSample*, eSoundKey*) { return nullptr; }
+void eSndEmiter::forceUpdateSound(eSound*, float, float) {}
+void eSndEmiter::setMaterialType(int type) { materialType = type; }
+bool eSndEmiter::holds(const eSound*) const { return false; }
+ePoint3 eSndEmiter::listenerDirection() const { return ePoint3(0, 0, 0); }
+eSound* eSndEmiter::start(eSound* sound) { return sound; }
+void eSndEmiter::drop(std::size_t) {}
+void eSndEmiter::noteStart(const eSound*) {}
 
-void eSndEmiter::updateSounds(eAnimate* anim, float step, float time, bool onlyDirty)
-{
-    // A callback may stop any sound of the list, its own or another.
-    const std::vector<eRef<eSound>> now = sounds;
-    for (const eRef<eSound>& s : now)
-        if (!onlyDirty || s->isDirty())
-            s->update(anim, step, time);
-}
+eObject* eSndEmiterAmb::clone(eCloner& cloner) { return new eSndEmiterAmb(*this, cloner); }
+bool eSndEmiterAmb::calcParams(eSoundParams*, float) { return true; }
+eSndEmiterOmni::eSndEmiterOmni(eSndEmiterOmni& source, eCloner& cloner) : eSndEmiter(source, cloner) {}
+eObject* eSndEmiterOmni::clone(eCloner& cloner) { return new eSndEmiterOmni(*this, cloner); }
+void eSndEmiterOmni::serialize(eArchive& ar) { eSndEmiter::serialize(ar); }
+bool eSndEmiterOmni::calcParams(eSoundParams*, float) { return false; }
+void eSndEmiterOmni::innerDraw(eDrawContext* dc) { eGroup::innerDraw(dc); }
+eObject* eSndEmiterDir::clone(eCloner& cloner) { return new eSndEmiterDir(*this, cloner); }
+void eSndEmiterDir::serialize(eArchive& ar) { eSndEmiterOmni::serialize(ar); }
+eSndEmiterBox::eSndEmiterBox(eSndEmiterBox& source, eCloner& cloner) : eSndEmiter(source, cloner) {}
+eObject* eSndEmiterBox::clone(eCloner& cloner) { return new eSndEmiterBox(*this, cloner); }
+void eSndEmiterBox::serialize(eArchive& ar) { eSndEmiter::serialize(ar); }
+bool eSndEmiterBox::calcParams(eSoundParams*, float) { return false; }
+void eSndEmiterBox::innerDraw(eDrawContext* dc) { eGroup::innerDraw(dc); }
 
-eSound* eSndEmiter::play(eSample* sample, eSoundCallback* callback)
-{
-    return start(sample, callback, 1.0f, 1.0f, 0.0f);
-}
+ePoint3 eOBox3::toLocal(const ePoint3& p) const { return p; }
+float eOBox3::pointDist(const ePoint3&) const { return 0.0f; }
+float eObox3_pointDist(const ePoint3&, const eOBox3&) { return 0.0f; }
+void updateSoundsFromPausedEmiters(float, float) {}
 
-eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
-{
-    return start(sample, nullptr, volume, pitch, pan);
-}
-
-eSound* eSndEmiter::start(eSample* sample, eSoundCallback* callback, float volume, float pitch, float pan)
-{
-    if (sounds.size() >= kKeptSounds) {
-        // A shaped sound is someone's loop: one-shots make room first.
-        auto oldest = sounds.begin();
-        for (auto it = sounds.begin(); it != sounds.end(); ++it)
-            if (!(*it)->getCallback()) {
-                oldest = it;
-                break;
-            }
-        eRef<eSound>(*oldest)->stop();
-    }
-    eSound* sound = new eSound(sample, this, callback);
-    sounds.emplace_back(sound);
-    eSoundCall call;
-    call.sound = sound;
-    call.kind = eSoundCall::PLAY;
-    call.sample = sample ? sample->getName() : eString();
-    call.emitter = this;
-    call.volume = volume;
-    call.pitch = pitch;
-    call.pan = pan;
-    call.material = materialType;
-    noteSoundCall(call);
-    // Heard nowhere yet: a run's log on the standard error shows what would
-    // have been, without mixing into the game's own output.
-    std::fprintf(stderr, "sound: play %s on %s (volume %g, pitch %g, pan %g)\n", *call.sample, *name, volume, pitch,
-                 pan);
-    // Set as the play's own factors, not as calls of their own.
-    sound->globalVolume = volume;
-    sound->globalPitch = pitch;
-    return sound;
-}
-
-void eSndEmiter::setMaterialType(int type)
-{
-    materialType = type;
-    eSoundCall call;
-    call.kind = eSoundCall::SET_MATERIAL_TYPE;
-    call.emitter = this;
-    call.material = type;
-    noteSoundCall(call);
-}
-
-eListener::eListener()
-{
-    ++_InstanceCount;
-}
-
-eListener::~eListener()
-{
-    --_InstanceCount;
-}
-
+eListener::eListener() { ++_InstanceCount; }
+eListener::~eListener() { --_InstanceCount; }
 void eListener::update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved)
 {
     eNode::update(anim, dt, t, parentWorld, parentMoved);
-    if (parentWorld)
-        eSoundDevice::lstnrWorldSRP = *parentWorld;
 }

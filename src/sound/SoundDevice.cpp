@@ -30,23 +30,7 @@ void eSoundDevice::initialize(void*)
 }
 void eSoundDevice::terminate() {}
 
-void setDirtFlagForSounds()
-{
-    for (eSndEmiter* e : eSndEmiter::liveEmitters())
-        for (const eRef<eSound>& s : e->getSounds())
-            s->markDirty();
-}
-
-void updateSoundsFromPausedEmiters(float time, float rate)
-{
-    const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
-    for (eSndEmiter* e : now) {
-        // A callback may have let an emitter go meanwhile.
-        const std::vector<eSndEmiter*>& live = eSndEmiter::liveEmitters();
-        if (std::find(live.begin(), live.end(), e) != live.end())
-            e->updateSounds(nullptr, rate, time, true);
-    }
-}
+void setDirtFlagForSounds() {}
 
 void eSoundDevice::removeSmpls()
 {

@@ -41,9 +41,6 @@ extern bool forceMonoOutput;
 
 // Marks every playing sound dirty at the start of a frame.
 void setDirtFlagForSounds();
-// After the frame's updates: runs the callbacks of the playing sounds that no
-// emitter's update reached, with the scene's time and last step.
-void updateSoundsFromPausedEmiters(float time, float rate);
 
 // The cached sample of that name, compared ignoring case after '/' became
 // '\', or a new one cached under it; a cached sample is answered unchanged
