@@ -11,6 +11,10 @@
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+eTranslationTable eSoundDevice::transTbl;
+uint32_t aramSize = 0;
+uint32_t aramBase = 0;
+std::atomic<uint32_t> callbackAudioFrameCounter{0};
 bool eSoundDevice::isNoSound = true;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
@@ -29,6 +33,11 @@ void eSoundDevice::initialize(void*)
     isNoSound = false;
 }
 void eSoundDevice::terminate() {}
+
+void callbackAudioFrame()
+{
+    callbackAudioFrameCounter.fetch_add(1, std::memory_order_relaxed);
+}
 
 void setDirtFlagForSounds()
 {
