@@ -6,11 +6,16 @@
 #include "sound/Sample.h"
 #include "sound/SndEmiter.h"
 #include "sound/sound.h"
+#include "sound/VirtualSoundGCN.h"
 
 #include <algorithm>
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+eTranslationTable eSoundDevice::transTbl;
+uint32_t aramSize = 0;
+uint32_t aramBase = 0;
+std::atomic<uint32_t> callbackAudioFrameCounter{0};
 bool eSoundDevice::isNoSound = true;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
@@ -30,7 +35,16 @@ void eSoundDevice::initialize(void*)
 }
 void eSoundDevice::terminate() {}
 
-void setDirtFlagForSounds() {}
+void callbackAudioFrame()
+{
+    callbackAudioFrameCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void setDirtFlagForSounds()
+{
+    for (int i = 0; i < eVirtualSound::playedSounds.count; ++i)
+        eVirtualSound::playedSounds.data[i]->markDirty();
+}
 
 void eSoundDevice::removeSmpls()
 {
