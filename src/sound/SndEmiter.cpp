@@ -25,6 +25,8 @@ E_REGISTER_CLASS(eSndEmiterDir, 0x9994527, eSndEmiterOmni, &eGroup::handler)
 E_REGISTER_CLASS(eSndEmiterBox, 0x9994524, eSndEmiter, &eGroup::handler)
 
 eSound eSndEmiter::emptySound;
+// Held for good: callers' counted references to it never free a static.
+static const bool emptySoundHeld = (eSndEmiter::emptySound.mkRef(), true);
 
 eSndEmiter::eSndEmiter() = default;
 
