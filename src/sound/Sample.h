@@ -103,6 +103,9 @@ public:
     // The 96-byte header and the first data byte, inside the bytes parsed.
     const uint8_t* getHeader() const { return header; }
     const uint8_t* getAdpcmData() const { return header ? header + kHeaderSize : nullptr; }
+    // Bytes of data the file holds within the length: what is sent to the
+    // sound memory, which pads the rest of the last unit with zeros.
+    uint32_t getDataBytes() const { return dataBytes; }
     // The decoder state of header bytes 28 to 67 as host-order words.
     void getAdpcmState(uint16_t* out) const;
 
@@ -113,6 +116,7 @@ private:
     const uint8_t* header = nullptr;
     uint32_t length = 0, loopEnd = 0, loopStart = 0, freq = 0;
     uint32_t headerOffset = 0;
+    uint32_t dataBytes = 0;
     std::vector<int16_t> envelope;
     uint32_t envelopeCount = 0;
 };

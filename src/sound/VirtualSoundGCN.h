@@ -54,9 +54,13 @@ public:
 
     // The mixer input level of a volume, in tenths of a decibel.
     static int level(float volume);
+    // The mixer pan of a pan from -1 to 1 (128 for 1, which the mixer
+    // clamps to 127).
+    static int panValue(float pan);
 
 private:
-    void setRatio(float pitch);
+    // The resampling ratio of a pitch for this voice's sample.
+    float ratio(float pitch) const;
 
     bool paused = false;
     AXVPB* voice = nullptr;
