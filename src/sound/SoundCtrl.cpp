@@ -156,8 +156,8 @@ eArchive& operator<<(eArchive& ar, eArray<eSoundKey>& keys)
     for (unsigned j = 0; j < n; ++j) {
         eSoundKey& key = keys.data[j];
         if (old) {
-            if (ar.isLoading())
-                ar.addRef(static_cast<void*>(&key));
+            // The old form numbers each key as an object met.
+            ar.addRef(static_cast<void*>(&key));
             unsigned unused = 0;
             ar.swap4(&unused);
             ar.swap4(&unused);
