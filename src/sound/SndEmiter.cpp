@@ -154,28 +154,35 @@ void updateSoundsFromPausedEmiters(float step, float time)
     }
 }
 
-void eSndEmiter::noteStart(const eSound* sound)
+void eSndEmiter::notePlay(const eSound* sound, const eSample* sample, float volume, float pitch, float pan)
 {
     eSoundCall call;
     call.sound = sound;
     call.kind = eSoundCall::PLAY;
-    call.sample = sound->getSample() ? sound->getSample()->getName() : eString();
+    call.sample = sample ? sample->getName() : eString();
     call.emitter = this;
-    call.volume = sound->getGlobalVolume();
-    call.pitch = sound->getGlobalPitch();
-    call.pan = sound->getGlobalPan();
+    call.volume = volume;
+    call.pitch = pitch;
+    call.pan = pan;
     call.material = materialType;
     noteSoundCall(call);
-    // A run's log on the standard error lists the starts, apart from the
-    // game's own output.
-    std::fprintf(stderr, "sound: play %s on %s (volume %g, pitch %g, pan %g)\n", *call.sample, *name, call.volume,
-                 call.pitch, call.pan);
+}
+
+eSound* eSndEmiter::offPlay(eSample* sample, float volume, float pitch, float pan)
+{
+    notePlay(&emptySound, sample, volume, pitch, pan);
+    return &emptySound;
 }
 
 eSound* eSndEmiter::start(eSound* sound)
 {
     sounds.emplace_back(sound);
-    noteStart(sound);
+    notePlay(sound, sound->getSample(), sound->getGlobalVolume(), sound->getGlobalPitch(), sound->getGlobalPan());
+    // A run's log on the standard error lists the starts, apart from the
+    // game's own output.
+    std::fprintf(stderr, "sound: play %s on %s (volume %g, pitch %g, pan %g)\n",
+                 sound->getSample() ? *sound->getSample()->getName() : "", *name, sound->getGlobalVolume(),
+                 sound->getGlobalPitch(), sound->getGlobalPan());
     sound->update();
     return sound->isLooped() ? sound : nullptr;
 }
@@ -183,14 +190,14 @@ eSound* eSndEmiter::start(eSound* sound)
 eSound* eSndEmiter::play(eSample* sample, eSoundCallback* callback)
 {
     if (eSoundDevice::isNoSound)
-        return &emptySound;
+        return offPlay(sample, 1.0f, 1.0f, 0.0f);
     return start(new eSound(eSoundDevice::transTbl.convertSample(sample, materialType), this, callback));
 }
 
 eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
 {
     if (eSoundDevice::isNoSound)
-        return &emptySound;
+        return offPlay(sample, volume, pitch, pan);
     eSound* sound = new eSound(eSoundDevice::transTbl.convertSample(sample, materialType), this);
     // The play's own factors, not changes of their own.
     sound->globalVolume = volume;
@@ -202,7 +209,7 @@ eSound* eSndEmiter::play(eSample* sample, float volume, float pitch, float pan)
 eSound* eSndEmiter::play(eSample* sample, eSoundKey* key)
 {
     if (eSoundDevice::isNoSound)
-        return &emptySound;
+        return offPlay(sample, key->volume, 1.0f, 0.0f);
     eSample* translated = eSoundDevice::transTbl.convertSample(sample, materialType);
     if (translated && translated->isLooped()) {
         for (std::size_t i = 0; i < sounds.size(); ++i) {

@@ -47,8 +47,8 @@ public:
     virtual bool calcParams(eSoundParams* params, float step);
     // Start a sound, translated for the material: the sound when its sample
     // is looped, null for a one-shot (the emitter keeps those to itself),
-    // the empty sound while sound is off. Each start is written down
-    // (soundCalls) and printed to the standard error.
+    // the empty sound while sound is off. Each play is written down
+    // (soundCalls), and each start printed to the standard error.
     virtual eSound* play(eSample* sample, eSoundCallback* callback);
     virtual eSound* play(eSample* sample, float volume, float pitch, float pan);
     // Updates one of its sounds outside the scene update; a sound not in the
@@ -83,7 +83,9 @@ private:
     eSound* start(eSound* sound);
     // Stops and drops the sound at that index.
     void drop(std::size_t index);
-    void noteStart(const eSound* sound);
+    void notePlay(const eSound* sound, const eSample* sample, float volume, float pitch, float pan);
+    // While sound is off: the empty sound, the ask written down.
+    eSound* offPlay(eSample* sample, float volume, float pitch, float pan);
 };
 
 // Heard everywhere at full volume: the scene's ambience.
