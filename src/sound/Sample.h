@@ -48,6 +48,13 @@ public:
     uint32_t getLength() const { return length; }
     uint32_t getLoopStart() const { return loopStart; }
     uint32_t getLoopEnd() const { return loopEnd; }
+    // Loop points of a sample made without a file (its end goes with them).
+    void setLoop(uint32_t start, uint32_t end)
+    {
+        loopStart = start;
+        loopEnd = end;
+        endAddress = end;
+    }
 
     // Entry i of the envelope read unsigned; the caller keeps i below the count.
     unsigned envelopeAt(unsigned i) const { return uint16_t(speechEnvelope[i]); }

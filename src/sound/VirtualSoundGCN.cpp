@@ -41,9 +41,15 @@ eVirtualSound::~eVirtualSound()
     stop();
 }
 
+float eVirtualSound::rate() const
+{
+    // A sample without data has no rate: its silence plays at the output's.
+    return sampleAddress != 0 ? float(sample->getSampleRate()) : 32000.0f;
+}
+
 float eVirtualSound::ratio(float pitch) const
 {
-    return pitch * float(sample ? sample->getSampleRate() : 0) / 32000.0f;
+    return pitch * rate() / 32000.0f;
 }
 
 void eVirtualSound::play()
@@ -85,12 +91,12 @@ void eVirtualSound::play()
     uint32_t start = 2 * sampleAddress + 2;
     uint32_t end = 2 * sampleAddress + sample->getEndAddress();
     if (sampleAddress == 0) {
-        // Not in the sound memory: a short run of the block of silence.
+        // Not in the sound memory: the block of silence, looped or not.
         start = 2 * AMGetZeroBuffer() + 2;
         end = 2 * AMGetZeroBuffer() + 2 * AM_ZERO_BUFFER_SIZE - 1;
     }
-    const uint32_t loop = looped && sampleAddress != 0 ? start : 2 * AMGetZeroBuffer() + 2;
-    addr.loopFlag = looped && sampleAddress != 0 ? AX_PB_LOOP_ON : AX_PB_LOOP_OFF;
+    const uint32_t loop = looped ? start : 2 * AMGetZeroBuffer() + 2;
+    addr.loopFlag = looped ? AX_PB_LOOP_ON : AX_PB_LOOP_OFF;
     addr.format = AX_PB_FORMAT_ADPCM;
     addr.loopAddressHi = hi(loop);
     addr.loopAddressLo = lo(loop);
@@ -100,7 +106,7 @@ void eVirtualSound::play()
     addr.currentAddressLo = lo(start);
     // Every loop restarts the decoder as at the start of the sample.
     const AXPBADPCMLOOP adpcmLoop{adpcm.pred_scale, adpcm.yn1, adpcm.yn2};
-    const uint32_t step = uint32_t(65536.0f * (float(sample->getSampleRate()) / 32000.0f));
+    const uint32_t step = uint32_t(65536.0f * (rate() / 32000.0f));
     AXPBSRC src{};
     src.ratioHi = hi(step);
     src.ratioLo = lo(step);

@@ -59,7 +59,8 @@ public:
     static int panValue(float pan);
 
 private:
-    // The resampling ratio of a pitch for this voice's sample.
+    // The sample rate played and the resampling ratio of a pitch.
+    float rate() const;
     float ratio(float pitch) const;
 
     bool paused = false;

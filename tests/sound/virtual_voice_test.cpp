@@ -249,3 +249,23 @@ TEST_F(VirtualVoice, TheFrameMarksActiveVoicesDirtyAndAnUpdateClearsThem)
     EXPECT_FALSE(on.isDirty()) << "cleared even when nothing is sent";
     EXPECT_EQ(on.getOwner(), owners[1].get());
 }
+
+TEST_F(VirtualVoice, ASampleWithoutDataPlaysTheBlockOfSilence)
+{
+    eRef<eSample> once(new eSample("once.wav"));
+    eRef<eSample> held(new eSample("held.wav"));
+    held->setLoop(0, 100);
+    eSound a(once, nullptr), b(held, nullptr);
+    eVirtualSound oneShot(&a), looped(&b);
+    oneShot.play();
+    looped.play();
+    ASSERT_TRUE(oneShot.isActive());
+    ASSERT_TRUE(looped.isActive());
+    const uint32_t silence = 2 * AMGetZeroBuffer() + 2;
+    EXPECT_EQ(join(looped.getVoice()->pb.addr.currentAddressHi, looped.getVoice()->pb.addr.currentAddressLo), silence);
+    EXPECT_EQ(join(looped.getVoice()->pb.addr.loopAddressHi, looped.getVoice()->pb.addr.loopAddressLo), silence);
+    for (int i = 0; i < 4; ++i)
+        AXHostRunFrame();
+    EXPECT_FALSE(oneShot.isPlaying()) << "ended";
+    EXPECT_TRUE(looped.isPlaying()) << "loops on, silent";
+}
