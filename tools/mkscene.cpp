@@ -945,8 +945,10 @@ void walkingCourse(eGroup* world)
 
     // The companion's body is the hero's, built from the same text (laid out
     // on the disc under characters/pim/) into the level itself; the level's
-    // load compiles the script it names.
-    Actor* companion = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion");
+    // load compiles the script it names. Without footsteps: the hero's
+    // samples are read with the hero, which a run without him never loads.
+    Actor* companion =
+        herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion", false);
     world->attachChild(companion, -1);
     companion->local = companion->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(45, 140, 0), 1.0f));
     companion->setInitialSRP(companion->local);

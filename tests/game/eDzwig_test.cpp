@@ -83,6 +83,12 @@ struct CraneRig {
     explicit CraneRig(const Options& o)
     {
         eSoundDevice::removeSmpls();
+        // The arm's loop, cached by name: the application has started sound,
+        // and the rig reads no disc.
+        eSample* armLoop = new eSample("objects\\\\dzwig\\\\ramie.wav");
+        armLoop->setLoop(0, 4096);
+        armLoop->mkRef();
+        eSoundDevice::samples.add(armLoop);
         soundCalls.clear();
         app.getScene()->setAsCurrent();
         if (o.withHud) {
@@ -282,8 +288,7 @@ TEST(MiniGameCrane, TheArmSoundsFollowTheArmsAndNeverOutliveARun)
     EXPECT_EQ(c->ySoundCallback->pitchScale, 0.7f);
     // The frame's sound update eases a tenth of the way.
     const float before = xc->volume; // 0.01 from the restart
-    setDirtFlagForSounds();
-    updateSoundsFromPausedEmiters(1.0f, 0.5f);
+    x->getEmitter()->update(nullptr, 1.0f, 0.5f, nullptr, false);
     EXPECT_EQ(xc->volume, 0.9f * before + 0.1f * xc->targetVolume);
     EXPECT_EQ(x->getGlobalVolume(), 0.35f * xc->volume);
     EXPECT_EQ(x->getGlobalPitch(), xc->pitch * 0.8f);

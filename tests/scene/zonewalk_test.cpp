@@ -4,6 +4,7 @@
 // the reviewed text.
 #include "core/Application.h"
 #include "discScene.h"
+#include "sound/SoundDevice.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -61,6 +62,8 @@ TEST(ZoneWalk, TheSampleLevelsGate)
     eRef<eScene> scene = readDiscScene("levels/demo/demo.ar");
     ASSERT_TRUE(scene);
     eApplication app;
+    // Sound off: the level's ambient loops start nothing and read no disc.
+    eSoundDevice::isNoSound = true;
     scene->setAsCurrent();
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 

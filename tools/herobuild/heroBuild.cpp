@@ -511,7 +511,7 @@ void addSounds(const Hero& hero, Actor* actor)
 
 } // namespace
 
-Actor* build(const Hero& hero, const char* name)
+Actor* build(const Hero& hero, const char* name, bool sounds)
 {
     auto* actor = new Actor(name);
     for (const Track& t : hero.tracks)
@@ -580,7 +580,8 @@ Actor* build(const Hero& hero, const char* name)
     for (const Sheet& sh : hero.sheets)
         addSheet(sh, nodes[size_t(sh.bone)]);
 
-    addSounds(hero, actor);
+    if (sounds)
+        addSounds(hero, actor);
 
     auto* material = new eMaterial(static_cast<eTexture*>(nullptr));
     material->name = "pim";

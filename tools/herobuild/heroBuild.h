@@ -88,7 +88,8 @@ void readSkeleton(Hero& hero, const std::string& name, const std::string& text);
 void readBody(Hero& hero, const std::string& name, const std::string& text);
 void readTracks(Hero& hero, const std::string& name, const std::string& text);
 
-// The actor named `name`, playing nothing yet.
-Actor* build(const Hero& hero, const char* name);
+// The actor named `name`, playing nothing yet; with `sounds` false, without
+// the emitter of its sound keys.
+Actor* build(const Hero& hero, const char* name, bool sounds = true);
 
 } // namespace herobuild
