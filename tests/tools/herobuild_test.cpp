@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: bone 'hip' turns about one axis in a track"},
         BadLine{"tracks", "track a 0 30\nturn elbow 0 x 10\n", "line 2: no bone named 'elbow'"},
         BadLine{"tracks", "track a 0 30\nturn fan 0 y 10\n", "line 2: 'fan' is a pivot: it turns on a track of its own"},
-        BadLine{"tracks", "track a 0 30\nsound 5 step.wav\n", "line 2: 'sound' takes 4 values"},
+        BadLine{"tracks", "track a 0 30\nsound 5 step.wav\n", "line 2: 'sound' takes 3 values"},
         BadLine{"tracks", "track a 0 30\nsound 31 step.wav 1\n", "line 2: frame 31 is outside track 'a'"},
         BadLine{"tracks", "track a 0 30\nsound 5 a.wav 1\nsound 5 b.wav 1\n",
                 "line 3: frame 5 does not follow the sound before it"},
