@@ -8,6 +8,7 @@
 #include "game/hero/padgadget.h"
 #include "scene/Ctrl.h"
 #include "scene/sceneActions.h"
+#include "samplesByName.h"
 #include "sound/Sample.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
@@ -83,6 +84,7 @@ struct CraneRig {
     explicit CraneRig(const Options& o)
     {
         eSoundDevice::removeSmpls();
+        cacheSamplesByName({eDzwig::kArmSample});
         soundCalls.clear();
         app.getScene()->setAsCurrent();
         if (o.withHud) {
