@@ -57,6 +57,7 @@
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
+#include "mkscene_sound.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
 #include "probescene/probeScene.h"
@@ -1361,6 +1362,7 @@ int main(int argc, char** argv)
     mkscene::followCourse(scene, world);
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
+    mkscene::levelSound(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

@@ -7,6 +7,7 @@
 #include "sound/SndEmiter.h"
 #include "sound/VirtualSoundGCN.h"
 #include "sound/sound.h"
+#include "sound/VirtualSoundGCN.h"
 
 #include "ax/ai.h"
 #include "ax/am.h"
@@ -96,21 +97,6 @@ void setDirtFlagForSounds()
 {
     for (eVirtualSound* v : eVirtualSound::playedSounds)
         v->markDirty();
-    // The playing sounds' own marks, until their voices carry them.
-    for (eSndEmiter* e : eSndEmiter::liveEmitters())
-        for (const eRef<eSound>& s : e->getSounds())
-            s->markDirty();
-}
-
-void updateSoundsFromPausedEmiters(float time, float rate)
-{
-    const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
-    for (eSndEmiter* e : now) {
-        // A callback may have let an emitter go meanwhile.
-        const std::vector<eSndEmiter*>& live = eSndEmiter::liveEmitters();
-        if (std::find(live.begin(), live.end(), e) != live.end())
-            e->updateSounds(nullptr, rate, time, true);
-    }
 }
 
 void eSoundDevice::removeSmpls()

@@ -55,9 +55,6 @@ void callbackAudioFrame();
 
 // Marks every active voice dirty at the start of a frame.
 void setDirtFlagForSounds();
-// After the frame's updates: runs the callbacks of the playing sounds that no
-// emitter's update reached, with the scene's time and last step.
-void updateSoundsFromPausedEmiters(float time, float rate);
 
 // The cached sample of that name, compared ignoring case after '/' became
 // '\', or a new one cached under it; a cached sample is answered unchanged
