@@ -4,7 +4,7 @@
 // the reviewed text.
 #include "core/Application.h"
 #include "discScene.h"
-#include "sound/SoundDevice.h"
+#include "dvd/dvd.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -62,8 +62,9 @@ TEST(ZoneWalk, TheSampleLevelsGate)
     eRef<eScene> scene = readDiscScene("levels/demo/demo.ar");
     ASSERT_TRUE(scene);
     eApplication app;
-    // Sound off: the level's ambient loops start nothing and read no disc.
-    eSoundDevice::isNoSound = true;
+    // The level's sounds are read from the disc once the application has
+    // started sound.
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     scene->setAsCurrent();
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 

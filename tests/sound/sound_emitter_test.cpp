@@ -350,6 +350,8 @@ TEST_F(SoundEmitter, GamePauseHoldsEverySound)
 TEST(SoundEmitterListener, EachExtraListenerPrintsOneLine)
 {
     const std::string line = " Warning ! More than one listener attached !\n";
+    // The key arena's start-up lines come first, not between the listeners.
+    ensureArena();
     testing::internal::CaptureStdout();
     eRef<eListener> first = new eListener;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
