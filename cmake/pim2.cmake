@@ -58,6 +58,7 @@ function(pim2_test name)
     target_link_libraries(test_${name} PRIVATE ${ARGN})
   else()
     pim2_link_engine(test_${name})
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/soundOffBetweenApplications.cpp)
   endif()
   if(PIM2_SANITIZE)
     # Under the sanitizers a test process spends about a second starting and

@@ -60,6 +60,7 @@
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
+#include "mkscene_sound.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
 #include "mkscene_throw.h"
@@ -948,8 +949,10 @@ void walkingCourse(eGroup* world)
 
     // The companion's body is the hero's, built from the same text (laid out
     // on the disc under characters/pim/) into the level itself; the level's
-    // load compiles the script it names.
-    Actor* companion = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion");
+    // load compiles the script it names. Without footsteps: the hero's
+    // samples are read with the hero, which a run without him never loads.
+    Actor* companion =
+        herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "companion", false);
     world->attachChild(companion, -1);
     companion->local = companion->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 32768, true), ePoint3(45, 140, 0), 1.0f));
     companion->setInitialSRP(companion->local);
@@ -1369,6 +1372,7 @@ int main(int argc, char** argv)
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
+    mkscene::levelSound(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

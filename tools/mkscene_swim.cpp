@@ -90,7 +90,9 @@ void swimPool(eGroup* world)
 
     // A swimmer held to the path (characters/pim/scripts/channelSwimmer.def),
     // the hero's body built from the same text as the companion's.
-    Actor* swimmer = herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "channelSwimmer");
+    // Without footsteps, as the companion.
+    Actor* swimmer =
+        herobuild::build(herobuild::read(DVDHostRoot() + "/output/characters/pim"), "channelSwimmer", false);
     world->attachChild(swimmer, -1);
     swimmer->local = swimmer->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(800, 0, z), 1.0f));
     swimmer->setInitialSRP(swimmer->local);

@@ -25,6 +25,7 @@
 #include "scene/Scene.h"
 #include "scene/sceneActions.h"
 #include "script/StaticPool.h"
+#include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ void eApplication::tick(float dt)
 
 void eApplication::postTick()
 {
-    updateSoundsFromPausedEmiters(scene->clock, scene->lastStep);
+    updateSoundsFromPausedEmiters(scene->lastStep, scene->clock);
     gleFlip();
 }
 

@@ -123,8 +123,10 @@ void eDzwig::end(Actor* actor, State* state)
 void eDzwig::stopSounds()
 {
     for (eRef<eSound>* s : {&xSound, &ySound}) {
-        if (*s)
+        if (*s) {
             (*s)->stop();
+            (*s)->remove();
+        }
         *s = nullptr;
     }
 }

@@ -118,7 +118,7 @@ void eReadySteadyGo::drawTextField(int i, float t, const eStringW& text)
     if (!played[i]) {
         eNode* emitter = soundEmitter;
         if (emitter && emitter->instanceOf(&eSndEmiter::_TypeInfo))
-            static_cast<eSndEmiter*>(emitter)->play(samples[i], nullptr);
+            static_cast<eSndEmiter*>(emitter)->play(samples[i], static_cast<eSoundCallback*>(nullptr));
         played[i] = true;
     }
     const float scale = 0.2f * t;

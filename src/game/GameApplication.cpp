@@ -40,7 +40,6 @@ enum : int {
 const char kFirstStartBound[] = "pimXXXXXXXXXX";
 const char kLastStartBound[] = "pim";
 const char kRestartLine[] = "  -------------------------------.restart.-------------------------------\n";
-const char kSecondListenerLine[] = " Warning ! More than one listener attached !\n";
 
 // Finds the start point the search mode asks for among checkpoint actors and
 // hero proxies. Comparisons are strict, so of equal names the first met in
@@ -253,9 +252,8 @@ void eGameApplication::loadHero(eString script, bool makeObserver, ePoint3)
     scene->attachChild(hero, 0);
     if (makeObserver)
         createObserver();
+    // A second listener says so itself.
     eRef<eListener> listener(new eListener);
-    if (eListener::_InstanceCount > 1)
-        printAndLog(kSecondListenerLine);
     listener->setName("$listener");
     hero->attachChild(listener, -1);
     hero->setInitialSRP(hero->local);

@@ -15,6 +15,7 @@
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
 #include "script/actorScript.h"
+#include "sound/SndEmiter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -148,10 +149,12 @@ eRefCounter* LoadProxyObjects::findTargetFromString(const char* name)
 int LoadProxyObjects::action(eNode* node)
 {
     eRemapEventSysTargets::action(node);
-    // Sound emitters upload their samples with the sound subsystem; proxies
-    // are not looked for among their children.
-    if (isKindOfClassNamed(node, "eSndEmiter"))
+    // A sound emitter's key samples are made ahead of play; proxies are not
+    // looked for among its children.
+    if (node->instanceOf(&eSndEmiter::_TypeInfo)) {
+        static_cast<eSndEmiter*>(node)->getSoundKeys().uploadSamples();
         return 0;
+    }
     if (!node->instanceOf(&eGroup::_TypeInfo))
         return 0;
     eGroup* group = static_cast<eGroup*>(node);

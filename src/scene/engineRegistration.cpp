@@ -7,6 +7,7 @@ extern unsigned eRefCounter_ClassID;
 extern unsigned eALBox_ClassID;
 extern unsigned eALZoneSensor_ClassID;
 extern unsigned eSRPCombineCtrl_ClassID;
+extern unsigned eSoundCtrl_ClassID;
 extern unsigned eBitmap_ClassID;
 extern unsigned eTexture_ClassID;
 extern unsigned eMaterial_ClassID;
@@ -14,6 +15,11 @@ extern unsigned ePrimitive_ClassID;
 extern unsigned eNode_ClassID;
 extern unsigned eGroup_ClassID;
 extern unsigned eTransform_ClassID;
+extern unsigned eSndEmiter_ClassID;
+extern unsigned eSndEmiterBox_ClassID;
+extern unsigned eSndEmiterAmb_ClassID;
+extern unsigned eSndEmiterOmni_ClassID;
+extern unsigned eSndEmiterDir_ClassID;
 extern unsigned eBillboard_ClassID;
 extern unsigned ePivot_ClassID;
 extern unsigned eScene_ClassID;
@@ -42,15 +48,13 @@ int moxRegistration() __attribute__((weak));
 int engineRegistration()
 {
     // The list grows with the engine: it names only the classes built so far.
-    // In the package's order. The classes of this list that other parts of
-    // the engine bring take their places as they come: eSoundCtrl before
-    // eBitmap; the four sound emitters and eSndEmiter between eTransform and
-    // eBillboard; eBezierSplineNode after the four lights. The two batching
-    // classes come last.
+    // In the package's order. The two batching classes come last.
     const unsigned ids[] = {
         eObject_ClassID,    eRefCounter_ClassID, eALBox_ClassID,     eALZoneSensor_ClassID, eSRPCombineCtrl_ClassID,
-        eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
-        eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID, eBillboard_ClassID,
+        eSoundCtrl_ClassID, eBitmap_ClassID,    eTexture_ClassID,    eMaterial_ClassID,  ePrimitive_ClassID,
+        eNode_ClassID,      eGroup_ClassID,      eTransform_ClassID,
+        eSndEmiter_ClassID, eSndEmiterBox_ClassID, eSndEmiterAmb_ClassID, eSndEmiterOmni_ClassID, eSndEmiterDir_ClassID,
+        eBillboard_ClassID,
         ePivot_ClassID,     eScene_ClassID,      eMultiTransform_ClassID, eTouchSensor_ClassID, eEnvironment_ClassID, eGeometry_ClassID,
         eTriMesh_ClassID,   eGeoEdge_ClassID,    eCylNode_ClassID,   eSphNode_ClassID,
         eLight_ClassID,     eAmbientLight_ClassID,

@@ -120,17 +120,21 @@ void eSnd::play()
         const float pitch = 1.0f + 0.5f * randomPitchRange - randomPitchRange * u2;
         const float u3 = eRnd::draw();
         const float p = std::clamp(randomPanRange * u3 - 0.5f * randomPanRange + pan, -1.0f, 1.0f);
-        // Until the mixer loads sample data no sample loops: every play is a
-        // one-shot the emitter keeps to itself.
-        on->play(createSmpl(wave, false, false), vol, pitch, p);
+        // A looped sample's sound is held until "stop"; a one-shot stays the
+        // emitter's.
+        eSound* s = on->play(createSmpl(wave, false, false), vol, pitch, p);
+        if (s != &eSndEmiter::emptySound)
+            loopedSound = s;
     }
     currentPitch = targetPitch = 1.0f;
 }
 
 void eSnd::stop()
 {
-    if (eSound* s = loopedSound)
+    if (eSound* s = loopedSound) {
         s->stop();
+        s->remove();
+    }
     loopedSound = nullptr;
 }
 

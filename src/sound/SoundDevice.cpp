@@ -5,12 +5,29 @@
 
 #include "sound/Sample.h"
 #include "sound/SndEmiter.h"
+#include "sound/VirtualSoundGCN.h"
 #include "sound/sound.h"
+#include "sound/VirtualSoundGCN.h"
+
+#include "ax/ai.h"
+#include "ax/am.h"
+#include "ax/arq.h"
+#include "ax/ax.h"
+#include "ax/mix.h"
+#include "os/os.h"
+#include "seq/seq.h"
+#include "syn/syn.h"
+#include "vm/vm.h"
 
 #include <algorithm>
+#include <cassert>
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+eTranslationTable eSoundDevice::transTbl;
+uint32_t aramSize = 0;
+uint32_t aramBase = 0;
+std::atomic<uint32_t> callbackAudioFrameCounter{0};
 bool eSoundDevice::isNoSound = true;
 eSRP eSoundDevice::lstnrWorldSRP{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
 std::vector<eSoundCall> soundCalls;
@@ -24,32 +41,72 @@ void noteSoundCall(const eSoundCall& call)
 }
 bool forceMonoOutput = false;
 
+namespace {
+
+uint32_t aramMemArray[2];
+
+// Start-up steps 4 to 6, which purgeCache repeats after the restart.
+void startMixing()
+{
+    AXRegisterCallback(callbackAudioFrame);
+    if (OSGetSoundMode() == 1) {
+        MIXSetSoundMode(MIX_SOUND_MODE_STEREO);
+        forceMonoOutput = false;
+    } else {
+        MIXSetSoundMode(MIX_SOUND_MODE_MONO);
+        forceMonoOutput = true;
+    }
+    AXRegisterAuxACallback(nullptr, nullptr);
+    AXRegisterAuxBCallback(nullptr, nullptr);
+    AXSetCompressor(AX_COMPRESSOR_ON);
+    AXSetMode(AX_MODE_STEREO);
+}
+
+} // namespace
+
 void eSoundDevice::initialize(void*)
 {
+    ARInit(aramMemArray, 2);
+    ARQInit();
+    AIInit(nullptr);
+    // The block is the program's: a second start keeps the one it has.
+    if (aramBase == 0) {
+        aramSize = 0x800000;
+        aramBase = ARAlloc(aramSize);
+    }
+    AXInit();
+    MIXInit();
+    SYNInit();
+    SEQInit();
+    AMInit(aramBase, aramSize);
+    startMixing();
     isNoSound = false;
 }
+
 void eSoundDevice::terminate() {}
+
+void callbackAudioFrame()
+{
+    SEQRunAudioFrame();
+    SYNRunAudioFrame();
+    callbackAudioFrameCounter.fetch_add(1, std::memory_order_relaxed);
+    MIXUpdateSettings();
+}
 
 void setDirtFlagForSounds()
 {
-    for (eSndEmiter* e : eSndEmiter::liveEmitters())
-        for (const eRef<eSound>& s : e->getSounds())
-            s->markDirty();
-}
-
-void updateSoundsFromPausedEmiters(float time, float rate)
-{
-    const std::vector<eSndEmiter*> now = eSndEmiter::liveEmitters();
-    for (eSndEmiter* e : now) {
-        // A callback may have let an emitter go meanwhile.
-        const std::vector<eSndEmiter*>& live = eSndEmiter::liveEmitters();
-        if (std::find(live.begin(), live.end(), e) != live.end())
-            e->updateSounds(nullptr, rate, time, true);
-    }
+    for (eVirtualSound* v : eVirtualSound::playedSounds)
+        v->markDirty();
 }
 
 void eSoundDevice::removeSmpls()
 {
+#ifndef NDEBUG
+    // Every sample is destroyed here: a voice still playing one would read
+    // freed memory.
+    for (eVirtualSound* v : eVirtualSound::playedSounds)
+        assert(samples.find(v->getSample()) < 0 && "a voice still plays a sample of the cache");
+#endif
     for (eSample* s : samples)
         s->unRef();
     samples.empty();
@@ -58,6 +115,16 @@ void eSoundDevice::removeSmpls()
 void eSoundDevice::purgeCache()
 {
     recordCall("eSoundDevice::purgeCache");
+    SEQQuit();
+    SYNQuit();
+    MIXQuit();
+    AXQuit();
+    AXInit();
+    MIXInit();
+    SYNInit();
+    SEQInit();
+    AMInit(aramBase, aramSize);
+    startMixing();
 }
 
 eSample* createSmpl(const eString& name, bool speech, bool noUpload)
@@ -72,17 +139,28 @@ eSample* createSmpl(const eString& name, bool speech, bool noUpload)
     for (eSample* s : eSoundDevice::samples)
         if (strcasecmp(*s->getName(), *key) == 0)
             return s;
+    const eString file = eFS::addExt(key, "dsp");
     eSample* s;
-    if (speech && !noUpload) {
+    if (!eSoundDevice::isNoSound) {
         eGCAdpcm loader;
-        loader.load(eFS::addExt(key, "dsp"));
+        loader.load(file);
         s = new eSample(loader, speech, noUpload);
         s->setName(key);
     } else {
+        // No sample memory before the device starts: only the name, and
+        // for a speech line the envelope the speaking animation reads.
         s = new eSample(key);
         s->notUploaded = noUpload;
+        if (speech && !noUpload) {
+            eGCAdpcm loader;
+            loader.load(file);
+            loader.createSpeechBuffer(&s->speechEnvelope, &s->speechEnvelopeCount);
+        }
     }
     s->mkRef();
     eSoundDevice::samples.add(s);
+    // Its surface variants come with it, so no footstep waits for the disc.
+    for (int material : {0x1000, 0x2000, 0x4000, 0x8000, 1})
+        eSoundDevice::transTbl.convertSample(s, material);
     return s;
 }

@@ -1,13 +1,17 @@
-// The sound device as the application frame drives it: started and stopped
-// with the application, and told where each frame begins and ends so that
-// voices no emitter refreshed can be brought up to date. Nothing plays yet:
-// the mixer and the samples come with the sound system.
+// The sound device: starts the console's audio libraries, reserves the
+// auxiliary-RAM block that holds every sample, drives the sequencer and
+// synthesizer from the audio frame, and keeps the sample cache. Told where
+// each frame begins and ends so that voices no emitter refreshed can be
+// brought up to date.
 #pragma once
 
 #include "core/Array.h"
 #include "core/SRP.h"
 #include "core/String.h"
+#include "sound/translationTable.h"
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 class eSample;
@@ -18,6 +22,8 @@ class eSoundDevice {
 public:
     // The sample cache, in creation order; each entry holds one reference.
     static eArray<eSample*> samples;
+    // Footsteps and landings by surface, built before any sample is made.
+    static eTranslationTable transTbl;
     // Where the listener hears from: written each update by the listener
     // node under the hero, read by positional sound.
     static eSRP lstnrWorldSRP;
@@ -25,12 +31,13 @@ public:
     // asked to play or stop.
     static bool isNoSound;
 
-    // Starts the sound system; the window handle is null on this console.
+    // Starts the sound system; the window handle is ignored.
     static void initialize(void* windowHandle);
     // Releases the cache's reference on every cached sample and empties it.
+    // No voice may still hold one of them (checked in debug builds).
     static void removeSmpls();
-    // Restarts the audio libraries over the same sample memory, discarding
-    // every uploaded sample (recorded).
+    // Restarts the audio libraries over the same sample block, discarding
+    // every uploaded sample and sequence (recorded).
     static void purgeCache();
     // Nothing to stop on this console.
     static void terminate();
@@ -38,19 +45,25 @@ public:
 
 // Mono output: voices pan to the centre.
 extern bool forceMonoOutput;
+// The sample block in auxiliary RAM: 8 MB from aramBase.
+extern uint32_t aramSize;
+extern uint32_t aramBase;
+// Audio frames run since start-up; written only by the audio-frame callback.
+extern std::atomic<uint32_t> callbackAudioFrameCounter;
+// The audio-frame callback: sequencer, synthesizer, the count, the mixer.
+void callbackAudioFrame();
 
-// Marks every playing sound dirty at the start of a frame.
+// Marks every active voice dirty at the start of a frame.
 void setDirtFlagForSounds();
-// After the frame's updates: runs the callbacks of the playing sounds that no
-// emitter's update reached, with the scene's time and last step.
-void updateSoundsFromPausedEmiters(float time, float rate);
 
 // The cached sample of that name, compared ignoring case after '/' became
 // '\', or a new one cached under it; a cached sample is answered unchanged
-// whatever the flags. Only a new speech sample that is uploaded reads its
-// file ("sound/" + the name with the extension "dsp") for its envelope: the
-// mixer that would play the other samples' data does not exist yet. Never
-// null.
+// whatever the flags (a speech request that finds no envelope gets none; a
+// line without one ends at once for the speaking animation). A new sample reads its file ("sound/" + the name with the
+// extension "dsp"), is uploaded unless noUpload, and brings its surface
+// variants into the cache with it. While sound is off (before initialize)
+// there is no sample memory: a new sample is then only registered by name,
+// a speech sample reading its file for the envelope alone. Never null.
 eSample* createSmpl(const eString& name, bool speech, bool noUpload);
 
 // What the sound calls were asked, in order: until samples are loaded and

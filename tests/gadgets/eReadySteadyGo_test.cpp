@@ -31,12 +31,14 @@ protected:
         for (const auto& w : words)
             if (!theLang.hasTag(w.tag))
                 theLang.table.add(eString(w.tag), eStringW(w.text));
-        eSoundDevice::isNoSound = false;
-        soundCalls.clear();
         countdown = new eReadySteadyGo;
         countdown->setName("countdown");
+        // Begun while sound is off, so its words are cached by name: with
+        // sound on they would be read from a disc these tests have not got.
         countdown->begin(h.actor, nullptr);
         countdown->restart();
+        eSoundDevice::isNoSound = false;
+        soundCalls.clear();
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "game/hero/padgadget.h"
 #include "scene/Ctrl.h"
 #include "scene/sceneActions.h"
+#include "samplesByName.h"
 #include "sound/Sample.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
@@ -83,6 +84,7 @@ struct CraneRig {
     explicit CraneRig(const Options& o)
     {
         eSoundDevice::removeSmpls();
+        cacheSamplesByName({eDzwig::kArmSample}, true);
         soundCalls.clear();
         app.getScene()->setAsCurrent();
         if (o.withHud) {
@@ -282,8 +284,7 @@ TEST(MiniGameCrane, TheArmSoundsFollowTheArmsAndNeverOutliveARun)
     EXPECT_EQ(c->ySoundCallback->pitchScale, 0.7f);
     // The frame's sound update eases a tenth of the way.
     const float before = xc->volume; // 0.01 from the restart
-    setDirtFlagForSounds();
-    updateSoundsFromPausedEmiters(1.0f, 0.5f);
+    x->update(nullptr, 0.5f, 1.0f);
     EXPECT_EQ(xc->volume, 0.9f * before + 0.1f * xc->targetVolume);
     EXPECT_EQ(x->getGlobalVolume(), 0.35f * xc->volume);
     EXPECT_EQ(x->getGlobalPitch(), xc->pitch * 0.8f);

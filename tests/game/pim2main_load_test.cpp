@@ -7,6 +7,7 @@
 #include "cameraRig.h"
 #include "core/Archive.h"
 #include "core/MiscINI.h"
+#include "adpcm/dspAdpcm.h"
 #include "core/discFolder.h"
 #include "core/fileio.h"
 #include "core/theLang.h"
@@ -221,6 +222,11 @@ protected:
         disc.write("scripts/userinterface.def", std::string("actor UserInterface\n{\n    gadget eUI ui\n}\n"));
         ASSERT_TRUE(saveHudBitmaps());
         ASSERT_TRUE(saveMenuImages(false));
+        // The menu's sounds, read as each level's menu is made.
+        for (const char* sound : {"mnu_move", "mnu_entr", "mnu_app", "mnu_cheat"}) {
+            const std::vector<uint8_t> file = dspadpcm::soundFile(std::vector<int16_t>(100, 0), 16000, false);
+            disc.write(std::string("sound/") + sound + ".dsp", std::vector<unsigned char>(file.begin(), file.end()));
+        }
         disc.write("objects/px_simple_occ.txt", std::string("// no simple occluders here\n"));
         camrig::writeShakeArchive();
         for (const char* tag : {"accept", "next_level", "replay", "back_to_hub", "loading_in_progress", "level_2"})
@@ -311,8 +317,10 @@ TEST_F(LevelDisc, StreamsHoldTheFilesInLoadOrderAndFreeingLeavesNothingBehind)
                                      "/misc/skarb.ar = ../output/misc/skarb.ar\n"
                                      "/misc/gwiazdka.ar = ../output/misc/gwiazdka.ar\n"
                                      "/misc/zegar.ar = ../output/misc/zegar.ar\n";
-    // The menu's compiled pictures, which every level's menu loads.
+    // The menu's sounds and compiled pictures, which every level's menu loads.
     std::string menuImages;
+    for (const char* sound : {"mnu_move", "mnu_entr", "mnu_app", "mnu_cheat"})
+        menuImages += std::string("sound/") + sound + ".dsp = ../output/sound/" + sound + ".dsp\n";
     for (const char* image : kMenuImages) {
         std::string name = "menu/compiled/" + std::string(*convertPathToName(image)) + ".em";
         std::string file = name;

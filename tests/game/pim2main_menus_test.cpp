@@ -14,6 +14,7 @@
 #include "platform/pad_gcn.h"
 #include "sound/SoundDevice.h"
 #include "sound/musicManagerGCN.h"
+#include "samplesByName.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,12 @@ std::string shownMain(const ePim2Gamelet& app)
 
 class Pim2Menus : public testing::Test {
 protected:
-    void SetUp() override { addMenuTags(); }
+    void SetUp() override
+    {
+        addMenuTags();
+        // The menu's sounds, which these tests' discs have not got.
+        cacheSamplesByName({"mnu_move.wav", "mnu_entr.wav", "mnu_app.wav", "mnu_cheat.wav"});
+    }
     // Texts already there (the disc's, or another test's) would be found
     // before the menu tags' own.
     EmptiedScope<ePair<eString, eStringW>> texts{theLang.table.pairs};

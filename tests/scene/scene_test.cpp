@@ -303,8 +303,9 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     EXPECT_EQ(sinCosTable[1024], 1.0f);
     EXPECT_EQ(sinCosTable[0], 0.0f);
     unsigned want = 0;
-    for (const char* name : {"eObject", "eRefCounter", "eALBox", "eALZoneSensor", "eSRPCombineCtrl", "eBitmap", "eTexture", "eMaterial",
-                             "ePrimitive", "eNode", "eGroup", "eTransform", "eBillboard", "ePivot", "eScene",
+    for (const char* name : {"eObject", "eRefCounter", "eALBox", "eALZoneSensor", "eSRPCombineCtrl", "eSoundCtrl", "eBitmap", "eTexture", "eMaterial",
+                             "ePrimitive", "eNode", "eGroup", "eTransform", "eSndEmiter", "eSndEmiterBox",
+                             "eSndEmiterAmb", "eSndEmiterOmni", "eSndEmiterDir", "eBillboard", "ePivot", "eScene",
                              "eMultiTransform", "eTouchSensor", "eEnvironment", "eGeometry", "eTriMesh", "eGeoEdge", "eCylNode", "eSphNode", "eLight", "eAmbientLight",
                              "eOmniLight", "eDirectionalLight", "eBezierSplineNode", "eModifier", "ePhyTriMesh", "eMorpherMod",
                              "eWSGroup", "eWSGroupCtrl"}) {
@@ -315,7 +316,8 @@ TEST(EngineRegistration, NamesClassesAndFillsTheSineTable)
     }
     EXPECT_EQ(unsigned(sum), want);
     for (unsigned uid : {0x8001u, 0xAA3456u, 0x8112u, 0x8222u, 0x34567feu, 0x3005u, 0x3f800001u, 0x3454501u,
-                         0x3454502u, 0x3454503u, 0x101f34au, 0x101f34bu, 0xfe10u, 0xff01u, 0x0754u, 0x7546u}) {
+                         0x3454502u, 0x3454503u, 0x101f34au, 0x101f34bu, 0xfe10u, 0xff01u, 0x0754u, 0x7546u, 0x44444555u,
+                         0x9994523u, 0x9994524u, 0x9994525u, 0x9994527u}) {
         eObject* o = eTypeInfo::getTypeInfoByUID(uid)->newObject();
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->getType()->uid, uid);

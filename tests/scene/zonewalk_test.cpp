@@ -4,6 +4,7 @@
 // the reviewed text.
 #include "core/Application.h"
 #include "discScene.h"
+#include "dvd/dvd.h"
 #include "render/Observer.h"
 #include "scene/Scene.h"
 #include "scene/Zone.h"
@@ -61,6 +62,9 @@ TEST(ZoneWalk, TheSampleLevelsGate)
     eRef<eScene> scene = readDiscScene("levels/demo/demo.ar");
     ASSERT_TRUE(scene);
     eApplication app;
+    // The level's sounds are read from the disc once the application has
+    // started sound.
+    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     scene->setAsCurrent();
     app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 

@@ -142,6 +142,15 @@ TEST_F(SndTest, APersistentValueThatDoesNotMatchOnlyRegistersTheLine)
 TEST_F(SndTest, PlayStartsTheLineWithTheCallbackAndStopSpeakingFadesItOut)
 {
     writeLine("sound/voices_en/talker.dsp", 60);
+    // Sound on: while it is off an emitter starts nothing.
+    eSoundDevice::initialize(nullptr);
+    struct SoundOff {
+        ~SoundOff()
+        {
+            eSoundDevice::removeSmpls();
+            eSoundDevice::isNoSound = true;
+        }
+    } off;
     eRef<eSnd> snd = make("voices/talker.wav", true);
     eSnd::uploadAllSpeeches();
     soundCalls.clear();

@@ -2,6 +2,7 @@
 // multiple of 32 bytes, the envelope reads back unsigned, and counts that the
 // file cannot hold stop the load with the file's name instead of reading past
 // its end. createSmpl reads a file only for a new uploaded speech sample.
+#include "startedSound.h"
 #include "core/discFolder.h"
 #include "core/fileio.h"
 #include "speech/speechFile.h"
@@ -48,9 +49,13 @@ TEST(SpeechFile, TheHeaderStartsAtTheNextMultipleOf32)
 
 TEST(SpeechFile, TheEnvelopeIsCopiedAndReadUnsigned)
 {
+    // An uploaded sample needs the sound block; the loader reads the bytes
+    // until the sample is made.
+    StartedSound sound("speech_envelope");
     const std::vector<uint16_t> env = {0, 511, 512, 10000, 0xFFFF};
+    const std::vector<uint8_t> bytes = speechfile::build(env);
     eGCAdpcm loader;
-    parse(loader, speechfile::build(env));
+    parse(loader, bytes);
     eSample sample(loader, true, false);
     ASSERT_EQ(sample.speechEnvelopeCount, env.size());
     for (unsigned i = 0; i < env.size(); ++i)
@@ -58,7 +63,7 @@ TEST(SpeechFile, TheEnvelopeIsCopiedAndReadUnsigned)
 
     for (const bool speech : {false, true}) {
         eGCAdpcm again;
-        parse(again, speechfile::build(env));
+        parse(again, bytes);
         eSample other(again, speech, speech);
         EXPECT_EQ(other.speechEnvelope, nullptr) << "only an uploaded speech sample keeps its envelope";
         EXPECT_EQ(other.speechEnvelopeCount, 0u);

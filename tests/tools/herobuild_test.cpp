@@ -16,6 +16,8 @@
 #include "scene/Pivot.h"
 #include "render/Material.h"
 #include "script/Actor.h"
+#include "sound/SndEmiter.h"
+#include "sound/SoundCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"tracks", "track a 0 30\nturn hip 0 x 10\nturn hip 5 y 10\n",
                 "line 3: bone 'hip' turns about one axis in a track"},
         BadLine{"tracks", "track a 0 30\nturn elbow 0 x 10\n", "line 2: no bone named 'elbow'"},
-        BadLine{"tracks", "track a 0 30\nturn fan 0 y 10\n", "line 2: 'fan' is a pivot: it turns on a track of its own"}));
+        BadLine{"tracks", "track a 0 30\nturn fan 0 y 10\n", "line 2: 'fan' is a pivot: it turns on a track of its own"},
+        BadLine{"tracks", "track a 0 30\nsound 5 step.wav\n", "line 2: 'sound' takes 3 values"},
+        BadLine{"tracks", "track a 0 30\nsound 31 step.wav 1\n", "line 2: frame 31 is outside track 'a'"},
+        BadLine{"tracks", "track a 0 30\nsound 5 a.wav 1\nsound 5 b.wav 1\n",
+                "line 3: frame 5 does not follow the sound before it"},
+        BadLine{"tracks", "track a 0 30\nsound 5 a.wav 1.5\n", "line 2: volume 1.5 is not between 0 and 1"}));
 
 // The skinning takes 40 bones; herobuild refuses the 41st where it is named.
 TEST(Herobuild, FortyBonesAndNoMore)
@@ -174,6 +181,36 @@ TEST_F(HerobuildSample, BonesTracksAndTheNamesLaterModesLookUp)
         ASSERT_NE(multi, nullptr) << b.name;
         EXPECT_EQ(multi->tracks.count, kTracks) << b.name;
     }
+}
+
+// The footsteps: an omni emitter "sounds" under the actor with a key
+// controller per track, the walk's and the run's holding a soft step as each
+// foot lands, the other tracks none; a copy built without sounds has none.
+TEST_F(HerobuildSample, FootstepKeysOnTheWalkAndTheRun)
+{
+    auto* emitter = dynamic_cast<eSndEmiterOmni*>(actor->findNode(eString("sounds")));
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->getParent(), actor.operator Actor*());
+    const eMultiSoundCtrl& keys = emitter->getSoundKeys();
+    ASSERT_EQ(keys.count(), actor->trackCount());
+    for (int i = 0; i < keys.count(); ++i) {
+        const eSoundCtrl* c = keys.ctrls.data[i];
+        const eTrack* track = actor->getTrack(i);
+        SCOPED_TRACE(*track->name);
+        const bool steps = track->name == eString("walk") || track->name == eString("run");
+        ASSERT_EQ(c != nullptr, steps);
+        if (!c)
+            continue;
+        EXPECT_EQ(c->start, track->interval.start);
+        EXPECT_EQ(c->end, track->interval.end);
+        ASSERT_EQ(c->keys.count, 2);
+        EXPECT_STREQ(*c->keys.data[0].name, "pim\\stepSoft1.wav");
+        EXPECT_STREQ(*c->keys.data[1].name, "pim\\stepSoft2.wav");
+        EXPECT_LT(c->keys.data[0].time, c->keys.data[1].time);
+        EXPECT_LT(c->keys.data[1].time, c->end) << "the loop's end is its start again";
+    }
+    eRef<Actor> quiet(herobuild::build(hero, "companion", false));
+    EXPECT_EQ(quiet->findNode(&eSndEmiter::_TypeInfo), nullptr);
 }
 
 // Root motion: none standing; 45 forward (-y) a walking loop, 60 a running

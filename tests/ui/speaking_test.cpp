@@ -80,6 +80,9 @@ protected:
         head->setName("head");
         head->ctrl = new eSRPCombineCtrl;
         h.actor->attachChild(head, -1);
+        // Cached while sound is off (by name only): with sound on a new
+        // sample would be read from a disc these tests have not got.
+        createSmpl("voices_en\\line.wav", false, false);
         eSoundDevice::isNoSound = false;
         soundCalls.clear();
     }

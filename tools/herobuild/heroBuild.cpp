@@ -9,6 +9,8 @@
 #include "scene/Ctrl.h"
 #include "scene/Pivot.h"
 #include "script/Actor.h"
+#include "sound/SndEmiter.h"
+#include "sound/SoundCtrl.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -230,11 +232,23 @@ void readTracks(Hero& hero, const std::string& name, const std::string& text)
             hero.tracks.push_back(t);
             return;
         }
-        if (w[0] != "move" && w[0] != "turn")
-            fail(at, "unknown line '%s' (tracks have track, move and turn lines)", w[0].c_str());
+        if (w[0] != "move" && w[0] != "turn" && w[0] != "sound")
+            fail(at, "unknown line '%s' (tracks have track, move, turn and sound lines)", w[0].c_str());
         if (hero.tracks.empty())
             fail(at, "a key before the first track line");
         Track& t = hero.tracks.back();
+        if (w[0] == "sound") {
+            expectWords(at, w, 4, "frame, sample, volume");
+            SoundKey k{number(at, w[1]), w[2], number(at, w[3])};
+            if (k.frame < t.from || k.frame > t.to)
+                fail(at, "frame %g is outside track '%s' (%g to %g)", k.frame, t.name.c_str(), t.from, t.to);
+            if (!t.sounds.empty() && !(k.frame > t.sounds.back().frame))
+                fail(at, "frame %g does not follow the sound before it (%g)", k.frame, t.sounds.back().frame);
+            if (!(k.volume >= 0.0f && k.volume <= 1.0f))
+                fail(at, "volume %g is not between 0 and 1", k.volume);
+            t.sounds.push_back(k);
+            return;
+        }
         Key k;
         std::vector<Key>* keys = nullptr;
         if (w[0] == "move") {
@@ -473,9 +487,40 @@ void addSheet(const Sheet& sh, eTransform* bone)
     set->buildAB();
 }
 
+// The tracks' sound keys on an emitter at the actor's origin: the actor's
+// animation picks the controller of the track it plays. Heard from the
+// listener under the actor, so at full volume and centred.
+void addSounds(const Hero& hero, Actor* actor)
+{
+    bool any = false;
+    for (const Track& t : hero.tracks)
+        any = any || !t.sounds.empty();
+    if (!any)
+        return;
+    auto* emitter = new eSndEmiterOmni(200.0f, 800.0f);
+    emitter->setName("sounds");
+    for (const Track& t : hero.tracks) {
+        eRef<eSoundCtrl> ctrl;
+        if (!t.sounds.empty()) {
+            ctrl = new eSoundCtrl;
+            ctrl->start = t.from;
+            ctrl->end = t.to;
+            ctrl->keys.create(int(t.sounds.size()), int(t.sounds.size()));
+            for (size_t i = 0; i < t.sounds.size(); ++i) {
+                eSoundKey& k = ctrl->keys.data[i];
+                k.time = t.sounds[i].frame;
+                k.name = t.sounds[i].sample.c_str();
+                k.volume = t.sounds[i].volume;
+            }
+        }
+        emitter->getSoundKeys().ctrls.add(ctrl);
+    }
+    actor->attachChild(emitter, -1);
+}
+
 } // namespace
 
-Actor* build(const Hero& hero, const char* name)
+Actor* build(const Hero& hero, const char* name, bool sounds)
 {
     auto* actor = new Actor(name);
     for (const Track& t : hero.tracks)
@@ -543,6 +588,9 @@ Actor* build(const Hero& hero, const char* name)
     set->setModifier(skin);
     for (const Sheet& sh : hero.sheets)
         addSheet(sh, nodes[size_t(sh.bone)]);
+
+    if (sounds)
+        addSounds(hero, actor);
 
     auto* material = new eMaterial(static_cast<eTexture*>(nullptr));
     material->name = "pim";

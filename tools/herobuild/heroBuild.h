@@ -7,7 +7,9 @@
 // the root motion of each track on the actor's own placement controller
 // (one entry per track), a transform per bone driven by a controller with
 // one entry per track (a spinning bone is a pivot playing its own turn),
-// one skinned mesh over the bones and a mesh of each sheet.
+// one skinned mesh over the bones and a mesh of each sheet; when a track
+// has sound keys, a sound emitter "sounds" at the actor's origin holding
+// them, one controller per track.
 #pragma once
 
 #include "core/Point.h"
@@ -57,10 +59,18 @@ struct Key {
     float degrees = 0.0f;   // ... by this angle
 };
 
+// A sound the track plays as it crosses the frame.
+struct SoundKey {
+    float frame = 0.0f;
+    std::string sample;
+    float volume = 1.0f;
+};
+
 struct Track {
     std::string name;
     float from = 0.0f, to = 0.0f;
     std::vector<Key> moves;
+    std::vector<SoundKey> sounds;
     std::vector<std::vector<Key>> turns; // per bone
 };
 
@@ -81,7 +91,8 @@ void readSkeleton(Hero& hero, const std::string& name, const std::string& text);
 void readBody(Hero& hero, const std::string& name, const std::string& text);
 void readTracks(Hero& hero, const std::string& name, const std::string& text);
 
-// The actor named `name`, playing nothing yet.
-Actor* build(const Hero& hero, const char* name);
+// The actor named `name`, playing nothing yet; with `sounds` false, without
+// the emitter of its sound keys.
+Actor* build(const Hero& hero, const char* name, bool sounds = true);
 
 } // namespace herobuild
