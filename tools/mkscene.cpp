@@ -1266,6 +1266,11 @@ int main(int argc, char** argv)
     ground->local = eSRP(kIdentity, ePoint3(0, 0, -1), 1.0f);
     ground->setWorld(ground->local);
     new eNode("floor", ground);
+    // The head-up display's actors begin before the scenery's: the energy
+    // bar's pictures then come off the level's packed stream before the
+    // crane's sample whether or not a hero (whose own bars read them first)
+    // is loaded, as the free camera loads the level.
+    hudActors(scene);
     // The scenery lives in one environment: a low sun, the sky's ambient, a
     // warm lamp by the crate, and fog over the far edge.
     auto* world = new eEnvironment("world");
@@ -1379,7 +1384,6 @@ int main(int argc, char** argv)
     scene->attachChild(tour, -1);
     tour->setScriptName("scripts/tour.def");
     tour->resume();
-    hudActors(scene);
     if (!mkscene::tellerCorner(scene))
         return 1;
 

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1104, "walking over the approach north of the terrain to the track"},
-    {1194, "riding his board down the track"},
-    {1266, "steered right, against the east wall"},
-    {1324, "carried over the ramp, leaning"},
-    {1396, "crouching in the jump zone"},
-    {1416, "flying over the chasm to the navigation point"},
-    {1454, "riding on after landing beyond the chasm"},
+    {1106, "walking over the approach north of the terrain to the track"},
+    {1196, "riding his board down the track"},
+    {1268, "steered right, against the east wall"},
+    {1326, "carried over the ramp, leaning"},
+    {1398, "crouching in the jump zone"},
+    {1418, "flying over the chasm to the navigation point"},
+    {1456, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)

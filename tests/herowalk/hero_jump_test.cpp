@@ -7,12 +7,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {524, "walking away from the start, the camera behind him"},
-    {628, "in the air, jumping onto the crate"},
-    {704, "hanging from the EARWALK ceiling above the crate"},
-    {774, "hanging from the moving ledge"},
-    {854, "flown off the spring trunk towards the pit"},
-    {919, "falling into the pit from the flight's end"},
+    {526, "walking away from the start, the camera behind him"},
+    {630, "in the air, jumping onto the crate"},
+    {706, "hanging from the EARWALK ceiling above the crate"},
+    {776, "hanging from the moving ledge"},
+    {856, "flown off the spring trunk towards the pit"},
+    {921, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {466, "standing at the start, his companion beside him"},
-    {506, "walking"},
-    {579, "running over the turntable"},
-    {676, "up the 10-unit step"},
-    {688, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {704, "turning about"},
-    {784, "standing again, back down off the step"},
+    {468, "standing at the start, his companion beside him"},
+    {508, "walking"},
+    {581, "running over the turntable"},
+    {678, "up the 10-unit step"},
+    {690, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {706, "turning about"},
+    {786, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)

@@ -84,14 +84,14 @@ void expectRun(const std::string& padAndFlags, std::vector<int> frames, const st
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 457, 495, 585, 685, 835}, "run_", 495);
+    expectRun("flight.pad -fc", {40, 459, 497, 587, 687, 837}, "run_", 497);
 }
 
 // The hero walking from the start point on the disc's pad script, the game
 // camera behind it: the first frame of the level and four along the walk.
 TEST(Run, HeroWalksThroughTheSampleLevel)
 {
-    expectRun("walk.pad", {414, 496, 606, 746, 906}, "run_walk_", 496);
+    expectRun("walk.pad", {414, 498, 608, 748, 908}, "run_walk_", 498);
 }
 
 // The screen overlays played by huddemo through the game's frame loop: the
