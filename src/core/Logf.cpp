@@ -3,6 +3,7 @@
 #include "core/panic.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,12 @@ std::ostream& logStream()
 {
     static std::ostream closed(nullptr);
     return closed;
+}
+
+void printAndLog(const char* line)
+{
+    std::fputs(line, stdout);
+    logStream() << line;
 }
 
 void (*errorfHook)(const char* message) = nullptr;

@@ -16,6 +16,8 @@ extern FILE* logFile;
 // The engine log as a stream: without a buffer (it writes nothing) unless
 // one is given to it.
 std::ostream& logStream();
+// A line to the standard output and to the log stream.
+void printAndLog(const char* line);
 
 [[noreturn]] void errorfInnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

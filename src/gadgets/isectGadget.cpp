@@ -4,6 +4,7 @@
 #include "collision/ShapeNodes.h"
 #include "core/Logf.h"
 #include "core/messages.h"
+#include "game/hero/checkers.h"
 #include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/sceneActions.h"
@@ -23,13 +24,11 @@ static GadgetMembers cylinderMembers(&eCylinderIsectGadget::_TypeInfo,
 
 namespace {
 
-constexpr unsigned kDestroyable = 0x80000000u;
 const char* const kNoShape = "<none>";
 
 bool destroyable(const eGeometry* geometry)
 {
-    const eMaterial* m = geometry->getMaterial();
-    return m && (m->physicProp.surfaceType & kDestroyable);
+    return hasSurfaceBits(geometry, SURFACE_DESTROYABLE);
 }
 
 // The smashing query over either shape: only destroyable meshes are tested,

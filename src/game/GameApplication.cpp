@@ -103,13 +103,6 @@ void sendPlain(eObject* from, eObject* to, const char* name)
     from->send(to, &msg);
 }
 
-// To the standard output and to the log stream.
-void printAndLog(const char* line)
-{
-    std::fputs(line, stdout);
-    logStream() << line;
-}
-
 eGameCamera* asGameCamera(eObserver* o)
 {
     return o && o->instanceOf(&eGameCamera::_TypeInfo) ? static_cast<eGameCamera*>(o) : nullptr;

@@ -251,8 +251,7 @@ void ePim2Gamelet::loadLevel(int n)
     if (scene->getDescription().findSubString(eString(".COMPILED.")) < 0) {
         if (!_noVS)
             createVS(scene);
-        std::fputs(kCompileBanner, stdout);
-        logStream() << kCompileBanner;
+        printAndLog(kCompileBanner);
         validateEverything(scene);
         convertProxiesToPX_OCC(scene);
         regenerateNPCMaps(scene);

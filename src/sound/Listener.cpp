@@ -8,15 +8,15 @@
 E_REGISTER_CLASS(eListener, 0x12345566, eNode, &eNode::handler)
 
 int eListener::_InstanceCount = 0;
+namespace {
 const char kSecondListenerLine[] = " Warning ! More than one listener attached !\n";
+} // namespace
 
 eListener::eListener()
 {
     // Every listener counts, the hero's and an archive's alike.
-    if (++_InstanceCount >= 2) {
-        std::fputs(kSecondListenerLine, stdout);
-        logStream() << kSecondListenerLine;
-    }
+    if (++_InstanceCount >= 2)
+        printAndLog(kSecondListenerLine);
 }
 
 eListener::~eListener()

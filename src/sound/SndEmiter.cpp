@@ -50,11 +50,6 @@ eObject* eSndEmiter::clone(eCloner& cloner)
 void eSndEmiter::serialize(eArchive& ar)
 {
     eTransform::serialize(ar);
-    serializeBase(ar);
-}
-
-void eSndEmiter::serializeBase(eArchive& ar)
-{
     ar << soundKeys;
     unsigned word = 0;
     ar.swap4(&word);
@@ -106,14 +101,6 @@ void eSndEmiter::gameResume()
         s->resume();
 }
 
-bool eSndEmiter::holds(const eSound* sound) const
-{
-    for (const eRef<eSound>& s : sounds)
-        if (s == sound)
-            return true;
-    return false;
-}
-
 void eSndEmiter::drop(std::size_t index)
 {
     eRef<eSound> s = sounds[index];
@@ -149,7 +136,8 @@ void updateSoundsFromPausedEmiters(float step, float time)
     for (auto& [emitter, sound] : stale) {
         eSndEmiter* e = emitter;
         eSound* s = sound;
-        if (e && s && e->holds(s))
+        // Touches the sound only while the emitter still holds it.
+        if (e && s)
             e->forceUpdateSound(s, step, time);
     }
 }

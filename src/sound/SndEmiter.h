@@ -63,12 +63,8 @@ public:
     int getMaterialType() const { return materialType; }
     const std::vector<eRef<eSound>>& getSounds() const { return sounds; }
     eMultiSoundCtrl& getSoundKeys() { return soundKeys; }
-    // Whether the sound is one of this emitter's.
-    bool holds(const eSound* sound) const;
 
 protected:
-    // Record fields after the keys' word, for the variants.
-    void serializeBase(eArchive& ar);
     // The listener's direction seen from the camera, in the camera's frame,
     // normalised (zero when the emitter is on the listener or there is no
     // camera).
@@ -187,7 +183,5 @@ public:
     void update(eAnimate* anim, float dt, float t, const eSRP* parentWorld, bool parentMoved) override;
 };
 
-// " Warning ! More than one listener attached !" and a line end.
-extern const char kSecondListenerLine[];
 
 extern unsigned eListener_ClassID;

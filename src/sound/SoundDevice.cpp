@@ -7,7 +7,6 @@
 #include "sound/SndEmiter.h"
 #include "sound/VirtualSoundGCN.h"
 #include "sound/sound.h"
-#include "sound/VirtualSoundGCN.h"
 
 #include "ax/ai.h"
 #include "ax/am.h"
@@ -62,6 +61,18 @@ void startMixing()
     AXSetMode(AX_MODE_STEREO);
 }
 
+// The libraries over the sample block, then mixing: the start-up's order,
+// which purgeCache repeats after quitting them.
+void startLibraries()
+{
+    AXInit();
+    MIXInit();
+    SYNInit();
+    SEQInit();
+    AMInit(aramBase, aramSize);
+    startMixing();
+}
+
 } // namespace
 
 void eSoundDevice::initialize(void*)
@@ -74,12 +85,7 @@ void eSoundDevice::initialize(void*)
         aramSize = 0x800000;
         aramBase = ARAlloc(aramSize);
     }
-    AXInit();
-    MIXInit();
-    SYNInit();
-    SEQInit();
-    AMInit(aramBase, aramSize);
-    startMixing();
+    startLibraries();
     isNoSound = false;
 }
 
@@ -119,12 +125,7 @@ void eSoundDevice::purgeCache()
     SYNQuit();
     MIXQuit();
     AXQuit();
-    AXInit();
-    MIXInit();
-    SYNInit();
-    SEQInit();
-    AMInit(aramBase, aramSize);
-    startMixing();
+    startLibraries();
 }
 
 eSample* createSmpl(const eString& name, bool speech, bool noUpload)

@@ -106,8 +106,9 @@ TEST(ThrowTarget, TheWindowIsFifteenDegreesEachSideInTheHorizontalPlaneAndTheNea
         place(h.hero.h.actor, ePoint3(100, 200, 0), yaw(c.heroYaw));
         ePoint3 facing;
         h.hero.h.actor->getWorldSRP().rotation.xform(facing, ePoint3(0, -1, 0));
-        if (c.heroYaw == 90)
+        if (c.heroYaw == 90) {
             ASSERT_LT(facing.x, -0.99f);
+        }
         const float base = std::atan2(facing.y, facing.x);
         std::vector<std::unique_ptr<Target>> targets;
         for (const Spot& s : c.spots) {

@@ -162,9 +162,6 @@ class eFlyingObjectCtrl : public Gadget {
     E_TYPE(eFlyingObjectCtrl)
     E_HANDLER()
 public:
-    // Surface words of materials.
-    static constexpr unsigned kWaterBit = 0x10000000u;
-    static constexpr unsigned kDestroyable = 0x80000000u;
     // At most this many contact tests per frame, each at most this far on.
     static constexpr int kMaxSubSteps = 5;
     static constexpr float kSubStepLength = 30.0f;

@@ -6,6 +6,7 @@
 #include "core/Logf.h"
 #include "core/messages.h"
 #include "game/combat/FlyingObject.h"
+#include "game/hero/checkers.h"
 #include "render/Geometry.h"
 #include "render/Material.h"
 #include "scene/Pivot.h"
@@ -20,12 +21,6 @@ namespace {
 eNode* currentHero()
 {
     return eApplication::_Current ? eApplication::_Current->getHero() : nullptr;
-}
-
-bool hasSurfaceBit(const eGeometry* geometry, unsigned bit)
-{
-    const eMaterial* m = geometry ? geometry->getMaterial() : nullptr;
-    return m && (m->physicProp.surfaceType & bit);
 }
 
 // The spawn point in the world: the initial placement composed with the
@@ -60,7 +55,7 @@ int eContactIsectAction::processNode(eNode* node)
 
 int eContactIsectAction::hit(const ePoint3& point, eGeometry* geometry, int, ePlane& plane)
 {
-    if (hasSurfaceBit(geometry, eFlyingObjectCtrl::kWaterBit)) {
+    if (hasSurfaceBits(geometry, SURFACE_WATER)) {
         // Water is no surface to bounce on: it is only noted.
         water = true;
         hitFlag = true;
@@ -94,7 +89,7 @@ int eContactIsectAction::isectCylNode(eCylNode* node)
         // A collision cylinder stands for something to smash or to walk
         // around, never for a surface the thrown object meets.
         contact = false;
-        if (hasSurfaceBit(node, eFlyingObjectCtrl::kDestroyable) && notifier)
+        if (hasSurfaceBits(node, SURFACE_DESTROYABLE) && notifier)
             eDeferredDestroy::send(notifier, node);
         return 0;
     }

@@ -171,7 +171,6 @@ public:
     eGroup* getEggGroup() const { return eggGroup; }
     bool usesCameraCone() const { return cameraCone; }
     void setCameraCone(bool on) { cameraCone = on; }
-    void setSearchDistance(float d) { searchDistance = d; }
 
 private:
     // Not owned; every target leaves the list in its end and destructor.

@@ -197,13 +197,6 @@ private:
     Actor* egg;
 };
 
-// v scaled to length 1; the zero vector stays as it is.
-ePoint3 unitOrZero(const ePoint3& v)
-{
-    const float l = v.length();
-    return l != 0.0f ? v * (1.0f / l) : v;
-}
-
 } // namespace
 
 eFlyingEgg::eFlyingEgg() = default;
@@ -324,11 +317,11 @@ void eFlyingEgg::update(eAnimate* animation)
             speed = 0.0f;
         if (speed > maxVelocity)
             speed = maxVelocity;
-        velocity = unitOrZero(velocity);
+        velocity = (velocity).normalize();
         const ePoint3 d = velocity;
         if (t && autoTargeting && t->isEggTarget()) {
-            const ePoint3 toTarget = unitOrZero(t->getTargetPos() - p);
-            const ePoint3 direction = unitOrZero(d * 0.75f + toTarget * 0.25f);
+            const ePoint3 toTarget = (t->getTargetPos() - p).normalize();
+            const ePoint3 direction = (d * 0.75f + toTarget * 0.25f).normalize();
             velocity = direction * (speed * dt);
             next = p + velocity;
         } else {

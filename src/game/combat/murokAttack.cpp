@@ -6,6 +6,7 @@
 #include "collision/primitiveTests.h"
 #include "core/Logf.h"
 #include "core/messages.h"
+#include "game/hero/checkers.h"
 #include "render/Geometry.h"
 #include "render/Material.h"
 #include "render/TriMesh.h"
@@ -26,8 +27,6 @@ static GadgetMembers sphereMembers(&eAttackSphere::_TypeInfo,
 
 namespace {
 
-// The surface kind "DESTROYABLE".
-constexpr uint32_t kDestroyable = 0x80000000u;
 // A surface whose normal points this far against the hero's facing stops
 // the attack.
 constexpr float kFacingLimit = -0.6f;
@@ -36,8 +35,7 @@ constexpr int kAttackCollision = 2;
 
 bool isDestroyable(const eGeometry* node)
 {
-    const eMaterial* m = node->getMaterial();
-    return m && (m->physicProp.surfaceType & kDestroyable);
+    return hasSurfaceBits(node, SURFACE_DESTROYABLE);
 }
 
 float dot(const ePoint3& a, const ePoint3& b)

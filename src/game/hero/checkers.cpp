@@ -14,6 +14,12 @@ const ePhysicProp* physicPropOf(const eGeometry* geometry)
     return material ? &material->physicProp : nullptr;
 }
 
+bool hasSurfaceBits(const eGeometry* geometry, uint32_t bits)
+{
+    const ePhysicProp* prop = physicPropOf(geometry);
+    return prop && (prop->surfaceType & bits);
+}
+
 ePoint3 worldPointOf(const eSRP& placement, const ePoint3& p)
 {
     eMatrix4 m;

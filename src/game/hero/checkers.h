@@ -37,6 +37,9 @@ enum : uint32_t {
     SURFACE_DESTROYABLE = 0x80000000,
 };
 
+// True when the geometry's material holds any of the surface bits.
+bool hasSurfaceBits(const eGeometry* geometry, uint32_t bits);
+
 class eFreeDirTrace : public eTracer {
 public:
     // The ceiling record: the lowest crossing strictly above the ceiling
