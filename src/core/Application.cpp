@@ -109,9 +109,11 @@ eApplication::~eApplication()
     if (_Current == this)
         _Current = nullptr;
     --_InstanceCount;
+    // The scene's emitters end their sounds before the cache lets the
+    // samples go: a sound only points at its sample.
+    scene = nullptr;
     eSoundDevice::removeSmpls();
     eSoundDevice::terminate();
-    scene = nullptr;
     postDrawCallbacks.empty();
     eLogf_Exit();
     drawContext = nullptr;

@@ -23,6 +23,19 @@
 #include <strings.h>
 
 eArray<eSample*> eSoundDevice::samples;
+namespace {
+// The cache is a static array, whose own end frees its storage without
+// releasing what it holds: the samples still cached when the program ends
+// are released before it.
+struct ReleaseCachedSamples {
+    ~ReleaseCachedSamples()
+    {
+        for (eSample* s : eSoundDevice::samples)
+            s->unRef();
+        eSoundDevice::samples.empty();
+    }
+} releaseCachedSamplesAtExit;
+} // namespace
 eTranslationTable eSoundDevice::transTbl;
 uint32_t aramSize = 0;
 uint32_t aramBase = 0;

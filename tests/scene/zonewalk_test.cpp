@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,14 +60,17 @@ std::string firing(const eActionTable& table)
 TEST(ZoneWalk, TheSampleLevelsGate)
 {
     ensureArena();
+    // The application outlives the scene, whose sounds end before it lets
+    // their samples go.
+    std::optional<eApplication> app;
     eRef<eScene> scene = readDiscScene("levels/demo/demo.ar");
     ASSERT_TRUE(scene);
-    eApplication app;
+    app.emplace();
     // The level's sounds are read from the disc once the application has
     // started sound.
     DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
     scene->setAsCurrent();
-    app.setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
+    app->setObserver(new eObserver("Observer", ePoint3(0, 0, 0), 0, 0));
 
     auto* zone = static_cast<eZone*>(scene->findNode(eString("gateZone")));
     eNode* sign = scene->findNode(eString("signpost1"));
