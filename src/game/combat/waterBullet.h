@@ -93,7 +93,7 @@ public:
     void update(eAnimate* animation) override;
     void restart() override;
 
-    // The part of move the bullet may make from from: all of it, or nothing
+    // How much of move the bullet may make from from: all of it, or nothing
     // after a hit (the events are sent then).
     virtual ePoint3 collisionCheck(ePoint3 from, ePoint3 move);
     // Facing along d: yaw about z, then pitch about x.
