@@ -80,6 +80,11 @@
 //                                the actor's world position and, for the
 //                                thrower's owner, the object it holds; only
 //                                when it differs from the watch's last line
+//   chain ACTOR head H active|resting: NAME (X Y Z) S shown|hidden, ...
+//                                the actor's torpedo chain: its head's
+//                                member index, whether it moves, and its
+//                                members from the head with their world
+//                                positions, scales and whether shown
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -92,6 +97,7 @@
 //
 // The scenarios are the table below; later gadgets add theirs.
 // "gadgetdemo --scenarios" lists their names, one a line.
+#include "gadgetdemoChain.h"
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
 #include "gadgetdemoThrow.h"
@@ -167,7 +173,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -486,6 +492,34 @@ const Scenario kScenarios[] = {
       {Watch::STATUS, "flyTargetNear", "isCurrentTarget", "eFlyingTarget", 0, 0},
       {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
      10},
+    // chain: level 1's torpedo chain (tools/mkscene_chain.cpp) following
+    // the hero in the swimming pool on demo/swim_pool.pad: from "swimStart"
+    // he walks east off the deck into the water and swims, dives and comes
+    // up again. The scenario tells the chain "activate": its five torpedoes
+    // line up behind him, the first three shown, the first swimming at him
+    // and growing as it closes in; each that reaches him takes 25 off the
+    // chain's one energy bar and goes to the end of the chain, the next one
+    // leading and the one behind the shown ones coming into sight. In the
+    // chain's corner far below, the lift rides its carrier up and down, and
+    // the windmill, told "stopAtZero", slows to a stop facing as it was
+    // built and tells so once. Last the chain is told "deactivate" and its
+    // torpedoes stop where they are. Every 20 frames the trace adds the
+    // chain's members from the head, the lift's and the hero's positions
+    // and the windmill's heading.
+    {"chain",
+     "levels/demo/demo.ar",
+     "swimStart",
+     "demo/swim_pool.pad",
+     600,
+     {"torpedoChain", "Torpedo", "chainWindmill", "liftPlatform"},
+     {{100, "torpedoChain", "activate"}, {200, "chainWindmill", "stopAtZero"}, {540, "torpedoChain", "deactivate"}},
+     {{99, "resting"}, {102, "lined"}, {240, "following"}, {420, "leading"}, {600, "stopped"}},
+     false,
+     {{Watch::CHAIN, "torpedoChain"},
+      {Watch::POSITION, "$hero"},
+      {Watch::POSITION, "liftPlatform"},
+      {Watch::HEADING, "chainWindmill"}},
+     20},
 };
 
 FILE* trace = nullptr;
@@ -894,6 +928,13 @@ void watch(eScene* scene, const Watch& w)
     case Watch::CRANE:
         craneLine(actor, who);
         return;
+    case Watch::CHAIN: {
+        const std::string text = chainLine(actor, who);
+        if (text.empty())
+            fail(who + " has no object chain");
+        line(text);
+        return;
+    }
     case Watch::STATUS:
     case Watch::POSITION: {
         std::string text = w.kind == Watch::STATUS ? statusLine(actor, w) : positionLine(actor, who, w.gadget != nullptr);

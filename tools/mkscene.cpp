@@ -36,7 +36,9 @@
 // second level after a while. Far north-west of the terrain and below it,
 // actors walk, run and fly their paths over a field of their own, and a fish
 // circles in the swimming pool (mkscene_splines.h). Far below the pool the
-// hero throws a stone and a ball in a yard of their own (mkscene_throw.h).
+// hero throws a stone and a ball in a yard of their own (mkscene_throw.h),
+// and north of it wait a torpedo chain, a lift and a windmill
+// (mkscene_chain.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -49,6 +51,7 @@
 #include "mkscene_bones.h"
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
+#include "mkscene_chain.h"
 #include "mkscene_follow.h"
 #include "mkscene_logic.h"
 #include "mkscene_minigames.h"
@@ -1377,6 +1380,8 @@ int main(int argc, char** argv)
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
+    if (!mkscene::chainCorner(world))
+        return 1;
     mkscene::levelSound(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.

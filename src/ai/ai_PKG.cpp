@@ -33,6 +33,7 @@
 #include "game/combat/eSwitelikPim.h"
 #include "game/combat/floatCtrlObject.h"
 #include "gadgets/AnimNotyfier.h"
+#include "gadgets/LinkToObject.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
@@ -115,6 +116,7 @@ unsigned aiRegistration()
         eBullet_ClassID,
         eAnimNotyfier_ClassID,
         eFlockEx_ClassID,
+        eLinkToObject_ClassID,
         eRollCtrl_ClassID,
         eSplineSwim_ClassID,
         eStrafeCtrl_ClassID,

@@ -3,10 +3,12 @@
 #include "gadgets/BugFinder.h"
 #include "gadgets/ParentListener.h"
 #include "gadgets/addNode.h"
+#include "gadgets/eFreeRotate.h"
 #include "gadgets/eGroupMsgForward.h"
 #include "gadgets/eLightBlinker.h"
 #include "gadgets/eKalmar.h"
 #include "gadgets/eMultiLookAt.h"
+#include "gadgets/eObjectChain.h"
 #include "gadgets/ePadRot.h"
 #include "gadgets/eSetRotation.h"
 #include "gadgets/eWhaleRing.h"
@@ -125,8 +127,11 @@ unsigned gameRegistration()
         eSetRotation_ClassID,
         eMultiLookAt_ClassID,
         eMultiLookAtTarget_ClassID,
+        eObjectChain_ClassID,
+        eLookAtAndFollow_ClassID,
         eTorpedoMode_ClassID,
         eKalmar_ClassID,
+        eFreeRotate_ClassID,
         eGroupMsgForward_ClassID,
         ePersistentFloatRef_ClassID,
         eLightBlinker_ClassID,
