@@ -493,9 +493,9 @@ const Scenario kScenarios[] = {
       {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
      10},
     // chain: level 1's torpedo chain (tools/mkscene_chain.cpp) following
-    // the hero in the swimming pool on demo/swim_pool.pad: from "swimStart"
-    // he walks east off the deck into the water and swims, dives and comes
-    // up again. The scenario tells the chain "activate": its five torpedoes
+    // the hero in the swimming pool: from "chainStart" he drops into the
+    // water facing west and treads water. The scenario tells the chain
+    // "activate": its five torpedoes
     // line up behind him, the first three shown, the first swimming at him
     // and growing as it closes in; each that reaches him takes 25 off the
     // chain's one energy bar and goes to the end of the chain, the next one
@@ -508,8 +508,8 @@ const Scenario kScenarios[] = {
     // and the windmill's heading.
     {"chain",
      "levels/demo/demo.ar",
-     "swimStart",
-     "demo/swim_pool.pad",
+     "chainStart",
+     nullptr,
      600,
      {"torpedoChain", "Torpedo", "chainWindmill", "liftPlatform"},
      {{100, "torpedoChain", "activate"}, {200, "chainWindmill", "stopAtZero"}, {540, "torpedoChain", "deactivate"}},

@@ -14,7 +14,8 @@
 //   - the windmill "chainWindmill" (scripts/windmill.def), four vanes round
 //     an upright axis on a post, spinning up to 3 degrees a step.
 // The torpedo's body, build/gcn/objects/torpeda/torpeda.ar, is a lying
-// column 80 long along y that no query meets.
+// column 80 long along y that no query meets. Above the swimming pool's
+// water, the mark "chainStart" is where the scenario drops the hero in.
 #include "mkscene_chain.h"
 
 #include "mkscene_build.h"
@@ -56,8 +57,12 @@ eRef<eGroup> torpedoBody()
     const eQuat along(ePoint3(1, 0, 0), -16384, true);
     ePoint3 top;
     along.xform(top, ePoint3(0, 0, 80));
-    surface("torpedo", body, meshbuild::column(10, 80, 2), eSRP(along, top * -0.5f, 1.0f), kNormal, kTexture, kTorpedo)
-        ->setNoCollisionFlags(kNoCollision);
+    eTriMesh* mesh =
+        surface("torpedo", body, meshbuild::column(10, 80, 2), eSRP(along, top * -0.5f, 1.0f), kNormal, kTexture, kTorpedo);
+    mesh->setNoCollisionFlags(kNoCollision);
+    // Made while the level is current, its box would name the level's scene,
+    // which the body's file does not hold.
+    mesh->setALBox(nullptr);
     return body;
 }
 
@@ -116,6 +121,10 @@ void windmill(eGroup* world)
 
 bool chainCorner(eGroup* world)
 {
+    // Where gadgetdemo's hero drops into the swimming pool, facing west:
+    // an activated chain lines up east of him, over the water.
+    auto* start = new eTransform("chainStart", world);
+    start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(560, 0, 20), 1.0f));
     deck("chainGround", world, kCorner.x - 600, kCorner.x + 600, kCorner.y - 400, kCorner.y + 1800, kCorner.z, kNormal,
          kGround);
     scriptedActor(world, "torpedoChain", corner(0, 0), "scripts/torpedoChain.def");

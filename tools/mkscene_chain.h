@@ -9,8 +9,8 @@ namespace mkscene {
 // actor (its five torpedoes wait there until it is told "activate", then
 // line up behind the hero wherever he swims), a lift platform riding a
 // carrier that rises, falls and turns, and a windmill that spins about its
-// upright axis until told "stopAtZero". The torpedo's body file is saved
-// too.
+// upright axis until told "stopAtZero"; and the mark "chainStart" above
+// the swimming pool. The torpedo's body file is saved too.
 bool chainCorner(eGroup* world);
 
 } // namespace mkscene

@@ -200,7 +200,7 @@ TEST(CreatureChain, SpawnsNamedMembersInALineBehindTheOwner)
         eGroup* group = chain->getChainGroup();
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(std::string(*group->name), "chain_object_group");
-        EXPECT_EQ(std::string(*group->getParent()->name), withEnv ? "global_env" : "");
+        EXPECT_EQ(std::string(*group->getParent()->name), withEnv ? "global_env" : std::string(*r.hud.scene->name));
         for (int i = 0; i < 5; ++i) {
             Actor* m = r.member(i);
             EXPECT_EQ(std::string(*m->name), "Torpedo " + std::to_string(i));
