@@ -11,8 +11,10 @@
 //     every 120 scene steps, turning a quarter and back, and the actor
 //     "liftPlatform" (scripts/liftPlatform.def) is linked to it, a deck the
 //     hero can stand on 10 above it, turning with it over 30 steps;
-//   - the windmill "chainWindmill" (scripts/windmill.def), four vanes round
-//     an upright axis on a post, spinning up to 3 degrees a step.
+//   - the windmill "chainWindmill" (scripts/windmill.def), two crossed
+//     sails round an upright axis, spinning up to 3 degrees a step.
+// The corner has no ground of its own: what stands there hangs in the air,
+// which keeps the level's file small.
 // The torpedo's body, build/gcn/objects/torpeda/torpeda.ar, is a lying
 // column 80 long along y that no query meets. Above the swimming pool's
 // water, the mark "chainStart" is where the scenario drops the hero in.
@@ -40,7 +42,7 @@ namespace {
 const ePoint3 kCorner(860, 3000, -8000);
 constexpr uint32_t kNormal = 0;
 constexpr unsigned kNoCollision = 0x00FF;
-constexpr Tint kGround{170, 170, 150}, kTorpedo{90, 90, 110}, kDeck{150, 110, 70}, kMill{200, 200, 210};
+constexpr Tint kTorpedo{90, 90, 110}, kDeck{150, 110, 70}, kMill{200, 200, 210};
 const eQuat kIdentity(0, 0, 0, 1);
 const char* const kTexture = "levels/demo/sign.bmp";
 
@@ -102,19 +104,12 @@ void lift(eGroup* world)
 
 void windmill(eGroup* world)
 {
-    const ePoint3 at = corner(300, 0);
-    surface("chainWindmillPost", world, meshbuild::column(12, 160, 2), eSRP(kIdentity, at, 1.0f), kNormal, kTexture,
-            kMill);
-    Actor* mill = scriptedActor(world, "chainWindmill", at + ePoint3(0, 0, 160), "scripts/windmill.def");
-    // Four vanes standing round the axis, each 100 out and 80 tall.
-    for (int i = 0; i < 4; ++i) {
-        const eQuat facing(ePoint3(0, 0, 1), i * 16384, true);
-        ePoint3 out;
-        facing.xform(out, ePoint3(0, 60, 0));
-        surface("chainWindmillVane" + std::to_string(i + 1), mill, meshbuild::wall(100, 80, 1),
-                eSRP(facing, out, 1.0f), kNormal, kTexture, kMill)
+    Actor* mill = scriptedActor(world, "chainWindmill", corner(300, 0, 160), "scripts/windmill.def");
+    // Two sails through the axis, crossed: four vanes 100 out, 80 tall.
+    for (int i = 0; i < 2; ++i)
+        surface("chainWindmillSail" + std::to_string(i + 1), mill, meshbuild::wall(200, 80, 1),
+                eSRP(eQuat(ePoint3(0, 0, 1), i * 16384, true), ePoint3(0, 0, 0), 1.0f), kNormal, kTexture, kMill)
             ->setNoCollisionFlags(kNoCollision);
-    }
 }
 
 } // namespace
@@ -125,8 +120,6 @@ bool chainCorner(eGroup* world)
     // an activated chain lines up east of him, over the water.
     auto* start = new eTransform("chainStart", world);
     start->local = start->setWorld(eSRP(eQuat(ePoint3(0, 0, 1), 16384, true), ePoint3(560, 0, 20), 1.0f));
-    deck("chainGround", world, kCorner.x - 600, kCorner.x + 600, kCorner.y - 400, kCorner.y + 1800, kCorner.z, kNormal,
-         kGround);
     scriptedActor(world, "torpedoChain", corner(0, 0), "scripts/torpedoChain.def");
     lift(world);
     windmill(world);
