@@ -5,6 +5,7 @@
 #include "gadgets/LinkToObject.h"
 #include "gadgets/eFreeRotate.h"
 
+#include "../ui/hudScene.h"
 #include "core/messages.h"
 #include "scene/Pivot.h"
 #include "scene/Transform.h"
@@ -14,23 +15,10 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace {
 
 const eQuat kNoTurn(0, 0, 0, 1);
-
-// An actor that counts the messages of a name sent to it.
-class Spy : public Actor {
-public:
-    std::vector<std::string> heard;
-    explicit Spy(const char* name) : Actor(eString(name)) {}
-    int vhandler(eMsg* msg) override
-    {
-        heard.push_back(*msg->name);
-        return Actor::vhandler(msg);
-    }
-};
 
 void expectNear(const ePoint3& a, const ePoint3& b, float eps = 1e-3f)
 {
@@ -47,7 +35,7 @@ void expectSame(const eQuat& a, const eQuat& b, float eps = 1e-5f)
 }
 
 struct LinkRig {
-    eRef<Spy> owner{new Spy("lift")};
+    eRef<HeardActor> owner{new HeardActor("lift")};
     eRef<eTransform> node{new eTransform(eString("platform"), nullptr)};
     eRef<eLinkToObject> link{new eLinkToObject};
     const eQuat start{ePoint3(1, 0, 0), 8192, false};
@@ -175,7 +163,7 @@ TEST(CreatureLink, UnlinkRestartAndBeginReleaseTheNode)
 namespace {
 
 struct SpinRig {
-    eRef<Spy> owner{new Spy("windmill")};
+    eRef<HeardActor> owner{new HeardActor("windmill")};
     eRef<eFreeRotate> spin{new eFreeRotate};
 
     explicit SpinRig(const eQuat& at = kNoTurn)
@@ -196,13 +184,7 @@ struct SpinRig {
         owner->lastStep = dt;
         spin->update(owner->getAnimate());
     }
-    int reports() const
-    {
-        int n = 0;
-        for (const std::string& s : owner->heard)
-            n += s == "reachedZero";
-        return n;
-    }
+    int reports() const { return owner->count("reachedZero"); }
 };
 
 } // namespace
