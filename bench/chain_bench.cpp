@@ -112,10 +112,17 @@ void BM_ChainFrame(benchmark::State& state)
     float t = 0.0f;
     for (auto _ : state) {
         level.heroAt(t);
-        scene->update(1.0f, t);
-        t += 1.0f;
+        // A displayed frame of 1/60 s: half a scene time unit.
+        scene->update(0.5f, t);
+        t += 0.5f;
     }
     state.counters["members"] = kMembers;
+    // The last member's distance from the hero, at most the line's 49
+    // links (14,700) and a head's step once it has followed him round.
+    Actor* last = chainOf(owner)->memberAt(kMembers - 1);
+    state.counters["lastToHero"] = (last->getWorldSRP().position - level.hero->getWorldSRP().position).length();
+    auto* follow = static_cast<eLookAtAndFollow*>(last->findGadget(&eLookAtAndFollow::_TypeInfo));
+    state.counters["active"] = follow && follow->activity ? 1 : 0;
     endScene(scene);
 }
 BENCHMARK(BM_ChainFrame)->Unit(benchmark::kMicrosecond);
