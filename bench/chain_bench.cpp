@@ -52,6 +52,8 @@ struct ChainLevel {
         body->setGeoSet(meshbuild::cube(10));
         body->setMaterial(new eMaterial);
         torpedo->attachChild(body, -1);
+        // Its script runs only while its clock does, as a loaded actor's.
+        torpedo->resume();
         theFactory.add("torpedo.def", torpedo, &loadActor);
         chainScript = compiled("actor Chain {\n gadget eObjectChain chain\n prop chain.actorName = \"torpedo.def\"\n"
                                " prop chain.maxObjectsInFactory = " +
@@ -103,6 +105,8 @@ void BM_ChainFrame(benchmark::State& state)
 {
     ChainLevel level;
     eScene* scene = level.app.getScene();
+    // The scene's clock runs, as the game's does once the level plays.
+    scene->paused = 0;
     eRef<Actor> owner = level.owner();
     scene->attachChild(owner, -1);
     beginScene(scene);
@@ -122,6 +126,8 @@ void BM_ChainFrame(benchmark::State& state)
     Actor* last = chainOf(owner)->memberAt(kMembers - 1);
     state.counters["lastToHero"] = (last->getWorldSRP().position - level.hero->getWorldSRP().position).length();
     auto* follow = static_cast<eLookAtAndFollow*>(last->findGadget(&eLookAtAndFollow::_TypeInfo));
+    state.counters["headToHero"] =
+        (chainOf(owner)->memberAt(0)->getWorldSRP().position - level.hero->getWorldSRP().position).length();
     state.counters["active"] = follow && follow->activity ? 1 : 0;
     endScene(scene);
 }
