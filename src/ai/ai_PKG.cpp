@@ -33,10 +33,13 @@
 #include "game/combat/eSwitelikPim.h"
 #include "game/combat/floatCtrlObject.h"
 #include "gadgets/AnimNotyfier.h"
+#include "gadgets/FootPrints.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
+#include "gadgets/Sczeki.h"
+#include "gadgets/Spider.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseball.h"
 #include "gadgets/eCollisionCtrl.h"
@@ -104,6 +107,7 @@ unsigned aiRegistration()
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
+        eSzczeki_ClassID,
         eSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
@@ -113,6 +117,7 @@ unsigned aiRegistration()
         eSplineFly_ClassID,
         eGravitation_ClassID,
         eBullet_ClassID,
+        eFootPrints_ClassID,
         eAnimNotyfier_ClassID,
         eFlockEx_ClassID,
         eRollCtrl_ClassID,
@@ -129,6 +134,7 @@ unsigned aiRegistration()
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
+        eSpider_ClassID,
         eRealTimeClock_ClassID,
         eKolec_ClassID,
         eDzwig_ClassID,
