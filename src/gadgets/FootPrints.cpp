@@ -4,9 +4,11 @@
 #include "core/fileio.h"
 #include "core/messages.h"
 #include "effects/emiter.h"
+#include "game/hero/groundTilt.h"
 #include "game/hero/history.h"
 #include "render/Geometry.h"
 #include "render/TriMesh.h"
+#include "render/firstTriMesh.h"
 #include "scene/Factory.h"
 #include "scene/Proxy.h"
 #include "scene/Scene.h"
@@ -33,26 +35,6 @@ static GadgetMembers footPrintsMembers(
      gadgetMember<&eFootPrints::metalParticleName>(eFootPrints::METAL_PARTICLE_KEY)});
 
 namespace {
-
-// The rotation of a radians about a unit axis, through 16-bit angle units.
-eQuat unitsRotation(const ePoint3& axis, float radians)
-{
-    eQuat q(axis, int(radians * 10430.378f), true);
-    q.unify();
-    return q;
-}
-
-// The first triangle mesh of a loaded tree, the root included, pre-order.
-eTriMesh* firstMesh(eRefCounter* loaded)
-{
-    if (!loaded || !loaded->instanceOf(&eNode::_TypeInfo))
-        return nullptr;
-    if (loaded->instanceOf(&eTriMesh::_TypeInfo))
-        return static_cast<eTriMesh*>(loaded);
-    if (!loaded->instanceOf(&eGroup::_TypeInfo))
-        return nullptr;
-    return static_cast<eTriMesh*>(static_cast<eGroup*>(loaded)->findNode(&eTriMesh::_TypeInfo));
-}
 
 void placeAt(eTransform* t, const eSRP& p)
 {
@@ -145,8 +127,11 @@ void eFootPrints::begin(Actor* actor, State* state)
     nextPrint = 0;
 
     eRef<eRefCounter> loaded;
-    if (eFS::staysInDiscFolder(*meshName) &&
-        (eFS::isInStreamMode() || eFS::fileExists(*(eFS::getBuildPath() + *meshName)))) {
+    // A name already in the cache needs no file; any other must be on the
+    // disc, inside its folder.
+    if (theFactory.find(meshName, loadObjectProxy) ||
+        (eFS::staysInDiscFolder(*meshName) &&
+         (eFS::isInStreamMode() || eFS::fileExists(*(eFS::getBuildPath() + *meshName))))) {
         eScene* before = eScene::current();
         loaded = theFactory.clone(meshName, loadObjectProxy);
         if (before)
@@ -157,7 +142,7 @@ void eFootPrints::begin(Actor* actor, State* state)
         eCloner cloner(eCloner::ShareData);
         copy = static_cast<eRefCounter*>(cloner.cloneObject(loaded));
     }
-    eTriMesh* mesh = firstMesh(copy);
+    eTriMesh* mesh = firstTriMesh(copy);
     if (!mesh)
         error("cannot load '%s'", *meshName);
     eRef<eTriMesh> heldMesh(mesh);
@@ -255,13 +240,8 @@ void eFootPrints::addNewFoot(int foot)
     const eQuat& turn = actor->getWorldSRP().rotation;
     const ePoint3 v = turn * ePoint3(offsetX, offsetY, 0.0f);
     const ePoint3 g = probe.groundPoint;
-    ePoint3 n = probe.groundNormal;
-    if (n.z < 0.0f)
-        n = ePoint3(-n.x, -n.y, -n.z);
-    const eQuat qY = unitsRotation(ePoint3(0.0f, 1.0f, 0.0f), -std::atan2(n.x, n.z));
-    const eQuat qX = unitsRotation(ePoint3(1.0f, 0.0f, 0.0f), std::atan2(n.y, n.z));
     eTransform* print = prints[size_t(nextPrint)];
-    placeAt(print, eSRP(turn * qY * qX, ePoint3(g.x + v.x, g.y + v.y, g.z + 4.0f), 1.0f));
+    placeAt(print, eSRP(tiltToGround(turn, probe.groundNormal), ePoint3(g.x + v.x, g.y + v.y, g.z + 4.0f), 1.0f));
     print->local = print->local - carrier->getWorldSRP();
     print->dirtySphBound();
     print->flags &= ~NODE_UPDATABLE;
