@@ -8,6 +8,7 @@
 #include "game/hero/history.h"
 #include "gadgets/FootPrints.h"
 #include "meshbuild/meshBuild.h"
+#include "render/GeoSet.h"
 #include "render/Material.h"
 #include "render/TriMesh.h"
 #include "scene/Factory.h"
@@ -36,6 +37,8 @@ struct PrintLevel {
         eScene* scene = app.getScene();
         scene->attachChild(ground, -1);
         snow->setGeoSet(meshbuild::floor(20000.0f, 20000.0f, 8));
+        // The probe walks the mesh's box tree, as a loaded level has it.
+        snow->getGeoSet()->buildAB();
         snow->material = new eMaterial;
         snow->material->physicProp.soundMaterial = 0x8000;
         ground->attachChild(snow, -1);
