@@ -34,10 +34,13 @@
 #include "game/combat/floatCtrlObject.h"
 #include "gadgets/AnimNotyfier.h"
 #include "gadgets/LinkToObject.h"
+#include "gadgets/FootPrints.h"
 #include "gadgets/MultiPosExtraCtrl.h"
 #include "gadgets/NeckCtrl.h"
 #include "gadgets/RealTimeClock.h"
 #include "gadgets/SplineBase.h"
+#include "gadgets/Sczeki.h"
+#include "gadgets/Spider.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eBaseball.h"
 #include "gadgets/eCollisionCtrl.h"
@@ -105,6 +108,7 @@ unsigned aiRegistration()
         eTextWriter_ClassID,
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
+        eSzczeki_ClassID,
         eSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
@@ -114,6 +118,7 @@ unsigned aiRegistration()
         eSplineFly_ClassID,
         eGravitation_ClassID,
         eBullet_ClassID,
+        eFootPrints_ClassID,
         eAnimNotyfier_ClassID,
         eFlockEx_ClassID,
         eLinkToObject_ClassID,
@@ -131,6 +136,7 @@ unsigned aiRegistration()
         eLevelChanger_ClassID,
         eSpeaking_ClassID,
         eDemoPlayer_ClassID,
+        eSpider_ClassID,
         eRealTimeClock_ClassID,
         eKolec_ClassID,
         eDzwig_ClassID,

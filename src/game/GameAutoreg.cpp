@@ -122,6 +122,7 @@ unsigned gameRegistration()
         eScreenCounter_ClassID,
         SimpleWalk_ClassID,
         eCylinderIsectGadget_ClassID,
+        eBugFinder_ClassID,
         ePlayerStart_ClassID,
         eWhaleRingManager_ClassID,
         eSetRotation_ClassID,

@@ -1,4 +1,5 @@
 #include "render/TriMesh.h"
+#include "render/firstTriMesh.h"
 
 #include "collision/ALBox.h"
 #include "collision/isectAction.h"
@@ -10,6 +11,7 @@
 #include "render/Modifier.h"
 #include "render/PhyTriMesh.h"
 #include "render/gcn/gl.h"
+#include "scene/Group.h"
 #include "scene/Transform.h"
 
 #include <string>
@@ -210,4 +212,15 @@ void eTriMesh::setRefByChecker(bool on)
         flags |= NODE_REF_BY_CHECKER;
     else
         flags &= ~NODE_REF_BY_CHECKER;
+}
+
+eTriMesh* firstTriMesh(eRefCounter* loaded)
+{
+    if (!loaded || !loaded->instanceOf(&eNode::_TypeInfo))
+        return nullptr;
+    if (loaded->instanceOf(&eTriMesh::_TypeInfo))
+        return static_cast<eTriMesh*>(loaded);
+    if (!loaded->instanceOf(&eGroup::_TypeInfo))
+        return nullptr;
+    return static_cast<eTriMesh*>(static_cast<eGroup*>(loaded)->findNode(&eTriMesh::_TypeInfo));
 }

@@ -8,7 +8,9 @@
 #include "core/messages.h"
 #include "game/hero/GroundTest.h"
 #include "game/hero/checkers.h"
+#include "game/hero/groundTilt.h"
 #include "render/TriMesh.h"
+#include "render/firstTriMesh.h"
 #include "scene/Animate.h"
 #include "scene/Factory.h"
 #include "scene/Pivot.h"
@@ -33,30 +35,6 @@ static GadgetMembers gravitationMembers(
      gadgetMember<&eGravitation::useGT>(eGravitation::USE_GT_KEY),
      gadgetMember<&eGravitation::startSpeed>(eGravitation::START_SPEED_KEY),
      gadgetMember<&eGravitation::useProps>(eGravitation::USE_PROPS_KEY)});
-
-namespace {
-
-// The rotation of a radians about a unit axis, through 16-bit angle units.
-eQuat unitsRotation(const ePoint3& axis, float radians)
-{
-    eQuat q(axis, int(radians * 10430.378f), true);
-    q.unify();
-    return q;
-}
-
-// The first triangle mesh of a loaded tree (the root itself counts).
-eTriMesh* firstMesh(eRefCounter* loaded)
-{
-    if (!loaded || !loaded->instanceOf(&eNode::_TypeInfo))
-        return nullptr;
-    if (loaded->instanceOf(&eTriMesh::_TypeInfo))
-        return static_cast<eTriMesh*>(loaded);
-    if (!loaded->instanceOf(&eGroup::_TypeInfo))
-        return nullptr;
-    return static_cast<eTriMesh*>(static_cast<eGroup*>(loaded)->findNode(&eTriMesh::_TypeInfo));
-}
-
-} // namespace
 
 eGravitation::eGravitation() = default;
 eGravitation::~eGravitation() = default;
@@ -98,7 +76,7 @@ void eGravitation::layShadow(Actor* actor)
         if (before)
             before->setAsCurrent();
     }
-    eTriMesh* found = firstMesh(loaded);
+    eTriMesh* found = firstTriMesh(loaded);
     if (!found) {
         warningf("eGravitation: no shadow: '%s' holds no triangle mesh (actor %s)", *shadowMesh,
                  *actor->getName());
@@ -130,14 +108,8 @@ void eGravitation::layShadow(Actor* actor)
         trace.iterateColliders(box);
     eSRP placement{eQuat(0.0f, 0.0f, 0.0f, 1.0f), world.position, 0.0f};
     if (trace.groundType != -1) {
-        ePoint3 n = trace.groundNormal;
-        if (n.z < 0.0f)
-            n = ePoint3(-n.x, -n.y, -n.z);
-        const float a1 = std::atan2(n.x, n.z);
-        const float a2 = std::atan2(n.y, std::fabs(n.z));
-        const eQuat q1 = unitsRotation(ePoint3(0.0f, 1.0f, 0.0f), -a1);
-        const eQuat q2 = unitsRotation(ePoint3(1.0f, 0.0f, 0.0f), a2);
-        const eSRP ground{world.rotation * q1 * q2, trace.groundPoint + ePoint3(0.0f, 0.0f, 5.0f), shadowScale};
+        const eSRP ground{tiltToGround(world.rotation, trace.groundNormal), trace.groundPoint + ePoint3(0.0f, 0.0f, 5.0f),
+                          shadowScale};
         placement = ground - world;
     }
     pivot->local = placement;

@@ -1,4 +1,5 @@
 #include "game/hero/checkers.h"
+#include "game/hero/groundTilt.h"
 
 #include "collision/ABTree.h"
 #include "collision/ALBox.h"
@@ -12,6 +13,20 @@ const ePhysicProp* physicPropOf(const eGeometry* geometry)
 {
     const eMaterial* material = geometry ? geometry->getMaterial() : nullptr;
     return material ? &material->physicProp : nullptr;
+}
+
+eQuat tiltToGround(const eQuat& turn, ePoint3 n)
+{
+    if (n.z < 0.0f)
+        n = ePoint3(-n.x, -n.y, -n.z);
+    auto units = [](const ePoint3& axis, float radians) {
+        eQuat q(axis, int(radians * 10430.378f), true);
+        q.unify();
+        return q;
+    };
+    const eQuat qY = units(ePoint3(0.0f, 1.0f, 0.0f), -std::atan2(n.x, n.z));
+    const eQuat qX = units(ePoint3(1.0f, 0.0f, 0.0f), std::atan2(n.y, std::fabs(n.z)));
+    return turn * qY * qX;
 }
 
 bool hasSurfaceBits(const eGeometry* geometry, uint32_t bits)
