@@ -128,6 +128,8 @@ int eObjectLinker::handler(eObject* self, eMsg* msg)
         auto* e = static_cast<eEnumMsg*>(msg);
         e->enumProperty("boneName", nullptr, true);
         e->enumMsg("unlinkObject", nullptr);
+        // Published so that the level check accepts a script's request.
+        e->enumMsg("attachAndHide", nullptr);
         return eObject::handler(self, msg);
     }
     auto* l = dynamic_cast<eObjectLinker*>(self);
