@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kBodies = 50;
 // The yard's middle (tools/mkscene_actorgadgets.cpp).
-const ePoint3 kYard(1100, 1000, 0);
+const ePoint3 kYard(1100, 1000, -8000);
 
 struct Body {
     eRef<Actor> actor;

@@ -1186,8 +1186,8 @@ void keyedTracks(eGroup* world)
 // colliding; the start proxy "pim01" stands south of the basin, the hero
 // facing it (-y is its forward axis, the way it walks). Round the basin
 // stand the bone gadgets' pieces (mkscene_bones.cpp); far east of the
-// square lies the level logic corner (mkscene_logic.cpp), south-east of it
-// the actor-gadget yard (mkscene_actorgadgets.cpp).
+// square lies the level logic corner (mkscene_logic.cpp), far below its east
+// side the actor-gadget yard (mkscene_actorgadgets.cpp).
 bool saveSquare()
 {
     eRef<eScene> scene(new eScene);

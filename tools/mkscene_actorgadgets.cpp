@@ -1,7 +1,7 @@
-// The square's actor-gadget yard (level 2): a floor of its own south-east of
-// the square (centred on kYard), out of the ways and views of the square's
-// runs, with its start mark "agStart" at its south end, the hero facing
-// north (-y). Its actors, under the group "actorGadgets", each with a script
+// The square's actor-gadget yard (level 2): a floor of its own east of the
+// square and 8,000 below it (centred on kYard), out of the ways and views of
+// the square's runs, with its start mark "agStart" at its south end, the
+// hero facing north (-y). Its actors, under the group "actorGadgets", each with a script
 // of its own under scripts/:
 // - the crate "agCrate" (agCrate.def) just ahead of the start, beside the
 //   hero's way, a simple rigid body that slides and spins away from whoever
@@ -37,7 +37,7 @@ namespace mkscene {
 namespace {
 
 const eQuat kIdentity(0, 0, 0, 1);
-const ePoint3 kYard(1100, 1000, 0);
+const ePoint3 kYard(1100, 1000, -8000);
 const char* const kBrick = "levels/demo/brick.tga";
 
 eTriMesh* piece(const std::string& name, eGroup* parent, SavableGeoSet* set, const ePoint3& at, Tint tint)

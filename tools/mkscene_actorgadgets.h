@@ -1,5 +1,5 @@
-// The square's actor-gadget yard (level 2), east of the square beyond its
-// edge (tools/mkscene_actorgadgets.cpp).
+// The square's actor-gadget yard (level 2), east of the square and far below
+// it (tools/mkscene_actorgadgets.cpp).
 #pragma once
 
 class eScene;
