@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,11 +31,20 @@ struct Body {
     eRef<eSimpleCR> cr;
 };
 
+// The build's disc, or the one PIM2_DISC names (a release build has none of
+// its own until its disc is built).
+std::string discFolder()
+{
+    const char* given = std::getenv("PIM2_DISC");
+    return given && *given ? given : PIM2_BINARY_DIR "/disc";
+}
+
 void BM_RigidBodiesFrame(benchmark::State& state)
 {
     ToolLoad load;
-    DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-    eRef<eScene> scene = startDiscScene("rigid_body_bench", PIM2_BINARY_DIR "/disc", "levels/hub/hub.ar");
+    const std::string disc = discFolder();
+    DVDHostSetRoot(disc);
+    eRef<eScene> scene = startDiscScene("rigid_body_bench", disc.c_str(), "levels/hub/hub.ar");
     if (!scene) {
         state.SkipWithError("no square on the build's disc");
         return;
