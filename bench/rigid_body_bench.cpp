@@ -10,6 +10,10 @@
 
 #include "collision/ALBox.h"
 #include "dvd/dvd.h"
+#include "host/host.h"
+#include "platform/demo_mw.h"
+#include "render/gcn/backend.h"
+#include "ui/fonts.h"
 #include "scene/Scene.h"
 #include "script/Actor.h"
 
@@ -41,10 +45,25 @@ std::string discFolder()
 
 void BM_RigidBodiesFrame(benchmark::State& state)
 {
-    ToolLoad load;
-    const std::string disc = discFolder();
-    DVDHostSetRoot(disc);
-    eRef<eScene> scene = startDiscScene("rigid_body_bench", disc.c_str(), "levels/hub/hub.ar");
+    // The console's start-up as the game runs it (the square's text writers
+    // want the graphics and the font) and the level, once for every run of
+    // the benchmark: the engine registers its classes only once.
+    static struct Square {
+        ToolLoad* load = nullptr;
+        eRef<eScene> scene;
+        Square()
+        {
+            hostStart();
+            DEMOInitCW(nullptr);
+            drawInit();
+            createTheFont();
+            load = new ToolLoad;
+            const std::string disc = discFolder();
+            DVDHostSetRoot(disc);
+            scene = startDiscScene("rigid_body_bench", disc.c_str(), "levels/hub/hub.ar");
+        }
+    } square;
+    eScene* scene = square.scene;
     if (!scene) {
         state.SkipWithError("no square on the build's disc");
         return;
@@ -54,6 +73,7 @@ void BM_RigidBodiesFrame(benchmark::State& state)
         state.SkipWithError("the square has no actor-gadget yard");
         return;
     }
+    // Every run adds its own crates and takes them away again.
     std::vector<Body> bodies(kBodies);
     for (int i = 0; i < kBodies; ++i) {
         Body& b = bodies[size_t(i)];
@@ -86,8 +106,10 @@ void BM_RigidBodiesFrame(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kBodies);
-    for (Body& b : bodies)
+    for (Body& b : bodies) {
         b.cr->end(b.actor, nullptr);
+        b.actor->detach();
+    }
 }
 BENCHMARK(BM_RigidBodiesFrame)->Unit(benchmark::kMicrosecond);
 
