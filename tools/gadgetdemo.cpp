@@ -520,6 +520,36 @@ const Scenario kScenarios[] = {
       {Watch::POSITION, "liftPlatform"},
       {Watch::HEADING, "chainWindmill"}},
      20},
+    // actorgadgets: the square's actor-gadget yard (tools/mkscene_actorgadgets.cpp)
+    // on demo/actorgadgets.pad, the hero at its south end facing north. The
+    // lantern asks the porter to carry it and hangs on his hand, his hook
+    // hidden; the critter flies to the point above the hero, shrinking; the
+    // hero walks past the crate, touching it (the scenario sends the touch
+    // as his hull's query would), and it slides and spins away from him
+    // until its box meets the porter; the pad bounces all the while. The lock is
+    // given x, a wrong t, then x o q t: it opens the gate, which rumbles the
+    // pad and is gone; the porter puts the lantern down at his feet.
+    {"actorgadgets",
+     "levels/hub/hub.ar",
+     "agStart",
+     "demo/actorgadgets.pad",
+     215,
+     {"ag"},
+     {{10, "agLantern", "pickUp"},
+      {20, "agCritter", "fly"},
+      {75, "agCrate", "touch", "$hero", "$hero"},
+      {120, "agLock", "cross"},
+      {130, "agLock", "tri"},
+      {140, "agLock", "cross"},
+      {150, "agLock", "circle"},
+      {160, "agLock", "quad"},
+      {170, "agLock", "tri"},
+      {190, "agPorter", "unlinkObject"}},
+     {{1, "start"}, {60, "carried"}, {110, "pushed"}, {180, "rumbling"}, {215, "open"}},
+     false,
+     {{Watch::POSITION, "$hero"}, {Watch::POSITION, "agCrate"}, {Watch::POSITION, "agCritter"},
+      {Watch::POSITION, "agLantern"}, {Watch::TREE, "actorGadgets"}},
+     10},
 };
 
 FILE* trace = nullptr;

@@ -46,6 +46,7 @@
 #include "cdrscene/cdrScene.h"
 #include "herobuild/heroBuild.h"
 #include "meshbuild/meshBuild.h"
+#include "mkscene_actorgadgets.h"
 #include "mkscene_board.h"
 #include "mkscene_boat.h"
 #include "mkscene_bones.h"
@@ -1188,7 +1189,8 @@ void keyedTracks(eGroup* world)
 // colliding; the start proxy "pim01" stands south of the basin, the hero
 // facing it (-y is its forward axis, the way it walks). Round the basin
 // stand the bone gadgets' pieces (mkscene_bones.cpp); far east of the
-// square lies the level logic corner (mkscene_logic.cpp).
+// square lies the level logic corner (mkscene_logic.cpp), far below its east
+// side the actor-gadget yard (mkscene_actorgadgets.cpp).
 bool saveSquare()
 {
     eRef<eScene> scene(new eScene);
@@ -1225,6 +1227,7 @@ bool saveSquare()
     mkscene::boneGadgets(scene);
     mkscene::baseballPitch(scene);
     mkscene::levelLogic(scene);
+    mkscene::actorGadgetYard(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

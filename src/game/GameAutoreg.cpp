@@ -2,6 +2,8 @@
 
 #include "gadgets/BugFinder.h"
 #include "gadgets/ParentListener.h"
+#include "gadgets/StringParser.h"
+#include "gadgets/TraceGadget.h"
 #include "gadgets/addNode.h"
 #include "gadgets/eFreeRotate.h"
 #include "gadgets/eGroupMsgForward.h"
@@ -13,6 +15,9 @@
 #include "gadgets/eSetRotation.h"
 #include "gadgets/eWhaleRing.h"
 #include "gadgets/isectGadget.h"
+#include "gadgets/linkToHero.h"
+#include "gadgets/moveTo.h"
+#include "gadgets/simpleCR.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -100,6 +105,7 @@ unsigned gameRegistration()
         eAttackSphere_ClassID,
         eCollisionCylinder_ClassID,
         eCollisionSphere_ClassID,
+        eTraceGadget_ClassID,
         eCamera_ClassID,
         eGameCamera_ClassID,
         eCameraTarget_ClassID,
@@ -118,14 +124,18 @@ unsigned gameRegistration()
         eParentListener_ClassID,
         eHeroParent_ClassID,
         eAddNode_ClassID,
+        eObjectLinker_ClassID,
+        eSimpleCR_ClassID,
         eTimerGadget_ClassID,
         eScreenCounter_ClassID,
+        eMoveTo_ClassID,
         SimpleWalk_ClassID,
         eCylinderIsectGadget_ClassID,
         eBugFinder_ClassID,
         ePlayerStart_ClassID,
         eWhaleRingManager_ClassID,
         eSetRotation_ClassID,
+        ePadSeqeunce_ClassID,
         eMultiLookAt_ClassID,
         eMultiLookAtTarget_ClassID,
         eObjectChain_ClassID,

@@ -83,7 +83,7 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
         std::ofstream(golden, std::ios::binary) << events;
     EXPECT_EQ(events, eventsUpTo(readText(golden), kFrames)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
 
-    for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01715_credits"}) {
+    for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01717_credits"}) {
         if (std::atoi(name) > kFrames)
             continue;
         std::vector<u8> rgb;
