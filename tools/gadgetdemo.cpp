@@ -486,6 +486,29 @@ const Scenario kScenarios[] = {
       {Watch::STATUS, "flyTargetNear", "isCurrentTarget", "eFlyingTarget", 0, 0},
       {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
      10},
+    // ride: the look-at yard far west of the square
+    // (tools/mkscene_lookat.cpp) on demo/ride.pad. The hero starts at its
+    // north edge facing south and walks down the path: the villager's head
+    // follows him; in the sign's zone the sign insists on being looked at
+    // and his head turns to its board, and lets go as he walks on; in the
+    // strider's zone the strider takes him onto its saddle, easing him
+    // there, sways under him for four seconds and lets him down. Every 10
+    // frames the trace adds his head's and the villager's extra rotations
+    // and the hero's and the strider's places.
+    {"ride",
+     "levels/hub/hub.ar",
+     "lookStart",
+     "demo/ride.pad",
+     600,
+     {"$hero", "lookSign", "strider"},
+     {},
+     {{1, "start"}, {600, "end"}},
+     false,
+     {{Watch::AIM, "$hero", "head"},
+      {Watch::AIM, "villager", "Dummy01"},
+      {Watch::POSITION, "$hero"},
+      {Watch::POSITION, "strider"}},
+     10},
 };
 
 FILE* trace = nullptr;

@@ -51,6 +51,7 @@
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
 #include "mkscene_logic.h"
+#include "mkscene_lookat.h"
 #include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
@@ -1222,6 +1223,7 @@ bool saveSquare()
     mkscene::boneGadgets(scene);
     mkscene::baseballPitch(scene);
     mkscene::levelLogic(scene);
+    mkscene::lookAtYard(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

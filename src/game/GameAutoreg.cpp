@@ -11,6 +11,7 @@
 #include "gadgets/eSetRotation.h"
 #include "gadgets/eWhaleRing.h"
 #include "gadgets/isectGadget.h"
+#include "gadgets/padLookAtCtrl.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
 #include "game/camera/Binoculars.h"
@@ -62,6 +63,7 @@ unsigned gameRegistration()
         ePadGadget_ClassID,
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
+        ePadLookAtCtrl_ClassID,
         ePadRot_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,
