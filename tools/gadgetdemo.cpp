@@ -505,7 +505,7 @@ const Scenario kScenarios[] = {
      {{1, "start"}, {600, "end"}},
      false,
      {{Watch::AIM, "$hero", "head"},
-      {Watch::AIM, "villager", "Dummy01"},
+      {Watch::AIM, "gaffer", "Dummy01"},
       {Watch::POSITION, "$hero"},
       {Watch::POSITION, "strider"}},
      10},

@@ -1,8 +1,8 @@
 // The square's look-at yard (level 2), far west of the square so that the
 // square's runs and shows do not see it: a floor 600 wide round kYard and
 // on it, the hero's start "lookStart" at its north edge facing south (-y):
-// - the villager (scripts/villager.def) west of the path turns his head
-//   towards the hero as he passes;
+// - the villager, the gaffer (scripts/gaffer.def), west of the path,
+//   turns his head towards the hero as he passes;
 // - the sign (scripts/lookSign.def) east of the path: the zone before it
 //   says "near" as the hero comes and "far" as he leaves, and while he is
 //   in it the sign insists on being looked at: the hero's head turns to its
@@ -44,7 +44,7 @@ void lookAtYard(eScene* square)
     start->local = start->setWorld(eSRP(eQuat(0, 0, 0, 1), kYard + ePoint3(0, 240, 0), 1.0f));
 
     // Turned half a turn: their fronts (-y) face the coming hero.
-    boneActor(square, "villager", "villager", "villager", kYard + ePoint3(-110, 80, 0), kHalfTurn);
+    boneActor(square, "gaffer", "gaffer", "gaffer", kYard + ePoint3(-110, 80, 0), kHalfTurn);
     Actor* sign = boneActor(square, "lookSign", "lookSign", "lookSign", kYard + ePoint3(110, -20, 0), kHalfTurn);
     zoneTelling(square, sign, "lookSignZone", kYard + ePoint3(20, 20, 0), "near");
     // Leaving the same zone, the hero is let go.
