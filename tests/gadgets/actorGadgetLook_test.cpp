@@ -378,7 +378,8 @@ TEST(ActorGadgetPadLookAt, APoliteTargetIsLookedAtThenPausedThenTakenUpByChance)
     PadLookRig r;
     r.placeThing(ePoint3(0, -300, 100));
     r.tell("lookAtMePlease");
-    eRnd::randomSeed = 18;
+    // A seed whose next draw is not below 0.03: the look waits a frame or more.
+    eRnd::randomSeed = 12345;
     for (int f = 1; f < 30; ++f)
         r.look->update(r.actor);
     EXPECT_TRUE(r.look->lookingAtTarget);
@@ -387,7 +388,7 @@ TEST(ActorGadgetPadLookAt, APoliteTargetIsLookedAtThenPausedThenTakenUpByChance)
     // The pause (30) passes without a draw; after it one draw a frame until
     // one falls below 0.03.
     uint32_t seed = eRnd::randomSeed;
-    EXPECT_EQ(seed, 18u);
+    EXPECT_EQ(seed, 12345u);
     for (int f = 1; f <= 30; ++f)
         r.look->update(r.actor);
     EXPECT_EQ(eRnd::randomSeed, seed);
@@ -416,7 +417,8 @@ TEST(ActorGadgetPadLookAt, AGlanceEasesOutInThirdsAndEnds)
     expectQuat(r.target(), axisRotation(0, -300) * axisRotation(2, 500));
     for (int t = 6; t <= 20; ++t)
         r.look->update(r.actor);
-    EXPECT_EQ(r.look->currentAngle1, 1000); // the middle third holds
+    // The middle third holds what the first third's last step (t = 9) gave.
+    EXPECT_EQ(r.look->currentAngle1, 980);
     for (int t = 21; t < 30; ++t)
         r.look->update(r.actor);
     EXPECT_TRUE(r.look->glancing);

@@ -98,10 +98,11 @@ struct RideRig {
         mount.actor->addTrack(new eTrack("buck", 0, 12, LOOP_SINGLE));
         setup(*this);
         mount.actor->local.position = ePoint3(300, 0, 0);
-        mount.actor->setWorld(mount.actor->local);
+        mount.actor->setInitialSRP(mount.actor->local);
         app.hero = hero.actor;
         hero.start();
         mount.start();
+        mount.actor->setWorld(mount.actor->local);
         hero.actor->lastStep = 1.0f;
     }
     RideRig() : RideRig([](RideRig&) {}) {}
