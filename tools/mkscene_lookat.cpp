@@ -45,7 +45,7 @@ void lookAtYard(eScene* square)
 
     // Turned half a turn: their fronts (-y) face the coming hero.
     boneActor(square, "gaffer", "gaffer", "gaffer", kYard + ePoint3(-110, 80, 0), kHalfTurn);
-    Actor* sign = boneActor(square, "lookSign", "lookSign", "lookSign", kYard + ePoint3(110, -20, 0), kHalfTurn);
+    Actor* sign = boneActor(square, "signpost", "lookSign", "lookSign", kYard + ePoint3(110, -20, 0), kHalfTurn);
     zoneTelling(square, sign, "lookSignZone", kYard + ePoint3(20, 20, 0), "near");
     // Leaving the same zone, the hero is let go.
     if (auto* zone = dynamic_cast<eZone*>(square->findNode(eString("lookSignZone")))) {
