@@ -66,7 +66,7 @@ const struct {
     {1100, "movie"},     // the attract movie, inside eDemoPlayer's "play"
     {1230, "question2"}, // "Go on to the square?"
     {1295, "hub"},       // the square, after the level change
-    {1715, "credits"},   // level 3's credits rolling
+    {1716, "credits"},   // level 3's credits rolling
 };
 
 fs::path outDir;
