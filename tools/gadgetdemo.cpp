@@ -549,6 +549,28 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::POSITION, "$hero"}, {Watch::POSITION, "agCrate"}, {Watch::POSITION, "agCritter"},
       {Watch::POSITION, "agLantern"}, {Watch::TREE, "actorGadgets"}},
+    // ride: the look-at yard far west of the square
+    // (tools/mkscene_lookat.cpp) on demo/ride.pad. The hero starts at its
+    // north edge facing south and walks down the path: the villager's head
+    // follows him; in the sign's zone the sign insists on being looked at
+    // and his head turns to its board, and lets go as he walks on; in the
+    // strider's zone the strider takes him onto its saddle, easing him
+    // there, sways under him for four seconds and lets him down. Every 10
+    // frames the trace adds his head's and the villager's extra rotations
+    // and the hero's and the strider's places.
+    {"ride",
+     "levels/hub/hub.ar",
+     "lookStart",
+     "demo/ride.pad",
+     540,
+     {"$hero", "lookSign", "strider"},
+     {},
+     {{1, "start"}, {180, "looking"}, {245, "mounting"}, {330, "riding"}, {540, "down"}},
+     false,
+     {{Watch::AIM, "$hero", "head"},
+      {Watch::AIM, "gaffer", "Dummy01"},
+      {Watch::POSITION, "$hero"},
+      {Watch::POSITION, "strider"}},
      10},
 };
 

@@ -55,6 +55,7 @@
 #include "mkscene_chain.h"
 #include "mkscene_follow.h"
 #include "mkscene_logic.h"
+#include "mkscene_lookat.h"
 #include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
 #include "mkscene_pickups.h"
@@ -1228,6 +1229,7 @@ bool saveSquare()
     mkscene::baseballPitch(scene);
     mkscene::levelLogic(scene);
     mkscene::actorGadgetYard(scene);
+    mkscene::lookAtYard(scene);
     return save("levels/hub/hub.ar", scene);
 }
 

@@ -53,6 +53,15 @@ public:
     }
 };
 
+// Bones that a gadget alone turns: no track of theirs overrides it.
+void scriptsAlone(Actor* actor, std::initializer_list<const char*> bones)
+{
+    for (const char* bone : bones)
+        static_cast<eTransform*>(actor->findNode(eString(bone)))->ctrl = nullptr;
+}
+
+} // namespace
+
 Actor* boneActor(eScene* scene, const char* character, const char* name, const char* script, const ePoint3& at,
                  int turn)
 {
@@ -65,15 +74,6 @@ Actor* boneActor(eScene* scene, const char* character, const char* name, const c
     actor->traverse(apart);
     return actor;
 }
-
-// Bones that a gadget alone turns: no track of theirs overrides it.
-void scriptsAlone(Actor* actor, std::initializer_list<const char*> bones)
-{
-    for (const char* bone : bones)
-        static_cast<eTransform*>(actor->findNode(eString(bone)))->ctrl = nullptr;
-}
-
-} // namespace
 
 void boneGadgets(eScene* square)
 {

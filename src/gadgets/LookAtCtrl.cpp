@@ -15,6 +15,7 @@
 E_REGISTER_CLASS(eExtraRotMultiCtrl, 0x9010AFFA, eCtrl<eSRP>, &eObject::handler)
 E_REGISTER_CLASS(eLookAtCtrl, 0x3c1a9205, Gadget, &eLookAtCtrl::handler)
 E_REGISTER_CLASS(eGiraffeNeck, 0x3c1a9212, Gadget, &eGiraffeNeck::handler)
+E_REGISTER_CLASS(eExtraRotCtrl, 0xa001affc, eCtrl<eQuat>, &eObject::handler)
 
 static GadgetMembers lookAtMembers(&eLookAtCtrl::_TypeInfo,
                                    {
@@ -74,23 +75,90 @@ int32_t headingUnits(const eQuat& q)
 
 // eGiraffeNeck
 
+eGiraffeNeck::eGiraffeNeck() = default;
+
+eGiraffeNeck::~eGiraffeNeck()
+{
+    neckCtrl = nullptr;
+}
+
 int eGiraffeNeck::handler(eObject* self, eMsg* msg)
 {
+    if (msg->name == "enum")
+        if (auto* e = dynamic_cast<eEnumMsg*>(msg))
+            e->enumProperty("neckName", nullptr, true);
     return Gadget::_TypeInfo.handler(self, msg);
+}
+
+void eGiraffeNeck::begin(Actor* actor, State* state)
+{
+    Gadget::begin(actor, state);
+    if (neckCtrl)
+        return;
+    const eString neckName =
+        state ? eString(state->getStringProp(*(name + ".neckName"), "Dummy01")) : eString("Dummy01");
+    eNode* node = actor ? actor->findNode(neckName) : nullptr;
+    if (!node || !node->instanceOf(&eTransform::_TypeInfo))
+        error("no bone named: '%s'", *neckName);
+    auto* xf = static_cast<eTransform*>(node);
+    neckBone = node;
+    // The offset controller only changes a placement it is given: a bare
+    // bone is given its own local placement to keep.
+    eCtrl<eSRP>* below = xf->ctrl;
+    if (!below) {
+        localHolder = new eExtraRotMultiCtrl(xf->local);
+        below = localHolder;
+    }
+    neckCtrl = new eExtraPosMultiCtrl(below);
+    neckCtrl->posScale = ePoint3(1.0f, 1.0f, 1.0f);
+    neckCtrl->offset = offset;
+    neckCtrl->scaleMode = false;
+    neckCtrl->reference = xf->getParentTransform();
+    xf->ctrl = static_cast<eExtraPosMultiCtrl*>(neckCtrl);
+}
+
+void eGiraffeNeck::end(Actor* actor, State* state)
+{
+    if (eExtraPosMultiCtrl* ours = neckCtrl) {
+        eRef<eExtraPosMultiCtrl> hold(ours);
+        eNode* node = neckBone.get();
+        auto* xf = node && node->instanceOf(&eTransform::_TypeInfo) ? static_cast<eTransform*>(node) : nullptr;
+        eCtrl<eSRP>* on = xf ? static_cast<eCtrl<eSRP>*>(xf->ctrl) : nullptr;
+        if (!xf || on != static_cast<eCtrl<eSRP>*>(ours))
+            error("problems");
+        eCtrl<eSRP>* below = ours->wrapped;
+        xf->ctrl = below == static_cast<eCtrl<eSRP>*>(localHolder) ? nullptr : below;
+    }
+    neckCtrl = nullptr;
+    localHolder = nullptr;
+    Gadget::end(actor, state);
 }
 
 void eGiraffeNeck::setWaterTop(float top, bool on)
 {
-    if (!on) {
-        offset = ePoint3(0.0f, 0.0f, 0.0f);
-        return;
+    offset = ePoint3(0.0f, 0.0f, 0.0f);
+    if (on) {
+        float z = 0.0f;
+        if (eNode* bone = neckBone.get())
+            if (eTransform* t = bone->getParentTransform())
+                z = t->getWorldSRP().position.z;
+        const float lift = top - z;
+        offset.z = lift > 0.0f ? lift : 0.0f;
     }
-    float z = 0.0f;
-    if (eNode* bone = neckBone.get())
-        if (eTransform* t = bone->getParentTransform())
-            z = t->getWorldSRP().position.z;
-    const float lift = top - z;
-    offset = ePoint3(0.0f, 0.0f, lift > 0.0f ? lift : 0.0f);
+    if (eExtraPosMultiCtrl* c = neckCtrl)
+        c->offset = offset;
+}
+
+// eExtraRotCtrl
+
+eExtraRotCtrl::~eExtraRotCtrl()
+{
+    wrapped = nullptr;
+}
+
+eQuat eExtraRotCtrl::getValue(float time)
+{
+    return wrapped ? wrapped->getValue(time) * extra : extra;
 }
 
 // eExtraRotMultiCtrl
@@ -110,7 +178,8 @@ eSRP eExtraRotMultiCtrl::getValue(eAnimate* anim)
     eSRP p = wrapped ? wrapped->getValue(anim) : stored;
     if (fixedStep) {
         stepAcc = std::min(stepAcc + (anim ? anim->lastStep : 0.0f), kMaxStepAcc);
-        for (; stepAcc >= kFixedStep; stepAcc -= kFixedStep)
+        // Strictly more than a step: a frame of exactly 0.1 waits.
+        for (; stepAcc - kFixedStep > 0.0f; stepAcc -= kFixedStep)
             current.lerp(current, target, 0.17f * factor);
     } else {
         current.lerp(current, target, factor);
@@ -229,8 +298,13 @@ void eLookAtCtrl::restart()
 
 void eLookAtCtrl::setAngle(short a)
 {
+    setRotation(axisRotation(axis, a));
+}
+
+void eLookAtCtrl::setRotation(const eQuat& q)
+{
     if (eExtraRotMultiCtrl* c = controller; c && enabled)
-        c->setRot(axisRotation(axis, a));
+        c->setRot(q);
 }
 
 int eLookAtCtrl::handler(eObject* self, eMsg* msg)

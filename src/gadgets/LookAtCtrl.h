@@ -10,9 +10,13 @@
 // an angle about one of the bone's axes. At end the bone gets back what the
 // controller wrapped.
 //
+// eExtraRotCtrl: the rotation-only counterpart, a rotation controller that
+// multiplies a fixed extra rotation after the one it wraps.
+//
 // eGiraffeNeck: lifts the hero's neck bone so that the head stays above a
-// water surface. Here only the lift itself: the physics base sets the water
-// top while the hero is under water and reads the lift back.
+// water surface: it puts a position controller over the bone's that adds
+// the lift in world axes; the physics base sets the water top while the
+// hero is under water and reads the lift back.
 //
 // Angles of these gadgets are 16-bit units, 65,536 to a turn; the helpers
 // below convert and wrap them without overflowing whatever a script wrote.
@@ -22,6 +26,7 @@
 #include "core/Quat.h"
 #include "core/lang.h"
 #include "core/messages.h"
+#include "gadgets/MultiPosExtraCtrl.h"
 #include "scene/Ctrl.h"
 #include "scene/Transform.h"
 #include "script/Gadget.h"
@@ -99,6 +104,23 @@ public:
     void mulPreRot(const eQuat& q) { target = target * q; }
 };
 
+class eExtraRotCtrl : public eCtrl<eQuat> {
+    E_TYPE(eExtraRotCtrl)
+public:
+    using eCtrl<eQuat>::getValue;
+
+    eQuat extra{0, 0, 0, 1};
+    // Null from the factory: then the extra rotation alone.
+    eRef<eCtrl<eQuat>> wrapped;
+
+    eExtraRotCtrl() = default;
+    ~eExtraRotCtrl() override;
+
+    bool isAnimated() override { return true; }
+    // The wrapped rotation at time, then the extra one.
+    eQuat getValue(float time) override;
+};
+
 class eLookAtCtrl : public Gadget {
     E_TYPE(eLookAtCtrl)
     E_HANDLER()
@@ -123,8 +145,11 @@ public:
     // The controller's target becomes a turn of a units about the axis
     // (while there is a controller and the gadget is enabled).
     void setAngle(short a);
+    // The controller's target becomes q (likewise).
+    void setRotation(const eQuat& q);
 
     eExtraRotMultiCtrl* getController() const { return controller; }
+    eRef<eExtraRotMultiCtrl> getRotCtrl() const { return controller; }
     eNode* getBone() const { return bone; }
 
     // Weak: the bone may leave the actor while the gadget lives.
@@ -152,18 +177,34 @@ class eGiraffeNeck : public Gadget {
     E_TYPE(eGiraffeNeck)
     E_HANDLER()
 public:
+    // The offset controller on the neck bone, from begin to end.
+    eRef<eExtraPosMultiCtrl> neckCtrl;
     // The bone whose parent transform's world height the lift is measured
     // from; weak, as the bone may leave the actor first. Without one the
     // height is 0.
     eWeakRef<eNode> neckBone;
-    // World offset of the neck bone.
+    // World offset of the neck bone, handed to the controller.
     ePoint3 offset{0, 0, 0};
+
+    eGiraffeNeck();
+    ~eGiraffeNeck() override;
+
+    // Puts the offset controller on the bone named by "neckName" (once).
+    void begin(Actor* actor, State* state) override;
+    // Gives the bone back what the controller wrapped.
+    void end(Actor* actor, State* state) override;
 
     // With on: (0, 0, max(top - the bone's height, 0)); else zero.
     void setWaterTop(float top, bool on);
     float getOffset() const { return offset.z; }
+
+private:
+    // A bone without a controller of its own is wrapped over its local
+    // placement through this holder; end gives the bone none again.
+    eRef<eCtrl<eSRP>> localHolder;
 };
 
 extern unsigned eExtraRotMultiCtrl_ClassID;
+extern unsigned eExtraRotCtrl_ClassID;
 extern unsigned eLookAtCtrl_ClassID;
 extern unsigned eGiraffeNeck_ClassID;

@@ -17,6 +17,7 @@
 #include "gadgets/isectGadget.h"
 #include "gadgets/linkToHero.h"
 #include "gadgets/moveTo.h"
+#include "gadgets/padLookAtCtrl.h"
 #include "gadgets/simpleCR.h"
 #include "gadgets/vibration.h"
 #include "game/PersistentFloatRef.h"
@@ -69,6 +70,7 @@ unsigned gameRegistration()
         ePadGadget_ClassID,
         ePadGadgetSim_ClassID,
         eVibrate_ClassID,
+        ePadLookAtCtrl_ClassID,
         ePadRot_ClassID,
         eBasePhysics_ClassID,
         eIcePhysics_ClassID,

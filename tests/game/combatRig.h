@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "gadgets/ParentListener.h"
+#include "script/Anim.h"
 #include "game/combat/combat.h"
 #include "pickupRig.h"
 #include "probeScene.h"
@@ -78,6 +79,8 @@ struct Fight {
         app.hero = hero.actor;
         spy = hero.declare(hero.ns, &MsgSpy::_TypeInfo, "spy");
         powerUps = hero.declare(hero.ns, &ePowerUpManager::_TypeInfo, "powerUps");
+        // The listener plays the rider's animations through his own.
+        hero.declare(hero.ns, &Anim::_TypeInfo, "anim");
         listener = hero.declare(hero.ns, &eParentListener::_TypeInfo, "parent");
         if (withKiller)
             killer = hero.declare(hero.ns, &eEnemyKiller::_TypeInfo, "killer");

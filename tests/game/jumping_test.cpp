@@ -7,6 +7,7 @@
 
 #include "ai/naviPoint.h"
 #include "gadgets/ParentListener.h"
+#include "script/Anim.h"
 #include "effectForTests.h"
 #include "gadgets/eAddFX.h"
 #include "game/hero/edge.h"
@@ -39,6 +40,8 @@ struct Air : hangtest::ModeRig<eJumpPhysics> {
     {
         scene->setAsCurrent();
         scene->getAnimate()->lastStep = 1.0f;
+        // The listener plays the rider's animations through his own.
+        h.declare(h.ns, &Anim::_TypeInfo, "anim");
         listener = h.declare(h.ns, &eParentListener::_TypeInfo, "listener");
     }
     eGravity* g() { return h.gadget<eGravity>(gravity); }
@@ -229,6 +232,7 @@ TEST(Jumping, NavigationJumpFromTheParentToItsPoint)
         // A moving ledge that asks the hero over and is not to be collided
         // with on the way.
         herotest::ScriptedHero ledge("ledge");
+        ledge.declare(ledge.ns, &Anim::_TypeInfo, "anim");
         const int parent = ledge.declare(ledge.ns, &eHeroParent::_TypeInfo, "parent");
         ledge.setProp(parent, "childName", "pim");
         ledge.setProp(parent, "linkBone", "");
@@ -279,6 +283,7 @@ TEST(Jumping, NavigationJumpToTheParentsOwnPoint)
     for (bool withPoint : {false, true}) {
         SCOPED_TRACE(withPoint);
         herotest::ScriptedHero ledge("ledge");
+        ledge.declare(ledge.ns, &Anim::_TypeInfo, "anim");
         const int parent = ledge.declare(ledge.ns, &eHeroParent::_TypeInfo, "parent");
         ledge.setProp(parent, "childName", "pim");
         ledge.setProp(parent, "linkBone", "");

@@ -148,6 +148,10 @@ TEST(Physics, AnExistingHullIsKeptAndResizedUnderWater)
     own->setRH(2, 0, 5);
     own->endEdit();
     r.h.actor->attachChild(own, -1);
+    // The neck bone the lift is put on, right under the hero at height 0.
+    auto* neckBone = new eTransform;
+    neckBone->setName("Dummy01");
+    r.h.actor->attachChild(neckBone, -1);
     const int neck = r.h.declare(r.h.ns, &eGiraffeNeck::_TypeInfo, "neck");
     r.start();
     eWalkingPhysics* p = r.physics();
@@ -155,7 +159,7 @@ TEST(Physics, AnExistingHullIsKeptAndResizedUnderWater)
     EXPECT_EQ(own->getIthSliceH(1), 5.0f) << "begin leaves a hull of the actor's own as it is";
     EXPECT_EQ(p->neck, r.h.gadget<eGiraffeNeck>(neck));
 
-    // Under the water's surface at 80 the neck lifts by 80 (no bone: from 0).
+    // Under the water's surface at 80 the neck lifts by 80 (from the hero's 0).
     r.hist()->flags = 0;
     p->underWaterNeckSetting(80, true);
     EXPECT_EQ(r.hist()->flags, unsigned(eHistory::ENV_UNDER_GIRAFFE_WATER));
