@@ -549,6 +549,7 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::POSITION, "$hero"}, {Watch::POSITION, "agCrate"}, {Watch::POSITION, "agCritter"},
       {Watch::POSITION, "agLantern"}, {Watch::TREE, "actorGadgets"}},
+     10},
     // ride: the look-at yard far west of the square
     // (tools/mkscene_lookat.cpp) on demo/ride.pad. The hero starts at its
     // north edge facing south and walks down the path: the villager's head
