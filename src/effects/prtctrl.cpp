@@ -380,6 +380,49 @@ void eOscilationCtrl::calculatePos(ePoint4* out, eParticle* particles, eGlobalPa
     }
 }
 
+// ---- controller references ----
+
+namespace {
+
+template <class T>
+void serializeRef(eArchive& ar, eRef<T>& ref)
+{
+    if (!ar.isLoading()) {
+        T* p = ref;
+        ar.serializeObject(p);
+        return;
+    }
+    ref = nullptr;
+    eSerializable* s = nullptr;
+    ar.serializeObject(s);
+    T* p = dynamic_cast<T*>(s);
+    if (s && (!p || !p->getType()->isSpecializationOf(&T::_TypeInfo)))
+        errorf("%s: bad archive: %s expected.", ar.name(), T::_TypeInfo.name);
+    ref = p ? p : new T;
+}
+
+} // namespace
+
+void serializeCtrl(eArchive& ar, eRef<ePosCtrl>& ref)
+{
+    serializeRef(ar, ref);
+}
+
+void serializeCtrl(eArchive& ar, eRef<eRotCtrl>& ref)
+{
+    serializeRef(ar, ref);
+}
+
+void serializeCtrl(eArchive& ar, eRef<eColorCtrl>& ref)
+{
+    serializeRef(ar, ref);
+}
+
+void serializeCtrl(eArchive& ar, eRef<eOscilationCtrl>& ref)
+{
+    serializeRef(ar, ref);
+}
+
 // ---- ePrtLookUp ----
 
 void ePrtLookUp::fillSinfTbl()

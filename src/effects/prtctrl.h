@@ -175,6 +175,15 @@ public:
     void calculatePos(ePoint4* out, eParticle* particles, eGlobalParams& params, int count);
 };
 
+// A particle set's reference to one of its controllers, in object form. On
+// load an object of another class is fatal ("bad archive: <class>
+// expected") and none is replaced by a default controller, so a set always
+// holds four.
+void serializeCtrl(eArchive& ar, eRef<ePosCtrl>& ref);
+void serializeCtrl(eArchive& ar, eRef<eRotCtrl>& ref);
+void serializeCtrl(eArchive& ar, eRef<eColorCtrl>& ref);
+void serializeCtrl(eArchive& ar, eRef<eOscilationCtrl>& ref);
+
 // The particle sine table, in tenths of a degree: entries 0 to 4499 hold
 // sin(0.0 to 449.9 degrees), the rest 0; a cosine is the entry 900 further
 // on. particleRegistration fills it.
