@@ -3,6 +3,8 @@
 #include "core/Archive.h"
 #include "core/Logf.h"
 
+#include <type_traits>
+
 E_REGISTER_CLASS(eLinearCtrl, 0xffeaaa01, eObject, &eObject::handler)
 E_REGISTER_CLASS(e3fCtrl, 0xffeaaa02, eObject, &eObject::handler)
 
@@ -82,11 +84,99 @@ void serializeTable(eArchive& ar, eArray<T>& table, int& tableCount)
         table.data[n] = table.data[n + 1] = table.data[n - 1];
 }
 
-int clampKeyCount(int keyCount, int keys)
+bool sameValue(const eLinearKey& a, const eLinearKey& b)
 {
-    if (keyCount < 0)
-        return 0;
-    return keyCount > keys ? keys : keyCount;
+    return a.y == b.y;
+}
+
+bool sameValue(const e3fKey& a, const e3fKey& b)
+{
+    return a.value.x == b.value.x && a.value.y == b.value.y && a.value.z == b.value.z;
+}
+
+// Key editing shared by both curves. A key goes after every key at the same
+// or a smaller position; constant falls as soon as it differs from a key
+// already present.
+template <class Ctrl, class Key>
+void addSorted(Ctrl& c, const Key& key)
+{
+    for (const Key& k : c.keys) {
+        if (!sameValue(k, key)) {
+            c.constant = false;
+            break;
+        }
+    }
+    int at = c.keys.count;
+    for (int i = 0; i < c.keys.count; ++i) {
+        if (c.keys.data[i].x > key.x) {
+            at = i;
+            break;
+        }
+    }
+    insertAt(c.keys, at, key);
+    ++c.keyCount;
+    c.calculateSegments();
+}
+
+template <class Ctrl>
+void removeFirstAt(Ctrl& c, float x)
+{
+    for (int i = 0; i < c.keys.count; ++i) {
+        if (c.keys.data[i].x == x) {
+            removeAt(c.keys, i);
+            if (--c.keyCount < 0)
+                c.keyCount = 0;
+            c.calculateSegments();
+            return;
+        }
+    }
+}
+
+// A compile count (a particle life, from the records) truncated, at least 1
+// and at most 2^20, so the table always has a sample to repeat and its size
+// stays a number of samples memory can hold.
+int sampleCount(float count)
+{
+    if (!(count >= 1.0f)) // also no number
+        return 1;
+    if (count >= 1048576.0f)
+        return 1048576;
+    return int(count);
+}
+
+float valueOf(const eLinearKey& k)
+{
+    return k.y;
+}
+
+ePoint3 valueOf(const e3fKey& k)
+{
+    return k.value;
+}
+
+// After a record in either direction. Loading first holds keyCount to the
+// keys read (evaluation searches that many) and rebuilds lines that do not
+// match the keys (it reads one per key pair). Then a curve with one key gains
+// a second at 1.0 with its value, and one without keys the constant unit
+// from 0 to 1, so every curve has a line to evaluate.
+template <class Ctrl, class Value>
+void fixKeys(Ctrl& c, bool loading, const Value& unit)
+{
+    using Key = std::remove_reference_t<decltype(c.keys.data[0])>;
+    if (loading) {
+        if (c.keyCount < 0)
+            c.keyCount = 0;
+        if (c.keyCount > c.keys.count)
+            c.keyCount = c.keys.count;
+        if (c.segments.count != (c.keys.count > 0 ? c.keys.count - 1 : 0))
+            c.calculateSegments();
+    }
+    if (c.keys.count == 1) {
+        c.addKey(Key{1.0f, valueOf(c.keys.data[0])});
+    } else if (c.keys.count == 0) {
+        c.addKey(Key{0.0f, unit});
+        c.addKey(Key{1.0f, unit});
+    }
 }
 
 } // namespace
@@ -178,9 +268,7 @@ float eLinearCtrl::getValue(float x) const
 
 void eLinearCtrl::compile(float count, bool asIntegral)
 {
-    int n = int(count);
-    if (!(n >= 1)) // also a count that is no number
-        n = 1;
+    const int n = sampleCount(count);
     tableCount = n;
     table.create(n + 2, n + 2);
     integral = asIntegral;
@@ -206,36 +294,12 @@ void eLinearCtrl::compile(float count, bool asIntegral)
 
 void eLinearCtrl::addKey(eLinearKey key)
 {
-    for (const eLinearKey& k : keys) {
-        if (k.y != key.y) {
-            constant = false;
-            break;
-        }
-    }
-    int at = keys.count;
-    for (int i = 0; i < keys.count; ++i) {
-        if (keys.data[i].x > key.x) {
-            at = i;
-            break;
-        }
-    }
-    insertAt(keys, at, key);
-    ++keyCount;
-    calculateSegments();
+    addSorted(*this, key);
 }
 
 void eLinearCtrl::removeKey(float x)
 {
-    for (int i = 0; i < keys.count; ++i) {
-        if (keys.data[i].x == x) {
-            removeAt(keys, i);
-            --keyCount;
-            if (keyCount < 0)
-                keyCount = 0;
-            calculateSegments();
-            return;
-        }
-    }
+    removeFirstAt(*this, x);
 }
 
 void eLinearCtrl::removeAllKeys()
@@ -273,19 +337,7 @@ void eLinearCtrl::serialize(eArchive& ar)
     ar.swap4(&yAux);
     serializeTable(ar, table, tableCount);
 
-    if (ar.isLoading()) {
-        // Evaluation searches keyCount keys and reads one line per key
-        // pair: neither may exceed what was read.
-        keyCount = clampKeyCount(keyCount, keys.count);
-        if (segments.count != (keys.count > 0 ? keys.count - 1 : 0))
-            calculateSegments();
-    }
-    if (keys.count == 1) {
-        addKey({1.0f, keys.data[0].y});
-    } else if (keys.count == 0) {
-        addKey({0.0f, 1.0f});
-        addKey({1.0f, 1.0f});
-    }
+    fixKeys(*this, ar.isLoading(), 1.0f);
 }
 
 // ---- e3fCtrl ----
@@ -367,9 +419,7 @@ ePoint3 e3fCtrl::getValue(float x) const
 
 void e3fCtrl::compile(float count)
 {
-    int n = int(count);
-    if (!(n >= 1))
-        n = 1;
+    const int n = sampleCount(count);
     tableCount = n;
     table.create(n + 2, n + 2);
     for (int i = 0; i < n; ++i) {
@@ -381,36 +431,12 @@ void e3fCtrl::compile(float count)
 
 void e3fCtrl::addKey(e3fKey key)
 {
-    for (const e3fKey& k : keys) {
-        if (k.value.x != key.value.x || k.value.y != key.value.y || k.value.z != key.value.z) {
-            constant = false;
-            break;
-        }
-    }
-    int at = keys.count;
-    for (int i = 0; i < keys.count; ++i) {
-        if (keys.data[i].x > key.x) {
-            at = i;
-            break;
-        }
-    }
-    insertAt(keys, at, key);
-    ++keyCount;
-    calculateSegments();
+    addSorted(*this, key);
 }
 
 void e3fCtrl::removeKey(float x)
 {
-    for (int i = 0; i < keys.count; ++i) {
-        if (keys.data[i].x == x) {
-            removeAt(keys, i);
-            --keyCount;
-            if (keyCount < 0)
-                keyCount = 0;
-            calculateSegments();
-            return;
-        }
-    }
+    removeFirstAt(*this, x);
 }
 
 void e3fCtrl::serialize(eArchive& ar)
@@ -438,17 +464,6 @@ void e3fCtrl::serialize(eArchive& ar)
     ar.swap1(&constant);
     serializeTable(ar, table, tableCount);
 
-    if (ar.isLoading()) {
-        keyCount = clampKeyCount(keyCount, keys.count);
-        if (segments.count != (keys.count > 0 ? keys.count - 1 : 0))
-            calculateSegments();
-    }
-    // Like the single curve, a colour curve always has a line to evaluate:
-    // one key is held to position 1, none gives white.
-    if (keys.count == 1) {
-        addKey({1.0f, keys.data[0].value});
-    } else if (keys.count == 0) {
-        addKey({0.0f, ePoint3(1.0f, 1.0f, 1.0f)});
-        addKey({1.0f, ePoint3(1.0f, 1.0f, 1.0f)});
-    }
+    // Like the single curve; a colour curve without keys is white.
+    fixKeys(*this, ar.isLoading(), ePoint3(1.0f, 1.0f, 1.0f));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -128,7 +129,7 @@ TEST(KeyCurveCompile, CountsAreTruncatedAndTheLastSampleRepeated)
     const struct {
         float count;
         int n;
-    } rows[] = {{10.7f, 10}, {1.0f, 1}, {0.4f, 1}, {0.0f, 1}, {-3.0f, 1}};
+    } rows[] = {{10.7f, 10}, {1.0f, 1}, {0.4f, 1}, {0.0f, 1}, {-3.0f, 1}, {std::nanf(""), 1}, {1e30f, 1 << 20}};
     eLinearCtrl c = curve({{0.0f, 0.0f}, {1.0f, 1.0f}});
     e3fCtrl col;
     col.addKey({0.0f, ePoint3(0, 0, 0)});

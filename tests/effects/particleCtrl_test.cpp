@@ -232,11 +232,14 @@ TEST(ParticleCtrlRecord, ControllerReferencesAreCheckedByClassAndNeverLeftEmpty)
     EXPECT_EQ(pos->getRefCount(), 1);
     load.ar.loadClose();
 
-    fixture::ArchiveWriter same;
-    same.newObject(0x0f0f125b);
-    same.raw(rotRecord.data(), rotRecord.size());
-    const fixture::Bytes sameBytes = same.bytes(); // the load reads it in place
-    MemoryLoad sameLoad(sameBytes, false);
+    // A spin controller's record in object form.
+    const fixture::Bytes spin = [&] {
+        fixture::ArchiveWriter w;
+        w.newObject(0x0f0f125b);
+        w.raw(rotRecord.data(), rotRecord.size());
+        return w.bytes();
+    }();
+    MemoryLoad sameLoad(spin, false);
     eRef<eRotCtrl> rotBack;
     serializeCtrl(sameLoad.ar, rotBack);
     ASSERT_NE(rotBack, nullptr);
@@ -245,11 +248,7 @@ TEST(ParticleCtrlRecord, ControllerReferencesAreCheckedByClassAndNeverLeftEmpty)
 
     EXPECT_EXIT(
         {
-            fixture::ArchiveWriter wrong;
-            wrong.newObject(0x0f0f125b);
-            wrong.raw(rotRecord.data(), rotRecord.size());
-            const fixture::Bytes wrongBytes = wrong.bytes(); // the load reads it in place
-            MemoryLoad wrongLoad(wrongBytes, false);
+            MemoryLoad wrongLoad(spin, false);
             eRef<ePosCtrl> p;
             serializeCtrl(wrongLoad.ar, p);
         },
