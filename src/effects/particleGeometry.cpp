@@ -47,17 +47,6 @@ void loadViewMatrix(eDrawContext* dc)
     GXLoadPosMtxImm(out, GX_PNMTX0);
 }
 
-void particleVertexFormat()
-{
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
-
 } // namespace
 
 void gcrb4(ePoint3* corners, float size, float s, float c, const ePoint3& centre, const eMatrix4& m)
@@ -130,7 +119,7 @@ void eParticleGeometry::innerDraw(eDrawContext* dc)
                              instance->m[2] * instance->m[2])
                  : 1.0f;
 
-    particleVertexFormat();
+    setDirectPosColorTexFormat();
     static const float texS[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     static const float texT[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     for (int first = 0; first < n; first += kParticleQuadsPerBatch) {

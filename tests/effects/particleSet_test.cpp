@@ -203,14 +203,19 @@ TEST(ParticleSetRecord, MissingControllersAreBuiltAndSharedOnesStayShared)
 
 TEST(ParticleSetRecordDeathTest, ControllerOfAnotherClassIsABadArchive)
 {
+    // The wobble's reference, written after its two spreads, made to name
+    // the set itself (object 0, numbered before its record).
     eRef<eParticleSet> s = new eParticleSet;
-    // The wobble's slot holding a spin controller (only the record is
-    // written from it: its class id and its curve).
-    eRef<eRotCtrl> spin = new eRotCtrl;
-    s->oscCtrl = reinterpret_cast<eOscilationCtrl*>(static_cast<eRotCtrl*>(spin));
-    const fixture::Bytes bytes = saveBytes(s);
     s->oscCtrl = nullptr;
-    EXPECT_EXIT(loadBytes(bytes), ::testing::ExitedWithCode(1), "bad archive: eOscilationCtrl expected");
+    s->oscillationVariationA = 0.3125f;
+    fixture::Bytes bytes = saveBytes(s);
+    const std::vector<size_t> at = wordsAt(bytes, bits(0.3125f));
+    ASSERT_EQ(at.size(), 1u);
+    const uint32_t none = 1, first = 2;
+    ASSERT_EQ(std::memcmp(bytes.data() + at[0] + 4, &none, 4), 0);
+    std::memcpy(bytes.data() + at[0] + 4, &first, 4);
+    EXPECT_EXIT(loadBytes(bytes), ::testing::ExitedWithCode(1),
+                "bad archive: eOscilationCtrl expected, not eParticleSet");
 
     // A pool no effect could fill is refused before anything is sized.
     eRef<eParticleSet> huge = new eParticleSet;
