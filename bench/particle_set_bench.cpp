@@ -19,6 +19,7 @@
 #include "gx/gx_record.h"
 #include "os/os.h"
 #include "render/DrawContext.h"
+#include "render/Material.h"
 #include "render/Observer.h"
 #include "render/gcn/backend.h"
 #include "scene/Scene.h"
@@ -56,6 +57,7 @@ struct ParticleScene {
     eRef<eScene> scene = new eScene;
     eRef<eObserver> observer = new eObserver("observer", ePoint3(0.0f, -900.0f, 0.0f), 0.0f, 0.0f);
     eDrawContext dc;
+    eRef<eMaterial> glow = new eMaterial;
     BoxEmiter* emiters[kSets] = {};
     eParticleSet* sets[kSets] = {};
 
@@ -64,13 +66,19 @@ struct ParticleScene {
         observer->nearPlane = 2.0f;
         observer->farPlane = 20000.0f;
         eRnd::randomSeed = 18;
+        // Untextured and additive: the sets draw in the blended pass.
+        glow->flags = 2 * eMaterial::TM_ADDITIVE;
         for (int i = 0; i < kSets; ++i) {
             auto* place = new eTransform("place", scene);
             auto* emiter = new BoxEmiter;
             emiter->centre = ePoint3(float(i % 5) * 120.0f - 240.0f, float(i) * 30.0f, float(i / 5) * 150.0f - 75.0f);
             place->attachChild(emiter, -1);
+            // Particles have no box: nothing above them is culled.
+            place->flags |= NODE_NO_VFC;
+            emiter->flags |= NODE_NO_VFC;
             auto* set = new eParticleSet;
             emiter->attachChild(set, -1);
+            set->setMaterial(glow);
             set->rate = 1000.0f;
             set->life = 100000.0f; // none dies while measured
             set->continuous = set->rotate = set->oscillate = true;
