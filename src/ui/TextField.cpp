@@ -105,13 +105,7 @@ void eTextField::innerDraw(eDrawContext* dc)
     if (letterCount <= 0)
         return;
     ets_setVtxAlphaMode(true);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    setDirectPosColorTexFormat();
     const int vertices = 4 * letterCount;
     const ePoint4* p = positions[currentBuffer].data;
     const ePoint4* c = colors[currentBuffer].data;

@@ -45,6 +45,10 @@ void GXDisableLight(unsigned char mask);
 // register, the given lights, clamped diffuse, spot attenuation.
 void setColor0ChannelCtrl(unsigned mask);
 
+// Vertex format 0 with position (three floats), colour 0 (RGBA bytes) and
+// texture coordinate 0 (two floats), each sent directly with its vertex.
+void setDirectPosColorTexFormat();
+
 // ---- Switch setters and the programme.
 void ets_setVtxAlphaMode(bool on);
 void ets_setTexEnable(bool on);
