@@ -14,6 +14,10 @@ unsigned particleRegistration()
     // table comes with the emitters that read it.
     const unsigned ids[] = {
         eParticleEmiter_ClassID,
+        ePointEmiter_ClassID,
+        eLineEmiter_ClassID,
+        ePlaneEmiter_ClassID,
+        eSphereEmiter_ClassID,
         eGlobalCtrl_ClassID,
         eMarks_ClassID,
         eFSSprite_ClassID,
