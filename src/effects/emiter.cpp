@@ -28,26 +28,13 @@ int eParticleEmiter::_InstanceCount = 0;
 
 namespace {
 
-// The sine table in tenths of a degree. Angles are wrapped to one turn
-// first: a spread beyond 360 degrees would read past the filled entries.
-int wrapTenths(int a)
-{
-    a %= 3600;
-    return a < 0 ? a + 3600 : a;
-}
-float tableSin(int a)
-{
-    return ePrtLookUp::sinfTbl[wrapTenths(a)];
-}
-float tableCos(int a)
-{
-    return ePrtLookUp::sinfTbl[wrapTenths(a) + 900];
-}
-
+// A direction from two angles in tenths of a degree, read from the particle
+// sine table (which wraps them to one turn: a spread beyond 360 degrees would
+// otherwise read past the filled entries).
 ePoint3 directionFromAngles(int a, int b)
 {
-    const float sinB = tableSin(b);
-    return ePoint3(tableCos(a) * sinB, tableSin(a) * sinB, tableCos(b));
+    const float sinB = ePrtLookUp::sinAt(b);
+    return ePoint3(ePrtLookUp::cosAt(a) * sinB, ePrtLookUp::sinAt(a) * sinB, ePrtLookUp::cosAt(b));
 }
 
 // Effects that stay fully visible however close the observer comes.
