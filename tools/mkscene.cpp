@@ -36,7 +36,9 @@
 // second level after a while. Far north-west of the terrain and below it,
 // actors walk, run and fly their paths over a field of their own, and a fish
 // circles in the swimming pool (mkscene_splines.h). Far below the pool the
-// hero throws a stone and a ball in a yard of their own (mkscene_throw.h).
+// hero throws a stone and a ball in a yard of their own (mkscene_throw.h);
+// below that a fire burns, a waterfall pours and sparks burst at a switch
+// (mkscene_fx.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -50,6 +52,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_follow.h"
+#include "mkscene_fx.h"
 #include "mkscene_logic.h"
 #include "mkscene_minigames.h"
 #include "mkscene_pathcam.h"
@@ -1377,6 +1380,7 @@ int main(int argc, char** argv)
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
+    mkscene::fxYard(world);
     mkscene::levelSound(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
