@@ -177,4 +177,42 @@ eParticleEmiter* rainDrops()
     return e;
 }
 
+eParticleEmiter* wake()
+{
+    auto* e = new ePointEmiter;
+    e->setName("wake");
+    e->setSpreadX(70.0f);
+    clock(e, 100.0f, true);
+    e->setBoxBound(eBox3(ePoint3(-80, -80, -20), ePoint3(80, 80, 60)));
+    layer(e, {"foam", 6.0f, 60, 14.0f, true, 1.5f, 0.3f, 0.4f, -0.4f, 6.0f, 14.0f, ePoint3(0.95f, 0.97f, 1.0f),
+              ePoint3(0.7f, 0.8f, 0.9f), 0.7f, 0.3f, 0.3f, 0.3f});
+    return e;
+}
+
+eParticleEmiter* spray()
+{
+    auto* e = new ePointEmiter;
+    e->setName("spray");
+    e->setSpreadX(40.0f);
+    clock(e, 100.0f, true);
+    e->setBoxBound(eBox3(ePoint3(-80, -80, -20), ePoint3(80, 80, 80)));
+    layer(e, {"snow", 6.0f, 60, 12.0f, true, 2.0f, 0.4f, 0.8f, -0.8f, 4.0f, 10.0f, ePoint3(1.0f, 1.0f, 1.0f),
+              ePoint3(0.85f, 0.9f, 1.0f), 0.8f, 0.3f, 0.3f, 0.3f});
+    return e;
+}
+
+bool isEffect(const std::string& effect)
+{
+    return effect == "wake" || effect == "spray";
+}
+
+eParticleEmiter* byName(const std::string& effect)
+{
+    if (effect == "wake")
+        return wake();
+    if (effect == "spray")
+        return spray();
+    return nullptr;
+}
+
 } // namespace fxbuild

@@ -5,6 +5,8 @@
 // texture (particle/glow.tga), which must be on the disc first.
 #pragma once
 
+#include <string>
+
 class eParticleEmiter;
 
 namespace fxbuild {
@@ -25,5 +27,14 @@ eParticleEmiter* beam();
 eParticleEmiter* waterSplash();
 // Rain drops bursting on the ground: a one-shot point emitter of small drops.
 eParticleEmiter* rainDrops();
+
+// A boat's wake: a looping point emitter of white foam thrown back and
+// aside, low over the water.
+eParticleEmiter* wake();
+// The snow a snowboard sprays: a looping point emitter of white puffs.
+eParticleEmiter* spray();
+// A new emitter of the effect named "wake" or "spray"; null for another name.
+eParticleEmiter* byName(const std::string& effect);
+bool isEffect(const std::string& effect);
 
 } // namespace fxbuild
