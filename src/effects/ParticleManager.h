@@ -16,6 +16,7 @@
 #include "core/String.h"
 #include "script/Gadget.h"
 
+class eGroup;
 class eParticleEmiter;
 class eTransform;
 

@@ -28,6 +28,12 @@
 
 namespace {
 
+template <class T>
+T* raw(const eRef<T>& r)
+{
+    return r;
+}
+
 // The game's generator, written out again.
 struct Draws {
     uint32_t seed;
@@ -258,7 +264,7 @@ TEST_F(EmitterShapeDraws, ConeLimitsPlaneBoundsAndSpreadsPastATurn)
         plane->createParticle(p, 0.0f, 0.0f);
         expectNear(p.direction, ePoint3(0, -1, 0), 1e-6f);
         ePoint3 local;
-        const eQuatplane->worldRotation.conjugate().xform(local, p.position); q = plane->worldRotation;
+        const eQuat& q = plane->worldRotation;
         eQuat(-q.x, -q.y, -q.z, q.w).xform(local, p.position);
         EXPECT_GT(local.x, -128.0f - 1e-3f);
         EXPECT_LE(local.x, 128.0f + 1e-3f);
@@ -568,7 +574,7 @@ TEST(EmitterShapeRecord, RoundTripsEveryShape)
     EXPECT_EQ(back->getGlobalCtrl()->duration, 60.0f);
     EXPECT_EQ(back->soundName, "fx\\burst.wav");
     ASSERT_TRUE(back->soundEmitter);
-    EXPECT_EQ(back->soundEmitter->getParent(), back.get());
+    EXPECT_EQ(back->soundEmitter->getParent(), raw(back));
     EXPECT_FALSE(back->isPaused());
 
     eRef<eLineEmiter> line(new eLineEmiter);
@@ -633,10 +639,11 @@ TEST(EmitterShapeRecord, PausedStatesOldVersionsAndTheSoundChild)
         EXPECT_EQ(old->soundName, v.sound ? "fx\\burst.wav" : "");
         EXPECT_EQ(bool(old->soundEmitter), v.sound);
         EXPECT_EQ(old->keepSoundChild, v.sound);
-        if (v.version == 70)
+        if (v.version == 70) {
             base = b.size();
-        else if (v.version == 71)
+        } else if (v.version == 71) {
             EXPECT_EQ(b.size(), base + v.extraBytes);
+        }
     }
 
     // Without keepSoundChild an unreferenced sound child is dropped on load;
@@ -663,7 +670,7 @@ TEST(EmitterShapeRecord, CopiesStartTheirClockAndCounterAfresh)
     s->getGlobalCtrl()->time = 12.0f;
     const uint32_t before = eRnd::randomSeed;
     eCloner cloner(eCloner::ShareData);
-    eRef<eSphereEmiter> c(cloner.clone<eSphereEmiter>(s.get()));
+    eRef<eSphereEmiter> c(cloner.clone<eSphereEmiter>(raw(s)));
     Draws d(before);
     EXPECT_EQ(c->updateCounter, int(1024.0f * d.next()));
     EXPECT_EQ(c->lastTime, -1.0f);
@@ -677,8 +684,8 @@ TEST(EmitterShapeRecord, CopiesStartTheirClockAndCounterAfresh)
     EXPECT_EQ(c->soundName, "fx\\burst.wav");
     // The copy's sound emitter is the copy of the child.
     ASSERT_TRUE(c->soundEmitter);
-    EXPECT_NE(c->soundEmitter.get(), s->soundEmitter.get());
-    EXPECT_EQ(c->soundEmitter->getParent(), c.get());
+    EXPECT_NE(raw(c->soundEmitter), raw(s->soundEmitter));
+    EXPECT_EQ(c->soundEmitter->getParent(), raw(c));
 
     // A copied line has no segment until its first restart or draw.
     Placed<eLineEmiter> line;

@@ -28,6 +28,12 @@ using testing::ExitedWithCode;
 
 namespace {
 
+template <class T>
+T* raw(const eRef<T>& r)
+{
+    return r;
+}
+
 // The "enum" answer as "kind name" entries joined by "; ".
 struct Vocabulary : eEnumMsg {
     std::string text;
@@ -76,7 +82,7 @@ struct Camp {
         torch->setName("torchEffect");
         proxy->attachChild(torch, -1);
         new eNode(eString("rock"), actor);
-        for (eParticleEmiter* e : {fire.get(), torch.get()})
+        for (eParticleEmiter* e : {raw(fire), raw(torch)})
             e->setPaused(true);
     }
     eRef<eParticleCtrl> ctrl()
@@ -126,7 +132,7 @@ TEST(ParticleGadgetCtrl, ActsOnTheNamedEmitterAndNeverClaimsTheMessage)
     EXPECT_TRUE(camp.fire->isPaused());
 
     // Both controls of one actor act on the same "play".
-    for (eParticleCtrl* c : {a.get(), b.get()}) {
+    for (eParticleCtrl* c : {raw(a), raw(b)}) {
         camp.fire->setPaused(true);
         EXPECT_EQ(eParticleCtrl::handler(c, named("play", "fire")), -1);
         EXPECT_FALSE(camp.fire->isPaused());
@@ -135,7 +141,7 @@ TEST(ParticleGadgetCtrl, ActsOnTheNamedEmitterAndNeverClaimsTheMessage)
     // A proxy's name reaches its loaded emitter.
     EXPECT_EQ(eParticleCtrl::handler(a, named("play", "torch")), -1);
     EXPECT_FALSE(camp.torch->isPaused());
-    EXPECT_EQ(a->findEmiterByName("torch"), camp.torch.get());
+    EXPECT_EQ(a->findEmiterByName("torch"), raw(camp.torch));
     EXPECT_EQ(a->findEmiterByName("rock"), nullptr);
 
     // The replay restarts without placing or sound: the clock runs from 0.
@@ -325,7 +331,7 @@ TEST_F(Yard, ParticleGadgetManagerBeforeBeginTraverseAndABadArchive)
     EXPECT_EQ(attach(idle, targets[0]), -1);
     EXPECT_EQ(idle->nextIndex, 0);
     eCloner cloner(eCloner::ShareData);
-    EXPECT_EQ(idle->clone(cloner), idle.get());
+    EXPECT_EQ(idle->clone(cloner), raw(idle));
 
     // Scene-wide passes reach the pool emitters that hang nowhere.
     eRef<eParticleManager> m = manager(3, false);
