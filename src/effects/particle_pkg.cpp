@@ -10,8 +10,7 @@
 unsigned particleRegistration()
 {
     // In the package's order; the classes it lists that the effects do not
-    // have yet are left out until they are written, and the particle sine
-    // table comes with the emitters that read it.
+    // have yet are left out until they are written.
     const unsigned ids[] = {
         eParticleEmiter_ClassID,
         ePointEmiter_ClassID,
@@ -19,6 +18,10 @@ unsigned particleRegistration()
         ePlaneEmiter_ClassID,
         eSphereEmiter_ClassID,
         eGlobalCtrl_ClassID,
+        ePosCtrl_ClassID,
+        eRotCtrl_ClassID,
+        eColorCtrl_ClassID,
+        eOscilationCtrl_ClassID,
         eMarks_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
@@ -29,5 +32,6 @@ unsigned particleRegistration()
 
     theStaticPool.registerGadget(&theFSSprite);
     theStaticPool.registerGadget(&theFSMB);
+    ePrtLookUp::fillSinfTbl();
     return sum;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 // Names the package's class ids (their sum, wrapping; the caller ignores
-// it) and puts theFSSprite and theFSMB into the static gadget pool. Called
+// it), puts theFSSprite and theFSMB into the static gadget pool and fills
+// the particle sine table (ePrtLookUp::sinfTbl). Called
 // once: a second call is fatal in the pool.
 unsigned particleRegistration();
