@@ -25,6 +25,8 @@ class eParticleEmiter;
 // Pools above this many particles are past what the console's data held;
 // loading one warns.
 constexpr int kParticleSetLargePool = 2048;
+// A record whose pool (after thinning) is bigger than this is a bad archive.
+constexpr int kParticleSetMaxPool = 65536;
 
 class eParticleSet : public eParticleGeometry {
     E_TYPE(eParticleSet)
