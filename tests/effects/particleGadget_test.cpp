@@ -177,7 +177,7 @@ namespace {
 
 // A disc with "particle/spark.ar" (a point emitter) and "particle/rock.ar"
 // (a plain node), and an actor in a current scene with three targets.
-struct Yard : testing::Test {
+struct ParticleGadgetManager : testing::Test {
     DiscFolder disc{"particleGadget"};
     eRef<eScene> scene{new eScene};
     eRef<Actor> actor{new Actor(eString("yard"))};
@@ -225,7 +225,7 @@ struct Yard : testing::Test {
 
 } // namespace
 
-TEST_F(Yard, ParticleGadgetManagerTakesThePoolInTurn)
+TEST_F(ParticleGadgetManager, TakesThePoolInTurn)
 {
     eRef<eParticleManager> m = manager(3, false);
     ASSERT_EQ(m->emitters.count, 3);
@@ -254,7 +254,7 @@ TEST_F(Yard, ParticleGadgetManagerTakesThePoolInTurn)
     EXPECT_EQ(targets[1]->getNumChildren(), 2);
 }
 
-TEST_F(Yard, ParticleGadgetManagerWithOneOrNoCopyReusesTheLoadedEmitter)
+TEST_F(ParticleGadgetManager, WithOneOrNoCopyReusesTheLoadedEmitter)
 {
     for (int pool : {1, 0, -2}) {
         SCOPED_TRACE(pool);
@@ -270,7 +270,7 @@ TEST_F(Yard, ParticleGadgetManagerWithOneOrNoCopyReusesTheLoadedEmitter)
     }
 }
 
-TEST_F(Yard, ParticleGadgetManagerSceneRootTransformsStayWhereTheTargetWas)
+TEST_F(ParticleGadgetManager, SceneRootTransformsStayWhereTheTargetWas)
 {
     eRef<eParticleManager> m = manager(2, true);
     m->offset = ePoint3(0, 10, 0);
@@ -281,20 +281,20 @@ TEST_F(Yard, ParticleGadgetManagerSceneRootTransformsStayWhereTheTargetWas)
     EXPECT_EQ(m->transforms[1]->getParent(), holder);
     EXPECT_EQ(m->transforms[0]->getName(), "$pmt");
 
-    // The target turned a quarter about z: the offset along y turns to -x.
+    // The target turned a quarter about z: the offset along y turns to +x.
     eSRP turned(eQuat(0, 0, 0.70710677f, 0.70710677f), ePoint3(100, 0, 0), 1.0f);
     targets[0]->setWorld(turned);
     EXPECT_EQ(attach(m, targets[0]), 1);
     eTransform* t = m->transforms[0];
     EXPECT_EQ(m->emitters[0]->getParent(), t);
-    EXPECT_NEAR(t->getLocalSRP().position.x, 90.0f, 1e-4f);
+    EXPECT_NEAR(t->getLocalSRP().position.x, 110.0f, 1e-4f);
     EXPECT_NEAR(t->getLocalSRP().position.y, 0.0f, 1e-4f);
     EXPECT_EQ(t->getLocalSRP().scale, 2.0f);
     EXPECT_EQ(t->getLocalSRP().rotation.z, turned.rotation.z);
     EXPECT_TRUE(t->flags & NODE_ENABLED);
     // The target moves on; the transform does not follow.
     targets[0]->setWorld(eSRP(eQuat(0, 0, 0, 1), ePoint3(500, 0, 0), 1.0f));
-    EXPECT_NEAR(t->getLocalSRP().position.x, 90.0f, 1e-4f);
+    EXPECT_NEAR(t->getLocalSRP().position.x, 110.0f, 1e-4f);
 
     // A second manager finds the holder group and adds its own transforms.
     eRef<eParticleManager> other = manager(1, true);
@@ -324,7 +324,7 @@ struct CountEmitters : eTraverseAction2 {
 };
 } // namespace
 
-TEST_F(Yard, ParticleGadgetManagerBeforeBeginTraverseAndABadArchive)
+TEST_F(ParticleGadgetManager, BeforeBeginTraverseAndABadArchive)
 {
     // Before begin there is no pool: "attachTo" changes nothing.
     eRef<eParticleManager> idle(new eParticleManager);
