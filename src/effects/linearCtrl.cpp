@@ -3,9 +3,6 @@
 #include "core/Archive.h"
 #include "core/Logf.h"
 
-E_REGISTER_CLASS(eLinearCtrl, 0xffeaaa01, eObject, &eObject::handler)
-E_REGISTER_CLASS(e3fCtrl, 0xffeaaa02, eObject, &eObject::handler)
-
 namespace {
 
 template <class T>

@@ -4,6 +4,7 @@
 #include "effects/FSSprite.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
+#include "effects/particleSet.h"
 #include "effects/prtctrl.h"
 #include "script/StaticPool.h"
 
@@ -12,6 +13,7 @@ unsigned particleRegistration()
     // In the package's order; the classes it lists that the effects do not
     // have yet are left out until they are written.
     const unsigned ids[] = {
+        eParticleSet_ClassID,
         eParticleEmiter_ClassID,
         ePointEmiter_ClassID,
         eLineEmiter_ClassID,
@@ -22,6 +24,7 @@ unsigned particleRegistration()
         eRotCtrl_ClassID,
         eColorCtrl_ClassID,
         eOscilationCtrl_ClassID,
+        eParticleGeometry_ClassID,
         eMarks_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,

@@ -121,17 +121,18 @@ TEST_F(ParticleSetGeometry, OneQuadListOfClampedColoursFacingTheCamera)
     place(2, ePoint3(7, 7, 7), 1.0f, ePoint4(1, 1, 1, 1)); // not active
 
     const std::vector<std::string> log = draw({"GXBegin", "GXEnd", "GXPosition", "GXColor4u8", "GXTexCoord"});
-    // Identity camera: R = x, U = y; texture corners (0,0) (0,1) (1,1) (1,0).
+    // The observer looks along +y with z up: R = x, U = z. Texture corners
+    // (0,0) (0,1) (1,1) (1,0).
     const std::vector<std::string> want = {
         "GXBegin(128, 0, 8)",
-        pos(0, 3, 3), colour(127, 0, 255, 255), "GXTexCoord2f32(0, 0)",
-        pos(0, 1, 3), colour(127, 0, 255, 255), "GXTexCoord2f32(0, 1)",
-        pos(2, 1, 3), colour(127, 0, 255, 255), "GXTexCoord2f32(1, 1)",
-        pos(2, 3, 3), colour(127, 0, 255, 255), "GXTexCoord2f32(1, 0)",
-        pos(-2, 52, 0), colour(255, 255, 255, 63), "GXTexCoord2f32(0, 0)",
-        pos(-2, 48, 0), colour(255, 255, 255, 63), "GXTexCoord2f32(0, 1)",
-        pos(2, 48, 0), colour(255, 255, 255, 63), "GXTexCoord2f32(1, 1)",
-        pos(2, 52, 0), colour(255, 255, 255, 63), "GXTexCoord2f32(1, 0)",
+        pos(0, 2, 4), colour(127, 0, 255, 255), "GXTexCoord2f32(0, 0)",
+        pos(0, 2, 2), colour(127, 0, 255, 255), "GXTexCoord2f32(0, 1)",
+        pos(2, 2, 2), colour(127, 0, 255, 255), "GXTexCoord2f32(1, 1)",
+        pos(2, 2, 4), colour(127, 0, 255, 255), "GXTexCoord2f32(1, 0)",
+        pos(-2, 50, 2), colour(255, 255, 255, 63), "GXTexCoord2f32(0, 0)",
+        pos(-2, 50, -2), colour(255, 255, 255, 63), "GXTexCoord2f32(0, 1)",
+        pos(2, 50, -2), colour(255, 255, 255, 63), "GXTexCoord2f32(1, 1)",
+        pos(2, 50, 2), colour(255, 255, 255, 63), "GXTexCoord2f32(1, 0)",
         "GXEnd()",
     };
     EXPECT_EQ(log, want);
@@ -189,8 +190,14 @@ TEST_F(ParticleSetGeometry, SharedSceneInstancePlacesAndScalesTheParticles)
     const std::vector<std::string> log = draw({"GXPosition"});
     _currentWorldMatrix = nullptr;
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0], pos(100.0f, 3, 0)); // centre (103, 0, 0), half-width 3
-    EXPECT_EQ(log[2], pos(106.0f, -3, 0));
+    // Centre (103, 0, 0), half-width 3.
+    const float want[2][3] = {{100.0f, 0.0f, 3.0f}, {106.0f, 0.0f, -3.0f}};
+    for (int k = 0; k < 2; ++k) {
+        float p[3];
+        ASSERT_EQ(std::sscanf(log[2 * k].c_str(), "GXPosition3f32(%f, %f, %f)", &p[0], &p[1], &p[2]), 3);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(p[j], want[k][j], 1e-5f) << log[2 * k];
+    }
 }
 
 TEST_F(ParticleSetGeometry, LightingOfChannelZeroIsOffWhileParticlesDraw)
