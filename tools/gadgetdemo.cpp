@@ -486,14 +486,14 @@ const Scenario kScenarios[] = {
       {Watch::STATUS, "flyTargetNear", "isCurrentTarget", "eFlyingTarget", 0, 0},
       {Watch::STATUS, "flyTargetFar", "isCurrentTarget", "eFlyingTarget", 0, 0}},
      10},
-    // fx: level 1's effects yard (tools/mkscene_fx.cpp), the hero standing
+    // fx: the disc's effects yard (tools/mkscene_fx.cpp), the hero standing
     // at "fxStart" facing south. The camp fire burns in the south-west, full
     // from the start (its sets were pre-run as the level began), and the
     // waterfall pours in the south-east; at frame 120 the scenario presses
     // the switch, which replays the spark burst between them: its sparks fly
     // out and fall, and are gone by frame 200.
     {"fx",
-     "levels/demo/demo.ar",
+     "levels/fx/fx.ar",
      "fxStart",
      nullptr,
      210,

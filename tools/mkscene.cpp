@@ -36,9 +36,7 @@
 // second level after a while. Far north-west of the terrain and below it,
 // actors walk, run and fly their paths over a field of their own, and a fish
 // circles in the swimming pool (mkscene_splines.h). Far below the pool the
-// hero throws a stone and a ball in a yard of their own (mkscene_throw.h);
-// below that a fire burns, a waterfall pours and sparks burst at a switch
-// (mkscene_fx.h).
+// hero throws a stone and a ball in a yard of their own (mkscene_throw.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -1380,7 +1378,6 @@ int main(int argc, char** argv)
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
-    mkscene::fxYard(world);
     mkscene::levelSound(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
@@ -1397,6 +1394,9 @@ int main(int argc, char** argv)
     // disc needs six levels for the front end's full main page (new game,
     // load, save), so that a game can be saved from the pause menu.
     if (!mkscene::saveLawn() || !mkscene::saveArena() || !mkscene::savePier())
+        return 1;
+    // The effects yard, a scene of its own outside the level list.
+    if (!mkscene::saveFxYard())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

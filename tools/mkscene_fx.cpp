@@ -1,8 +1,7 @@
-// The effects yard of the sample level (mkscene), where gadgetdemo's
-// scenario "fx" plays. It lies 16,000 straight below the swimming pool, 8,000
-// below the throwing yard and behind its deck, out of every other course's
-// sight: its looping effects emit only while drawn, so elsewhere they cost
-// nothing.
+// The effects yard of the sample disc (mkscene), a scene of its own,
+// output/levels/fx/fx.ar, where gadgetdemo's scenario "fx" plays. It is kept
+// out of level 1 for now: every recorded run of that level waits for its
+// load, which the yard's effects would lengthen.
 //
 // Coordinates relative to kYard; the hero starts at "fxStart" facing south
 // (-y), and sees, south of him:
@@ -19,14 +18,17 @@
 #include "fxbuild/fxBuild.h"
 
 #include "core/Quat.h"
+#include "scene/Proxy.h"
+#include "scene/Scene.h"
 #include "effects/emiter.h"
+#include "render/Environment.h"
 #include "scene/Transform.h"
 
 namespace mkscene {
 
 namespace {
 
-const ePoint3 kYard(860, 400, -16000);
+const ePoint3 kYard(0, 0, 0);
 constexpr Tint kGround{110, 100, 90};
 
 // The effect under a transform of its own at `at`, turned by `q`.
@@ -50,6 +52,17 @@ void fxYard(eGroup* world)
     place(world, "fxWaterfallPlace", ePoint3(150, -250, 300), eQuat(1, 0, 0, 0), fxbuild::waterfall());
     place(world, "fxBurstPlace", ePoint3(0, -120, 60), upright, fxbuild::sparkBurst("fx\\burst.wav"));
     scriptedActor(world, "fxSwitch", kYard + ePoint3(40, -60, 0), "scripts/fxSwitch.def");
+}
+
+bool saveFxYard()
+{
+    eRef<eScene> scene(new eScene);
+    scene->description = "The effects yard: a camp fire, a waterfall and a spark burst at a switch.";
+    const float sky[3] = {0.1f, 0.12f, 0.2f};
+    fxYard(sunlit(scene, sky));
+    auto* start = new eProxy("pim01", scene, "", eProxy::HERO);
+    start->local = start->setWorld(eSRP(eQuat(0, 0, 0, 1), kYard + ePoint3(0, 250, 0), 1.0f));
+    return save("levels/fx/fx.ar", scene);
 }
 
 } // namespace mkscene
