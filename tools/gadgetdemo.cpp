@@ -573,6 +573,20 @@ const Scenario kScenarios[] = {
       {Watch::POSITION, "$hero"},
       {Watch::POSITION, "strider"}},
      10},
+    // fx: the disc's effects yard (tools/mkscene_fx.cpp), the hero standing
+    // at "fxStart" facing south. The camp fire burns in the south-west, full
+    // from the start (its sets were pre-run as the level began), and the
+    // waterfall pours in the south-east; at frame 120 the scenario presses
+    // the switch, which replays the spark burst between them: its sparks fly
+    // out and fall, and are gone by frame 200.
+    {"fx",
+     "levels/fx/fx.ar",
+     "fxStart",
+     nullptr,
+     210,
+     {"fxSwitch"},
+     {{120, "fxSwitch", "press"}},
+     {{60, "burning"}, {126, "burst"}, {150, "falling"}, {210, "gone"}}},
 };
 
 FILE* trace = nullptr;

@@ -54,6 +54,7 @@
 #include "mkscene_cameras.h"
 #include "mkscene_chain.h"
 #include "mkscene_follow.h"
+#include "mkscene_fx.h"
 #include "mkscene_logic.h"
 #include "mkscene_lookat.h"
 #include "mkscene_minigames.h"
@@ -1403,6 +1404,9 @@ int main(int argc, char** argv)
     // disc needs six levels for the front end's full main page (new game,
     // load, save), so that a game can be saved from the pause menu.
     if (!mkscene::saveLawn() || !mkscene::saveArena() || !mkscene::savePier())
+        return 1;
+    // The effects yard, a scene of its own outside the level list.
+    if (!mkscene::saveFxYard())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

@@ -3,7 +3,8 @@
 // code: the hero's footsteps and landings on every ground the surface table
 // knows (each variant its own pitch), the pelican's steps, the motorboat's
 // engine (looped) and splash, the hero's splash, and the looped rain,
-// electricity and forest ambience. Files are named as the disc names them:
+// electricity and forest ambience, and the spark burst's crack. Files are
+// named as the disc names them:
 // the game asks for "pim\stepSoft1.wav" and reads "sound/pim/stepsoft1.dsp".
 // Every sample is short and at 16 kHz: the samples a level uses are read as
 // it loads, so their size lengthens the level's load.
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     sounds.push_back({"ambients/rain.dsp", loop(0.0f, 0.25f, {}, 0.5f, ++seed), true});
     sounds.push_back({"objects/electricity/electr.dsp", loop(200.0f, 0.25f, {0.3f, 0.0f, 0.3f, 0.0f, 0.2f}, 0.2f, ++seed), true});
     sounds.push_back({"ambients/forest.dsp", loop(400.0f, 0.25f, {0.2f, 0.0f, 0.0f, 0.3f}, 0.15f, ++seed), true});
+    // The spark burst's crack (level 1's effects yard).
+    sounds.push_back({"fx/burst.dsp", thud(900.0f, 0.2f, 0.8f, ++seed), false});
     for (const Sound& s : sounds)
         if (!writeFile(out / s.file, dspadpcm::soundFile(s.pcm, kRate, s.looped))) {
             std::fprintf(stderr, "sndart: %s was not written\n", (out / s.file).string().c_str());

@@ -24,6 +24,8 @@
 #include "ai/targetingCtrl.h"
 #include "ai/teleportCtrl.h"
 #include "ai/walk.h"
+#include "effects/ParticleManager.h"
+#include "effects/particleCtrl.h"
 #include "game/combat/Gravity.h"
 #include "game/combat/bullet.h"
 #include "game/combat/eBombaExplodujaca.h"
@@ -95,6 +97,7 @@ unsigned aiRegistration()
         eDirectionCtrl_ClassID,
         eFollowWPF_ClassID,
         eVisibilityCtrl_ClassID,
+        eParticleCtrl_ClassID,
         eTeleportCtrl_ClassID,
         eWalkWPF_ClassID,
         eFlyWalkWPF_ClassID,
@@ -120,6 +123,7 @@ unsigned aiRegistration()
         eBullet_ClassID,
         eFootPrints_ClassID,
         eAnimNotyfier_ClassID,
+        eParticleManager_ClassID,
         eFlockEx_ClassID,
         eLinkToObject_ClassID,
         eRollCtrl_ClassID,

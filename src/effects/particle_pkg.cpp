@@ -15,6 +15,10 @@ unsigned particleRegistration()
     const unsigned ids[] = {
         eParticleSet_ClassID,
         eParticleEmiter_ClassID,
+        ePointEmiter_ClassID,
+        eLineEmiter_ClassID,
+        ePlaneEmiter_ClassID,
+        eSphereEmiter_ClassID,
         eGlobalCtrl_ClassID,
         ePosCtrl_ClassID,
         eRotCtrl_ClassID,

@@ -1,6 +1,9 @@
 #include "heroBuild.h"
 
+#include "fxbuild/fxBuild.h"
 #include "meshbuild/meshBuild.h"
+
+#include "effects/emiter.h"
 
 #include "render/Material.h"
 #include "render/PhyTriMesh.h"
@@ -173,6 +176,18 @@ void readBody(Hero& hero, const std::string& name, const std::string& text)
             hero.sheets.push_back(sh);
             return;
         }
+        if (w[0] == "emitter") {
+            expectWords(at, w, 7, "name, bone, x, y, z, effect");
+            Emitter e;
+            e.name = w[1];
+            e.bone = boneIndex(hero, at, w[2]);
+            e.at = point(at, w, 3);
+            e.effect = w[6];
+            if (!fxbuild::isEffect(e.effect))
+                fail(at, "unknown effect '%s' (wake, spray)", w[6].c_str());
+            hero.emitters.push_back(e);
+            return;
+        }
         if (w[0] == "noCollision") {
             expectWords(at, w, 2, "the skin's no-collision bits");
             char* end = nullptr;
@@ -201,7 +216,7 @@ void readBody(Hero& hero, const std::string& name, const std::string& text)
             p.r0 = positive(at, w[3]);
             p.r1 = positive(at, w[4]);
         } else {
-            fail(at, "unknown line '%s' (a body has box, limb, sheet and noCollision lines)", w[0].c_str());
+            fail(at, "unknown line '%s' (a body has box, limb, sheet, emitter and noCollision lines)", w[0].c_str());
         }
         const size_t c = w.size() - 3;
         p.colour = eRGBAColor{channel(at, w[c]), channel(at, w[c + 1]), channel(at, w[c + 2]), 255};
@@ -588,6 +603,13 @@ Actor* build(const Hero& hero, const char* name, bool sounds)
     set->setModifier(skin);
     for (const Sheet& sh : hero.sheets)
         addSheet(sh, nodes[size_t(sh.bone)]);
+    for (const Emitter& e : hero.emitters) {
+        auto* place = new eTransform((e.name + "Place").c_str(), nodes[size_t(e.bone)]);
+        place->local = eSRP(kIdentity, e.at, 1.0f);
+        eParticleEmiter* effect = fxbuild::byName(e.effect);
+        effect->setName(e.name.c_str());
+        place->attachChild(effect, -1);
+    }
 
     if (sounds)
         addSounds(hero, actor);

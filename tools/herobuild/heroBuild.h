@@ -7,7 +7,8 @@
 // the root motion of each track on the actor's own placement controller
 // (one entry per track), a transform per bone driven by a controller with
 // one entry per track (a spinning bone is a pivot playing its own turn),
-// one skinned mesh over the bones and a mesh of each sheet; when a track
+// one skinned mesh over the bones, a mesh of each sheet and each particle
+// emitter on its bone; when a track
 // has sound keys, a sound emitter "sounds" at the actor's origin holding
 // them, one controller per track.
 #pragma once
@@ -52,6 +53,16 @@ struct Sheet {
     eRGBAColor colour{255, 255, 255, 255};
 };
 
+// A particle effect of the sample disc (tools/fxbuild) by its name ("wake",
+// "spray"), a node named `name` under a placement of its own on its bone at
+// `at` (relative to the bone's head).
+struct Emitter {
+    std::string name;
+    int bone = -1;
+    ePoint3 at;
+    std::string effect;
+};
+
 struct Key {
     float frame = 0.0f;
     ePoint3 value;          // a move: displacement since the track began
@@ -78,6 +89,7 @@ struct Hero {
     std::vector<Bone> bones;
     std::vector<Piece> pieces;
     std::vector<Sheet> sheets;
+    std::vector<Emitter> emitters;
     std::vector<Track> tracks;
     // The skin's no-collision bits (body.txt "noCollision"): 0, met by every
     // query, unless the body says otherwise.
