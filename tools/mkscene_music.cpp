@@ -1,0 +1,40 @@
+#include "mkscene_music.h"
+
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "scene/Zone.h"
+#include "scene/actions.h"
+#include "script/Actor.h"
+
+namespace mkscene {
+
+namespace {
+
+const eQuat kNoTurn(0, 0, 0, 1);
+// The hero's start point, which the zone surrounds.
+const ePoint3 kStart(0, 100, 0);
+// The actor (and so its splash) stands 640 units north of the start: the
+// splash is heard at half its volume from there.
+const ePoint3 kActorAt(0, 740, 0);
+
+} // namespace
+
+void levelMusic(eScene* scene)
+{
+    auto* actor = new Actor("music");
+    scene->attachChild(actor, -1);
+    actor->local = actor->setWorld(eSRP(kNoTurn, kActorAt, 1.0f));
+    actor->setScriptName("scripts/music.def");
+    actor->resume();
+
+    auto* zone = new eBoxZone(eBox3(ePoint3(-60, -60, -60), ePoint3(60, 60, 160)));
+    zone->setName("musicZone");
+    zone->getSensor()->setKind("Murok");
+    auto* place = new eTransform("musicZonePlace", scene);
+    place->local = place->setWorld(eSRP(kNoTurn, kStart, 1.0f));
+    place->attachChild(zone, -1);
+    eAction leave(actor, "switchSong", nullptr, 0.0f, false);
+    zone->addLeaveAction(leave);
+}
+
+} // namespace mkscene
