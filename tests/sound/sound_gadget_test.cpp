@@ -94,7 +94,7 @@ TEST_F(SoundGadget, AmbientSoundsFadeWithTheListenersDistanceDownToTheFloor)
     EXPECT_FLOAT_EQ(snd->ambientFactor(2000.0f), 0.0f);
 }
 
-TEST_F(SoundGadget, AnAmbientSoundPansToTheListenersSideLessWhenNear)
+TEST_F(SoundGadget, WithoutACameraAnAmbientSoundIsAttenuatedButNotPanned)
 {
     eRef<eSnd> snd = make("shot.wav");
     snd->ambient = true;
@@ -161,6 +161,8 @@ TEST_F(SoundGadget, AFadeOutLeavesTheLoopPlayingSilently)
     snd->volume = 0.8f;
     send(snd, "play");
     eSound* held = snd->loopedSound;
+    snd->emitter->forceUpdateSound(held, 1.0f, 1.0f);
+    ASSERT_TRUE(held->isPlaying());
     EXPECT_EQ(send(snd, "fadeOutSnd", 30.0f), -1);
     updateWithStep(snd, 15.0f);
     EXPECT_FLOAT_EQ(held->getGlobalVolume(), 0.4f);
@@ -168,7 +170,9 @@ TEST_F(SoundGadget, AFadeOutLeavesTheLoopPlayingSilently)
     EXPECT_EQ(held->getGlobalVolume(), 0.0f);
     EXPECT_FALSE(snd->fading);
     EXPECT_EQ(snd->loopedSound.get(), held);
+    snd->emitter->forceUpdateSound(held, 1.0f, 1.0f);
     EXPECT_TRUE(held->isPlaying());
+    EXPECT_FALSE(held->isRemoved());
     // A fade of no length silences at once; "play" clears a fade.
     send(snd, "setVolume", 1.0f);
     send(snd, "fadeOutSnd", 0.0f);
@@ -211,7 +215,7 @@ TEST_F(SoundGadget, TheStaticVariantSharesItselfAndDoesNoFrameWork)
     EXPECT_EQ(eStaticSnd::_TypeInfo.parent, &eSnd::_TypeInfo);
     EXPECT_EQ(eStaticSnd_ClassID, 0x39d5a029u);
     eRef<eStaticSnd> snd = make<eStaticSnd>("loop.wav");
-    eCloner cloner;
+    eCloner cloner(eCloner::CopyAll);
     EXPECT_EQ(snd->clone(cloner), static_cast<eObject*>(snd.operator eStaticSnd*()));
     send(snd, "play");
     eSound* held = snd->loopedSound;
