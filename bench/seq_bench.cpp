@@ -168,9 +168,8 @@ std::vector<uint8_t> discSong(const char* name)
 }
 
 // The sequencer and synthesizer's share of the frame only.
-void BM_SeqSynFrame(benchmark::State& state)
+void seqSynFrames(benchmark::State& state, Stage& stage)
 {
-    Stage stage;
     double voices = 0;
     for (auto _ : state) {
         frameCallback();
@@ -182,7 +181,32 @@ void BM_SeqSynFrame(benchmark::State& state)
     }
     report(state, voices);
 }
+
+// The whole frame: sequencer, synthesizer and the voices decoded, resampled
+// and mixed; what FluidSynth's rendering below does.
+void seqSynMixFrames(benchmark::State& state, Stage& stage)
+{
+    double voices = 0;
+    for (auto _ : state) {
+        AXHostRunFrame();
+        voices += SYNHostActiveNotes(SEQHostSynth(&stage.sequence));
+    }
+    report(state, voices);
+}
+
+void BM_SeqSynFrame(benchmark::State& state)
+{
+    Stage stage;
+    seqSynFrames(state, stage);
+}
 BENCHMARK(BM_SeqSynFrame);
+
+void BM_SeqSynMixFrame(benchmark::State& state)
+{
+    Stage stage;
+    seqSynMixFrames(state, stage);
+}
+BENCHMARK(BM_SeqSynMixFrame);
 
 void BM_DiscSongSeqSynFrame(benchmark::State& state, const char* name)
 {
@@ -190,15 +214,7 @@ void BM_DiscSongSeqSynFrame(benchmark::State& state, const char* name)
     if (!discBank(b, state))
         return;
     Stage stage(b, discSong(name));
-    double voices = 0;
-    for (auto _ : state) {
-        frameCallback();
-        state.PauseTiming();
-        AXHostRunFrame();
-        state.ResumeTiming();
-        voices += SYNHostActiveNotes(SEQHostSynth(&stage.sequence));
-    }
-    report(state, voices);
+    seqSynFrames(state, stage);
 }
 BENCHMARK_CAPTURE(BM_DiscSongSeqSynFrame, melody, "melody");
 BENCHMARK_CAPTURE(BM_DiscSongSeqSynFrame, drums, "drums");
@@ -209,29 +225,10 @@ void BM_DiscSongSeqSynMixFrame(benchmark::State& state, const char* name)
     if (!discBank(b, state))
         return;
     Stage stage(b, discSong(name));
-    double voices = 0;
-    for (auto _ : state) {
-        AXHostRunFrame();
-        voices += SYNHostActiveNotes(SEQHostSynth(&stage.sequence));
-    }
-    report(state, voices);
+    seqSynMixFrames(state, stage);
 }
 BENCHMARK_CAPTURE(BM_DiscSongSeqSynMixFrame, melody, "melody");
 BENCHMARK_CAPTURE(BM_DiscSongSeqSynMixFrame, drums, "drums");
-
-// The whole frame: sequencer, synthesizer and the voices decoded, resampled
-// and mixed; what FluidSynth's rendering below does.
-void BM_SeqSynMixFrame(benchmark::State& state)
-{
-    Stage stage;
-    double voices = 0;
-    for (auto _ : state) {
-        AXHostRunFrame();
-        voices += SYNHostActiveNotes(SEQHostSynth(&stage.sequence));
-    }
-    report(state, voices);
-}
-BENCHMARK(BM_SeqSynMixFrame);
 
 void fluidSynthFrames(benchmark::State& state, const Bank& b, const std::vector<uint8_t>& mid)
 {

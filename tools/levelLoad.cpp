@@ -15,6 +15,8 @@
 #include "scene/engineRegistration.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
+#include "script/StaticPool.h"
+#include "sound/musicManagerGCN.h"
 #include "ui/UI.h"
 
 #include <cstdio>
@@ -26,6 +28,14 @@
 EngineStart::EngineStart()
 {
     engineRegistration();
+    // Level scripts reach the music manager by name, as in the game's static
+    // pool; the tools play no music, so it answers with nothing.
+    eMusicManager::useNoMusic = true;
+    bool pooled = false;
+    for (int i = 0; i < theStaticPool.getCount(); ++i)
+        pooled = pooled || theStaticPool.getGadget(i) == &theMusicManager;
+    if (!pooled)
+        theStaticPool.registerGadget(&theMusicManager);
     vminit();
     vmbeginLoad();
 }

@@ -3,6 +3,7 @@
 // held, "stop", pitch easing by halves, the fade that leaves the loop playing
 // silently, the omni emitter it creates, an empty wave, and the static
 // variant that shares itself and does no per-frame work.
+#include "sndGadget.h"
 #include "soundScene.h"
 
 #include "core/Cloner.h"
@@ -36,21 +37,9 @@ protected:
     template <class G = eSnd>
     eRef<G> make(const char* wave, bool omni = false, const char* emitterName = nullptr)
     {
-        eRef<State> state(new State);
-        state->addStringProp("snd", new StringProperty("wave", wave));
-        if (emitterName)
-            state->addStringProp("snd", new StringProperty("emiterName", emitterName));
-        eRef<G> snd(new G);
-        snd->setName("snd");
-        snd->createOmniEmiter = omni;
-        snd->begin(actor, state);
-        return snd;
+        return beginSnd<G>(actor, wave, false, omni, emitterName);
     }
-    static int send(eSnd* snd, const char* name)
-    {
-        eMsg msg(name);
-        return snd->getType()->handler(snd, &msg);
-    }
+    static int send(eSnd* snd, const char* name) { return sendToSnd(snd, name); }
     static int send(eSnd* snd, const char* name, float value)
     {
         eRef<eRefMsg> msg(new eRefMsg(name, new eFloat(value)));
