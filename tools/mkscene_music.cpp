@@ -11,11 +11,12 @@ namespace mkscene {
 namespace {
 
 const eQuat kNoTurn(0, 0, 0, 1);
-// The hero's start point, which the zone surrounds.
-const ePoint3 kStart(0, 100, 0);
-// The actor (and so its splash) stands 640 units north of the start: the
+// The zone stands far east of every course, where no recorded run leads the
+// hero: the sounds its actor starts draw from the shared generator.
+const ePoint3 kZoneAt(12000, 12000, 0);
+// The actor (and so its splash) stands 640 units north of the zone: the
 // splash is heard at half its volume from there.
-const ePoint3 kActorAt(0, 740, 0);
+const ePoint3 kActorAt(12000, 12640, 0);
 
 } // namespace
 
@@ -31,10 +32,10 @@ void levelMusic(eScene* scene)
     zone->setName("musicZone");
     zone->getSensor()->setKind("Murok");
     auto* place = new eTransform("musicZonePlace", scene);
-    place->local = place->setWorld(eSRP(kNoTurn, kStart, 1.0f));
+    place->local = place->setWorld(eSRP(kNoTurn, kZoneAt, 1.0f));
     place->attachChild(zone, -1);
-    eAction leave(actor, "switchSong", nullptr, 0.0f, false);
-    zone->addLeaveAction(leave);
+    eAction come(actor, "switchSong", nullptr, 0.0f, false);
+    zone->addEnterAction(come);
 }
 
 } // namespace mkscene
