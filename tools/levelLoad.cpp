@@ -25,17 +25,19 @@
 #include <string>
 #include <vector>
 
+void poolSilentMusicManager()
+{
+    eMusicManager::useNoMusic = true;
+    for (int i = 0; i < theStaticPool.getCount(); ++i)
+        if (theStaticPool.getGadget(i) == &theMusicManager)
+            return;
+    theStaticPool.registerGadget(&theMusicManager);
+}
+
 EngineStart::EngineStart()
 {
     engineRegistration();
-    // Level scripts reach the music manager by name, as in the game's static
-    // pool; the tools play no music, so it answers with nothing.
-    eMusicManager::useNoMusic = true;
-    bool pooled = false;
-    for (int i = 0; i < theStaticPool.getCount(); ++i)
-        pooled = pooled || theStaticPool.getGadget(i) == &theMusicManager;
-    if (!pooled)
-        theStaticPool.registerGadget(&theMusicManager);
+    poolSilentMusicManager();
     vminit();
     vmbeginLoad();
 }
