@@ -15,8 +15,6 @@
 #include "scene/engineRegistration.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
-#include "script/StaticPool.h"
-#include "sound/musicManagerGCN.h"
 #include "ui/UI.h"
 
 #include <cstdio>
@@ -25,19 +23,9 @@
 #include <string>
 #include <vector>
 
-void poolSilentMusicManager()
-{
-    eMusicManager::useNoMusic = true;
-    for (int i = 0; i < theStaticPool.getCount(); ++i)
-        if (theStaticPool.getGadget(i) == &theMusicManager)
-            return;
-    theStaticPool.registerGadget(&theMusicManager);
-}
-
 EngineStart::EngineStart()
 {
     engineRegistration();
-    poolSilentMusicManager();
     vminit();
     vmbeginLoad();
 }

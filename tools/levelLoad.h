@@ -10,10 +10,6 @@
 
 class eScene;
 
-// Level scripts reach the music manager by name, as in the game's static
-// pool: put there (once) with music off, for loads that play none.
-void poolSilentMusicManager();
-
 // The engine registered and its memory set up for a load, as the game does
 // first; a base, so that it comes before the application.
 struct EngineStart {

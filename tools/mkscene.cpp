@@ -58,7 +58,6 @@
 #include "mkscene_splines.h"
 #include "mkscene_eggs.h"
 #include "mkscene_modes.h"
-#include "mkscene_music.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
 #include "mkscene_sound.h"
@@ -1379,7 +1378,6 @@ int main(int argc, char** argv)
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
     mkscene::levelSound(scene, world);
-    mkscene::levelMusic(scene);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

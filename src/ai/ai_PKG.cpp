@@ -105,6 +105,7 @@ unsigned aiRegistration()
         eDirAttack_ClassID,
         eNeckCtrl_ClassID,
         eSnd_ClassID,
+        eStaticSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
         eFloatCtrlObject_ClassID,

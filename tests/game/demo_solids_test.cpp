@@ -67,7 +67,6 @@ protected:
     static void SetUpTestSuite()
     {
         ensureEngine();
-        poolSilentMusicManager();
         app = new eApplication;
         DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
         // The disc's own texts, whatever earlier tests left in the table.
