@@ -4,13 +4,22 @@
 // them; beside FluidSynth rendering the same MIDI file at 32 kHz, polyphony
 // 64, reverb and chorus off, from a SoundFont banktool writes from the same
 // waveforms (libfluidsynth-dev, benchmark-only). Each reports the CPU time
-// per second of audio ("cpu_s_per_audio_s") and the voices sounding.
+// per second of audio ("cpu_s_per_audio_s") and the voices sounding. The
+// same three for each of the sample disc's songs on the disc's bank, and a
+// level's music begin (bank upload, five songs primed) in milliseconds and
+// audio frames. The disc is the build's (PIM2_BENCH_DISC names another
+// build folder holding disc/ and music_src/).
 #include "ax/am.h"
 #include "ax/ax.h"
 #include "ax/mix.h"
 #include "bank/bankBuild.h"
 #include "bank/midiWrite.h"
+#include "core/MiscINI.h"
+#include "dvd/dvd.h"
+#include "scene/Scene.h"
 #include "seq/seq.h"
+#include "sound/SoundDevice.h"
+#include "sound/musicManagerGCN.h"
 #include "vm/vm.h"
 
 #include <benchmark/benchmark.h>
@@ -18,9 +27,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,10 +101,10 @@ void frameCallback()
 }
 
 struct Stage {
-    std::vector<uint8_t> wt, pcm, mid = song();
+    std::vector<uint8_t> wt, pcm, mid;
     SEQSEQUENCE sequence{};
 
-    Stage()
+    explicit Stage(const Bank& b = bank(), std::vector<uint8_t> m = song()) : mid(std::move(m))
     {
         static u32 table[2];
         ARInit(table, 2);
@@ -102,7 +115,7 @@ struct Stage {
         AMInit(ARGetBaseAddress(), 0x800000);
         AXRegisterCallback(frameCallback);
         AXHostSetOutput(nullptr, nullptr);
-        buildBank(bank(), wt, pcm);
+        buildBank(b, wt, pcm);
         const u32 address = AMPushData(pcm.data(), u32(pcm.size()));
         SYNHostSetSource(wt.data(), u32(wt.size()), "bench.wt");
         SYNHostSetSource(mid.data(), u32(mid.size()), "bench.mid");
@@ -125,10 +138,38 @@ void report(benchmark::State& state, double voices)
     state.counters["voices"] = voices / double(state.iterations());
 }
 
-// The sequencer and synthesizer's share of the frame only.
-void BM_SeqSynFrame(benchmark::State& state)
+// The build's disc folder (holding disc/ and music_src/).
+std::string buildDir()
 {
-    Stage stage;
+    const char* dir = std::getenv("PIM2_BENCH_DISC");
+    return dir ? dir : PIM2_BINARY_DIR;
+}
+
+std::vector<uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The disc's bank, from its description and the recordings songtool wrote.
+bool discBank(Bank& b, benchmark::State& state)
+{
+    std::string error;
+    if (!readBankText(buildDir() + "/music_src/levels.bank", b, error)) {
+        state.SkipWithError(("the disc's bank: " + error).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> discSong(const char* name)
+{
+    return readAll(buildDir() + "/disc/output/music/" + name + ".mid");
+}
+
+// The sequencer and synthesizer's share of the frame only.
+void seqSynFrames(benchmark::State& state, Stage& stage)
+{
     double voices = 0;
     for (auto _ : state) {
         frameCallback();
@@ -140,13 +181,11 @@ void BM_SeqSynFrame(benchmark::State& state)
     }
     report(state, voices);
 }
-BENCHMARK(BM_SeqSynFrame);
 
 // The whole frame: sequencer, synthesizer and the voices decoded, resampled
 // and mixed; what FluidSynth's rendering below does.
-void BM_SeqSynMixFrame(benchmark::State& state)
+void seqSynMixFrames(benchmark::State& state, Stage& stage)
 {
-    Stage stage;
     double voices = 0;
     for (auto _ : state) {
         AXHostRunFrame();
@@ -154,16 +193,50 @@ void BM_SeqSynMixFrame(benchmark::State& state)
     }
     report(state, voices);
 }
+
+void BM_SeqSynFrame(benchmark::State& state)
+{
+    Stage stage;
+    seqSynFrames(state, stage);
+}
+BENCHMARK(BM_SeqSynFrame);
+
+void BM_SeqSynMixFrame(benchmark::State& state)
+{
+    Stage stage;
+    seqSynMixFrames(state, stage);
+}
 BENCHMARK(BM_SeqSynMixFrame);
 
-void BM_FluidSynthFrame(benchmark::State& state)
+void BM_DiscSongSeqSynFrame(benchmark::State& state, const char* name)
+{
+    Bank b;
+    if (!discBank(b, state))
+        return;
+    Stage stage(b, discSong(name));
+    seqSynFrames(state, stage);
+}
+BENCHMARK_CAPTURE(BM_DiscSongSeqSynFrame, melody, "melody");
+BENCHMARK_CAPTURE(BM_DiscSongSeqSynFrame, drums, "drums");
+
+void BM_DiscSongSeqSynMixFrame(benchmark::State& state, const char* name)
+{
+    Bank b;
+    if (!discBank(b, state))
+        return;
+    Stage stage(b, discSong(name));
+    seqSynMixFrames(state, stage);
+}
+BENCHMARK_CAPTURE(BM_DiscSongSeqSynMixFrame, melody, "melody");
+BENCHMARK_CAPTURE(BM_DiscSongSeqSynMixFrame, drums, "drums");
+
+void fluidSynthFrames(benchmark::State& state, const Bank& b, const std::vector<uint8_t>& mid)
 {
     const std::filesystem::path font = std::filesystem::temp_directory_path() / "pim2_seq_bench.sf2";
     {
-        const std::vector<uint8_t> bytes = buildSoundFont(bank());
+        const std::vector<uint8_t> bytes = buildSoundFont(b);
         std::ofstream(font, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    const std::vector<uint8_t> mid = song();
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", 32000.0);
     fluid_settings_setint(settings, "synth.polyphony", 64);
@@ -199,6 +272,50 @@ void BM_FluidSynthFrame(benchmark::State& state)
     delete_fluid_settings(settings);
     std::filesystem::remove(font);
 }
+
+void BM_FluidSynthFrame(benchmark::State& state)
+{
+    fluidSynthFrames(state, bank(), song());
+}
 BENCHMARK(BM_FluidSynthFrame);
+
+void BM_DiscSongFluidSynthFrame(benchmark::State& state, const char* name)
+{
+    Bank b;
+    if (discBank(b, state))
+        fluidSynthFrames(state, b, discSong(name));
+}
+BENCHMARK_CAPTURE(BM_DiscSongFluidSynthFrame, melody, "melody");
+BENCHMARK_CAPTURE(BM_DiscSongFluidSynthFrame, drums, "drums");
+
+// Level 1's music begin as the level load runs it: the bank read and
+// uploaded, the wavetable and five songs read, each song added and primed
+// over three audio frames (headless: the frames run on this thread); then
+// its end. Reports milliseconds and audio frames per begin.
+void BM_LevelMusicBegin(benchmark::State& state)
+{
+    DVDHostSetRoot(buildDir() + "/disc");
+    eSoundDevice::initialize(nullptr);
+    AXHostSetOutput(nullptr, nullptr);
+    theMiscINI.load("demo");
+    eRef<eScene> scene(new eScene);
+    scene->setAsCurrent();
+    double frames = 0, ms = 0;
+    for (auto _ : state) {
+        const uint32_t before = callbackAudioFrameCounter.load();
+        const auto start = std::chrono::steady_clock::now();
+        theMusicManager.begin(nullptr, nullptr);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        frames += double(callbackAudioFrameCounter.load() - before);
+        state.PauseTiming();
+        theMusicManager.end(nullptr, nullptr);
+        eSoundDevice::purgeCache();
+        state.ResumeTiming();
+    }
+    state.counters["begin_ms"] = ms / double(state.iterations());
+    state.counters["audio_frames"] = frames / double(state.iterations());
+    theMiscINI.free();
+}
+BENCHMARK(BM_LevelMusicBegin)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -113,6 +113,7 @@ unsigned aiRegistration()
         eNeckCtrl_ClassID,
         eSzczeki_ClassID,
         eSnd_ClassID,
+        eStaticSnd_ClassID,
         eExtraPosMultiCtrl_ClassID,
         eCinemaMode_ClassID,
         eFloatCtrlObject_ClassID,

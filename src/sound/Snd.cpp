@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "core/theLang.h"
 #include "game/LevelList.h"
+#include "scene/Animate.h"
 #include "scene/Scene.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
@@ -20,6 +21,7 @@
 
 E_REGISTER_CLASS(eSpeechSoundCallback, 0x9993556, eSoundCallback, &eObject::handler)
 E_REGISTER_CLASS(eSnd, 0x39d5a028, Gadget, &eSnd::handler)
+E_REGISTER_CLASS(eStaticSnd, 0x39d5a029, eSnd, &eStaticSnd::handler)
 
 static GadgetMembers sndMembers(&eSnd::_TypeInfo,
                                 {
@@ -31,6 +33,13 @@ static GadgetMembers sndMembers(&eSnd::_TypeInfo,
                                     gadgetMember<&eSnd::speech>(eSnd::IS_SPEECH_KEY),
                                     gadgetMember<&eSnd::persistantFloatID>(eSnd::PERSISTANT_FLOAT_ID_KEY),
                                     gadgetMember<&eSnd::persistantFloatValue>(eSnd::PERSISTANT_FLOAT_VALUE_KEY),
+                                    gadgetMember<&eSnd::ambient>(eSnd::AMBIENT_KEY),
+                                    gadgetMember<&eSnd::ambientMinDistant>(eSnd::AMBIENT_MIN_KEY),
+                                    gadgetMember<&eSnd::ambientMaxDistant>(eSnd::AMBIENT_MAX_KEY),
+                                    gadgetMember<&eSnd::ambientMaxAttenuation>(eSnd::AMBIENT_ATTENUATION_KEY),
+                                    gadgetMember<&eSnd::createOmniEmiter>(eSnd::CREATE_OMNI_KEY),
+                                    gadgetMember<&eSnd::omniR1>(eSnd::OMNI_R1_KEY),
+                                    gadgetMember<&eSnd::omniR2>(eSnd::OMNI_R2_KEY),
                                 });
 
 const char* const eSnd::speechNameConvertionTable[kSpeechNames] = {
@@ -67,10 +76,18 @@ void eSnd::begin(Actor* actor, State* state)
         _Speeches.emplace_back(this);
     } else {
         speechSample = nullptr;
-        createSmpl(wave, false, false);
+        // No wave, no sample: "play" does nothing without one anyway.
+        if (!wave.isEmpty())
+            createSmpl(wave, false, false);
     }
     emiterName = state ? state->getStringProp(*(name + ".emiterName"), "") : "";
-    if (!emiterName.isEmpty()) {
+    if (createOmniEmiter) {
+        eRef<eSndEmiterOmni> omni(new eSndEmiterOmni(omniR1, omniR2));
+        omni->setName(emiterName.isEmpty() ? eString("OmniEmiterCreatedByGadget") : emiterName);
+        if (actor)
+            actor->attachChild(omni, -1);
+        emitter = static_cast<eSndEmiterOmni*>(omni);
+    } else if (!emiterName.isEmpty()) {
         eNode* node = actor ? actor->findNode(emiterName) : nullptr;
         if (!node)
             error("Cannot find sound emiter %s.", *emiterName);
@@ -89,6 +106,28 @@ void eSnd::end(Actor* actor, State* state)
     Gadget::end(actor, state);
 }
 
+void eSnd::update(eAnimate* anim)
+{
+    eSound* s = loopedSound;
+    if (!s)
+        return;
+    if (currentPitch != targetPitch) {
+        currentPitch = 0.5f * currentPitch + 0.5f * targetPitch;
+        s->setGlobalPitch(currentPitch);
+    }
+    if (fading && fadeVolume > 0.0f) {
+        const float step = anim ? anim->lastStep : 0.0f;
+        fadeVolume -= (1.0f / fadeTime) * step;
+        // A fade of no length ends at once.
+        if (!(fadeVolume >= 0.0f)) {
+            fadeVolume = 0.0f;
+            fading = false;
+        }
+        // Silent at the end, but still playing: a later "setVolume" is heard.
+        s->setGlobalVolume(fadeVolume * volume);
+    }
+}
+
 void eSnd::restart()
 {
     loopedSound = nullptr;
@@ -99,8 +138,17 @@ void eSnd::restart()
     }
 }
 
+float eSnd::ambientFactor(float d) const
+{
+    float factor = 1.0f;
+    if (d > ambientMinDistant)
+        factor = std::clamp(1.0f - (d - ambientMinDistant) / (ambientMaxDistant - ambientMinDistant), 0.0f, 1.0f);
+    return std::clamp(factor, ambientMaxAttenuation, 1.0f);
+}
+
 void eSnd::play()
 {
+    fading = false;
     eSndEmiter* on = emitter;
     if (!on || wave.isEmpty())
         return;
@@ -116,10 +164,21 @@ void eSnd::play()
     if (!loopedSound) {
         const float u1 = eRnd::draw();
         const float u2 = eRnd::draw();
-        const float vol = volume * (1.0f - randomVolRange * u1);
+        float vol = volume * (1.0f - randomVolRange * u1);
         const float pitch = 1.0f + 0.5f * randomPitchRange - randomPitchRange * u2;
+        float ambientPan = 0.0f;
+        if (ambient && owner) {
+            const ePoint3 at = owner->getWorldSRP().position;
+            const float d = (at - eSoundDevice::lstnrWorldSRP.position).length();
+            vol *= ambientFactor(d);
+            const float x = eSndEmiter::listenerDirectionFrom(at).x;
+            ambientPan = x * x * x;
+            if (d < 512.0f)
+                ambientPan = ambientPan * d / 512.0f;
+        }
         const float u3 = eRnd::draw();
-        const float p = std::clamp(randomPanRange * u3 - 0.5f * randomPanRange + pan, -1.0f, 1.0f);
+        const float p =
+            std::clamp(randomPanRange * u3 - 0.5f * randomPanRange + pan + ambientPan, -1.0f, 1.0f);
         // A looped sample's sound is held until "stop"; a one-shot stays the
         // emitter's.
         eSound* s = on->play(createSmpl(wave, false, false), vol, pitch, p);
@@ -198,8 +257,18 @@ int eSnd::handler(eObject* self, eMsg* msg)
             e->enumAutoFProp3("pan", PAN_KEY, 0.0f);
             e->enumMsg("play", nullptr);
             e->enumMsg("stop", nullptr);
+            e->enumMsg("setPitch", &eFloat::_TypeInfo);
+            e->enumMsg("setVolume", &eFloat::_TypeInfo);
+            e->enumMsg("fadeOutSnd", &eFloat::_TypeInfo);
             e->enumAutoFProp3("volume", VOLUME_KEY, 1.0f);
+            e->enumAutoBProp3("calculateVolumeForAmbients", AMBIENT_KEY, false);
+            e->enumAutoFProp3("ambientMinDistant", AMBIENT_MIN_KEY, 256.0f);
+            e->enumAutoFProp3("ambientMaxDistant", AMBIENT_MAX_KEY, 1024.0f);
+            e->enumAutoFProp3("ambientMaxAttenuation", AMBIENT_ATTENUATION_KEY, 0.2f);
             e->enumAutoBProp3("isSpeech", IS_SPEECH_KEY, false);
+            e->enumAutoBProp3("createOmniEmiter", CREATE_OMNI_KEY, false);
+            e->enumAutoFProp3("omniR1", OMNI_R1_KEY, 512.0f);
+            e->enumAutoFProp3("omniR2", OMNI_R2_KEY, 2048.0f);
             e->enumAutoFProp3("persistantFloatID", PERSISTANT_FLOAT_ID_KEY, -100.0f);
             e->enumAutoFProp3("persistantFloatValue", PERSISTANT_FLOAT_VALUE_KEY, -1.0f);
         }
@@ -210,7 +279,28 @@ int eSnd::handler(eObject* self, eMsg* msg)
         snd->play();
         return 1;
     }
-    if (snd && msg->name == "stop")
+    float value = 0.0f;
+    if (snd && msg->name == "stop") {
         snd->stop();
+    } else if (snd && msg->name == "setPitch") {
+        if (getFloatParam(msg, value))
+            snd->targetPitch = value;
+    } else if (snd && msg->name == "setVolume") {
+        eSound* s = snd->loopedSound;
+        if (s && getFloatParam(msg, value))
+            s->setGlobalVolume(value);
+    } else if (snd && msg->name == "fadeOutSnd") {
+        if (getFloatParam(msg, value)) {
+            snd->fading = true;
+            snd->fadeVolume = 1.0f;
+            snd->fadeTime = value;
+        }
+    }
+    // Not handled: routing goes on to the other gadgets.
     return eObject::_TypeInfo.handler(self, msg);
+}
+
+int eStaticSnd::handler(eObject* self, eMsg* msg)
+{
+    return eSnd::handler(self, msg);
 }

@@ -6,9 +6,11 @@
 // maps its name to the current language's folder and loads the line with
 // its speech envelope, which the speaking animation reads.
 //
-// Here the speech path, the plain "play" with its random variation and
-// "stop"; pitch easing, fades, distance attenuation and created emitters
-// come with the mixer.
+// Without an emitter named the gadget plays on the scene's ambient emitter,
+// or on an omni emitter it creates under the actor. Ambient sounds may be
+// attenuated and panned by the listener's distance; a looped sound is held
+// until "stop", its pitch eased towards "setPitch" and faded by
+// "fadeOutSnd".
 #pragma once
 
 #include "script/Gadget.h"
@@ -45,6 +47,13 @@ public:
         IS_SPEECH_KEY,
         PERSISTANT_FLOAT_ID_KEY,
         PERSISTANT_FLOAT_VALUE_KEY,
+        AMBIENT_KEY,
+        AMBIENT_MIN_KEY,
+        AMBIENT_MAX_KEY,
+        AMBIENT_ATTENUATION_KEY,
+        CREATE_OMNI_KEY,
+        OMNI_R1_KEY,
+        OMNI_R2_KEY,
     };
     static constexpr int kSpeechNames = 31;
     // Lines recorded again for the console: their waves take the suffix
@@ -65,19 +74,32 @@ public:
     float volume = 1.0f;
     float randomVolRange = 0.0f;
     float randomPitchRange = 0.0f;
+    bool ambient = false; // "calculateVolumeForAmbients"
+    float ambientMinDistant = 256.0f;
+    float ambientMaxDistant = 1024.0f;
+    // The lowest factor distance can give.
+    float ambientMaxAttenuation = 0.2f;
     bool speech = false;
     // The sample cache owns it; weak, as the cache is emptied between levels.
     eWeakRef<eSample> speechSample;
     float randomPanRange = 0.0f;
     float pan = 0.0f;
+    bool createOmniEmiter = false;
+    float omniR1 = 512.0f;
+    float omniR2 = 2048.0f;
     float persistantFloatID = -100.0f;
     float persistantFloatValue = -1.0f;
+    bool fading = false;
+    float fadeVolume = 1.0f; // from 1 when a fade starts, down to 0
+    float fadeTime = 0.0f;   // the fade's length in scene units
 
     eSnd();
     ~eSnd() override;
 
     void begin(Actor* actor, State* state) override;
     void end(Actor* actor, State* state) override;
+    // Eases the held loop's pitch and runs its fade.
+    void update(eAnimate* anim) override;
     void restart() override;
 
     // "play": a speech line on the emitter with the speech callback, or the
@@ -85,6 +107,9 @@ public:
     void play();
     // "stop": stops the looped sound.
     void stop();
+    // The ambient factor for a listener d units away: 1 up to the minimum
+    // distance, falling to the maximum, never below the attenuation floor.
+    float ambientFactor(float d) const;
     // Lets the spoken line fade away; nothing without a speech callback.
     void stopSpeaking();
 
@@ -96,5 +121,15 @@ public:
     void uploadSpeech();
 };
 
+// The sound gadget without per-frame work, shared by the copies of its actor.
+class eStaticSnd : public eSnd {
+    E_TYPE(eStaticSnd)
+    E_HANDLER()
+public:
+    void update(eAnimate*) override {}
+    eObject* clone(eCloner&) override { return this; }
+};
+
 extern unsigned eSpeechSoundCallback_ClassID;
 extern unsigned eSnd_ClassID;
+extern unsigned eStaticSnd_ClassID;

@@ -244,6 +244,11 @@ bool eSndEmiter::calcParams(eSoundParams* params, float)
 
 ePoint3 eSndEmiter::listenerDirection() const
 {
+    return listenerDirectionFrom(getWorldSRP().position);
+}
+
+ePoint3 eSndEmiter::listenerDirectionFrom(const ePoint3& at)
+{
     eApplication* app = eApplication::_Current;
     eObserver* observer = app ? app->getObserver() : nullptr;
     if (!observer)
@@ -254,7 +259,7 @@ ePoint3 eSndEmiter::listenerDirection() const
         return ePoint3(0.0f, 0.0f, 0.0f);
     const eQuat inverse(-q.x / norm, -q.y / norm, -q.z / norm, q.w / norm);
     ePoint3 v;
-    inverse.xform(v, eSoundDevice::lstnrWorldSRP.position - getWorldSRP().position);
+    inverse.xform(v, eSoundDevice::lstnrWorldSRP.position - at);
     return v.normalize();
 }
 

@@ -70,6 +70,10 @@ protected:
     // camera).
     ePoint3 listenerDirection() const;
 
+public:
+    // The same from a world position (the sound gadget's ambient pan).
+    static ePoint3 listenerDirectionFrom(const ePoint3& at);
+
 private:
     friend class eSound;
     eMultiSoundCtrl soundKeys;

@@ -17,6 +17,7 @@
 #include "sound/Snd.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
+#include "sndGadget.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +59,9 @@ protected:
     // A gadget named "snd" begun with that wave from its state.
     eRef<eSnd> make(const char* wave, bool speech, const char* emitterName = nullptr)
     {
-        eRef<State> state(new State);
-        state->addStringProp("snd", new StringProperty("wave", wave));
-        if (emitterName)
-            state->addStringProp("snd", new StringProperty("emiterName", emitterName));
-        eRef<eSnd> snd(new eSnd);
-        snd->setName("snd");
-        snd->speech = speech;
-        snd->begin(actor, state);
-        return snd;
+        return beginSnd(actor, wave, speech, false, emitterName);
     }
-    static int send(eSnd* snd, const char* name)
-    {
-        eMsg msg(name);
-        return snd->getType()->handler(snd, &msg);
-    }
+    static int send(eSnd* snd, const char* name) { return sendToSnd(snd, name); }
 };
 
 } // namespace
