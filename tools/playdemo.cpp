@@ -65,8 +65,8 @@ const struct {
     {1000, "question"},  // "Watch the film?"
     {1100, "movie"},     // the attract movie, inside eDemoPlayer's "play"
     {1230, "question2"}, // "Go on to the square?"
-    {1298, "hub"},       // the square, after the level change
-    {1718, "credits"},   // level 3's credits rolling
+    {1296, "hub"},       // the square, after the level change
+    {1720, "credits"},   // level 3's credits rolling
 };
 
 fs::path outDir;

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1106, "walking over the approach north of the terrain to the track"},
-    {1196, "riding his board down the track"},
-    {1268, "steered right, against the east wall"},
-    {1326, "carried over the ramp, leaning"},
-    {1398, "crouching in the jump zone"},
-    {1418, "flying over the chasm to the navigation point"},
-    {1456, "riding on after landing beyond the chasm"},
+    {1107, "walking over the approach north of the terrain to the track"},
+    {1197, "riding his board down the track"},
+    {1269, "steered right, against the east wall"},
+    {1327, "carried over the ramp, leaning"},
+    {1399, "crouching in the jump zone"},
+    {1419, "flying over the chasm to the navigation point"},
+    {1457, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)

@@ -7,10 +7,10 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {900, "falling off the deck into the pool"},
-    {1106, "deep off the south wall at the channel's swimmer's depth, his nose coming up"},
-    {1266, "rising under the pool's rim, the channel's swimmer far below"},
-    {1306, "risen to just under the surface"},
+    {901, "falling off the deck into the pool"},
+    {1107, "deep off the south wall at the channel's swimmer's depth, his nose coming up"},
+    {1267, "rising under the pool's rim, the channel's swimmer far below"},
+    {1307, "risen to just under the surface"},
 };
 
 TEST(HeroSwim, FramesOfEachStage)

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {468, "standing at the start, his companion beside him"},
-    {508, "walking"},
-    {581, "running over the turntable"},
-    {678, "up the 10-unit step"},
-    {690, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {706, "turning about"},
-    {786, "standing again, back down off the step"},
+    {469, "standing at the start, his companion beside him"},
+    {509, "walking"},
+    {582, "running over the turntable"},
+    {679, "up the 10-unit step"},
+    {691, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {707, "turning about"},
+    {787, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)

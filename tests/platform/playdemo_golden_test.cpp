@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // A little after the credits start rolling; a short run (shortRuns.h) ends
 // once the question is answered and the movie it starts has played.
-constexpr int kFrames = kShortRuns ? 1200 : 1728;
+constexpr int kFrames = kShortRuns ? 1200 : 1730;
 
 // The lines of an event log up to frame last (each begins with its frame).
 std::string eventsUpTo(const std::string& events, int last)
@@ -83,7 +83,7 @@ TEST(PlayDemo, ShowOnTheSampleDisc)
         std::ofstream(golden, std::ios::binary) << events;
     EXPECT_EQ(events, eventsUpTo(readText(golden), kFrames)) << "run with PIM2_UPDATE_GOLDEN=1 to write " << golden;
 
-    for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01718_credits"}) {
+    for (const char* name : {"00920_subtitles", "01000_question", "01100_movie", "01720_credits"}) {
         if (std::atoi(name) > kFrames)
             continue;
         std::vector<u8> rgb;

@@ -84,14 +84,14 @@ void expectRun(const std::string& padAndFlags, std::vector<int> frames, const st
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 459, 497, 587, 687, 837}, "run_", 497);
+    expectRun("flight.pad -fc", {40, 459, 498, 588, 688, 838}, "run_", 498);
 }
 
 // The hero walking from the start point on the disc's pad script, the game
 // camera behind it: the first frame of the level and four along the walk.
 TEST(Run, HeroWalksThroughTheSampleLevel)
 {
-    expectRun("walk.pad", {414, 498, 608, 748, 908}, "run_walk_", 498);
+    expectRun("walk.pad", {414, 499, 609, 749, 909}, "run_walk_", 499);
 }
 
 // The screen overlays played by huddemo through the game's frame loop: the
