@@ -53,6 +53,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_chain.h"
+#include "mkscene_creatures.h"
 #include "mkscene_follow.h"
 #include "mkscene_fx.h"
 #include "mkscene_logic.h"
@@ -1389,6 +1390,9 @@ int main(int argc, char** argv)
     if (!mkscene::chainCorner(world))
         return 1;
     mkscene::levelSound(scene, world);
+    // After the ground's sounds, which would take the patches' for wood.
+    if (!mkscene::creaturesCorner(world))
+        return 1;
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
