@@ -3,8 +3,6 @@
 #include "core/Archive.h"
 #include "core/Logf.h"
 
-#include <type_traits>
-
 namespace {
 
 template <class T>

@@ -19,31 +19,6 @@ E_REGISTER_CLASS(e3fCtrl, 0xffeaaa02, eObject, &eObject::handler)
 
 namespace {
 
-// A controller reference of the record. Loading releases the old controller
-// first; a missing one is built with its defaults, one of another class is
-// a bad archive.
-template <class T>
-void serializeController(eArchive& ar, eRef<T>& ref)
-{
-    if (!ar.isLoading()) {
-        eSerializable* s = static_cast<T*>(ref);
-        ar.serializeObject(s);
-        return;
-    }
-    ref = nullptr;
-    eSerializable* s = nullptr;
-    ar.serializeObject(s);
-    if (!s) {
-        ref = new T;
-        return;
-    }
-    eObject* object = dynamic_cast<eObject*>(s);
-    if (!object || !object->instanceOf(&T::_TypeInfo))
-        errorf("%s: bad archive: %s expected, not %s.", ar.name(), T::_TypeInfo.name,
-               object ? object->getType()->name : "an interface");
-    ref = static_cast<T*>(object);
-}
-
 void serializeParticle(eArchive& ar, eParticle& p)
 {
     ar.swap4(&p.birthTime);
@@ -133,11 +108,11 @@ void eParticleSet::serialize(eArchive& ar)
 
     ar.swap4(&oscillationVariationB);
     ar.swap4(&oscillationVariationA);
-    serializeController(ar, oscCtrl);
+    serializeCtrl(ar, oscCtrl);
     ar.swap1(&oscillate);
-    serializeController(ar, posCtrl);
-    serializeController(ar, rotCtrl);
-    serializeController(ar, colorCtrl);
+    serializeCtrl(ar, posCtrl);
+    serializeCtrl(ar, rotCtrl);
+    serializeCtrl(ar, colorCtrl);
     ar.swap4(&rate);
     ar.swap4(&activeCount);
     ar.swap4(&maxCount);

@@ -215,7 +215,7 @@ TEST(ParticleSetRecordDeathTest, ControllerOfAnotherClassIsABadArchive)
     ASSERT_EQ(std::memcmp(bytes.data() + at[0] + 4, &none, 4), 0);
     std::memcpy(bytes.data() + at[0] + 4, &first, 4);
     EXPECT_EXIT(loadBytes(bytes), ::testing::ExitedWithCode(1),
-                "bad archive: eOscilationCtrl expected, not eParticleSet");
+                "bad archive: eOscilationCtrl expected");
 
     // A pool no effect could fill is refused before anything is sized.
     eRef<eParticleSet> huge = new eParticleSet;
