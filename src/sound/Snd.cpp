@@ -1,6 +1,7 @@
 #include "sound/Snd.h"
 
 #include "core/CallLog.h"
+#include "core/Logf.h"
 #include "core/messages.h"
 #include "core/random.h"
 #include "core/theLang.h"
@@ -232,7 +233,14 @@ void eSnd::uploadAllSpeeches()
 
 void eSnd::uploadSpeech()
 {
-    wave = convertSpeechName(wave, theLang.getLangID());
+    // Only a line under "voices" has a language folder to move to; any other
+    // name would lose its first six characters, so it is loaded as it is.
+    std::string head = std::string(*wave).substr(0, 6);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (head == "voices")
+        wave = convertSpeechName(wave, theLang.getLangID());
+    else
+        warningf("speech wave '%s' is not under voices; it is loaded as it is", *wave);
     bool upload = true;
     if (persistantFloatID >= 0.0f) {
         // Checked before the conversion: a script may give any float.

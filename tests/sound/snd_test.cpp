@@ -104,6 +104,20 @@ TEST_F(SndTest, TheUploadLoadsEachWaitingLineWithItsEnvelope)
     EXPECT_EQ(snd->speechCallback->currentLevel, 1.0f);
 }
 
+TEST_F(SndTest, ASpeechWaveOutsideTheVoicesFolderKeepsItsNameWithAWarning)
+{
+    writeLine("sound/lines/talker.dsp", 30);
+    eRef<eSnd> snd = make("lines/talker.wav", true);
+    testing::internal::CaptureStdout();
+    eSnd::uploadAllSpeeches();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(*snd->wave, "lines/talker.wav");
+    EXPECT_NE(out.find("WARNING: speech wave 'lines/talker.wav' is not under voices"), std::string::npos) << out;
+    eSample* line = snd->speechSample;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->speechEnvelopeCount, 30u);
+}
+
 TEST_F(SndTest, APersistentValueThatDoesNotMatchOnlyRegistersTheLine)
 {
     writeLine("sound/voices_en/yes.dsp", 40);
