@@ -27,6 +27,7 @@
 #include "script/StaticPool.h"
 #include "sound/SndEmiter.h"
 #include "sound/SoundDevice.h"
+#include "sound/musicManagerGCN.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,7 @@ eApplication::~eApplication()
     // The scene's emitters end their sounds before the cache lets the
     // samples go: a sound only points at its sample.
     scene = nullptr;
+    theMusicManager.releaseAtExit();
     eSoundDevice::removeSmpls();
     eSoundDevice::terminate();
     postDrawCallbacks.empty();

@@ -308,6 +308,11 @@ void eMusicManager::begin(Actor* actor, State* state)
             songs.push_back(std::move(sequence));
         }
         loaded = true;
+        // A run limited to a number of frames ends inside a frame, with the
+        // level loaded: its songs are released then, before the sequencer's
+        // own statics go.
+        static const bool releasedAtExit = (std::atexit([] { theMusicManager.releaseAtExit(); }), true);
+        (void)releasedAtExit;
         if (scene) {
             scene->addPostUpdateCallback(this);
             callbacksIn = scene;

@@ -98,6 +98,13 @@ public:
     {
         return index >= 0 && index < int(songs.size()) ? songs[size_t(index)].get() : nullptr;
     }
+    // For a program that ends with a level still loaded, whose songs were
+    // never ended: they leave the sequencer and free their files.
+    void releaseAtExit()
+    {
+        if (loaded)
+            unload();
+    }
 
 private:
     // The effects' master volume and, when a song plays, its set level.

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // A little after the credits start rolling; a short run (shortRuns.h) ends
 // once the question is answered and the movie it starts has played.
-constexpr int kFrames = kShortRuns ? 1200 : 1730;
+constexpr int kFrames = kShortRuns ? 1210 : 1730;
 
 // The lines of an event log up to frame last (each begins with its frame).
 std::string eventsUpTo(const std::string& events, int last)
