@@ -105,7 +105,7 @@ void eSimpleCR::update(eAnimate* animation)
     newPlacement = startPlacement;
 
     if (groundContact != kNoGround) {
-        // The part of "down" that runs along the ground.
+        // The share of "down" that runs along the ground.
         const ePoint3 g(0, 0, -1);
         const ePoint3 t = g - groundNormal * (g * groundNormal);
         force = t.length() > 0.001f ? t * mass : ePoint3(0, 0, 0);
