@@ -85,6 +85,15 @@
 //                                member index, whether it moves, and its
 //                                members from the head with their world
 //                                positions, scales and whether shown
+//   prints ACTOR laid N next K [newest (X Y Z)]
+//                                the prints the actor's feet have laid,
+//                                the pool entry the next footfall takes
+//                                and where the newest lies; only when it
+//                                differs from the watch's last line
+//   spider ACTOR r R rate A scale (X Y Z) body (X Y Z) amplitude W
+//                                a hanging spider's stretch, its animation
+//                                rate, its bone's position scale, the
+//                                bone's place and the wobble's amplitude
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -100,6 +109,7 @@
 #include "gadgetdemoChain.h"
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
+#include "gadgetdemoRigs.h"
 #include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -173,7 +183,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -519,6 +529,33 @@ const Scenario kScenarios[] = {
       {Watch::POSITION, "$hero"},
       {Watch::POSITION, "liftPlatform"},
       {Watch::HEADING, "chainWindmill"}},
+     20},
+    // rigs: level 1's creatures corner (tools/mkscene_creatures.cpp) on
+    // demo/rigs.pad: from "creaturesStart" the hero walks west over the
+    // snow and on over the sand, his feet leaving prints on both, and
+    // stops past the sand. The spider hanging over the snow faces away
+    // from him; three seconds in it drops, its fall stretched to end 150
+    // over the snow, and sways. Five seconds in the jaws plant on the
+    // sand finds the butterfly within its reach (the other is too far),
+    // turns its head to it and a second later swallows it: the butterfly
+    // is back at the map's point "start", out of reach, and the head
+    // follows the hero again. Every 20 frames the trace adds the prints,
+    // the spider, the jaws' head and the butterflies' places.
+    {"rigs",
+     "levels/demo/demo.ar",
+     "creaturesStart",
+     "demo/rigs.pad",
+     600,
+     {"creatureSpider", "creatureJaws", "cornerButterfly"},
+     {},
+     {{120, "snow"}, {240, "dropped"}, {330, "biting"}, {600, "sand"}},
+     false,
+     {{Watch::PRINTS, "$hero"},
+      {Watch::POSITION, "$hero"},
+      {Watch::SPIDER, "creatureSpider"},
+      {Watch::AIM, "creatureJaws", "CIPA"},
+      {Watch::POSITION, "cornerButterfly1"},
+      {Watch::POSITION, "cornerButterfly2"}},
      20},
     // actorgadgets: the square's actor-gadget yard (tools/mkscene_actorgadgets.cpp)
     // on demo/actorgadgets.pad, the hero at its south end facing north. The
@@ -999,6 +1036,23 @@ void watch(eScene* scene, const Watch& w)
         const std::string text = chainLine(actor, who);
         if (text.empty())
             fail(who + " has no object chain");
+        line(text);
+        return;
+    }
+    case Watch::PRINTS: {
+        const std::string text = printsLine(actor, who);
+        if (text.empty())
+            fail(who + " has no footprints");
+        auto [last, first] = lastStatus.emplace(&w, text);
+        if (first || last->second != text)
+            line(text);
+        last->second = text;
+        return;
+    }
+    case Watch::SPIDER: {
+        const std::string text = spiderLine(actor, who);
+        if (text.empty())
+            fail(who + " has no spider gadget");
         line(text);
         return;
     }
