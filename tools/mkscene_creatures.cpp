@@ -56,6 +56,10 @@ void patch(const char* name, eGroup* world, const ePoint3& at, uint16_t sound, T
     eTriMesh* mesh =
         surface(name, world, meshbuild::floor(300, 300, 1), eSRP(kIdentity, at, 1.0f), kNormal, kTexture, tint);
     mesh->getMaterial()->physicProp.soundMaterial = sound;
+    // Its broad-phase box in the world's frame already, as the first update
+    // would put it: the spider over the snow probes the floor through its
+    // own box as the level begins, before any update.
+    mesh->getALBox()->set(eBox3(at - ePoint3(150, 150, 0), at + ePoint3(150, 150, 0)));
 }
 
 eRef<eGroup> footPrint()
@@ -86,8 +90,8 @@ eCtrl<eSRP>* boneWay(float first, float reach, float last, const ePoint3& from, 
 }
 
 // The spider: tracks "hang" (0, the body still) and "drop" (1, down 350
-// over 20 frames and held). Its box reaches the floor, which its gadget
-// probes through it; its thread runs up from the body out of sight.
+// over 20 frames and held); its thread runs up from the body out of
+// sight. Its script gives it the box that reaches the floor.
 void spider(eGroup* world, const ePoint3& at)
 {
     Actor* actor = scriptedActor(world, "creatureSpider", at, "scripts/spider.def");
@@ -104,7 +108,7 @@ void spider(eGroup* world, const ePoint3& at)
     noCollision(surface("Dadad-Nic / siec", bone, meshbuild::column(1, 1200, 1),
                         eSRP(kIdentity, ePoint3(0, 0, 12), 1.0f), kNormal, kTexture, kThreadTint));
     actor->setNoCollisionFlags(kNoCollision);
-    actor->setALBox(new eALBox(actor, eBox3(at + ePoint3(-20, -20, -750), at + ePoint3(20, 20, 20))));
+
 }
 
 // A butterfly of the map: a body and two open wings.

@@ -26,6 +26,7 @@ eAnimNotyfier::~eAnimNotyfier() = default;
 void eAnimNotyfier::enter(State*)
 {
     lastFrame = 0.0f;
+    entered = true;
 }
 
 void eAnimNotyfier::update(eAnimate* anim)
@@ -43,13 +44,17 @@ void eAnimNotyfier::update(eAnimate* anim)
         const char* event;
     } marks[] = {{frameA, "notifyFrameA"}, {frameB, "notifyFrameB"}};
     for (const auto& m : marks) {
+        // A frame the last update reached exactly was told then: moving on
+        // from it tells it no more; standing on it tells it again.
         const float f = float(m.frame);
-        if (f >= lastFrame && f <= cur) {
+        const bool from = f > lastFrame || (f == lastFrame && (entered || cur == lastFrame));
+        if (from && f <= cur) {
             eMsg event(m.event);
             send(owner, &event);
         }
     }
     lastFrame = cur;
+    entered = false;
 }
 
 int eAnimNotyfier::handler(eObject* self, eMsg* msg)

@@ -25,6 +25,9 @@ public:
     int frameB = -1;
     // The position seen at the previous update.
     float lastFrame = 0.0f;
+    // No update since the state was entered: a frame at lastFrame (0) is
+    // still to come.
+    bool entered = true;
 
     eAnimNotyfier();
     ~eAnimNotyfier() override;

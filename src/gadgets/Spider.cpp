@@ -100,7 +100,8 @@ void eSpider::begin(Actor* actor, State* state)
         probe.iterateColliders(box);
 
     stretch = 1.0f;
-    if (probe.groundType != -1) {
+    fitted = probe.groundType != -1;
+    if (fitted) {
         stretch = (at.z - probe.groundPoint.z - heightOverFloor) / minHeight;
         actor->setRate(rateFor(stretch), 0.0f);
         if (eExtraPosMultiCtrl* c = boneCtrl)
@@ -150,6 +151,11 @@ void eSpider::update(eAnimate* animation)
 
 void eSpider::restart()
 {
+    // The actor's restart has just put its animation back to rate 1; the
+    // drop keeps the pace of its stretch.
+    if (fitted)
+        if (Actor* actor = owner)
+            actor->setRate(rateFor(stretch), 0.0f);
     amplitude = 0.0f;
     decay = 0.0f;
     hitRotation = eQuat(0.0f, 0.0f, 0.0f, 1.0f);

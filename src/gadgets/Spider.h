@@ -40,6 +40,8 @@ public:
     float heightOverFloor = 150.0f;
     // The stretch of the last begin (1 without a floor).
     float stretch = 1.0f;
+    // The last begin found a floor and set the rate.
+    bool fitted = false;
 
     eSpider();
     ~eSpider() override;

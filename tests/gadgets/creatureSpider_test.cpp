@@ -102,6 +102,26 @@ TEST_F(CreatureSpider, WithoutAFloorTheAnimationKeepsItsLength)
     EXPECT_EQ(thread->getBoxBound().min.z, -500.0f);
 }
 
+TEST_F(CreatureSpider, TheLevelsRestartKeepsTheRateOfTheStretch)
+{
+    // The level restarts its actors after their begin: the animation goes
+    // back to rate 1, then the gadget restarts.
+    spider->minHeight = 100.0f;
+    const struct {
+        float z, rate;
+    } cases[] = {{200.0f, 1.5f}, {1100.0f, 0.05f}, {3000.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        hangAt(c.z);
+        testing::internal::CaptureStdout();
+        spider->begin(actor, nullptr);
+        testing::internal::GetCapturedStdout();
+        actor->eAnimate::restart();
+        spider->restart();
+        EXPECT_NEAR(actor->computeRate(), c.rate, 1e-5f);
+    }
+}
+
 TEST_F(CreatureSpider, AttackWobblesAndASecondAttackRestoresTheAmplitudeWithThePhaseRunningOn)
 {
     eRef<eTransform> hero(new eTransform);

@@ -416,6 +416,9 @@ TEST(LevelLogicNotifier, AFrameFiresOnceWhenPassedInclusively)
     EXPECT_EQ(exact.actor->count("notifyFrameA"), 0);
     exact.at(10.0f);
     EXPECT_EQ(exact.actor->count("notifyFrameA"), 1);
+    // Moving on from it, the frame is not told twice.
+    exact.at(10.5f);
+    EXPECT_EQ(exact.actor->count("notifyFrameA"), 1);
     // Standing exactly on the frame, it fires every update.
     Walker still(10);
     still.at(10.0f);
