@@ -972,6 +972,15 @@ std::string raceLine()
 // Each status or position watch's last line.
 std::map<const Watch*, std::string> lastStatus;
 
+// The watch's line, when it differs from the watch's last one.
+void lineWhenChanged(const Watch& w, const std::string& text)
+{
+    auto [last, first] = lastStatus.emplace(&w, text);
+    if (first || last->second != text)
+        line(text);
+    last->second = text;
+}
+
 // The numbers from w.low to w.high for which the status is true.
 std::string statusLine(Actor* actor, const Watch& w)
 {
@@ -998,10 +1007,7 @@ void watch(eScene* scene, const Watch& w)
         const std::string text = gadgetdemo::eggsLine(actorNamed(scene, w.actor));
         if (text.empty())
             fail(std::string(w.actor) + " has no multi-target thrower");
-        auto [last, first] = lastStatus.emplace(&w, text);
-        if (first || last->second != text)
-            line(text);
-        last->second = text;
+        lineWhenChanged(w, text);
         return;
     }
     if (w.kind == Watch::TREE) {
@@ -1043,10 +1049,7 @@ void watch(eScene* scene, const Watch& w)
         const std::string text = printsLine(actor, who);
         if (text.empty())
             fail(who + " has no footprints");
-        auto [last, first] = lastStatus.emplace(&w, text);
-        if (first || last->second != text)
-            line(text);
-        last->second = text;
+        lineWhenChanged(w, text);
         return;
     }
     case Watch::SPIDER: {
@@ -1059,10 +1062,7 @@ void watch(eScene* scene, const Watch& w)
     case Watch::STATUS:
     case Watch::POSITION: {
         std::string text = w.kind == Watch::STATUS ? statusLine(actor, w) : positionLine(actor, who, w.gadget != nullptr);
-        auto [last, first] = lastStatus.emplace(&w, text);
-        if (first || last->second != text)
-            line(text);
-        last->second = text;
+        lineWhenChanged(w, text);
         return;
     }
     case Watch::LAPS: {
