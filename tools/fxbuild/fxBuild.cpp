@@ -195,6 +195,9 @@ eParticleEmiter* spray()
     e->setName("spray");
     e->setSpreadX(40.0f);
     clock(e, 100.0f, true);
+    // The rider carries it everywhere: it waits until his board starts it.
+    e->setPausedDefault(true);
+    e->setPaused(true);
     e->setBoxBound(eBox3(ePoint3(-80, -80, -20), ePoint3(80, 80, 80)));
     layer(e, {"snow", 6.0f, 60, 12.0f, true, 2.0f, 0.4f, 0.8f, -0.8f, 4.0f, 10.0f, ePoint3(1.0f, 1.0f, 1.0f),
               ePoint3(0.85f, 0.9f, 1.0f), 0.8f, 0.3f, 0.3f, 0.3f});
