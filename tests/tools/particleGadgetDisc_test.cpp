@@ -40,8 +40,8 @@ eRef<Actor> buildAndReload(const char* character, const char* name)
 }
 
 // The spray waits, paused, for the board's "startEmit" (else the hero would
-// spray snow wherever he walks); the wakes emit as soon as the boat's
-// manager has them and fades them with its speed.
+// spray snow wherever he walks), the wakes for the boat's "play"; waiting
+// effects are also spared the fade close to the camera that follows them.
 TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
 {
     DiscFolder disc{"particleGadgetDisc"};
@@ -52,11 +52,10 @@ TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
         const char* emitter;
         const char* bone;
         ePoint3 at;
-        bool pausedByDefault;
     } rows[] = {
-        {"pim", "spray", "root-move", ePoint3(0, 30, 2), true},
-        {"boat", "wake1", "hull", ePoint3(-38, 96, 6), false},
-        {"boat", "wake2", "hull", ePoint3(38, 96, 6), false},
+        {"pim", "spray", "root-move", ePoint3(0, 30, 2)},
+        {"boat", "wake1", "hull", ePoint3(-38, 96, 6)},
+        {"boat", "wake2", "hull", ePoint3(38, 96, 6)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.emitter);
@@ -65,8 +64,9 @@ TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
         auto* e = dynamic_cast<ePointEmiter*>(actor->findNode(eString(row.emitter)));
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(e->getGlobalCtrl()->loop);
-        EXPECT_EQ(e->isPausedByDefault(), row.pausedByDefault);
-        EXPECT_EQ(e->isPaused(), row.pausedByDefault) << "a loaded emitter starts as its default says";
+        EXPECT_TRUE(e->isPausedByDefault());
+        EXPECT_TRUE(e->isPaused()) << "a loaded emitter starts as its default says";
+        EXPECT_FALSE(e->canBeAlphaCulledWhenCloser());
         EXPECT_GT(e->children.count, 0) << "its particle sets";
         // Under a placement of its own, which follows the bone.
         auto* place = dynamic_cast<eTransform*>(e->getParent());

@@ -29,7 +29,7 @@ eParticleEmiter* waterSplash();
 eParticleEmiter* rainDrops();
 
 // A boat's wake: a looping point emitter of white foam thrown back and
-// aside, low over the water.
+// aside, low over the water, paused until told "play".
 eParticleEmiter* wake();
 // The snow a snowboard sprays: a looping point emitter of white puffs,
 // paused until told "startEmit".
