@@ -624,6 +624,23 @@ const Scenario kScenarios[] = {
      {"fxSwitch"},
      {{120, "fxSwitch", "press"}},
      {{60, "burning"}, {126, "burst"}, {150, "falling"}, {210, "gone"}}},
+    // fxwalk: the same yard in level 1 (far below its throwing yard), the
+    // hero starting at "fxStart" facing south. On demo/fx.pad he bears a
+    // little east and walks south onto the switch: its zone tells it
+    // "press" as he comes in, and it replays the spark burst ahead of him on
+    // his right, beyond it the camp fire. The burst's place is watched: off
+    // while the burst waits, on from the press until its sparks are gone.
+    {"fxwalk",
+     "levels/demo/demo.ar",
+     "fxStart",
+     "demo/fx.pad",
+     300,
+     {"fxSwitch"},
+     {},
+     {{186, "burst"}, {210, "falling"}},
+     false,
+     {{Watch::POSITION, "$hero"}, {Watch::TREE, "fxBurstPlace"}},
+     20},
 };
 
 FILE* trace = nullptr;

@@ -38,7 +38,8 @@
 // circles in the swimming pool (mkscene_splines.h). Far below the pool the
 // hero throws a stone and a ball in a yard of their own (mkscene_throw.h),
 // and north of it wait a torpedo chain, a lift and a windmill
-// (mkscene_chain.h).
+// (mkscene_chain.h); below the yard a fire burns, a waterfall pours and
+// sparks burst at a switch (mkscene_fx.h).
 // After it, the second level (the square, output/levels/hub/hub.ar), the
 // probe scene of probescene/probeScene.h, output/levels/probe/probe.ar, and
 // the camera collision scene of cdrscene/cdrScene.h, output/levels/cdr/cdr.ar.
@@ -1387,6 +1388,7 @@ int main(int argc, char** argv)
     mkscene::pickupsLane(scene, world);
     mkscene::splineMovers(world);
     mkscene::throwYard(world);
+    mkscene::fxYard(scene, world);
     if (!mkscene::chainCorner(world))
         return 1;
     mkscene::levelSound(scene, world);

@@ -7,6 +7,7 @@
 
 #include "../core/discFolder.h"
 #include "../game/engineReady.h"
+#include "glowTexture.h"
 
 #include "core/Archive.h"
 #include "render/GeoSet.h"
@@ -151,6 +152,7 @@ protected:
     void SetUp() override
     {
         ensureEngine();
+        copyGlow(disc);
         eRef<Actor> built(herobuild::build(hero, "pim"));
         ASSERT_TRUE(eArchive::save("pim.ea", built, eArchive::kCurrentVersion, false));
         eObject* loaded = eArchive::load("pim.ea", eArchive::kOldestVersion, eArchive::kCurrentVersion, false);
@@ -275,6 +277,7 @@ TEST(HerobuildBoat, SpinningPivotAndWakeSheet)
 {
     DiscFolder disc{"herobuild_boat"};
     ensureEngine();
+    copyGlow(disc);
     const herobuild::Hero hero = herobuild::read(PIM2_TEST_DATA "/../../data/characters/boat");
     {
         eRef<Actor> built(herobuild::build(hero, "boat"));

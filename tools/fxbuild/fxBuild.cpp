@@ -183,6 +183,10 @@ eParticleEmiter* wake()
     e->setName("wake");
     e->setSpreadX(70.0f);
     clock(e, 100.0f, true);
+    // Paused until its boat says "play": an effect that waits is never
+    // faded out close to the camera, which always follows the boat near by.
+    e->setPausedDefault(true);
+    e->setPaused(true);
     e->setBoxBound(eBox3(ePoint3(-80, -80, -20), ePoint3(80, 80, 60)));
     layer(e, {"foam", 6.0f, 60, 14.0f, true, 1.5f, 0.3f, 0.4f, -0.4f, 6.0f, 14.0f, ePoint3(0.95f, 0.97f, 1.0f),
               ePoint3(0.7f, 0.8f, 0.9f), 0.7f, 0.3f, 0.3f, 0.3f});
@@ -193,11 +197,15 @@ eParticleEmiter* spray()
 {
     auto* e = new ePointEmiter;
     e->setName("spray");
-    e->setSpreadX(40.0f);
+    e->setSpreadX(70.0f);
     clock(e, 100.0f, true);
+    // The rider carries it everywhere: it waits until his board starts it
+    // (and so, like the wake, is not faded out close to the camera).
+    e->setPausedDefault(true);
+    e->setPaused(true);
     e->setBoxBound(eBox3(ePoint3(-80, -80, -20), ePoint3(80, 80, 80)));
-    layer(e, {"snow", 6.0f, 60, 12.0f, true, 2.0f, 0.4f, 0.8f, -0.8f, 4.0f, 10.0f, ePoint3(1.0f, 1.0f, 1.0f),
-              ePoint3(0.85f, 0.9f, 1.0f), 0.8f, 0.3f, 0.3f, 0.3f});
+    layer(e, {"snow", 6.0f, 60, 12.0f, true, 5.0f, 1.0f, 3.0f, -1.0f, 6.0f, 14.0f, ePoint3(1.0f, 1.0f, 1.0f),
+              ePoint3(0.85f, 0.9f, 1.0f), 0.9f, 0.3f, 0.3f, 0.3f});
     return e;
 }
 

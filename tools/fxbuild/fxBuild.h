@@ -29,9 +29,10 @@ eParticleEmiter* waterSplash();
 eParticleEmiter* rainDrops();
 
 // A boat's wake: a looping point emitter of white foam thrown back and
-// aside, low over the water.
+// aside, low over the water, paused until told "play".
 eParticleEmiter* wake();
-// The snow a snowboard sprays: a looping point emitter of white puffs.
+// The snow a snowboard sprays: a looping point emitter of white puffs,
+// paused until told "startEmit".
 eParticleEmiter* spray();
 // A new emitter of the effect named "wake" or "spray"; null for another name.
 eParticleEmiter* byName(const std::string& effect);
