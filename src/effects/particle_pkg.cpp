@@ -6,6 +6,7 @@
 #include "effects/mark.h"
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
+#include "effects/snow.h"
 #include "script/StaticPool.h"
 
 unsigned particleRegistration()
@@ -24,6 +25,7 @@ unsigned particleRegistration()
         eRotCtrl_ClassID,
         eColorCtrl_ClassID,
         eOscilationCtrl_ClassID,
+        eSnow_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
         eFSSprite_ClassID,
