@@ -80,11 +80,16 @@ void eSnow::create(bool)
     setName("Snow");
 }
 
+void setWeatherMaterial(eSnow* node, eBitmap* bitmap, int transparencyMode)
+{
+    eRef<eMaterial> m(new eMaterial(bitmap));
+    m->flags = static_cast<uint8_t>((m->flags & ~eMaterial::TM_MASK) | (transparencyMode << 1));
+    node->setMaterial(m);
+}
+
 void eSnow::setUpMaterial()
 {
-    eRef<eMaterial> m(new eMaterial(tgaLoad("misc/spark_zielony.tga")));
-    m->flags = static_cast<uint8_t>((m->flags & ~eMaterial::TM_MASK) | (eMaterial::TM_ADDITIVE << 1));
-    setMaterial(m);
+    setWeatherMaterial(this, tgaLoad("misc/spark_zielony.tga"), eMaterial::TM_ADDITIVE);
 }
 
 void eSnow::prepare(eDrawContext* dc)

@@ -80,4 +80,9 @@ private:
 // toward zero to 16-bit angle units (65,536 to a turn), then in radians.
 float snowAngle(float degrees);
 
+class eBitmap;
+// The material of a weather system: the bitmap wrapped in a new material
+// with the transparency mode given (eMaterial::TM_*), given to the node.
+void setWeatherMaterial(eSnow* node, eBitmap* bitmap, int transparencyMode);
+
 extern unsigned eSnow_ClassID;
