@@ -21,6 +21,7 @@
 
 #include "mkscene_build.h"
 
+#include "fxbuild/fxBuild.h"
 #include "meshbuild/meshBuild.h"
 
 #include "core/Quat.h"
@@ -43,16 +44,6 @@ namespace {
 
 const eQuat kUpright(0, 0, 0, 1);
 
-eMaterial* glowMaterial()
-{
-    eRef<eBitmap> bitmap = eBitmap::load("particle/glow.tga");
-    auto* m = new eMaterial(static_cast<eBitmap*>(bitmap));
-    m->name = "particle/glow.tga";
-    m->flags = uint8_t((eMaterial::TM_ADDITIVE << 1) | eMaterial::TWO_SIDED);
-    m->state = new eMaterialState;
-    return m;
-}
-
 // A transform of the sky at `at`, turned by `turn`, holding one mesh seen
 // from either side.
 eTriMesh* skyPiece(Actor* sky, const char* name, const ePoint3& at, SavableGeoSet* set, const char* texture,
@@ -70,12 +61,12 @@ eTriMesh* skyPiece(Actor* sky, const char* name, const ePoint3& at, SavableGeoSe
 void weather(eScene* scene, eGroup* world, float gladeX, float gladeY)
 {
     auto* snow = new eSnow;
-    snow->setMaterial(glowMaterial());
+    snow->setMaterial(fxbuild::glow());
     world->attachChild(snow, -1);
     snow->create(true);
 
     auto* flakes = new eForrestFlakes;
-    flakes->setMaterial(glowMaterial());
+    flakes->setMaterial(fxbuild::glow());
     world->attachChild(flakes, -1);
     flakes->create(true);
     for (int i = 0; i < 4; ++i) {
@@ -92,14 +83,14 @@ void weather(eScene* scene, eGroup* world, float gladeX, float gladeY)
     Actor* sky = scriptedActor(scene, "sky", ePoint3(0.0f, 0.0f, -3000.0f), "scripts/sky.def");
     eTriMesh* sun = skyPiece(sky, "sun / sun", ePoint3(-1800.0f, -6500.0f, 3900.0f), meshbuild::disc(24, 700.0f),
                              "particle/glow.tga", eQuat(0.7071068f, 0.0f, 0.0f, 0.7071068f));
-    sun->setMaterial(glowMaterial());
+    sun->setMaterial(fxbuild::glow());
     skyPiece(sky, "niebo_warstwa02", ePoint3(0.0f, 0.0f, 0.0f), meshbuild::column(15000.0f, 14000.0f, 2),
              "misc/loading/sky.bmp");
     skyPiece(sky, "niebo_warstwa03", ePoint3(0.0f, 0.0f, 14000.0f), meshbuild::floor(30000.0f, 30000.0f, 2),
              "misc/loading/sky.bmp");
     eTriMesh* haze = skyPiece(sky, "niebo_warstwa01", ePoint3(0.0f, 0.0f, 3300.0f),
                               meshbuild::column(9000.0f, 1200.0f, 1), "particle/glow.tga");
-    haze->setMaterial(glowMaterial());
+    haze->setMaterial(fxbuild::glow());
 }
 
 bool saveWeatherYard()
