@@ -2,10 +2,16 @@
 
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
+#include "effects/SkyManager.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
+#include "effects/snow.h"
+#include "effects/forrestFlakes.h"
+#include "effects/lavalFlakes.h"
+#include "effects/planktonFlakes.h"
+#include "effects/bubbleFlakes.h"
 #include "script/StaticPool.h"
 
 unsigned particleRegistration()
@@ -24,8 +30,14 @@ unsigned particleRegistration()
         eRotCtrl_ClassID,
         eColorCtrl_ClassID,
         eOscilationCtrl_ClassID,
+        eSnow_ClassID,
+        eForrestFlakes_ClassID,
+        eLavaFlakes_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
+        eSkyManager_ClassID,
+        ePlanktonFlakes_ClassID,
+        eBubbleFlakes_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };
