@@ -2,6 +2,7 @@
 
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
+#include "effects/Lisajoux.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
 #include "effects/particleSet.h"
@@ -26,6 +27,7 @@ unsigned particleRegistration()
         eOscilationCtrl_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
+        eLisajoux_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };
