@@ -3,10 +3,16 @@
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
 #include "effects/Lisajoux.h"
+#include "effects/SkyManager.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
+#include "effects/snow.h"
+#include "effects/forrestFlakes.h"
+#include "effects/lavalFlakes.h"
+#include "effects/planktonFlakes.h"
+#include "effects/bubbleFlakes.h"
 #include "script/StaticPool.h"
 
 unsigned particleRegistration()
@@ -25,9 +31,15 @@ unsigned particleRegistration()
         eRotCtrl_ClassID,
         eColorCtrl_ClassID,
         eOscilationCtrl_ClassID,
+        eSnow_ClassID,
+        eForrestFlakes_ClassID,
+        eLavaFlakes_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
         eLisajoux_ClassID,
+        eSkyManager_ClassID,
+        ePlanktonFlakes_ClassID,
+        eBubbleFlakes_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };
