@@ -8,6 +8,7 @@
 #include "effects/mark.h"
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
+#include "effects/rain.h"
 #include "effects/snow.h"
 #include "effects/forrestFlakes.h"
 #include "effects/lavalFlakes.h"
@@ -36,6 +37,7 @@ unsigned particleRegistration()
         eLavaFlakes_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
+        eRain_ClassID,
         eLisajoux_ClassID,
         eSkyManager_ClassID,
         ePlanktonFlakes_ClassID,
