@@ -4,10 +4,13 @@
 // its north edge facing south (-y):
 //   - "rainMeadowGround", a floor 1,200 square;
 //   - "rainShower", the rain (its flakes' create names it "Snow" when it
-//     loads); "rainSwitch" (scripts/rainSwitch.def) switches it off as the
-//     level begins, so no other place of the level sees it;
+//     loads). It is drawn around the camera wherever that is, so it is
+//     saved hidden, and "rainSwitch" (scripts/rainSwitch.def) switches its
+//     update off for good as the level begins: no other place of the level
+//     sees or hears it;
 //   - "rainZone", a box over the meadow's south part: coming in sends the
-//     rain "showSystem", going out "hideSystem";
+//     rain "show" and "showSystem", going out "hideSystem", after which the
+//     rain fades out and switches itself off;
 //   - "rainJar", a speed-up (scripts/fireflyJar.def) 350 south of the start:
 //     eaten, it lets its fireflies (particle/fireflies.ar, tools/fxbuild)
 //     circle where it stood and fly to the hero.
@@ -60,6 +63,7 @@ bool rainMeadow(eScene* scene, eGroup* world)
     auto* rain = new eRain;
     rain->setName("rainShower");
     rain->setUpMaterial();
+    rain->flags &= ~NODE_VISIBLE;
     scene->attachChild(rain, -1);
     scriptedActor(scene, "rainSwitch", kMeadow + ePoint3(-500, 500, 0), "scripts/rainSwitch.def");
 
@@ -68,9 +72,11 @@ bool rainMeadow(eScene* scene, eGroup* world)
     auto* zonePlace = new eTransform("rainZonePlace", world);
     zonePlace->local = zonePlace->setWorld(eSRP(kIdentity, kMeadow, 1.0f));
     zonePlace->attachChild(zone, -1);
-    eAction show(rain, "showSystem", nullptr, 0.0f, false), hide(rain, "hideSystem", nullptr, 0.0f, false);
+    eAction show(rain, "show", nullptr, 0.0f, false), start(rain, "showSystem", nullptr, 0.0f, false);
+    eAction stop(rain, "hideSystem", nullptr, 0.0f, false);
     zone->addEnterAction(show);
-    zone->addLeaveAction(hide);
+    zone->addEnterAction(start);
+    zone->addLeaveAction(stop);
 
     auto* jar = new eProxy("rainJar", world, "scripts/fireflyJar.def", eProxy::OBJECT);
     jar->local = jar->setWorld(eSRP(kIdentity, kMeadow + ePoint3(0, 150, 0), 1.0f));
