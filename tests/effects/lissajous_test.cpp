@@ -9,6 +9,7 @@
 
 #include "../core/discFolder.h"
 #include "classRecord.h"
+#include "effectsRig.h"
 #include "core/Application.h"
 #include "core/Archive.h"
 #include "core/Cloner.h"
@@ -29,18 +30,9 @@ using testing::ExitedWithCode;
 
 namespace {
 
-class HeroGame : public eApplication {
-public:
-    eRef<eTransform> hero;
-    eNode* getHero() override { return hero; }
-};
-
-void place(eTransform* t, const ePoint3& p)
-{
-    const eSRP at(eQuat(0, 0, 0, 1), p, 1.0f);
-    t->setLocalSRP(at);
-    t->setWorld(at);
-}
+using effectsrig::HeroGame;
+using effectsrig::placeAt;
+using effectsrig::Vocabulary;
 
 void expectAt(eTransform* t, const ePoint3& p, float tolerance = 1e-3f)
 {
@@ -49,29 +41,6 @@ void expectAt(eTransform* t, const ePoint3& p, float tolerance = 1e-3f)
     EXPECT_NEAR(q.y, p.y, tolerance);
     EXPECT_NEAR(q.z, p.z, tolerance);
 }
-
-// The "enum" answer as "kind name=default" entries joined by "; ".
-struct Vocabulary : eEnumMsg {
-    std::string text;
-    void add(const std::string& entry) { text += (text.empty() ? "" : "; ") + entry; }
-    void enumMsg(const char* name, const eTypeInfo* type) override
-    {
-        add(std::string("msg ") + name + (type ? std::string(" ") + type->name : ""));
-    }
-    void enumAutoFProp3(const char* name, int, float def) override
-    {
-        add(std::string("float ") + name + "=" + std::to_string(def));
-    }
-    void enumAutoIProp3(const char* name, int, int def) override
-    {
-        add(std::string("int ") + name + "=" + std::to_string(def));
-    }
-    void enumAutoSProp3(const char* name, int, const char* def) override
-    {
-        add(std::string("string ") + name + "=\"" + def + "\"");
-    }
-    void enumIConst(const char* name, int value) override { add(std::string("const ") + name + "=" + std::to_string(value)); }
-};
 
 // A disc with "particle/firefly.ar" (a point emitter) and "particle/stone.ar"
 // (a plain node); a game with its hero; an actor "jar" in a current scene
@@ -93,12 +62,12 @@ struct LissajousSwarm : testing::Test {
         eScene::currentScene = scene;
         actor->setScriptName("fireflies");
         scene->attachChild(actor, -1);
-        place(actor, ePoint3(10, 20, 30));
+        placeAt(actor, ePoint3(10, 20, 30));
         game.hero = new eTransform(eString("pim"), scene);
-        place(game.hero, ePoint3(1000, 0, 0));
+        placeAt(game.hero, ePoint3(1000, 0, 0));
         for (int i = 0; i < 3; ++i) {
             targets[i] = new eTransform(eString(("flower" + std::to_string(i)).c_str()), scene);
-            place(targets[i], ePoint3(0, 100.0f * float(i + 1), 0));
+            placeAt(targets[i], ePoint3(0, 100.0f * float(i + 1), 0));
         }
     }
     void TearDown() override
@@ -316,7 +285,7 @@ TEST_F(LissajousSwarm, BlendEndsAtTheGoalAndSwitchesOffAfter200)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.goUp);
-        place(game.hero, ePoint3(1000, 0, 0));
+        placeAt(game.hero, ePoint3(1000, 0, 0));
         eRef<eLisajoux> g = swarm(1, 3);
         g->goUp = c.goUp;
         attach(g, targets[0]);
@@ -328,7 +297,7 @@ TEST_F(LissajousSwarm, BlendEndsAtTheGoalAndSwitchesOffAfter200)
         for (eTransform* t : i->transforms)
             expectAt(t, c.goal);
 
-        place(game.hero, ePoint3(-500, 0, 0));
+        placeAt(game.hero, ePoint3(-500, 0, 0));
         advance(148.0f);
         EXPECT_EQ(i->active, 1.0f);
         for (eTransform* t : i->transforms) {
@@ -361,7 +330,7 @@ TEST_F(LissajousSwarm, ATargetDeletedMidFlightStaysReadable)
 {
     eRef<eLisajoux> g = swarm(1, 1);
     eTransform* doomed = new eTransform(eString("moth"), scene);
-    place(doomed, ePoint3(300, 300, 0));
+    placeAt(doomed, ePoint3(300, 300, 0));
     attach(g, doomed);
     scene->detachChild(doomed);
     // The instance holds the only reference now: it keeps flying around the

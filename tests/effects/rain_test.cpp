@@ -8,6 +8,7 @@
 #include "../core/discFolder.h"
 #include "../game/probeScene.h"
 #include "classRecord.h"
+#include "effectsRig.h"
 #include "collision/ALBox.h"
 #include "core/Application.h"
 #include "core/Archive.h"
@@ -35,18 +36,8 @@ namespace {
 
 using probescene::P;
 
-class HeroGame : public eApplication {
-public:
-    eRef<eTransform> hero;
-    eNode* getHero() override { return hero; }
-};
-
-void placeAt(eTransform* t, const ePoint3& p)
-{
-    const eSRP at(eQuat(0, 0, 0, 1), p, 1.0f);
-    t->setLocalSRP(at);
-    t->setWorld(at);
-}
+using effectsrig::HeroGame;
+using effectsrig::placeAt;
 
 int rainPlays()
 {
