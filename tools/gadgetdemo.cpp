@@ -607,6 +607,24 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::RAIN, "rainShower"}, {Watch::POSITION, "$hero"}},
      20},
+    // weather: the weather field (tools/mkscene_weather.cpp), the hero at
+    // "weatherStart" facing south. Snow falls round the camera and forest
+    // flakes drift over the glade of four trees in front of him, under the
+    // sky's wall and ceiling with the sun low in the south-west. At frame 60
+    // the switch is told "hide": the snow fades out in a few frames and
+    // stops; at 120 "show" brings it back, fading in. The sky follows the
+    // camera: every 50 frames the trace adds its place.
+    {"weather",
+     "levels/weather/weather.ar",
+     "weatherStart",
+     nullptr,
+     200,
+     {"weatherSwitch"},
+     {{60, "weatherSwitch", "hide"}, {120, "weatherSwitch", "show"}},
+     {{40, "snowing"}, {90, "hidden"}, {130, "fading"}, {200, "back"}},
+     false,
+     {{Watch::POSITION, "sky"}},
+     50},
 };
 
 FILE* trace = nullptr;

@@ -72,6 +72,7 @@
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
 #include "mkscene_throw.h"
+#include "mkscene_weather.h"
 #include "probescene/probeScene.h"
 #include "stateTree.h"
 
@@ -1233,6 +1234,7 @@ bool saveSquare()
     mkscene::levelLogic(scene);
     mkscene::actorGadgetYard(scene);
     mkscene::lookAtYard(scene);
+    mkscene::weather(scene, env, -470.0f, 150.0f);
     return save("levels/hub/hub.ar", scene);
 }
 
@@ -1413,7 +1415,7 @@ int main(int argc, char** argv)
     if (!mkscene::saveLawn() || !mkscene::saveArena() || !mkscene::savePier())
         return 1;
     // The effects yard, a scene of its own outside the level list.
-    if (!mkscene::saveFxYard())
+    if (!mkscene::saveFxYard() || !mkscene::saveWeatherYard())
         return 1;
     // Built after the sample level, which it leaves as it was saved.
     return probescene::save() && cdrscene::save() ? 0 : 1;

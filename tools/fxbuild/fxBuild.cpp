@@ -36,7 +36,8 @@ void line(eLinearCtrl& curve, float from, float to)
     curve.addKey({1.0f, to});
 }
 
-// The glow texture, added onto what is behind it.
+} // namespace
+
 eMaterial* glow()
 {
     eRef<eBitmap> bitmap = eBitmap::load("particle/glow.tga");
@@ -46,6 +47,8 @@ eMaterial* glow()
     m->state = new eMaterialState;
     return m;
 }
+
+namespace {
 
 eParticleSet* layer(eParticleEmiter* emitter, const Layer& l)
 {

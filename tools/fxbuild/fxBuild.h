@@ -7,9 +7,14 @@
 
 #include <string>
 
+class eMaterial;
 class eParticleEmiter;
 
 namespace fxbuild {
+
+// A new material of the glow texture, added onto what is behind it and
+// drawn from both sides.
+eMaterial* glow();
 
 // A camp fire: a point emitter that loops, with two sets, flames rising and
 // fading from yellow to red, and grey smoke above them.
