@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         {"particle/beam.ar", fxbuild::beam},
         {"particle/waterSplash.ar", fxbuild::waterSplash},
         {"particle/deszcz_krople.ar", fxbuild::rainDrops},
+        {"particle/fireflies.ar", fxbuild::fireflies},
     };
     for (const auto& fx : effects) {
         eRef<eParticleEmiter> e(fx.make());

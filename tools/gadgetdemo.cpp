@@ -110,6 +110,7 @@
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
 #include "gadgetdemoRigs.h"
+#include "gadgetdemoRain.h"
 #include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -183,7 +184,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -640,6 +641,24 @@ const Scenario kScenarios[] = {
      {{186, "burst"}, {210, "falling"}},
      false,
      {{Watch::POSITION, "$hero"}, {Watch::TREE, "fxBurstPlace"}},
+    // rain: level 1's rain meadow (tools/mkscene_rain.cpp), the hero starting
+    // at "rainStart" facing south on demo/rain.pad. He walks into the rain's
+    // zone, which shows the rain at once (it starts at full visibility):
+    // the sound starts, impacts and splashes spring up around him; he eats
+    // the jar and its fireflies circle where it stood, then fly to him; he
+    // stands in the rain, then walks back north out of the zone, and the
+    // rain fades out in 10 scene units, its sound with it, and switches
+    // itself off.
+    {"rain",
+     "levels/demo/demo.ar",
+     "rainStart",
+     "demo/rain.pad",
+     900,
+     {"$hero", "rainJar"},
+     {},
+     {{1, "dry"}, {150, "raining"}, {240, "fireflies"}, {400, "downpour"}, {900, "gone"}},
+     false,
+     {{Watch::RAIN, "rainShower"}, {Watch::POSITION, "$hero"}},
      20},
     // weather: the weather field (tools/mkscene_weather.cpp), the hero at
     // "weatherStart" facing south. Snow falls round the camera and forest
@@ -1045,6 +1064,10 @@ void watch(eScene* scene, const Watch& w)
         lineWhenChanged(w, text);
         return;
     }
+    if (w.kind == Watch::RAIN) {
+        line(rainLine(scene, w.actor));
+        return;
+    }
     if (w.kind == Watch::TREE) {
         std::vector<std::string> tree = gadgetdemo::treeLines(scene->findNode(eString(w.actor)));
         static std::map<const Watch*, std::vector<std::string>> lastTree;
@@ -1112,6 +1135,7 @@ void watch(eScene* scene, const Watch& w)
     case Watch::ARROW:
     case Watch::EGGS:
     case Watch::TREE:
+    case Watch::RAIN:
         break;
     }
     eNode* bone = actor->findNode(eString(w.bone));

@@ -68,6 +68,7 @@
 #include "mkscene_modes.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
+#include "mkscene_rain.h"
 #include "mkscene_sound.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
@@ -1396,6 +1397,8 @@ int main(int argc, char** argv)
     mkscene::levelSound(scene, world);
     // After the ground's sounds, which would take the patches' for wood.
     if (!mkscene::creaturesCorner(world))
+        return 1;
+    if (!mkscene::rainMeadow(scene, world))
         return 1;
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.

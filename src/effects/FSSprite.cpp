@@ -1,5 +1,6 @@
 #include "effects/FSSprite.h"
 
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
@@ -65,6 +66,11 @@ void eFSSprite::drawFader(eDrawContext* dc)
     if (_NoFSS || suppressed)
         return;
     const float a = alpha.computeValue();
+    // The developer's curve of the fade, drawn by the frame statistics.
+    if (egetKeyToggleCount(0x5C) % 13 == 1) {
+        userRName = "alpha * 50.f + 10.f";
+        userRData = a * 50.0f + 10.0f;
+    }
     if (a <= 0.0f)
         return;
     dc->beginOrtho2D(0.0f, 1.0f, 0.0f, 1.0f);

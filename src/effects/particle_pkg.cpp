@@ -2,11 +2,13 @@
 
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
+#include "effects/Lisajoux.h"
 #include "effects/SkyManager.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
+#include "effects/rain.h"
 #include "effects/snow.h"
 #include "effects/forrestFlakes.h"
 #include "effects/lavalFlakes.h"
@@ -35,6 +37,8 @@ unsigned particleRegistration()
         eLavaFlakes_ClassID,
         eParticleGeometry_ClassID,
         eMarks_ClassID,
+        eRain_ClassID,
+        eLisajoux_ClassID,
         eSkyManager_ClassID,
         ePlanktonFlakes_ClassID,
         eBubbleFlakes_ClassID,

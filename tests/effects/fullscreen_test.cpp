@@ -10,10 +10,12 @@
 
 #include "classRecord.h"
 #include "core/CallLog.h"
+#include "core/debugKeys.h"
 #include "core/messages.h"
 #include "platform/gcn_starter.h"
 #include "render/DrawContext.h"
 #include "scene/Group.h"
+#include "scene/Scene.h"
 #include "script/StaticPool.h"
 #include "staticPoolScope.h"
 
@@ -130,6 +132,120 @@ TEST_F(Fader, BeginInstallsThePostAntialiasHookAndEndRemovesIt)
     EXPECT_EQ(_PostAACallback, &eFSSprite::postAACallback);
     theFSSprite.end(nullptr, nullptr);
     EXPECT_EQ(_PostAACallback, nullptr);
+}
+
+namespace {
+
+// A pass of another subsystem: the base's answer, so begin registers it.
+class OverlayPass : public eFSOp {
+};
+
+} // namespace
+
+TEST_F(Fader, BeginAndEndRegisterOnceAndSayWhenTheyCannot)
+{
+    eApplication first;
+    OverlayPass pass;
+    // The fader answers false: its begin registers nothing.
+    theFSSprite.begin(nullptr, nullptr);
+    theFSSprite.end(nullptr, nullptr);
+    EXPECT_EQ(first.postDrawCallbackCount(), 0);
+    EXPECT_EQ(theFSSprite.application, nullptr);
+
+    const struct {
+        const char* step;
+        bool begin;
+        int count;
+        const char* printed;
+    } steps[] = {
+        {"begin", true, 1, ""},
+        {"begin again", true, 1, "eFSOp::begin() PostDrawCallback already registered.\n"},
+        {"end", false, 0, ""},
+        {"end again", false, 0, "eFSOp::end() PostDrawCallback already unregistered.\n"},
+        {"begin after end", true, 1, ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        testing::internal::CaptureStdout();
+        if (s.begin)
+            pass.begin(nullptr, nullptr);
+        else
+            pass.end(nullptr, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), s.printed);
+        EXPECT_EQ(first.postDrawCallbackCount(), s.count);
+        EXPECT_EQ(pass.application, s.begin ? &first : nullptr);
+    }
+
+    // Ended while another application is current: the first keeps it.
+    {
+        eApplication second;
+        testing::internal::CaptureStdout();
+        pass.end(nullptr, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "eFSOp::end() PostDrawCallback registered in other application.\n");
+        EXPECT_EQ(pass.application, nullptr);
+        EXPECT_EQ(first.postDrawCallbackCount(), 1);
+        EXPECT_EQ(second.postDrawCallbackCount(), 0);
+    }
+    first.removePostDrawCallback(&pass);
+}
+
+TEST_F(Fader, RestartCutsARunningBlend)
+{
+    eRef<eScene> scene = new eScene;
+    eScene* previous = eScene::current();
+    eScene::currentScene = scene;
+    theFSSprite.restart();
+    EXPECT_EQ(send(theFSSprite, new eRefMsg("alpha.blend", new eFloatPair(1.0f, 30.0f))), 1);
+    scene->update(15.0f, 0.5f);
+    const float midway = theFSSprite.alpha.computeValue();
+    EXPECT_GT(midway, 0.0f);
+    EXPECT_LT(midway, 1.0f);
+
+    theFSSprite.restart();
+    EXPECT_FALSE(theFSSprite.alpha.isBlending());
+    EXPECT_EQ(theFSSprite.alpha.computeValue(), 0.0f);
+    // The cut blend does not come back as the clock runs on.
+    scene->update(30.0f, 1.5f);
+    EXPECT_EQ(theFSSprite.alpha.computeValue(), 0.0f);
+    eScene::currentScene = previous;
+    theFSSprite.alpha.restart(nullptr);
+}
+
+// Key 0x5C's count at 1 modulo 13 plots the fade on the user curve, drawn or
+// not; other counts, or a fader switched off, leave the curve alone.
+TEST_F(Fader, DeveloperCurvePlotsTheFade)
+{
+    const unsigned char savedCount = egetKeyToggleCount(0x5C);
+    const struct {
+        int count;
+        float alpha;
+        bool noFSS;
+        bool plotted;
+    } cases[] = {
+        {1, 0.5f, false, true}, {14, 1.0f, false, true}, {1, 0.0f, false, true},
+        {2, 0.5f, false, false}, {0, 0.5f, false, false}, {1, 0.5f, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        esetKeyToggleCount(0x5C, static_cast<unsigned char>(c.count));
+        userRName = "untouched";
+        userRData = -1.0f;
+        theFSSprite.alpha.set(c.alpha);
+        eFSSprite::_NoFSS = c.noFSS;
+        eDrawContext dc;
+        theFSSprite.postDraw(&dc);
+        if (c.plotted) {
+            EXPECT_STREQ(userRName, "alpha * 50.f + 10.f");
+            EXPECT_EQ(userRData, c.alpha * 50.0f + 10.0f);
+        } else {
+            EXPECT_STREQ(userRName, "untouched");
+            EXPECT_EQ(userRData, -1.0f);
+        }
+    }
+    esetKeyToggleCount(0x5C, savedCount);
+    userRName = nullptr;
+    userRData = 0.0f;
 }
 
 TEST(FullScreenPasses, RegisteredUnderTheirIdsAndParents)

@@ -9,6 +9,7 @@
 
 #include "../core/discFolder.h"
 #include "classRecord.h"
+#include "effectsRig.h"
 #include "core/Archive.h"
 #include "core/Cloner.h"
 #include "core/messages.h"
@@ -34,31 +35,7 @@ T* raw(const eRef<T>& r)
     return r;
 }
 
-// The "enum" answer as "kind name" entries joined by "; ".
-struct Vocabulary : eEnumMsg {
-    std::string text;
-    void add(const std::string& entry) { text += (text.empty() ? "" : "; ") + entry; }
-    void enumMsg(const char* name, const eTypeInfo* type) override
-    {
-        add(std::string("msg ") + name + (type ? std::string(" ") + type->name : ""));
-    }
-    void enumAutoBProp3(const char* name, int, bool def) override
-    {
-        add(std::string("bool ") + name + "=" + (def ? "true" : "false"));
-    }
-    void enumAutoFProp3(const char* name, int, float def) override
-    {
-        add(std::string("float ") + name + "=" + std::to_string(def));
-    }
-    void enumAutoIProp3(const char* name, int, int def) override
-    {
-        add(std::string("int ") + name + "=" + std::to_string(def));
-    }
-    void enumAutoSProp3(const char* name, int, const char* def) override
-    {
-        add(std::string("string ") + name + "=\"" + def + "\"");
-    }
-};
+using effectsrig::Vocabulary;
 
 eRef<eRefMsg> named(const char* message, const char* emitter)
 {

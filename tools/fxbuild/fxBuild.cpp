@@ -180,6 +180,20 @@ eParticleEmiter* rainDrops()
     return e;
 }
 
+eParticleEmiter* fireflies()
+{
+    auto* e = new ePointEmiter;
+    e->setName("fireflies");
+    e->setSpreadX(180.0f);
+    // Waits for its swarm's replay; a looping effect would fade out near
+    // the camera, where the swarm flies to the hero.
+    clock(e, 400.0f, false);
+    e->setBoxBound(eBox3(ePoint3(-40, -40, -40), ePoint3(40, 40, 40)));
+    layer(e, {"glints", 2.0f, 24, 14.0f, true, 0.3f, 0.1f, 0.2f, 0.0f, 6.0f, 2.0f, ePoint3(0.9f, 1.0f, 0.4f),
+              ePoint3(0.5f, 0.9f, 0.2f), 1.0f, 0.3f, 0.3f, 0.4f});
+    return e;
+}
+
 eParticleEmiter* wake()
 {
     auto* e = new ePointEmiter;

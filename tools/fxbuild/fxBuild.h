@@ -32,6 +32,9 @@ eParticleEmiter* beam();
 eParticleEmiter* waterSplash();
 // Rain drops bursting on the ground: a one-shot point emitter of small drops.
 eParticleEmiter* rainDrops();
+// A small cloud of yellow-green glints that waits for its replay: one
+// firefly of a swarm.
+eParticleEmiter* fireflies();
 
 // A boat's wake: a looping point emitter of white foam thrown back and
 // aside, low over the water, paused until told "play".
