@@ -109,8 +109,8 @@
 #include "gadgetdemoChain.h"
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
-#include "gadgetdemoRigs.h"
 #include "gadgetdemoRain.h"
+#include "gadgetdemoRigs.h"
 #include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -641,6 +641,7 @@ const Scenario kScenarios[] = {
      {{186, "burst"}, {210, "falling"}},
      false,
      {{Watch::POSITION, "$hero"}, {Watch::TREE, "fxBurstPlace"}},
+     20},
     // rain: level 1's rain meadow (tools/mkscene_rain.cpp), the hero starting
     // at "rainStart" facing south on demo/rain.pad. He walks into the rain's
     // zone, which shows the rain at once (it starts at full visibility):
