@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1107, "walking over the approach north of the terrain to the track"},
-    {1197, "riding his board down the track"},
-    {1269, "steered right, against the east wall"},
-    {1327, "carried over the ramp, leaning"},
-    {1399, "crouching in the jump zone"},
-    {1419, "flying over the chasm to the navigation point"},
-    {1457, "riding on after landing beyond the chasm"},
+    {1111, "walking over the approach north of the terrain to the track"},
+    {1201, "riding his board down the track"},
+    {1273, "steered right, against the east wall"},
+    {1331, "carried over the ramp, leaning"},
+    {1403, "crouching in the jump zone"},
+    {1423, "flying over the chasm to the navigation point"},
+    {1461, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)

@@ -7,12 +7,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {527, "walking away from the start, the camera behind him"},
-    {631, "in the air, jumping onto the crate"},
-    {707, "hanging from the EARWALK ceiling above the crate"},
-    {777, "hanging from the moving ledge"},
-    {857, "flown off the spring trunk towards the pit"},
-    {922, "falling into the pit from the flight's end"},
+    {531, "walking away from the start, the camera behind him"},
+    {635, "in the air, jumping onto the crate"},
+    {711, "hanging from the EARWALK ceiling above the crate"},
+    {781, "hanging from the moving ledge"},
+    {861, "flown off the spring trunk towards the pit"},
+    {926, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)

@@ -8,12 +8,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {777, "on his way south past the door"},
-    {1107, "pushing the crate towards its stop"},
-    {1323, "sliding down the ice slope"},
-    {1377, "riding down the swamp slide"},
-    {1487, "strafing round the egg target, facing it"},
-    {1539, "jumping while strafing, still facing the target"},
+    {781, "on his way south past the door"},
+    {1111, "pushing the crate towards its stop"},
+    {1327, "sliding down the ice slope"},
+    {1381, "riding down the swamp slide"},
+    {1491, "strafing round the egg target, facing it"},
+    {1543, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {469, "standing at the start, his companion beside him"},
-    {509, "walking"},
-    {582, "running over the turntable"},
-    {679, "up the 10-unit step"},
-    {691, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {707, "turning about"},
-    {787, "standing again, back down off the step"},
+    {473, "standing at the start, his companion beside him"},
+    {513, "walking"},
+    {586, "running over the turntable"},
+    {683, "up the 10-unit step"},
+    {695, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {711, "turning about"},
+    {791, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)
