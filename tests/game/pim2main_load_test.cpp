@@ -33,6 +33,7 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 #include "script/code.h"
+#include "sound/musicManagerGCN.h"
 #include "ui/fonts.h"
 #include "ui/hudBitmaps.h"
 #include "ui/menuImages.h"
@@ -195,7 +196,8 @@ namespace {
 // (level 2, its scene marked compiled), each with its picture, misc.ini and
 // a start point, the shared bar, logo, hero and interface scripts, the
 // menu's pictures and the occluder list. The file service records what each
-// level's stream holds.
+// level's stream holds. The disc has no music: the game runs as with
+// "-nomusic" on it.
 class LevelDisc : public testing::Test {
 protected:
     // The texts SetUp adds go again after each test.
@@ -233,8 +235,14 @@ protected:
             if (!theLang.hasTag(eString(tag)))
                 theLang.table.add(eString(tag), eStringW(eString(tag)));
         eFS::setRecordFolder(eString(lists.c_str()));
+        eMusicManager::useNoMusic = true;
     }
-    void TearDown() override { eFS::setRecordFolder(eString()); }
+    void TearDown() override
+    {
+        eFS::setRecordFolder(eString());
+        eMusicManager::useNoMusic = musicWasOff;
+    }
+    const bool musicWasOff = eMusicManager::useNoMusic;
 
     void saveBitmap(const char* name, int w, int h)
     {
