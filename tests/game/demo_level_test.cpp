@@ -397,7 +397,7 @@ TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
     EXPECT_EQ(rider->getNamespace()->getName(), "Hero");
 }
 
-// The level's music zone, far east of every course: the free camera's actor
+// The level's music zone, high above every course: the free camera's actor
 // coming into it makes the music actor ask for the drum loop, which the
 // music manager fades in after the melody fades out, and then the actor
 // raises the tempo. The sequencer plays the drums, and the mixer's output
@@ -428,7 +428,7 @@ TEST_F(DemoLevel, TheMusicZoneSwitchesToTheDrumLoopAudibly)
     frames(5, ePoint3(0, 100, 0));
     EXPECT_TRUE(music->isInState("Waiting"));
     testing::internal::CaptureStdout();
-    frames(2, ePoint3(12000, 12000, 50));
+    frames(2, ePoint3(0, -300, 12000));
     EXPECT_TRUE(music->isInState("Drums"));
     // The melody fades out over 10 units, the drums in over 15.
     frames(30, ePoint3(0, 100, 0));
