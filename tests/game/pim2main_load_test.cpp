@@ -18,6 +18,7 @@
 #include "game/mcGCN.h"
 #include "game/pim2main.h"
 #include "game/pim2mainLoad.h"
+#include "goldenText.h"
 #include "gx_util.h"
 #include "host/host.h"
 #include "platform/demo_mw.h"
@@ -409,13 +410,7 @@ std::string maskRunValues(const std::string& log)
 // The reviewed text of tests/data/game/<file>; PIM2_UPDATE_GOLDEN=1 writes it.
 void expectGoldenText(const char* file, const std::string& actual)
 {
-    const std::string path = std::string(PIM2_TEST_DATA "/game/") + file;
-    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
-    if (update && *update && std::strcmp(update, "0") != 0)
-        std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << path << " (run with PIM2_UPDATE_GOLDEN=1 to write it)";
-    EXPECT_EQ(actual, std::string(std::istreambuf_iterator<char>(in), {}));
+    expectReviewedText(std::string("game/") + file, actual);
 }
 
 // The application noting where in its stream the loading screen last stood.

@@ -4,6 +4,7 @@
 // tempo raised, then the level's end. Every call into the stand-in's
 // sequencer, against the reviewed text tests/data/sound/music_level_load.txt
 // (PIM2_UPDATE_GOLDEN=1 writes it).
+#include "goldenText.h"
 #include "startedSound.h"
 
 #include "core/MiscINI.h"
@@ -16,10 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,12 +124,5 @@ TEST(MusicPlayerLevelLoad, TheSampleLevelsSequencerCallsMatchTheReviewedText)
     theMiscINI.free();
 
     EXPECT_NE(printed.find(" resuming player :1\n"), std::string::npos) << printed;
-    const std::string actual = out.finish();
-    const std::string path = PIM2_TEST_DATA "/sound/music_level_load.txt";
-    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
-    if (update && *update && std::strcmp(update, "0") != 0)
-        std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << path << " (run with PIM2_UPDATE_GOLDEN=1 to write it)";
-    EXPECT_EQ(actual, std::string(std::istreambuf_iterator<char>(in), {}));
+    expectReviewedText("sound/music_level_load.txt", out.finish());
 }
