@@ -17,6 +17,7 @@
 
 #include "core/fileio.h"
 #include "dvd/dvd.h"
+#include "game/gamePackages.h"
 #include "scene/engineRegistration.h"
 #include "core/Application.h"
 #include "platform/vmuser.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         name = path.filename().string();
     }
     engineRegistration();
+    registerGamePackages();
     eRef<Namespace> ns = emox_parser::parseActor(name.c_str());
     dumpScript(ns, std::cout);
     std::cout.flush();

@@ -4,10 +4,7 @@
 // registered as pim2 registers them, and pictures of the frames shown.
 #pragma once
 
-#include "ai/ai_PKG.h"
-#include "effects/particle_pkg.h"
-#include "gadgets/mGadgets.h"
-#include "game/GameAutoreg.h"
+#include "game/gamePackages.h"
 #include "host/host.h"
 #include "platform/gcn_starter.h"
 #include "vi/vi.h"
@@ -22,10 +19,7 @@
 // is made.
 inline void registerGameClasses()
 {
-    gameRegistration();
-    aiRegistration();
-    particleRegistration();
-    mGadgetsRegistration();
+    registerGamePackages();
 }
 
 // Starts the host and the application from args (the program's name first,

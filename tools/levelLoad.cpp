@@ -6,6 +6,7 @@
 #include "core/fileio.h"
 #include "core/theLang.h"
 #include "dvd/dvd.h"
+#include "game/gamePackages.h"
 #include "game/pim2validateEverything.h"
 #include "pad/pad.h"
 #include "platform/vmuser.h"
@@ -15,6 +16,7 @@
 #include "scene/engineRegistration.h"
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
+#include "sound/musicManagerGCN.h"
 #include "ui/UI.h"
 
 #include <cstdio>
@@ -26,6 +28,10 @@
 EngineStart::EngineStart()
 {
     engineRegistration();
+    registerGamePackages();
+    // The tools never begin the static pool, so no level's music is loaded:
+    // the music manager plays nothing, as with the game's "-nomusic".
+    eMusicManager::useNoMusic = true;
     vminit();
     vmbeginLoad();
 }

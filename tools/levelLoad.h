@@ -10,8 +10,9 @@
 
 class eScene;
 
-// The engine registered and its memory set up for a load, as the game does
-// first; a base, so that it comes before the application.
+// The engine and the game's packages registered and its memory set up for a
+// load, as the game does first, with music off; a base, so that it comes
+// before the application.
 struct EngineStart {
     EngineStart();
 };

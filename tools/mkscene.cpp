@@ -66,6 +66,7 @@
 #include "mkscene_splines.h"
 #include "mkscene_eggs.h"
 #include "mkscene_modes.h"
+#include "mkscene_music.h"
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
 #include "mkscene_rain.h"
@@ -1395,6 +1396,7 @@ int main(int argc, char** argv)
     if (!mkscene::chainCorner(world))
         return 1;
     mkscene::levelSound(scene, world);
+    mkscene::levelMusic(scene);
     // After the ground's sounds, which would take the patches' for wood.
     if (!mkscene::creaturesCorner(world))
         return 1;

@@ -7,10 +7,7 @@
 // and without --no-raster, tell the draw walk from the rasterisation; the
 // virtual clock makes both runs draw the same frames. With --window
 // --virtual-clock it also prints what showing each picture in the window costs.
-#include "ai/ai_PKG.h"
-#include "effects/particle_pkg.h"
-#include "gadgets/mGadgets.h"
-#include "game/GameAutoreg.h"
+#include "game/gamePackages.h"
 #include "game/pim2main.h"
 #include "gx/gx_record.h"
 #include "host/host.h"
@@ -56,10 +53,7 @@ public:
 // The game's own application, with the registrations its create() makes.
 eApplication* makeTimed()
 {
-    gameRegistration();
-    aiRegistration();
-    particleRegistration();
-    mGadgetsRegistration();
+    registerGamePackages();
     return new TimedApplication;
 }
 

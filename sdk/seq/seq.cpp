@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -17,6 +19,22 @@ constexpr u64 kTimeOne = 1u << 16;
 constexpr u32 kDefaultTempo = 500000;
 
 f32 g_masterTempo = 1.0f;
+
+std::vector<std::string>* g_trace = nullptr;
+u32 g_traced = 0; // sequences added while traced
+
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void trace(const char* format, ...)
+{
+    if (!g_trace)
+        return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_trace->push_back(line);
+}
 
 } // namespace
 
@@ -33,6 +51,7 @@ struct SEQHostSequence {
     u64 elapsed = 0;   // time since then
     u32 tempo = kDefaultTempo;
     SEQSEQUENCE* owner = nullptr;
+    u32 traceNumber = 0;
 
     u64 tick() const
     {
@@ -132,6 +151,11 @@ void SEQAddSequence(SEQSEQUENCE* sequence, u8* midiStream, u8* wavetable, u32 ar
     SYNInitSynth(&s->synth, wavetable, aramBase, zeroBase, priorityVoiceAlloc, priorityNoteOn,
                  priorityNoteRelease);
     s->owner = sequence;
+    if (g_trace) {
+        s->traceNumber = ++g_traced;
+        trace("SEQAddSequence #%u %s %u %u %u", s->traceNumber, name.c_str(), priorityVoiceAlloc, priorityNoteOn,
+              priorityNoteRelease);
+    }
     FrameHeldOff held;
     sequence->host = s;
     sequences().push_back(s);
@@ -142,6 +166,7 @@ void SEQRemoveSequence(SEQSEQUENCE* sequence)
     if (!sequence || !sequence->host)
         return;
     SEQHostSequence* s = sequence->host;
+    trace("SEQRemoveSequence #%u", s->traceNumber);
     {
         FrameHeldOff held;
         auto& all = sequences();
@@ -158,6 +183,7 @@ void SEQSetState(SEQSEQUENCE* sequence, u32 state)
         OSPanic(__FILE__, __LINE__, "SEQSetState(): state %u is not 0, 2 or 3", state);
     if (!sequence || !sequence->host)
         return;
+    trace("SEQSetState #%u %u", sequence->host->traceNumber, state);
     FrameHeldOff held;
     SEQHostSequence& s = *sequence->host;
     if (state != SEQ_STATE_RUNLOOPED)
@@ -176,6 +202,7 @@ void SEQSetVolume(SEQSEQUENCE* sequence, s32 dB)
 {
     if (!sequence || !sequence->host)
         return;
+    trace("SEQSetVolume #%u %d", sequence->host->traceNumber, int(dB));
     sequence->host->volume = dB;
     SYNSetMasterVolume(&sequence->host->synth, dB);
 }
@@ -187,6 +214,7 @@ s32 SEQGetVolume(SEQSEQUENCE* sequence)
 
 void setMasterTempo(f32 factor)
 {
+    trace("setMasterTempo %g", double(factor));
     FrameHeldOff held;
     g_masterTempo = std::isfinite(factor) ? factor : 0.0f;
 }
@@ -206,4 +234,10 @@ u64 SEQHostGetTick(SEQSEQUENCE* sequence)
 SYNSYNTH* SEQHostSynth(SEQSEQUENCE* sequence)
 {
     return sequence && sequence->host ? &sequence->host->synth : nullptr;
+}
+
+void SEQHostTraceCalls(std::vector<std::string>* log)
+{
+    g_trace = log;
+    g_traced = 0;
 }

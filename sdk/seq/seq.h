@@ -11,6 +11,9 @@
 #pragma once
 #include "syn/syn.h"
 
+#include <string>
+#include <vector>
+
 #define SEQ_STATE_STOP 0
 #define SEQ_STATE_RUNLOOPED 2
 #define SEQ_STATE_PAUSE 3
@@ -49,3 +52,9 @@ void setMasterTempo(f32 factor);
 u64 SEQHostGetTick(SEQSEQUENCE* sequence);
 // The sequence's synth.
 SYNSYNTH* SEQHostSynth(SEQSEQUENCE* sequence);
+// Appends a line to *log for every call into the sequencer from now on (null
+// stops): "SEQAddSequence #N FILE PRIORITIES", "SEQSetState #N STATE",
+// "SEQSetVolume #N LEVEL", "SEQRemoveSequence #N", "setMasterTempo FACTOR".
+// Sequences are numbered from 1 in the order they are added while traced
+// ("#0" for one added before).
+void SEQHostTraceCalls(std::vector<std::string>* log);

@@ -1,6 +1,5 @@
 #include "game/pim2main.h"
 
-#include "ai/ai_PKG.h"
 #include "collision/AxisList.h"
 #include "core/Logf.h"
 #include "core/messages.h"
@@ -8,10 +7,8 @@
 #include "effects/FSMB.h"
 #include "effects/FSOp.h"
 #include "effects/FSSprite.h"
-#include "effects/particle_pkg.h"
-#include "gadgets/mGadgets.h"
-#include "game/GameAutoreg.h"
 #include "game/LevelList.h"
+#include "game/gamePackages.h"
 #include "game/hero/padgadget.h"
 #include "game/mcGCN.h"
 #include "platform/debugHooks.h"
@@ -496,9 +493,6 @@ void ePim2Gamelet::makeLoadTest()
 
 eApplication* create()
 {
-    gameRegistration();
-    aiRegistration();
-    particleRegistration();
-    mGadgetsRegistration();
+    registerGamePackages();
     return new ePim2Gamelet;
 }

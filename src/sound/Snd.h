@@ -101,6 +101,9 @@ public:
     // Eases the held loop's pitch and runs its fade.
     void update(eAnimate* anim) override;
     void restart() override;
+    // The longest step an update is given, in scene time units.
+    virtual float getMaxDeltaTime() const { return 30.0f; }
+    virtual const char* getGadgetName() const { return "eSnd"; }
 
     // "play": a speech line on the emitter with the speech callback, or the
     // plain sample with its random variation.

@@ -9,15 +9,11 @@
 #include "emptiedScope.h"
 #include "engineReady.h"
 #include "core/theLang.h"
-#include "game/GameAutoreg.h"
 #include "game/mcGCN.h"
 #include "game/pim2main.h"
 #include "platform/demo_mw.h"
 #include "render/gcn/backend.h"
 #include "ui/fonts.h"
-#include "ai/ai_PKG.h"
-#include "effects/particle_pkg.h"
-#include "gadgets/mGadgets.h"
 #include "game/camera/GameCamera.h"
 #include "game/LevelList.h"
 #include "platform/debugHooks.h"
@@ -26,10 +22,17 @@
 #include "script/Actor.h"
 #include "script/Namespace.h"
 #include "script/gadgets.h"
+#include "sound/musicManagerGCN.h"
 #include "render/Observer.h"
 #include "questionPoolScope.h"
 
+#include "ax/ax.h"
+#include "seq/seq.h"
+#include "syn/syn.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -92,10 +95,6 @@ void ensureGame()
     static const bool ready = [] {
         ensureEngine();
         DVDHostSetRoot(PIM2_BINARY_DIR "/disc");
-        gameRegistration();
-        aiRegistration();
-        particleRegistration();
-        mGadgetsRegistration();
         DEMOInitCW(nullptr);
         drawInit();
         createTheFont();
@@ -396,4 +395,76 @@ TEST_F(DemoLevel, TheHeroStartsAtTheStartPointWithTheGameCameraBehindIt)
     ASSERT_NE(rider, nullptr);
     ASSERT_NE(rider->getNamespace(), nullptr);
     EXPECT_EQ(rider->getNamespace()->getName(), "Hero");
+}
+
+// The level's music zone, high above every course: the free camera's actor
+// coming into it makes the music actor ask for the drum loop, which the
+// music manager fades in after the melody fades out, and then the actor
+// raises the tempo. The sequencer plays the drums, and the mixer's output
+// carries them.
+TEST_F(DemoLevel, TheMusicZoneSwitchesToTheDrumLoopAudibly)
+{
+    ePim2Gamelet app;
+    app._freeCamera = true;
+    loadDemoLevel(app);
+    ASSERT_NE(app.getScene(), nullptr);
+    auto* music = dynamic_cast<Actor*>(app.getScene()->findNode(eString("music")));
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(music->getNamespace(), nullptr);
+    eMusicManager& mm = theMusicManager;
+    ASSERT_TRUE(mm.loaded);
+    EXPECT_EQ(mm.currentSong, 0) << "the melody plays from the level's start";
+    eObserver* observer = app.getObserver();
+    ASSERT_NE(observer, nullptr);
+    observer->detachCtrl();
+
+    float t = 0.0f;
+    const auto frames = [&](int n, const ePoint3& at) {
+        for (int i = 0; i < n; ++i, t += 1.0f) {
+            observer->local.position = at;
+            app.getScene()->update(1.0f, t);
+        }
+    };
+    frames(5, ePoint3(0, 100, 0));
+    EXPECT_TRUE(music->isInState("Waiting"));
+    testing::internal::CaptureStdout();
+    frames(2, ePoint3(0, -300, 12000));
+    EXPECT_TRUE(music->isInState("Drums"));
+    // The melody fades out over 10 units, the drums in over 15.
+    frames(30, ePoint3(0, 100, 0));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(" resuming player :1\n"), std::string::npos) << printed;
+    EXPECT_EQ(mm.currentSong, 1);
+    EXPECT_EQ(SEQGetState(mm.song(0)), u32(SEQ_STATE_PAUSE));
+    EXPECT_EQ(SEQGetState(mm.song(1)), u32(SEQ_STATE_RUNLOOPED));
+    EXPECT_EQ(SEQGetVolume(mm.song(1)), mm.runningLevel());
+    EXPECT_GT(SEQGetVolume(mm.song(1)), -900);
+
+    // A tenth of a second of audio: the drums' notes sound and the mix is
+    // not silent.
+    int peak = 0;
+    const auto listen = [](const s16* stereo, u32 n, void* context) {
+        int& p = *static_cast<int*>(context);
+        for (u32 i = 0; i < 2 * n; ++i)
+            p = std::max(p, std::abs(int(stereo[i])));
+    };
+    AXHostSetOutput(listen, &peak);
+    u32 notes = 0;
+    for (int i = 0; i < 20; ++i) {
+        AXHostRunFrame();
+        notes = std::max(notes, SYNHostActiveNotes(SEQHostSynth(mm.song(1))));
+    }
+    AXHostSetOutput(nullptr, nullptr);
+    EXPECT_GT(notes, 0u);
+    EXPECT_EQ(SYNHostActiveNotes(SEQHostSynth(mm.song(0))), 0u);
+    EXPECT_GT(peak, 100);
+
+    // 120 units after the switch the actor asks for a quarter faster; the
+    // tempo climbs 0.0025 a unit towards it.
+    EXPECT_EQ(mm.targetTempo, 1.0f);
+    frames(95, ePoint3(0, 100, 0));
+    EXPECT_TRUE(music->isInState("Faster"));
+    EXPECT_EQ(mm.targetTempo, 1.25f);
+    frames(120, ePoint3(0, 100, 0));
+    EXPECT_EQ(mm.currentTempo, 1.25f);
 }

@@ -18,6 +18,7 @@
 #include "game/mcGCN.h"
 #include "game/pim2main.h"
 #include "game/pim2mainLoad.h"
+#include "goldenText.h"
 #include "gx_util.h"
 #include "host/host.h"
 #include "platform/demo_mw.h"
@@ -33,6 +34,7 @@
 #include "script/Gadget.h"
 #include "script/State.h"
 #include "script/code.h"
+#include "sound/musicManagerGCN.h"
 #include "ui/fonts.h"
 #include "ui/hudBitmaps.h"
 #include "ui/menuImages.h"
@@ -195,7 +197,8 @@ namespace {
 // (level 2, its scene marked compiled), each with its picture, misc.ini and
 // a start point, the shared bar, logo, hero and interface scripts, the
 // menu's pictures and the occluder list. The file service records what each
-// level's stream holds.
+// level's stream holds. The disc has no music: the game runs as with
+// "-nomusic" on it.
 class LevelDisc : public testing::Test {
 protected:
     // The texts SetUp adds go again after each test.
@@ -233,8 +236,14 @@ protected:
             if (!theLang.hasTag(eString(tag)))
                 theLang.table.add(eString(tag), eStringW(eString(tag)));
         eFS::setRecordFolder(eString(lists.c_str()));
+        eMusicManager::useNoMusic = true;
     }
-    void TearDown() override { eFS::setRecordFolder(eString()); }
+    void TearDown() override
+    {
+        eFS::setRecordFolder(eString());
+        eMusicManager::useNoMusic = musicWasOff;
+    }
+    const bool musicWasOff = eMusicManager::useNoMusic;
 
     void saveBitmap(const char* name, int w, int h)
     {
@@ -401,13 +410,7 @@ std::string maskRunValues(const std::string& log)
 // The reviewed text of tests/data/game/<file>; PIM2_UPDATE_GOLDEN=1 writes it.
 void expectGoldenText(const char* file, const std::string& actual)
 {
-    const std::string path = std::string(PIM2_TEST_DATA "/game/") + file;
-    const char* update = std::getenv("PIM2_UPDATE_GOLDEN");
-    if (update && *update && std::strcmp(update, "0") != 0)
-        std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << path << " (run with PIM2_UPDATE_GOLDEN=1 to write it)";
-    EXPECT_EQ(actual, std::string(std::istreambuf_iterator<char>(in), {}));
+    expectReviewedText(std::string("game/") + file, actual);
 }
 
 // The application noting where in its stream the loading screen last stood.

@@ -204,6 +204,9 @@ TEST_F(SoundGadget, TheStaticVariantSharesItselfAndDoesNoFrameWork)
     EXPECT_EQ(eStaticSnd::_TypeInfo.parent, &eSnd::_TypeInfo);
     EXPECT_EQ(eStaticSnd_ClassID, 0x39d5a029u);
     eRef<eStaticSnd> snd = make<eStaticSnd>("loop.wav");
+    // Both take updates of at most 30 units under the plain gadget's name.
+    EXPECT_EQ(snd->getMaxDeltaTime(), 30.0f);
+    EXPECT_STREQ(snd->getGadgetName(), "eSnd");
     eCloner cloner(eCloner::CopyAll);
     EXPECT_EQ(snd->clone(cloner), static_cast<eObject*>(snd.operator eStaticSnd*()));
     send(snd, "play");
