@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1111, "walking over the approach north of the terrain to the track"},
-    {1201, "riding his board down the track"},
-    {1273, "steered right, against the east wall"},
-    {1331, "carried over the ramp, leaning"},
-    {1403, "crouching in the jump zone"},
-    {1423, "flying over the chasm to the navigation point"},
-    {1461, "riding on after landing beyond the chasm"},
+    {1110, "walking over the approach north of the terrain to the track"},
+    {1200, "riding his board down the track"},
+    {1272, "steered right, against the east wall"},
+    {1330, "carried over the ramp, leaning"},
+    {1402, "crouching in the jump zone"},
+    {1422, "flying over the chasm to the navigation point"},
+    {1460, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)

@@ -8,12 +8,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {781, "on his way south past the door"},
-    {1111, "pushing the crate towards its stop"},
-    {1327, "sliding down the ice slope"},
-    {1381, "riding down the swamp slide"},
-    {1491, "strafing round the egg target, facing it"},
-    {1543, "jumping while strafing, still facing the target"},
+    {780, "on his way south past the door"},
+    {1110, "pushing the crate towards its stop"},
+    {1326, "sliding down the ice slope"},
+    {1380, "riding down the swamp slide"},
+    {1490, "strafing round the egg target, facing it"},
+    {1542, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)

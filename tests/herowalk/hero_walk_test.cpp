@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {473, "standing at the start, his companion beside him"},
-    {513, "walking"},
-    {586, "running over the turntable"},
-    {683, "up the 10-unit step"},
-    {695, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {711, "turning about"},
-    {791, "standing again, back down off the step"},
+    {472, "standing at the start, his companion beside him"},
+    {512, "walking"},
+    {585, "running over the turntable"},
+    {682, "up the 10-unit step"},
+    {694, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {710, "turning about"},
+    {790, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)

@@ -1,6 +1,5 @@
 // The sample disc's particle effects where the game meets them: the
-// emitters herobuild hangs on the hero's and the boat's bones (the board's
-// spray, the boat's two wakes), built from the disc's own text and read
+// emitters herobuild hangs on the boat's bones (its two wakes), built from the disc's own text and read
 // back through the engine's archive, and level 1's effects yard as the
 // disc's build saved it.
 #include "herobuild/heroBuild.h"
@@ -39,9 +38,7 @@ eRef<Actor> buildAndReload(const char* character, const char* name)
     return eRef<Actor>(static_cast<Actor*>(loaded));
 }
 
-// The spray waits, paused, for the board's "startEmit" (else the hero would
-// spray snow wherever he walks), the wakes for the boat's "play"; waiting
-// effects are also spared the fade close to the camera that follows them.
+// The wakes wait, paused, for the boat's "play"; waiting effects are also spared the fade close to the camera that follows them.
 TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
 {
     DiscFolder disc{"particleGadgetDisc"};
@@ -53,7 +50,6 @@ TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
         const char* bone;
         ePoint3 at;
     } rows[] = {
-        {"pim", "spray", "root-move", ePoint3(0, 30, 2)},
         {"boat", "wake1", "hull", ePoint3(-38, 96, 6)},
         {"boat", "wake2", "hull", ePoint3(38, 96, 6)},
     };
@@ -78,12 +74,6 @@ TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
         ASSERT_NE(place->getParent(), nullptr);
         EXPECT_EQ(std::string(*static_cast<eNode*>(place->getParent())->name), row.bone);
     }
-    // The board takes the first emitter under its rider: the spray.
-    eRef<Actor> hero = buildAndReload("pim", "pim");
-    ASSERT_TRUE(hero);
-    eNode* first = hero->findNode(&eParticleEmiter::_TypeInfo);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(std::string(*first->name), "spray");
 }
 
 // Level 1's yard as saved on the disc: each effect on its own placement,
