@@ -1,4 +1,4 @@
-// gadgetdemo DISC SCENARIO [OUT]: loads a level of the disc headless as the
+// gadgetdemo [--wav FILE] DISC SCENARIO [OUT]: loads a level of the disc headless as the
 // level load does (tools/levelLoad), puts the sample disc's hero
 // (characters/pim/scripts/murok.def) at the scenario's start point and plays
 // the scenario: its pad script (the format of pim2 --pad) and its messages,
@@ -1172,13 +1172,21 @@ void writePicture(const fs::path& out, const Scenario& s, const Picture& p)
 
 int main(int argc, char** argv)
 {
+    // "--wav FILE" first: the scenario's sound written to FILE, as pim2's
+    // flag writes the game's.
+    if (argc >= 3 && !std::strcmp(argv[1], "--wav")) {
+        hostConfig().wavFile = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc == 2 && !std::strcmp(argv[1], "--scenarios")) {
         for (const Scenario& s : kScenarios)
             std::printf("%s\n", s.name);
         return 0;
     }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: gadgetdemo DISC SCENARIO [OUT] | gadgetdemo --scenarios\n");
+        std::fprintf(stderr, "usage: gadgetdemo [--wav FILE] DISC SCENARIO [OUT] | gadgetdemo --scenarios\n");
         return 1;
     }
     const Scenario* scenario = playing = scenarioNamed(argv[2]);
