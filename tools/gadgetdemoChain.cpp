@@ -5,8 +5,6 @@
 #include "gadgets/eObjectChain.h"
 #include "script/Actor.h"
 
-#include <cstdio>
-
 std::string chainLine(Actor* actor, const std::string& who)
 {
     auto* chain = static_cast<eObjectChain*>(actor->findGadget(&eObjectChain::_TypeInfo));
@@ -16,10 +14,8 @@ std::string chainLine(Actor* actor, const std::string& who)
                        (chain->active ? " active:" : " resting:");
     for (int place = 0; place < chain->members.count; ++place) {
         Actor* member = chain->memberAt(place);
-        char scale[32];
-        std::snprintf(scale, sizeof scale, "%.3f", shown(member->getWorldSRP().scale));
         text += std::string(place ? ", " : " ") + *member->name + " " + point(member->getWorldSRP().position) + " " +
-                scale + ((member->flags & NODE_VISIBLE) ? " shown" : " hidden");
+                decimal(member->getWorldSRP().scale) + ((member->flags & NODE_VISIBLE) ? " shown" : " hidden");
     }
     return text;
 }

@@ -7,19 +7,7 @@
 #include "sound/Sample.h"
 #include "sound/SndEmiter.h"
 
-#include <cstdio>
 #include <strings.h>
-
-namespace {
-
-std::string value(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", shown(v));
-    return text;
-}
-
-} // namespace
 
 std::string rainLine(eScene* scene, const char* node)
 {
@@ -33,9 +21,9 @@ std::string rainLine(eScene* scene, const char* node)
     if (eSndEmiter* emitter = rain->ambientEmitter)
         for (const eRef<eSound>& s : emitter->getSounds())
             if (s->getSample() && strcasecmp(*s->getSample()->getName(), "ambients\\\\rain.wav") == 0)
-                sound = value(s->getGlobalVolume());
+                sound = decimal(s->getGlobalVolume());
     return std::string("rain ") + node + ((rain->flags & NODE_ENABLED) ? " on" : " off") + " vis " +
-           value(rain->visibility) + " target " + value(rain->targetVisibility) + " impacts " +
+           decimal(rain->visibility) + " target " + decimal(rain->targetVisibility) + " impacts " +
            std::to_string(rain->activeDrops.count) + " splashes " + std::to_string(rain->activeSplashes.count) +
            " sound " + sound;
 }

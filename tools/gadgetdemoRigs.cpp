@@ -8,19 +8,6 @@
 #include "scene/Transform.h"
 #include "script/Actor.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string decimal(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", shown(v));
-    return text;
-}
-
-} // namespace
-
 std::string printsLine(Actor* actor, const std::string& who)
 {
     auto* feet = static_cast<eFootPrints*>(actor->findGadget(&eFootPrints::_TypeInfo));

@@ -16,6 +16,14 @@ inline double shown(float v)
     return r == 0.0 ? 0.0 : r;
 }
 
+// One number, "x".
+inline std::string decimal(float v)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%.3f", shown(v));
+    return s;
+}
+
 // "(x y z)".
 inline std::string point(const ePoint3& p)
 {
