@@ -38,7 +38,8 @@ eRef<Actor> buildAndReload(const char* character, const char* name)
     return eRef<Actor>(static_cast<Actor*>(loaded));
 }
 
-// The wakes wait, paused, for the boat's "play"; waiting effects are also spared the fade close to the camera that follows them.
+// The wakes wait, paused, for the boat's "play", the board's spray for the
+// rider's "startEmit"; waiting effects are also spared the fade close to the camera that follows them.
 TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
 {
     DiscFolder disc{"particleGadgetDisc"};
@@ -52,6 +53,7 @@ TEST(ParticleGadgetDisc, BodyEmittersOnTheirBones)
     } rows[] = {
         {"boat", "wake1", "hull", ePoint3(-38, 96, 6)},
         {"boat", "wake2", "hull", ePoint3(38, 96, 6)},
+        {"pim", "spray", "root-move", ePoint3(0, 30, 2)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.emitter);
