@@ -297,6 +297,9 @@ void skinnedPuppet(eGroup* world)
     mesh("puppetSkin", puppet, set, "levels/demo/brick.tga");
     skin->ownerGeoSet = set;
     skin->meshNode = static_cast<eNode*>(puppet->children[puppet->children.count - 1]);
+    // Scenery, not a body: its skin bends and blinks from frame to frame, and
+    // whoever brushed it would be pushed by the blink's random timing.
+    skin->meshNode->setNoCollisionFlags(0x00FF);
     puppet->play(0, 0, 0);
 }
 
