@@ -290,7 +290,7 @@ void eShadowVolume::drawShadowVolume(eDrawContext* dc)
     eTransform* parent = mesh->getParentTransform();
     const eMatrix4 world = (parent ? parent->getWorldSRP() : eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f)).toMatrix4();
     modelView = *dc->matrixStack.getBottom() * world;
-    _Planes = dc->observer ? dc->observer->planes : nullptr;
+    frustum = dc->observer ? dc->observer->planes : nullptr;
     _EdgeCount = 0;
     const int view = egetKeyToggleCount(KEY_VIEW) % 4;
     if (view == 2)
@@ -306,11 +306,11 @@ bool eShadowVolume::clipEdge(ePoint3& nearOut, ePoint3& farOut, const ePoint3& p
     const ePoint3 d = p - light;
     nearOut = p;
     farOut = p + d * 4.0f;
-    if (!_Planes)
+    if (!frustum)
         return true;
     float tMin = 0.0f, tMax = 3.37e38f;
     for (int k = 0; k < 6; ++k) {
-        const ePoint4& pl = _Planes[k];
+        const ePoint4& pl = frustum[k];
         const float dist = pl.x * p.x + pl.y * p.y + pl.z * p.z + pl.w;
         const float den = pl.x * d.x + pl.y * d.y + pl.z * d.z;
         if (dist < 0.0f) {
