@@ -230,6 +230,9 @@ void eSimpleShadow::drawShadowVolume(eDrawContext*)
         top[i] = ePoint3(40.0f * c, 40.0f * s, 30.0f);
         bottom[i] = ePoint3(20.0f * c, 20.0f * s, -2500.0f);
     }
+    // One step per face, as a mesh volume counts: the immediate colour left
+    // by whatever drew last would count 0 or saturate.
+    glColor4ub(kStep, kStep, kStep, kStep);
     drawCap(bottom, 16, false);
     glBegin(GX_TRIANGLESTRIP);
     for (int i = 0; i <= 16; ++i) {

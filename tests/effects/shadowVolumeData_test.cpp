@@ -3,6 +3,8 @@
 // across each edge, and the complexity limit with its fatal texts.
 #include "effects/buildVolumeData.h"
 
+#include "shadowMeshes.h"
+
 #include "render/GeoSet.h"
 #include "render/PhyTriMesh.h"
 #include "scene/Transform.h"
@@ -19,38 +21,15 @@
 namespace {
 
 using testing::ExitedWithCode;
-using UShorts = std::vector<unsigned short>;
+using shadowmeshes::cube;
+using shadowmeshes::makeSet;
+using shadowmeshes::UShorts;
 
 struct Built {
     eRef<eGeoSet> set;
     std::unique_ptr<ShadowTri[]> tris;
     int count = 0;
 };
-
-// A set with these positions, a colour and a texture coordinate per vertex
-// naming the vertex, and either an index list or one strip.
-eRef<eGeoSet> makeSet(const std::vector<ePoint3>& points, const UShorts& indices, bool asStrip = false)
-{
-    eRef<eGeoSet> s = new eGeoSet;
-    s->beginEdit(eGeoSet::POSITIONS | eGeoSet::NORMALS | eGeoSet::TEXCOORDS | eGeoSet::COLORS);
-    s->setVertexCount(int(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) {
-        s->positions[0]->data[i] = points[i];
-        s->normals[0]->data[i] = ePoint3(float(i), 0, 0);
-        s->texCoords[0]->data[i] = ePoint2(float(i), 0);
-        s->colors->data[i] = eRGBAColor{static_cast<unsigned char>(i), 0, 0, 255};
-    }
-    if (!indices.empty()) {
-        s->indices = new eGeoArray<unsigned short>(int(indices.size()));
-        std::copy(indices.begin(), indices.end(), s->indices->data);
-    }
-    if (asStrip) {
-        s->stripLengths = new eGeoArray<unsigned short>(1);
-        s->stripLengths->data[0] = static_cast<unsigned short>(indices.size());
-    }
-    s->endEdit();
-    return s;
-}
 
 Built build(eRef<eGeoSet> set)
 {
@@ -87,26 +66,6 @@ void expectSymmetric(const Built& b)
             EXPECT_TRUE(back) << "triangle " << i << " edge " << k;
         }
     }
-}
-
-// A cube of side 2 around the origin, outward winding, as most exporters
-// leave it: four vertices of its own per face (24, on 8 corners).
-eRef<eGeoSet> cube()
-{
-    const ePoint3 c[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                          {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    // Counter-clockwise seen from outside.
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
-    std::vector<ePoint3> points;
-    UShorts idx;
-    for (const auto& f : faces) {
-        const unsigned short base = static_cast<unsigned short>(points.size());
-        for (int k = 0; k < 4; ++k)
-            points.push_back(c[f[k]]);
-        idx.insert(idx.end(), {base, static_cast<unsigned short>(base + 1), static_cast<unsigned short>(base + 2),
-                               base, static_cast<unsigned short>(base + 2), static_cast<unsigned short>(base + 3)});
-    }
-    return makeSet(points, idx);
 }
 
 TEST(ShadowVolumeData, ClosedCubeWeldsToEightCornersAndEveryEdgeIsShared)
