@@ -346,6 +346,8 @@ void eShadowVolume::processTriangles()
     const e3fXArray* positions = geoSet->positions[geoSet->currentBuffer];
     if (!positions)
         return;
+    // A cone drawn before in the same pass left the immediate layer's format.
+    setVolumeVertexFormat();
     const int view = egetKeyToggleCount(KEY_VIEW) % 4;
     const bool nearCaps = !eisKeyToggled(KEY_NEAR_CAPS) && view != 3;
     const bool farCaps = !eisKeyToggled(KEY_FAR_CAPS) && view != 3;

@@ -296,6 +296,24 @@ TEST_F(ShadowPass, ACubeLitFromAboveExtrudesTheOutlineOfItsTop)
     gxt::expectGolden("cube_shadow", rgb, W, H, "shadow");
 }
 
+// The cone goes through the immediate layer, which leaves its own vertex
+// format: a mesh volume after it in the same pass still counts one step.
+TEST_F(ShadowPass, AMeshVolumeAfterAConeCountsItsStep)
+{
+    drawFloor(0.0f);
+    eRef<eSimpleShadow> cone = new eSimpleShadow;
+    pass({cone}, false);
+    const u8 one = middle().a;
+    closing->innerDraw(dc.get());
+
+    SetUp();
+    drawFloor(0.0f);
+    Caster c(shadowmeshes::cube(20.0f), ePoint3(0.0f, 0.0f, 60.0f));
+    pass({cone, c.volume}, false);
+    EXPECT_EQ(middle().a, one + 4);
+    closing->innerDraw(dc.get());
+}
+
 // One triangle above the floor: its three edges are open.
 TEST_F(ShadowPass, OpenEdgesGiveSidesOnlyWhenTheirTriangleFacesTheLight)
 {
