@@ -17,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "benchFrame.h"
 #include "effects/shadows.h"
 #include "gx/gx.h"
 #include "mtx/mtx.h"
@@ -115,13 +116,7 @@ struct World {
 void drawFloorGx(eDrawContext* dc)
 {
     applyModelviewTop(dc);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-    GXSetCullMode(GX_CULL_NONE);
+    flatColourState();
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     GXSetColorUpdate(GX_TRUE);
