@@ -7,12 +7,14 @@
 
 #include "classRecord.h"
 #include "effectsRig.h"
+#include "gx_util.h"
 #include "render/GeoSet.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -227,4 +229,41 @@ TEST_F(MarkModifierRibbon, MoreSamplesThanTheSetHoldsDrawTheNewestAndWriteNoFurt
     bare->beginEdit(eGeoSet::POSITIONS);
     mod->evalState(bare);
     EXPECT_EQ(mod->samples.size(), 5u);
+}
+
+// A ribbon as it is seen: twelve samples along a wave, the newest on the
+// right at full life, older ones fading and narrowing to the left
+// (widthFade 1, the second edge at half alpha), the strip's four spare
+// vertices collapsed on the oldest sample's second edge. Drawn blended over
+// dark blue as one triangle strip.
+TEST_F(MarkModifierRibbon, AFixtureRibbonLooksAsReviewed)
+{
+    const int n = 12;
+    for (int i = 0; i < n; ++i) {
+        MarkSample s = sample(20.0f + 11.0f * float(i), 0.1f + 0.9f * float(i) / float(n - 1));
+        s.base.y = 40.0f + 14.0f * std::sin(0.6f * float(i));
+        s.offsetA = ePoint4(0, -12, 0, 0);
+        s.offsetB = ePoint4(0, 12, 0, 0);
+        mod->samples.push_back(s);
+    }
+    mod->head = 0;
+    mod->widthFade = 1.0f;
+    mod->secondAlpha = 0.5f;
+    scene->lastStep = 0.0f;
+    eRef<eGeoSet> set = ribbonSet(2 * n + 4);
+    mod->evalState(set);
+
+    const u32 W = 160, H = 80;
+    gxt::init(W, H, GXColor{20, 30, 60, 255});
+    gxt::describePosColor();
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, u16(set->vertexCount));
+    for (int v = 0; v < set->vertexCount; ++v) {
+        const ePoint3 p = set->positions[0]->data[v];
+        const eRGBAColor c = set->colors->data[v];
+        gxt::vtx(p.x, p.y, -0.5f, GXColor{c.r, c.g, c.b, c.a});
+    }
+    GXEnd();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    gxt::expectGolden("mark_ribbon", gxt::readEfb(W, H), W, H, "effects");
 }
