@@ -1,5 +1,6 @@
 // The generator room of the sample level (mkscene). It lies 8,000 below the
-// terrain and 6,000 north, out of sight of the recorded runs' cameras:
+// terrain and 6,000 south, behind the fixed viewpoint and out of sight of
+// the recorded runs' cameras:
 //   - "generatorFloor", a floor 1,000 square;
 //   - "generatorCoil", a block on the floor, and "generatorPlate", a slab
 //     300 above it on the posts "generatorPostW" and "generatorPostE";
@@ -21,7 +22,7 @@ namespace mkscene {
 
 namespace {
 
-const ePoint3 kRoom(2600, 6000, -8000);
+const ePoint3 kRoom(2600, -6000, -8000);
 constexpr uint32_t kNormal = 0;
 constexpr Tint kFloor{90, 90, 100}, kCoil{150, 110, 60}, kPlate{120, 120, 130};
 const eQuat kIdentity(0, 0, 0, 1);

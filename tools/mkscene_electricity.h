@@ -5,7 +5,7 @@ class eGroup;
 
 namespace mkscene {
 
-// Far below the terrain, north of the rain meadow: a floor with a coil
+// Far below and south of the terrain: a floor with a coil
 // block, a ceiling plate over it on two posts, and the actor "generator"
 // (scripts/generator.def) whose two arcs run between them on a cycle, one
 // with the hum; the mark "arcsStart" faces them from the north.

@@ -462,6 +462,18 @@ TEST(ElectricitySound, EnableTwiceKeepsOnlyTheNewHum)
     EXPECT_EQ(rig.arc->sound.get(), nullptr);
     EXPECT_EQ(stops(kept), 0);
     EXPECT_FALSE(kept->isRemoved());
+
+    // The emitter belongs to the actor's tree and may go first, its sounds
+    // with it: the messages then have nothing to play on or stop.
+    EXPECT_EQ(rig.message("enableElectricity"), -1);
+    eSndEmiterOmni* gone = rig.arc->emitter.get();
+    ASSERT_TRUE(gone);
+    rig.actor->detachChild(gone);
+    EXPECT_EQ(rig.arc->emitter.get(), nullptr);
+    EXPECT_EQ(rig.arc->sound.get(), nullptr);
+    EXPECT_EQ(rig.message("disableElectricity"), -1);
+    EXPECT_EQ(rig.message("enableElectricity"), -1);
+    EXPECT_EQ(rig.arc->sound.get(), nullptr);
 }
 
 TEST(ElectricitySound, AOneShotHumLeavesNoSoundToKeep)

@@ -104,6 +104,10 @@ TEST_F(MarkModifierRibbon, AnEmptyRingHidesTheNodeAndCollapsesOnTheOrigin)
         // Texture coordinates of the collapsed end are left alone.
         EXPECT_EQ(set->texCoords[0]->data[v].x, -5.0f);
     }
+    // The mesh node may go before the modifier: nothing is left to hide.
+    node = nullptr;
+    EXPECT_EQ(mod->node.get(), nullptr);
+    mod->evalState(set);
 }
 
 TEST_F(MarkModifierRibbon, NewestFirstAndArraySlotJAgesAtStepJ)
