@@ -137,6 +137,7 @@
 #include "scene/sceneActions.h"
 #include "script/Actor.h"
 #include "script/Gadget.h"
+#include "sound/SndEmiter.h"
 #include "sound/sound.h"
 #include "ui/fonts.h"
 #include "vi/vi.h"
@@ -208,6 +209,10 @@ struct Scenario {
     // Watched every `every` frames, from the first.
     std::vector<Watch> watches = {};
     int every = 0;
+    // The hero carries the game's listener, so sounds placed in the level
+    // are heard from where he stands; without it the listener stays at the
+    // origin.
+    bool heroListener = false;
 };
 
 // pickups: the collectables' lane south-west of level 1's terrain and below
@@ -679,6 +684,26 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::POSITION, "sky"}},
      50},
+    // arcs: level 1's generator room (tools/mkscene_electricity.cpp), the
+    // hero standing at "arcsStart" facing the coil. Both arcs flicker up to
+    // the plate from the start, the western one humming; each cycle reports
+    // to the generator's script, which hides its arc when it ends and shows
+    // it again when it begins: the western one off at about frame 122 and on
+    // at 184, the eastern one (20 units later to start) off at 142 and on at
+    // 224. The generator's subtree shows each arc mesh hidden and shown.
+    // The hero hears the hum from where he stands, as in the game.
+    {"arcs",
+     "levels/demo/demo.ar",
+     "arcsStart",
+     nullptr,
+     360,
+     {"generator"},
+     {},
+     {{60, "both"}, {160, "dark"}, {200, "west"}},
+     false,
+     {{Watch::TREE, "generator"}},
+     10,
+     true},
 };
 
 FILE* trace = nullptr;
@@ -1238,6 +1263,11 @@ int main(int argc, char** argv)
     eRef<Actor> hero = Actor::load(kHeroScript);
     hero->setName("$hero");
     scene->attachChild(hero, 0);
+    if (scenario->heroListener) {
+        eRef<eListener> listener(new eListener);
+        listener->setName("$listener");
+        hero->attachChild(listener, -1);
+    }
     app.setHero(hero);
     readLanguageTable();
     eProxy::uploadProxies(scene, 0xFFFFFFFF, true);

@@ -4,6 +4,7 @@
 #include "effects/FSSprite.h"
 #include "effects/Lisajoux.h"
 #include "effects/SkyManager.h"
+#include "effects/electricity.h"
 #include "effects/emiter.h"
 #include "effects/mark.h"
 #include "effects/particleSet.h"
@@ -36,12 +37,16 @@ unsigned particleRegistration()
         eForrestFlakes_ClassID,
         eLavaFlakes_ClassID,
         eParticleGeometry_ClassID,
+        eMarkModifier_ClassID,
         eMarks_ClassID,
+        eIceCubeMarks_ClassID,
         eRain_ClassID,
         eLisajoux_ClassID,
         eSkyManager_ClassID,
         ePlanktonFlakes_ClassID,
         eBubbleFlakes_ClassID,
+        eElectricity_ClassID,
+        eElectricityModyfier_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };

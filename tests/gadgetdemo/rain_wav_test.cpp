@@ -3,6 +3,8 @@
 // and walks out, and the shower fades out by frame 810. The rain's loop on
 // the scene's ambient emitter follows the shower's visibility, so the mix is
 // louder while it rains than before and after, over the same ambience.
+#include "wavProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,27 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file)
-{
-    std::stringstream text;
-    text << std::ifstream(file, std::ios::binary).rdbuf();
-    return text.str();
-}
-
-// The RMS of both channels from second `from` to second `to` of a 32 kHz
-// 16-bit stereo WAV's samples (after its 44-byte header).
-double rms(const std::string& wav, double from, double to)
-{
-    const size_t first = 44 + size_t(from * 32000) * 4;
-    const size_t last = 44 + size_t(to * 32000) * 4;
-    double sum = 0;
-    size_t n = 0;
-    for (size_t at = first; at + 2 <= last && at + 2 <= wav.size(); at += 2, ++n) {
-        const int16_t s = int16_t(uint16_t(uint8_t(wav[at])) | uint16_t(uint8_t(wav[at + 1])) << 8);
-        sum += double(s) * s;
-    }
-    return n ? std::sqrt(sum / double(n)) : 0.0;
-}
+using wavprobe::readFile;
+using wavprobe::rms;
 
 TEST(RainRun, TheLoopFollowsTheShowersVisibility)
 {
