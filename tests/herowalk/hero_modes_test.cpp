@@ -10,10 +10,10 @@ namespace {
 const padrun::Stage kStages[] = {
     {780, "on his way south past the door"},
     {1110, "pushing the crate towards its stop"},
-    {1326, "sliding down the ice slope"},
-    {1380, "riding down the swamp slide"},
-    {1490, "strafing round the egg target, facing it"},
-    {1542, "jumping while strafing, still facing the target"},
+    {1425, "sliding down the ice slope"},
+    {1475, "riding down the swamp slide"},
+    {1540, "strafing round the egg target, facing it"},
+    {1583, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)
