@@ -17,6 +17,7 @@
 #include "core/Point.h"
 #include "effects/buildVolumeData.h"
 #include "render/GeoSet.h"
+#include "render/TriMesh.h"
 #include "scene/Node.h"
 #include "script/Gadget.h"
 
