@@ -55,6 +55,7 @@
 #include "mkscene_cameras.h"
 #include "mkscene_chain.h"
 #include "mkscene_creatures.h"
+#include "mkscene_shadow.h"
 #include "mkscene_follow.h"
 #include "mkscene_fx.h"
 #include "mkscene_logic.h"
@@ -1402,6 +1403,7 @@ int main(int argc, char** argv)
         return 1;
     if (!mkscene::rainMeadow(scene, world))
         return 1;
+    mkscene::shadowYard(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");
