@@ -1403,7 +1403,7 @@ int main(int argc, char** argv)
         return 1;
     if (!mkscene::rainMeadow(scene, world))
         return 1;
-    mkscene::shadowYard(world);
+    mkscene::shadowYard(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

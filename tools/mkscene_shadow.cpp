@@ -1,8 +1,7 @@
 // The shadow yard of the sample level (mkscene). It lies 8,000 below the
-// terrain, 3,000 north of the creatures and rain corners
-// (mkscene_creatures.cpp, mkscene_rain.cpp), out of sight of the recorded
-// runs' cameras:
-//   - "shadowYardGround", a pale floor 800 square;
+// terrain and 4,000 south of its middle, behind the level's fixed
+// viewpoint and out of sight of the recorded runs' cameras:
+//   - "shadowYardGround", a floor of grass 800 square;
 //   - "shadowLampPost", a post 260 tall with its lamp, 140 east of the crate;
 //   - "shadowCrate" (scripts/shadowCrate.def), a crate 60 across hanging
 //     with its bottom 170 over the floor; it turns about its upright axis and
@@ -10,6 +9,10 @@
 //   - the mark "shadowStart", 250 south and 150 west of the crate, facing
 //     north, the crate ahead on the right.
 // The crate and the post collide with nothing, so the hero walks under.
+// The yard is an environment of its own under the scene: the shadow manager
+// splits the groups on a caster's way up to the scene into the casters' part
+// and the shadows' receivers, and the yard's own group keeps that split to
+// the yard.
 #include "mkscene_shadow.h"
 
 #include "mkscene_build.h"
@@ -17,7 +20,9 @@
 #include "meshbuild/meshBuild.h"
 
 #include "core/Quat.h"
+#include "render/Environment.h"
 #include "render/TriMesh.h"
+#include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "script/Actor.h"
 
@@ -25,7 +30,7 @@ namespace mkscene {
 
 namespace {
 
-const ePoint3 kYard(-1400, 6000, -8000);
+const ePoint3 kYard(-1400, -4000, -8000);
 constexpr uint32_t kNormal = 0;
 constexpr unsigned kNoCollision = 0x00FF;
 constexpr Tint kFloor{225, 225, 215}, kPost{60, 60, 70}, kLamp{255, 240, 180}, kCrate{170, 120, 60};
@@ -35,8 +40,13 @@ const char* const kBrick = "levels/demo/brick.tga";
 
 } // namespace
 
-void shadowYard(eGroup* world)
+void shadowYard(eScene* scene, eGroup* lit)
 {
+    auto* world = new eEnvironment("shadowYard");
+    scene->attachChild(world, -1);
+    if (lit->instanceOf(&eEnvironment::_TypeInfo))
+        for (const eRef<eLight>& light : static_cast<eEnvironment*>(lit)->lights)
+            world->lights.add(light);
     surface("shadowYardGround", world, meshbuild::floor(800, 800, 2), eSRP(kIdentity, kYard, 1.0f), kNormal, kGrass,
             kFloor);
 
