@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,8 +110,13 @@ protected:
 
 struct TreeCase {
     const char* what;
-    // The root's children after configure, then those of its first child
-    // group named "room" and of the second one ("-" where there is none).
+    // The level under the root, a node a word: "name[...]" a group of the
+    // words inside, "name*" an actor with a caster, "name!" the same marked
+    // "misc.xref", "name~" a node drawn only after the opaque pass, any other
+    // word an opaque node.
+    const char* level;
+    // The root's children after configure, then those of the group "room"
+    // that keeps the casters and of its copy ("-" where there is none).
     const char* rootAfter;
     const char* roomAfter;
     const char* roomCopyAfter;
@@ -118,66 +124,53 @@ struct TreeCase {
 };
 
 class ShadowManagerTree : public ShadowRig, public testing::WithParamInterface<TreeCase> {
-public:
-    using ShadowRig::caster;
-    using ShadowRig::leaf;
-    template <class G>
-    G* grp(eGroup* parent, const char* name)
+protected:
+    // Builds the words of text under parent up to the closing ']' or the end.
+    void build(eGroup* parent, const char*& text)
     {
-        return group<G>(parent, name);
+        while (*text && *text != ']') {
+            if (*text == ' ') {
+                ++text;
+                continue;
+            }
+            std::string word;
+            while (*text && !std::strchr(" []*!~", *text))
+                word += *text++;
+            const char mark = *text;
+            if (mark == '[') {
+                ++text;
+                build(group<eGroup>(parent, word.c_str()), text);
+                ++text;
+            } else if (mark == '*' || mark == '!') {
+                ++text;
+                caster(parent, word.c_str(), mark == '!');
+            } else {
+                if (mark == '~')
+                    ++text;
+                leaf(parent, word.c_str(), mark != '~');
+            }
+        }
     }
 };
 
 const TreeCase kTreeCases[] = {
-    {"NoCaster", "floor wall", "-", "-", false},
-    {"CasterUnderRoot", "floor wall $ShadowManager hero", "-", "-", true},
-    {"SplitGroup", "room floor wall $ShadowManager room", "crate", "table lamp", true},
-    {"TopsBlockInPlace", "floor $ShadowManager hero glass", "-", "-", true},
-    {"TwoCastersOneGroup", "room floor wall $ShadowManager room", "crate box", "table", true},
-    {"AllCrossReferenced", "hero floor wall", "-", "-", false},
+    {"NoCaster", "floor wall", "floor wall", "-", "-", false},
+    {"CasterUnderRoot", "floor hero* wall", "floor wall $ShadowManager hero", "-", "-", true},
+    {"SplitGroup", "room[table crate* lamp] floor wall", "room floor wall $ShadowManager room", "crate", "table lamp",
+     true},
+    {"TopsBlockInPlace", "floor hero* glass~", "floor $ShadowManager hero glass", "-", "-", true},
+    {"TwoCastersOneGroup", "room[crate* table box*] floor wall", "room floor wall $ShadowManager room", "crate box",
+     "table", true},
+    {"AllCrossReferenced", "hero! floor wall", "hero floor wall", "-", "-", false},
 };
 
 } // namespace
 
-// Each case builds its level here (the table holds what it expects).
-static void buildTreeCase(const std::string& what, ShadowManagerTree& rig, eEnvironment* root)
-{
-    if (what == "NoCaster") {
-        rig.leaf(root, "floor");
-        rig.leaf(root, "wall");
-    } else if (what == "CasterUnderRoot") {
-        rig.leaf(root, "floor");
-        rig.caster(root, "hero");
-        rig.leaf(root, "wall");
-    } else if (what == "SplitGroup") {
-        eGroup* room = rig.grp<eGroup>(root, "room");
-        rig.leaf(room, "table");
-        rig.caster(room, "crate");
-        rig.leaf(room, "lamp");
-        rig.leaf(root, "floor");
-        rig.leaf(root, "wall");
-    } else if (what == "TopsBlockInPlace") {
-        rig.leaf(root, "floor");
-        rig.caster(root, "hero");
-        rig.leaf(root, "glass", false);
-    } else if (what == "TwoCastersOneGroup") {
-        eGroup* room = rig.grp<eGroup>(root, "room");
-        rig.caster(room, "crate");
-        rig.leaf(room, "table");
-        rig.caster(room, "box");
-        rig.leaf(root, "floor");
-        rig.leaf(root, "wall");
-    } else if (what == "AllCrossReferenced") {
-        rig.caster(root, "hero", true);
-        rig.leaf(root, "floor");
-        rig.leaf(root, "wall");
-    }
-}
-
 TEST_P(ShadowManagerTree, Rearranges)
 {
     const TreeCase& c = GetParam();
-    buildTreeCase(c.what, *this, root);
+    const char* text = c.level;
+    build(root, text);
     eShadowManager::postBegin();
     EXPECT_EQ(names(root), c.rootAfter);
     eShadowManager* m = eShadowManager::_Current;
