@@ -4,6 +4,18 @@
 
 #include "gx/gx.h"
 
+// No culling, the vertex colour passed through.
+inline void flatColourState()
+{
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
 inline void setUpFrame(u32 w, u32 h)
 {
     GXInit(nullptr, 0);
@@ -15,11 +27,5 @@ inline void setUpFrame(u32 w, u32 h)
     Mtx id;
     PSMTXIdentity(id);
     GXLoadPosMtxImm(id, GX_PNMTX0);
-    GXSetCullMode(GX_CULL_NONE);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    flatColourState();
 }

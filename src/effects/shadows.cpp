@@ -104,6 +104,23 @@ float dot(const ePoint3& a, const ePoint3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// An eye-space triangle faces the light when the light lies on the side of
+// its normal, seen from its centroid.
+bool facesLight(const ePoint3 (&P)[3])
+{
+    const ePoint3 c = (P[0] + P[1] + P[2]) * 0.33333334f;
+    return dot(viewLightPos - c, cross(P[1] - P[0], P[2] - P[0])) > 0.0f;
+}
+
+void immediateTri(const ePoint3& a, const ePoint3& b, const ePoint3& c)
+{
+    glBegin(GX_TRIANGLESTRIP);
+    glVertex3fv(&a.x);
+    glVertex3fv(&b.x);
+    glVertex3fv(&c.x);
+    glEnd();
+}
+
 int corner(const ShadowTri& r, int k)
 {
     return k == 0 ? r.corner0 : k == 1 ? r.corner1 : r.corner2;
@@ -242,6 +259,9 @@ void eSimpleShadow::drawShadowVolume(eDrawContext*)
         top[i] = ePoint3(40.0f * c, 40.0f * s, 30.0f);
         bottom[i] = ePoint3(20.0f * c, 20.0f * s, -2500.0f);
     }
+    // One step per face, as a mesh volume counts: the immediate colour left
+    // by whatever drew last would count 0 or saturate.
+    glColor4ub(kStep, kStep, kStep, kStep);
     drawCap(bottom, 16, false);
     glBegin(GX_TRIANGLESTRIP);
     for (int i = 0; i <= 16; ++i) {
@@ -302,7 +322,7 @@ void eShadowVolume::drawShadowVolume(eDrawContext* dc)
     eTransform* parent = mesh->getParentTransform();
     const eMatrix4 world = (parent ? parent->getWorldSRP() : eSRP(eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f)).toMatrix4();
     modelView = *dc->matrixStack.getBottom() * world;
-    _Planes = dc->observer ? dc->observer->planes : nullptr;
+    frustum = dc->observer ? dc->observer->planes : nullptr;
     _EdgeCount = 0;
     const int view = egetKeyToggleCount(KEY_VIEW) % 4;
     if (view == 2)
@@ -318,11 +338,11 @@ bool eShadowVolume::clipEdge(ePoint3& nearOut, ePoint3& farOut, const ePoint3& p
     const ePoint3 d = p - light;
     nearOut = p;
     farOut = p + d * 4.0f;
-    if (!_Planes)
+    if (!frustum)
         return true;
     float tMin = 0.0f, tMax = 3.37e38f;
     for (int k = 0; k < 6; ++k) {
-        const ePoint4& pl = _Planes[k];
+        const ePoint4& pl = frustum[k];
         const float dist = pl.x * p.x + pl.y * p.y + pl.z * p.z + pl.w;
         const float den = pl.x * d.x + pl.y * d.y + pl.z * d.z;
         if (dist < 0.0f) {
@@ -355,6 +375,8 @@ void eShadowVolume::processTriangles()
     const e3fXArray* positions = geoSet->positions[geoSet->currentBuffer];
     if (!positions)
         return;
+    // A cone drawn before in the same pass left the immediate layer's format.
+    setVolumeVertexFormat();
     const int view = egetKeyToggleCount(KEY_VIEW) % 4;
     const bool nearCaps = !eisKeyToggled(KEY_NEAR_CAPS) && view != 3;
     const bool farCaps = !eisKeyToggled(KEY_FAR_CAPS) && view != 3;
@@ -364,9 +386,7 @@ void eShadowVolume::processTriangles()
         ePoint3 P[3], nearP[3], farP[3];
         for (int k = 0; k < 3; ++k)
             modelView.xform43(P[k], positions->data[corner(r, k)]);
-        const ePoint3 c = (P[0] + P[1] + P[2]) * 0.33333334f;
-        const ePoint3 n = cross(P[1] - P[0], P[2] - P[0]);
-        const bool lit = dot(viewLightPos - c, n) > 0.0f;
+        const bool lit = facesLight(P);
         r.facing = lit ? 0 : 1;
         if (!clipEdge(nearP[0], farP[0], P[0], viewLightPos) || !clipEdge(nearP[1], farP[1], P[1], viewLightPos) ||
             !clipEdge(nearP[2], farP[2], P[2], viewLightPos))
@@ -406,20 +426,14 @@ void eShadowVolume::process(eGeoSet*, const ePoint3& a, const ePoint3& b, const 
     modelView.xform43(P[0], a);
     modelView.xform43(P[1], b);
     modelView.xform43(P[2], c);
-    const ePoint3 centre = (P[0] + P[1] + P[2]) * 0.33333334f;
-    if (dot(viewLightPos - centre, cross(P[1] - P[0], P[2] - P[0])) <= 0.0f)
+    if (!facesLight(P))
         return;
     for (int k = 0; k < 3; ++k)
         if (!clipEdge(nearP[k], farP[k], P[k], viewLightPos))
             return;
     glColor4ub(kStep, kStep, kStep, kStep);
-    if (!eisKeyToggled(KEY_NEAR_CAPS)) {
-        glBegin(GX_TRIANGLESTRIP);
-        glVertex3fv(&nearP[2].x);
-        glVertex3fv(&nearP[1].x);
-        glVertex3fv(&nearP[0].x);
-        glEnd();
-    }
+    if (!eisKeyToggled(KEY_NEAR_CAPS))
+        immediateTri(nearP[2], nearP[1], nearP[0]);
     if (!eisKeyToggled(KEY_SIDES)) {
         glBegin(GX_TRIANGLESTRIP);
         for (int k : {0, 1, 2, 0}) {
@@ -429,13 +443,8 @@ void eShadowVolume::process(eGeoSet*, const ePoint3& a, const ePoint3& b, const 
         glEnd();
         _EdgeCount += 3;
     }
-    if (!eisKeyToggled(KEY_FAR_CAPS)) {
-        glBegin(GX_TRIANGLESTRIP);
-        glVertex3fv(&farP[0].x);
-        glVertex3fv(&farP[1].x);
-        glVertex3fv(&farP[2].x);
-        glEnd();
-    }
+    if (!eisKeyToggled(KEY_FAR_CAPS))
+        immediateTri(farP[0], farP[1], farP[2]);
 }
 
 void eShadowVolume::drawBoundary()

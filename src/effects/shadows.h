@@ -114,9 +114,9 @@ public:
     void bgnXform(eDrawContext*) {}
     void endXform(eDrawContext*) {}
 
-private:
-    // The six eye-space frustum planes of the drawing observer.
-    const ePoint4* _Planes = nullptr;
+    // The six eye-space frustum planes clipEdge uses: the drawing observer's,
+    // taken at each draw; none, no clipping.
+    const ePoint4* frustum = nullptr;
 };
 
 // The light in eye space, set by every opening pass.
