@@ -94,6 +94,11 @@
 //                                a hanging spider's stretch, its animation
 //                                rate, its bone's position scale, the
 //                                bone's place and the wobble's amplitude
+//   shadow ACTOR on|off mesh MESH tris N gate NODE manager attached|alone
+//                                the actor's shadow caster: switched on,
+//                                the mesh and triangles of its volume, the
+//                                node gating it, and whether the level's
+//                                shadow manager stands in the tree
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -111,6 +116,7 @@
 #include "gadgetdemoLogic.h"
 #include "gadgetdemoRain.h"
 #include "gadgetdemoRigs.h"
+#include "gadgetdemoShadow.h"
 #include "gadgetdemoThrow.h"
 #include "labText.h"
 #include "levelLoad.h"
@@ -118,6 +124,7 @@
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "dvd/dvd.h"
+#include "effects/shadows.h"
 #include "gadgets/SplineWalk.h"
 #include "gadgets/eDzwig.h"
 #include "gadgets/eKalmar.h"
@@ -185,7 +192,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, SHADOW } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -213,6 +220,11 @@ struct Scenario {
     // are heard from where he stands; without it the listener stays at the
     // origin.
     bool heroListener = false;
+    // The shadow manager rearranges the level as the game's load has it do,
+    // with the hero last under the level's environment.
+    bool shadows = false;
+    // A game option taken before the level loads; null for none.
+    const char* option = nullptr;
 };
 
 // pickups: the collectables' lane south-west of level 1's terrain and below
@@ -666,6 +678,40 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::RAIN, "rainShower"}, {Watch::POSITION, "$hero"}},
      20},
+    // shadow: level 1's shadow yard (tools/mkscene_shadow.cpp), the hero
+    // standing at "shadowStart" facing the crate that hangs beside the lamp
+    // post. The crate turns about its upright axis, its shadow turning on the
+    // floor below it; the hero's disc lies under his feet. The trace follows
+    // the crate's heading and both casters.
+    {"shadow",
+     "levels/demo/demo.ar",
+     "shadowStart",
+     nullptr,
+     240,
+     {"shadowCrate"},
+     {},
+     {{30, "still"}, {240, "turned"}},
+     false,
+     {{Watch::HEADING, "shadowCrate"}, {Watch::SHADOW, "shadowCrate"}, {Watch::SHADOW, "$hero"}},
+     60,
+     false,
+     true},
+    // shadownosv: the same under the option "-nosv": the casters still
+    // build their volumes and hide their meshes, but nothing is darkened.
+    {"shadownosv",
+     "levels/demo/demo.ar",
+     "shadowStart",
+     nullptr,
+     30,
+     {"shadowCrate"},
+     {},
+     {{30, "still"}},
+     false,
+     {{Watch::SHADOW, "shadowCrate"}, {Watch::SHADOW, "$hero"}},
+     30,
+     false,
+     true,
+     "-nosv"},
     // weather: the weather field (tools/mkscene_weather.cpp), the hero at
     // "weatherStart" facing south. Snow falls round the camera and forest
     // flakes drift over the glade of four trees in front of him, under the
@@ -1094,6 +1140,10 @@ void watch(eScene* scene, const Watch& w)
         line(rainLine(scene, w.actor));
         return;
     }
+    if (w.kind == Watch::SHADOW) {
+        line(shadowLine(actorNamed(scene, w.actor), w.actor));
+        return;
+    }
     if (w.kind == Watch::TREE) {
         std::vector<std::string> tree = gadgetdemo::treeLines(scene->findNode(eString(w.actor)));
         static std::map<const Watch*, std::vector<std::string>> lastTree;
@@ -1162,6 +1212,7 @@ void watch(eScene* scene, const Watch& w)
     case Watch::EGGS:
     case Watch::TREE:
     case Watch::RAIN:
+    case Watch::SHADOW:
         break;
     }
     eNode* bone = actor->findNode(eString(w.bone));
@@ -1243,6 +1294,12 @@ int main(int argc, char** argv)
         loadPad(disc + "/output/" + scenario->pad);
     DemoLoad load;
     DemoApplication& app = load.app;
+    if (scenario->option) {
+        char tool[] = "gadgetdemo";
+        std::string option = scenario->option;
+        char* options[] = {tool, option.data()};
+        app.parseOptions(2, options);
+    }
     const std::string path = disc + "/output/" + scenario->level;
     eRef<eScene> scene = readSceneFile("gadgetdemo", path.c_str());
     if (!scene)
@@ -1277,6 +1334,13 @@ int main(int argc, char** argv)
     Actor::_MessageTrace = &traceMessage;
     setupNoCollisionFlags(scene);
     beginScene(scene);
+    if (scenario->shadows) {
+        eNode* env = scene->getChild(eString("global_env"));
+        eGroup* last = env && env->instanceOf(&eGroup::_TypeInfo) ? static_cast<eGroup*>(env) : scene.operator->();
+        scene->detachChild(hero);
+        last->attachChild(hero, -1);
+        eShadowManager::postBegin();
+    }
     compileScene(scene);
     LevelListSeen seen;
     seen.take();

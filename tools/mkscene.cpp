@@ -56,6 +56,7 @@
 #include "mkscene_chain.h"
 #include "mkscene_creatures.h"
 #include "mkscene_electricity.h"
+#include "mkscene_shadow.h"
 #include "mkscene_follow.h"
 #include "mkscene_fx.h"
 #include "mkscene_logic.h"
@@ -1407,6 +1408,7 @@ int main(int argc, char** argv)
     if (!mkscene::rainMeadow(scene, world))
         return 1;
     mkscene::generatorRoom(world);
+    mkscene::shadowYard(scene, world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

@@ -10,6 +10,7 @@
 #include "effects/particleSet.h"
 #include "effects/prtctrl.h"
 #include "effects/rain.h"
+#include "effects/shadows.h"
 #include "effects/snow.h"
 #include "effects/forrestFlakes.h"
 #include "effects/lavalFlakes.h"
@@ -49,6 +50,8 @@ unsigned particleRegistration()
         eElectricityModyfier_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
+        eShadowCaster_ClassID,
+        eShadowManager_ClassID,
     };
     unsigned sum = 0;
     for (unsigned id : ids)

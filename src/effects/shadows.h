@@ -19,6 +19,7 @@
 #include "render/GeoSet.h"
 #include "render/TriMesh.h"
 #include "scene/Node.h"
+#include "script/Gadget.h"
 
 class eDrawContext;
 class eMaterial;
@@ -127,12 +128,122 @@ extern unsigned eShadowCtrl_ClassID;
 extern unsigned eSimpleShadow_ClassID;
 extern unsigned eShadowVolume_ClassID;
 
-// The level's shadow manager. For now only the level load's call exists.
-class eShadowManager {
-public:
-    // The level's manager; null when the level has none.
-    static eShadowManager* _Current;
+class Actor;
+class eGroup;
+class eShadowCaster;
+class State;
 
-    // Configures the current manager after the scene has begun (recorded).
+// The level's shadow manager: collects the casters, rearranges the tree once
+// the level has begun so that the opaque receivers are drawn first, then the
+// manager (which draws the shadow pass), then the subtrees holding the
+// casters, so that a caster never darkens itself.
+class eShadowManager : public eNode {
+    E_TYPE(eShadowManager)
+    E_HANDLER()
+public:
+    // Opens and closes the pass; made by configure, held here only.
+    eRef<eShadowCtrl> beginPass;
+    eRef<eShadowCtrl> endPass;
+    // Every begun caster, in the order they began.
+    eArray<eRef<eShadowCaster>> casters;
+
+    // The current manager; null when there is none. Not counted: an attached
+    // manager belongs to the scene and clears this as it dies.
+    static eShadowManager* _Current;
+    // Set by the option "-nosv": nothing is drawn.
+    static bool _NoSV;
+
+    // "$ShadowManager", drawn in pass 1, never frustum-tested; becomes current.
+    eShadowManager();
+    ~eShadowManager() override;
+    eShadowManager(const eShadowManager&) = delete;
+    eShadowManager& operator=(const eShadowManager&) = delete;
+
+    // Makes the manager when there is none, then lists the caster.
+    static void addCaster(eShadowCaster* caster);
+    // Takes the caster out of the current manager's list (nothing without one).
+    static void removeCaster(eShadowCaster* caster);
+    // Configures the current manager, if any, once the level has begun.
     static void postBegin();
+
+    // Rearranges the tree and makes the pass nodes.
+    void configure();
+    // Splits group into the part on the path to casters and a copy right
+    // behind it that takes the opaque children receiving shadows.
+    void collectCasters(Actor* caster, eGroup* group, eArray<eRef<Actor>>& pending, eNode* skip);
+    // True when an actor of pending lies anywhere under group.
+    bool searchCasters(eGroup* group, eArray<eRef<Actor>>& pending);
+    // An empty node placing its children as source does; fatal for a class
+    // that cannot be copied that way.
+    eGroup* cloneGroup(eGroup* source, Actor* caster);
+    // Orders two eNode* by their index among their parent's children.
+    static int childIndexCmp(const void* a, const void* b);
+
+    // The shadow pass: open, every caster's volume, close.
+    void innerDraw(eDrawContext* dc) override;
+    // Always fully inside.
+    unsigned vfCull(eDrawContext* dc) override;
 };
+
+// The gadget that makes its actor throw a shadow: a volume over a mesh of the
+// actor (a hidden copy, or the mesh itself when it is a dedicated shadow
+// mesh), or over a flat polygon of its own under the actor.
+//
+// Script use: messages "enableShadowCaster", "disableShadowCaster";
+// automatic properties "hideMesh" (false), "mesh" (""), "sbOffsetX" (0),
+// "sbOffsetY" (50), "sbOffsetZ" (0), "sbRadius" (50), "secondSphereDist"
+// (200), "numSimpleVerts" (12), "simpleRadius" (32), "simpleOffset" (32).
+class eShadowCaster : public Gadget {
+    E_TYPE(eShadowCaster)
+    E_HANDLER()
+public:
+    enum : int {
+        HIDE_MESH_KEY = 1,
+        MESH_KEY,
+        SB_OFFSET_X_KEY,
+        SB_OFFSET_Y_KEY,
+        SB_OFFSET_Z_KEY,
+        SB_RADIUS_KEY,
+        SECOND_SPHERE_DIST_KEY,
+        NUM_SIMPLE_VERTS_KEY,
+        SIMPLE_RADIUS_KEY,
+        SIMPLE_OFFSET_KEY,
+    };
+
+    bool enabled = true;
+    eString mesh;
+    bool hideMesh = false;
+    // Made by begin, dropped by end.
+    eRef<eShadowVolume> shadow;
+    float sbOffsetX = 0.0f;
+    float sbOffsetY = 50.0f;
+    float sbOffsetZ = 0.0f;
+    float sbRadius = 50.0f;
+    float secondSphereDist = 200.0f;
+    int numSimpleVerts = 12;
+    float simpleRadius = 32.0f;
+    float simpleOffset = 32.0f;
+    // The ancestor whose visibility gates the shadow; set by configure,
+    // cleared should that node die first.
+    eWeakRef<eNode> visibilityNode;
+
+    eShadowCaster();
+    ~eShadowCaster() override;
+
+    void begin(Actor* actor, State* state) override;
+    void end(Actor* actor, State* state) override;
+    void restart() override;
+
+    // The volume, unless the caster is off, hidden or culled. Called by the
+    // manager's pass only.
+    void draw(eDrawContext* dc);
+    // False when the two spheres standing for the volume are culled (or the
+    // camera is within twice the radius of the first).
+    bool isVisibleFrom(eDrawContext* dc) const;
+
+private:
+    void makeSimpleShadow(Actor* actor);
+};
+
+extern unsigned eShadowManager_ClassID;
+extern unsigned eShadowCaster_ClassID;

@@ -6,7 +6,6 @@
 #include "effects/FSSprite.h"
 #include "effects/WaterTexGen.h"
 #include "effects/particle_pkg.h"
-#include "effects/shadows.h"
 
 #include "classRecord.h"
 #include "core/CallLog.h"
@@ -275,9 +274,7 @@ TEST(EffectsLevelCalls, AreRecordedInOrder)
     eRef<eGroup> scene = new eGroup;
     scene->setName("level");
     attachWaterModifiers(scene);
-    eShadowManager::postBegin();
     attachWaterModifiers(nullptr);
-    const std::vector<std::string> expected = {"attachWaterModifiers(level)", "eShadowManager::postBegin",
-                                               "attachWaterModifiers(null)"};
+    const std::vector<std::string> expected = {"attachWaterModifiers(level)", "attachWaterModifiers(null)"};
     EXPECT_EQ(recordedCalls(), expected);
 }
