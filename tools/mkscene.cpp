@@ -70,6 +70,7 @@
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
 #include "mkscene_rain.h"
+#include "mkscene_splash.h"
 #include "mkscene_sound.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
@@ -1401,6 +1402,8 @@ int main(int argc, char** argv)
     if (!mkscene::creaturesCorner(world))
         return 1;
     if (!mkscene::rainMeadow(scene, world))
+        return 1;
+    if (!mkscene::waterSplashModel())
         return 1;
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
