@@ -209,6 +209,7 @@ eRef<eTransform> eWaterCircles::splashParticle[kGroups];
 eRef<ePivot> eWaterCircles::splashPivot[kGroups];
 eArray<int> eWaterCircles::freeGroups;
 bool eWaterCircles::firstRestart = false;
+int eWaterCircles::poolCircles = 32;
 eWeakRef<eSample> eWaterCircles::sample;
 eWeakRef<eSndEmiter> eWaterCircles::soundEmiter;
 
@@ -228,14 +229,21 @@ void eWaterCircles::buildPool(eScene* scene)
     pool->setName(kPoolName);
     poolNode = pool;
     scene->attachChild(pool, -1);
-
     for (int i = 0; i < kGroups; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "wc%i", i);
         wcGroups[i] = new eGroup(eString(name), nullptr);
         poolNode->attachChild(wcGroups[i], -1);
+    }
+    poolCircles = numCircles;
+}
 
-        circles[i].init(eString(kRingModel), numCircles, wcGroups[i]);
+void eWaterCircles::fillPool()
+{
+    for (int i = 0; i < kGroups; ++i) {
+        if (!wcGroups[i])
+            continue;
+        circles[i].init(eString(kRingModel), poolCircles, wcGroups[i]);
         smallCircles[i].init(eString(kRingModel), 16, wcGroups[i]);
         smallCircles[i].startScale = 0.1f;
         smallCircles[i].growth = 1.3f;
@@ -272,6 +280,7 @@ void eWaterCircles::buildPool(eScene* scene)
         compileScene(splashParticle[i]);
         splashParticle[i]->flags &= ~NODE_ENABLED;
     }
+    sample = createSmpl(eString(kSplashSound), false, false);
 }
 
 void eWaterCircles::begin(Actor* actor, State* state)
@@ -306,7 +315,6 @@ void eWaterCircles::begin(Actor* actor, State* state)
 
     eNode* ambient = getSceneGlobalAmbSoundEmiter(scene);
     soundEmiter = ambient && ambient->instanceOf(&eSndEmiter::_TypeInfo) ? static_cast<eSndEmiter*>(ambient) : nullptr;
-    sample = createSmpl(eString(kSplashSound), false, false);
 
     firstRestart = true;
     isOn = isSplashing = false;
@@ -441,6 +449,7 @@ void eWaterCircles::restart()
 {
     if (firstRestart) {
         firstRestart = false;
+        fillPool();
         // Filled once, in index order: the first splash takes group 4.
         freeGroups.count = 0;
         for (int i = 0; i < kGroups; ++i) {

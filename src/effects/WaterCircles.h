@@ -14,8 +14,11 @@
 // around the splash point for a while, and while "on" main rings drop around
 // the bone. The nodes come from one pool of five splash groups under
 // "waterCirclesGroup", shared by every gadget of the scene: the first gadget
-// to begin builds it, the first restart fills the free list (4 is handed out
-// first), and the first gadget to end takes it down.
+// to begin makes its node and groups, the first restart fills it (rings,
+// bursts, splash models, the sample) and the free list (4 is handed out
+// first), and the first gadget to end takes it down. Filling at the restart
+// that ends a level's load keeps the level's own files first in its packed
+// stream, so the level loads alike with or without an actor that splashes.
 //
 // Script use: messages "on", "off", "splash", "splashAtBone" (eTransform);
 // direct properties "boneName" (string), "numCircles" (int, 32),
@@ -104,6 +107,8 @@ public:
     static eRef<ePivot> splashPivot[kGroups];
     static eArray<int> freeGroups;
     static bool firstRestart;
+    // The main ring count of the gadget that made the pool.
+    static int poolCircles;
     // Both read null once their objects die (a cache purge, a scene change),
     // and the pool's take-down clears them.
     static eWeakRef<eSample> sample;
@@ -149,6 +154,7 @@ public:
 
 private:
     void buildPool(eScene* scene);
+    void fillPool();
     static void takePoolDown();
     static void hideGroup(int g, unsigned particleFlags);
 };

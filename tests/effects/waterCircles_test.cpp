@@ -300,13 +300,21 @@ using WaterSplash = Pond;
 TEST_F(WaterSplash, OnePoolPerSceneBuiltByTheFirstGadget)
 {
     eWaterCircles* first = add(ePoint3(0, 0, 0), false, 4);
-    add(ePoint3(100, 0, 0), false, 9);
+    eWaterCircles* second = add(ePoint3(100, 0, 0), false, 9);
     eGroup* p = pool();
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->instanceOf(&eEnvironment::_TypeInfo));
     EXPECT_EQ(static_cast<eNode*>(first->poolNode), p);
+    EXPECT_EQ(static_cast<eNode*>(second->poolNode), p);
     EXPECT_EQ(scene->getIthChild(0)->getName(), eString("&SceneAmbSndEmtr"));
     ASSERT_EQ(p->getNumChildren(), 5);
+    // Begin only makes the groups; nothing is loaded before the restart
+    // that ends the level's load.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<eGroup*>(p->getIthChild(i))->getNumChildren(), 0);
+    EXPECT_FALSE(eWaterCircles::sample);
+    second->restart();
+    EXPECT_TRUE(eWaterCircles::sample);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         auto* g = static_cast<eGroup*>(p->getIthChild(i));
@@ -616,6 +624,7 @@ TEST_F(WaterSplash, FatalTexts)
     EXPECT_EXIT(
         {
             eWaterCircles* w = add(ePoint3(0, 0, 0));
+            w->restart();
             eWaterCircles::splashPivot[3]->getChild(eString("water_splash.ar"))->detach();
             w->end(actors[0], nullptr);
         },
@@ -624,7 +633,7 @@ TEST_F(WaterSplash, FatalTexts)
         {
             saveMesh(*(eFS::getBuildPath() + "rainDrop.ar"), {});
             theFactory.purge();
-            add(ePoint3(0, 0, 0));
+            add(ePoint3(0, 0, 0))->restart();
         },
         ExitedWithCode(1), "rainDrop.ar: no triangle mesh for the water rings");
 }
