@@ -4,9 +4,10 @@
 // the archives written to a disc in a temporary folder. BM_SplashUpdate is
 // one update of all five (four random draws and three ring sets each:
 // emission, ageing, growth, spin and fade of every living ring);
-// BM_SplashPoolBuild is the first gadget's begin and end on a fresh scene:
-// 5 x 61 rings cloned and compiled, the bursts and splash models loaded
-// from the archive cache, then the pool taken down. Counters: living rings,
+// BM_SplashPoolBuild is the first gadget's begin, first restart and end on
+// a fresh scene: the groups made, 5 x 61 rings cloned and compiled, the
+// bursts and splash models copied from the archive cache, then the pool
+// taken down. Counters: living rings,
 // ms per update or per build.
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,7 @@ void BM_SplashPoolBuild(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Swimmer s(pond.scene, 0);
+        s.gadget->restart();
         s.gadget->end(s.actor, nullptr);
         s.actor->detach();
     }
