@@ -115,6 +115,7 @@
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
 #include "gadgetdemoRain.h"
+#include "gadgetdemoSplash.h"
 #include "gadgetdemoRigs.h"
 #include "gadgetdemoShadow.h"
 #include "gadgetdemoThrow.h"
@@ -192,7 +193,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, SHADOW } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, SHADOW, SPLASH } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -712,6 +713,25 @@ const Scenario kScenarios[] = {
      false,
      true,
      "-nosv"},
+    // splash: level 1's pool (tools/mkscene_swim.cpp), the hero starting at
+    // "swimStart" on the deck west of the water on demo/splash.pad. He
+    // walks east off the deck and falls into the pool: his splash gadget
+    // takes splash group 4, the burst and the splash model show where he
+    // went in and the splash sound plays; small and big rings spread round
+    // the splash point while he swims on and dives, main rings drop round
+    // his body, and the model is hidden again 15 scene units after the
+    // splash.
+    {"splash",
+     "levels/demo/demo.ar",
+     "swimStart",
+     "demo/splash.pad",
+     300,
+     {"$hero"},
+     {},
+     {{1, "deck"}, {104, "splash"}, {160, "rings"}, {300, "swimming"}},
+     false,
+     {{Watch::SPLASH, "$hero"}, {Watch::POSITION, "$hero"}},
+     10},
     // weather: the weather field (tools/mkscene_weather.cpp), the hero at
     // "weatherStart" facing south. Snow falls round the camera and forest
     // flakes drift over the glade of four trees in front of him, under the
@@ -1183,6 +1203,13 @@ void watch(eScene* scene, const Watch& w)
         const std::string text = printsLine(actor, who);
         if (text.empty())
             fail(who + " has no footprints");
+        lineWhenChanged(w, text);
+        return;
+    }
+    case Watch::SPLASH: {
+        const std::string text = splashLine(actor, who);
+        if (text.empty())
+            fail(who + " has no water splash gadget");
         lineWhenChanged(w, text);
         return;
     }

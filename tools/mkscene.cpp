@@ -72,6 +72,7 @@
 #include "mkscene_npc.h"
 #include "mkscene_props.h"
 #include "mkscene_rain.h"
+#include "mkscene_splash.h"
 #include "mkscene_sound.h"
 #include "mkscene_swim.h"
 #include "mkscene_talk.h"
@@ -1409,6 +1410,8 @@ int main(int argc, char** argv)
         return 1;
     mkscene::generatorRoom(world);
     mkscene::shadowYard(scene, world);
+    if (!mkscene::waterSplashModel())
+        return 1;
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

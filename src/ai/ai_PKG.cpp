@@ -25,6 +25,7 @@
 #include "ai/teleportCtrl.h"
 #include "ai/walk.h"
 #include "effects/ParticleManager.h"
+#include "effects/WaterCircles.h"
 #include "effects/particleCtrl.h"
 #include "game/combat/Gravity.h"
 #include "game/combat/bullet.h"
@@ -125,6 +126,7 @@ unsigned aiRegistration()
         eFootPrints_ClassID,
         eAnimNotyfier_ClassID,
         eParticleManager_ClassID,
+        eWaterCircles_ClassID,
         eFlockEx_ClassID,
         eLinkToObject_ClassID,
         eRollCtrl_ClassID,

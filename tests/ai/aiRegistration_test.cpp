@@ -65,7 +65,7 @@ const ClassRecord catalogue[] = {
     {"eFootPrints", 0x3b46ec8f, nullptr},
     {"eAnimNotyfier", 0x3b272876, nullptr},
     {"eParticleManager", 0x3b8b1f8c, nullptr},
-    {"eWaterCircles", 0x3dc2f58a, nullptr},
+    {"eWaterCircles", 0x3dc2f58a, "Gadget"},
     {"eFlockEx", 0xf001a030, "eFlock"},
     {"eLinkToObject", 0x3ba2cfff, nullptr},
     {"eRollCtrl", 0xf001a031, nullptr},

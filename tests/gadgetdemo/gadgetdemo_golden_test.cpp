@@ -75,8 +75,8 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
 INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo,
                          testing::Values("pickups", "splines", "squid", "bones", "crane", "countdown", "race", "baseball",
                                          "rings", "boatrace", "eggs", "logic", "throw", "chain", "actorgadgets",
-                                          "ride", "fx", "rigs", "fxwalk", "rain", "weather", "arcs", "shadow",
-                                          "shadownosv"),
+                                          "ride", "fx", "rigs", "fxwalk", "rain", "splash", "weather", "arcs",
+                                          "shadow", "shadownosv"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
