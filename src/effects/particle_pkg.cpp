@@ -2,6 +2,7 @@
 
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
+#include "effects/OMB.h"
 #include "effects/Lisajoux.h"
 #include "effects/SkyManager.h"
 #include "effects/emiter.h"
@@ -42,6 +43,7 @@ unsigned particleRegistration()
         eSkyManager_ClassID,
         ePlanktonFlakes_ClassID,
         eBubbleFlakes_ClassID,
+        eOMB_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
     };
