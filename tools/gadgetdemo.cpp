@@ -94,6 +94,11 @@
 //                                a hanging spider's stretch, its animation
 //                                rate, its bone's position scale, the
 //                                bone's place and the wobble's amplitude
+//   trail ACTOR filled N shown K [newest alpha A yaw Y oldest alpha A yaw Y]
+//                                the actor's motion-blur trail: the copies
+//                                it keeps and shows, and the newest's and
+//                                oldest's alpha and heading in the actor's
+//                                frame; "trail ACTOR off" while inactive
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -109,6 +114,7 @@
 #include "gadgetdemoChain.h"
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
+#include "gadgetdemoOMB.h"
 #include "gadgetdemoRain.h"
 #include "gadgetdemoRigs.h"
 #include "gadgetdemoThrow.h"
@@ -184,7 +190,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, TRAIL } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -661,6 +667,22 @@ const Scenario kScenarios[] = {
      false,
      {{Watch::RAIN, "rainShower"}, {Watch::POSITION, "$hero"}},
      20},
+    // omb: level 1's motion-blur corner (tools/mkscene_omb.cpp), the hero at
+    // "ombStart" facing south. The spinner before him speeds up to 10
+    // degrees a scene time unit over 20 units; its trail grows by one copy
+    // a scene update up to nine, the newest an update behind, the oldest
+    // nine updates behind and nearly gone.
+    {"omb",
+     "levels/demo/demo.ar",
+     "ombStart",
+     nullptr,
+     90,
+     {"ombSpinner"},
+     {},
+     {{3, "starting"}, {90, "trail"}},
+     false,
+     {{Watch::TRAIL, "ombSpinner"}},
+     10},
     // weather: the weather field (tools/mkscene_weather.cpp), the hero at
     // "weatherStart" facing south. Snow falls round the camera and forest
     // flakes drift over the glade of four trees in front of him, under the
@@ -1109,6 +1131,13 @@ void watch(eScene* scene, const Watch& w)
         if (text.empty())
             fail(who + " has no footprints");
         lineWhenChanged(w, text);
+        return;
+    }
+    case Watch::TRAIL: {
+        const std::string text = trailLine(actor, who);
+        if (text.empty())
+            fail(who + " has no motion blur");
+        line(text);
         return;
     }
     case Watch::SPIDER: {

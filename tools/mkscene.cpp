@@ -54,6 +54,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_chain.h"
+#include "mkscene_omb.h"
 #include "mkscene_creatures.h"
 #include "mkscene_follow.h"
 #include "mkscene_fx.h"
@@ -1402,6 +1403,7 @@ int main(int argc, char** argv)
         return 1;
     if (!mkscene::rainMeadow(scene, world))
         return 1;
+    mkscene::ombCorner(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

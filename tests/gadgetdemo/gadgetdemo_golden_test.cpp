@@ -75,7 +75,7 @@ TEST_P(GadgetDemo, TraceAndPicturesMatchTheReviewedOnes)
 INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo,
                          testing::Values("pickups", "splines", "squid", "bones", "crane", "countdown", "race", "baseball",
                                          "rings", "boatrace", "eggs", "logic", "throw", "chain", "actorgadgets",
-                                          "ride", "fx", "rigs", "fxwalk", "rain", "weather"),
+                                          "ride", "fx", "rigs", "fxwalk", "rain", "weather", "omb"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
