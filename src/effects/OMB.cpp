@@ -148,6 +148,7 @@ void eOMB::begin(Actor* actor, State* state)
     group->attachChild(original, 0);
 
     root = group;
+    copies = numSteps - 1;
     filled = 0;
     head = 0;
     if (group->instanceOf(&eTransform::_TypeInfo))
@@ -165,7 +166,7 @@ void eOMB::end(Actor* actor, State* state)
 {
     leaveScene();
     if (eGroup* group = root) {
-        for (int i = numSteps - 1; i >= 1; --i)
+        for (int i = copies; i >= 1; --i)
             if (i < group->getNumChildren())
                 group->detachChild(group->getIthChild(i));
         if (group->getNumChildren() > 0) {
@@ -188,6 +189,7 @@ void eOMB::end(Actor* actor, State* state)
     wrappedGeometry = nullptr;
     root = nullptr;
     refTransform = nullptr;
+    copies = 0;
     Gadget::end(actor, state);
 }
 
@@ -198,7 +200,7 @@ void eOMB::clear()
         return;
     filled = 0;
     head = 0;
-    for (int i = 1; i < numSteps && i < group->getNumChildren(); ++i)
+    for (int i = 1; i <= copies && i < group->getNumChildren(); ++i)
         group->getIthChild(i)->flags &= ~NODE_VISIBLE;
 }
 
@@ -211,7 +213,7 @@ void eOMB::restart()
 void eOMB::postUpdate()
 {
     eGroup* group = root;
-    if (!group || numSteps <= 1)
+    if (!group || copies < 1)
         return;
     const float a = masterAlpha.computeValue();
     const Actor* actor = getOwner();
@@ -223,10 +225,10 @@ void eOMB::postUpdate()
     }
     // The tree is the gadget's own while it runs; a child count that does
     // not match any more (someone took copies out) stops the trail.
-    if (group->getNumChildren() < numSteps)
+    if (group->getNumChildren() <= copies)
         return;
 
-    const int slots = numSteps - 1;
+    const int slots = copies;
     const eTransform* frame = refTransform;
     const eSRP refWorld = frame ? frame->getWorldSRP() : eSRP();
     for (int i = 1; i <= filled; ++i) {

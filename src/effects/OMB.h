@@ -56,6 +56,9 @@ public:
 
 private:
     void leaveScene();
+    // The copies made at begin: numSteps - 1 then, whatever numSteps is set
+    // to while the trail runs.
+    int copies = 0;
     eWeakRef<eScene> registeredIn;
 };
 

@@ -95,7 +95,8 @@ void eWaterTexGen::prepareFrames()
 {
     initNoise();
     eMatrix4 m;
-    eTransform* above = mesh ? mesh->getParentTransform() : nullptr;
+    eTriMesh* owner = mesh;
+    eTransform* above = owner ? owner->getParentTransform() : nullptr;
     if (above)
         above->getWorldSRP().toMatrix4(m);
     else

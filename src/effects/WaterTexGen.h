@@ -24,8 +24,10 @@ public:
     // The surface-type bit of the water materials.
     static constexpr unsigned kWaterBit = 0x10000000;
 
-    eTriMesh* mesh = nullptr;  // not owned
-    eGeoSet* geoSet = nullptr; // not owned; holds this modifier
+    // Not owned: weak, so a set shared with a mesh that dies first, or a
+    // modifier held past its set, finds null.
+    eWeakRef<eTriMesh> mesh;
+    eWeakRef<eGeoSet> geoSet; // the set that holds this modifier
     eRef<eGeoArray<ePoint2>> baseTexCoords;
     // The set's own colours when made (shared, not copied); null: none.
     eRef<eGeoArray<eRGBAColor>> baseColors;

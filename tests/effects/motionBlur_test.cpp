@@ -250,10 +250,13 @@ TEST_F(MotionBlur, EndPutsTheTreeBackAsItWas)
             EXPECT_EQ(names(arm), trail);
         } else {
             EXPECT_EQ(names(top), trail);
-            if (c.environment)
+            if (c.environment) {
                 EXPECT_EQ(children(actor), actorBefore); // the environment stays
+            }
         }
         stepTo(5.0f);
+        // A script setting the count while the trail runs changes nothing.
+        omb->numSteps = 7;
         stepTo(9.0f);
         omb->end(actor, nullptr);
         EXPECT_EQ(children(actor), actorBefore);
