@@ -99,6 +99,11 @@
 //                                the mesh and triangles of its volume, the
 //                                node gating it, and whether the level's
 //                                shadow manager stands in the tree
+//   trail ACTOR filled N shown K [newest alpha A yaw Y oldest alpha A yaw Y]
+//                                the actor's motion-blur trail: the copies
+//                                it keeps and shows, and the newest's and
+//                                oldest's alpha and heading in the actor's
+//                                frame; "trail ACTOR off" while inactive
 // Values: a float rounded to three decimals, an integer, a text in
 // quotes, a node by its name, a point in parentheses. What the engine prints
 // goes to the standard error. Pictures are written only with OUT.
@@ -114,6 +119,7 @@
 #include "gadgetdemoChain.h"
 #include "gadgetdemoEggs.h"
 #include "gadgetdemoLogic.h"
+#include "gadgetdemoOMB.h"
 #include "gadgetdemoRain.h"
 #include "gadgetdemoSplash.h"
 #include "gadgetdemoRigs.h"
@@ -193,7 +199,7 @@ struct Picture {
 // name) with each number from `low` to `high`; `bone` names the status. A
 // position with `gadget` set adds what the actor's object thrower holds.
 struct Watch {
-    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, SHADOW, SPLASH } kind;
+    enum Kind { AIM, HEADING, HANDS, CRANE, STATUS, LAPS, RACE, ARROW, EGGS, TREE, POSITION, CHAIN, PRINTS, SPIDER, RAIN, SHADOW, SPLASH, TRAIL } kind;
     const char* actor;
     const char* bone = nullptr;
     const char* gadget = nullptr;
@@ -731,6 +737,21 @@ const Scenario kScenarios[] = {
      {{1, "deck"}, {104, "splash"}, {160, "rings"}, {300, "swimming"}},
      false,
      {{Watch::SPLASH, "$hero"}, {Watch::POSITION, "$hero"}},
+    // omb: level 1's motion-blur corner (tools/mkscene_omb.cpp), the hero at
+    // "ombStart" facing south. The spinner before him speeds up to 10
+    // degrees a scene time unit over 20 units; its trail grows by one copy
+    // a scene update up to nine, the newest an update behind, the oldest
+    // nine updates behind and nearly gone.
+    {"omb",
+     "levels/demo/demo.ar",
+     "ombStart",
+     nullptr,
+     90,
+     {"ombSpinner"},
+     {},
+     {{3, "starting"}, {90, "trail"}},
+     false,
+     {{Watch::TRAIL, "ombSpinner"}},
      10},
     // weather: the weather field (tools/mkscene_weather.cpp), the hero at
     // "weatherStart" facing south. Snow falls round the camera and forest
@@ -1211,6 +1232,11 @@ void watch(eScene* scene, const Watch& w)
         if (text.empty())
             fail(who + " has no water splash gadget");
         lineWhenChanged(w, text);
+    case Watch::TRAIL: {
+        const std::string text = trailLine(actor, who);
+        if (text.empty())
+            fail(who + " has no motion blur");
+        line(text);
         return;
     }
     case Watch::SPIDER: {

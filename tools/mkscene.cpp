@@ -54,6 +54,7 @@
 #include "mkscene_build.h"
 #include "mkscene_cameras.h"
 #include "mkscene_chain.h"
+#include "mkscene_omb.h"
 #include "mkscene_creatures.h"
 #include "mkscene_electricity.h"
 #include "mkscene_shadow.h"
@@ -1412,6 +1413,7 @@ int main(int argc, char** argv)
     mkscene::shadowYard(scene, world);
     if (!mkscene::waterSplashModel())
         return 1;
+    mkscene::ombCorner(world);
     // The level's tour (scripts/tour.def), which asks for the second level
     // after a while.
     auto* tour = new Actor("tour");

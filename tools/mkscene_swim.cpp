@@ -38,6 +38,7 @@ namespace {
 constexpr float kDeck = -28, kSurface = -60, kTop = -100, kFloor = -760;
 constexpr float kTerrainEdge = 320, kPoolWest = 420, kFarWall = 1100, kChannelEnd = 1300;
 constexpr float kHalf = 250, kChannelHalf = 80;
+constexpr int kWaterCells = 22;
 constexpr uint32_t kNormal = 0, kKillWater = 0x30000009, kSwampSlow = 0x4000000c;
 
 const eQuat kIdentity(0, 0, 0, 1);
@@ -53,7 +54,13 @@ void swimPool(eGroup* world)
     deck("swimBottom", world, kPoolWest, kChannelEnd, -kHalf, kHalf, kFloor, kSwampSlow, kStone);
     // The water is seen through, the top sheet not at all: the swimmer
     // under them stays in view.
-    SavableGeoSet* water = meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2);
+    // A fine grid, so the waves the level load gives the water show; the
+    // texture keeps the two repeats of the coarse sheet.
+    SavableGeoSet* water = meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, kWaterCells);
+    for (int i = 0; i < water->vertexCount; ++i) {
+        ePoint2& uv = water->texCoords[0]->data[i];
+        uv = ePoint2(uv.x * 2 / kWaterCells, uv.y * 2 / kWaterCells);
+    }
     const eSRP surfaceAt(kIdentity, ePoint3((kPoolWest + kChannelEnd) / 2, 0, kSurface), 1.0f);
     eTriMesh* sheet = surface("swimWater", world, water, surfaceAt, kKillWater, kGrass, kWater);
     sheet->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);

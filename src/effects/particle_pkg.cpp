@@ -2,6 +2,7 @@
 
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
+#include "effects/OMB.h"
 #include "effects/Lisajoux.h"
 #include "effects/SkyManager.h"
 #include "effects/electricity.h"
@@ -48,6 +49,7 @@ unsigned particleRegistration()
         eBubbleFlakes_ClassID,
         eElectricity_ClassID,
         eElectricityModyfier_ClassID,
+        eOMB_ClassID,
         eFSSprite_ClassID,
         eFSMB_ClassID,
         eShadowCaster_ClassID,

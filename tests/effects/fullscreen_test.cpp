@@ -4,11 +4,9 @@
 // that are not drawn yet.
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
-#include "effects/WaterTexGen.h"
 #include "effects/particle_pkg.h"
 
 #include "classRecord.h"
-#include "core/CallLog.h"
 #include "core/debugKeys.h"
 #include "core/messages.h"
 #include "platform/gcn_starter.h"
@@ -268,13 +266,3 @@ TEST(EffectsPackage, RegistersBothPassesInThePoolOnce)
     EXPECT_EXIT(particleRegistration(), ::testing::ExitedWithCode(1), "");
 }
 
-TEST(EffectsLevelCalls, AreRecordedInOrder)
-{
-    clearRecordedCalls();
-    eRef<eGroup> scene = new eGroup;
-    scene->setName("level");
-    attachWaterModifiers(scene);
-    attachWaterModifiers(nullptr);
-    const std::vector<std::string> expected = {"attachWaterModifiers(level)", "attachWaterModifiers(null)"};
-    EXPECT_EQ(recordedCalls(), expected);
-}

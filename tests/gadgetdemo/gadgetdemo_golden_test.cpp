@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GadgetDemo,
                          testing::Values("pickups", "splines", "squid", "bones", "crane", "countdown", "race", "baseball",
                                          "rings", "boatrace", "eggs", "logic", "throw", "chain", "actorgadgets",
                                           "ride", "fx", "rigs", "fxwalk", "rain", "splash", "weather", "arcs",
-                                          "shadow", "shadownosv"),
+                                          "shadow", "shadownosv", "omb"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

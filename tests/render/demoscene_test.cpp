@@ -46,8 +46,8 @@ TEST(DemoScene, DrawnFromTheFixedViewpoint)
     // that lie in view, and the star's body, and the five meshes of the path movers that lie in view: the
     // movers' field far to the west, its ridge and what moves on it, and the pool's fish) drew through its display list; the rock
     // field's cube once per each of its 30 instances and the rock at the origin once, the windmill's tower and
-    // four blades once per windmill.
-    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 1 + 2 * 5 + 3 + 1 + 5 + 4 + 39 + 4 + 1 + 5);
+    // four blades once per windmill; the motion-blur corner's floor and two vanes far below.
+    EXPECT_EQ(count("GXCallDisplayList"), 11 + 3 + 3 + 1 + 10 + 5 + 30 + 1 + 2 * 5 + 3 + 1 + 5 + 4 + 39 + 4 + 1 + 5 + 3);
     EXPECT_GE(count("GXLoadLightObjImm"), 3);
     EXPECT_GE(count("GXSetFog(2, 450, 1200"), 1);
 }
