@@ -737,6 +737,7 @@ const Scenario kScenarios[] = {
      {{1, "deck"}, {104, "splash"}, {160, "rings"}, {300, "swimming"}},
      false,
      {{Watch::SPLASH, "$hero"}, {Watch::POSITION, "$hero"}},
+     10},
     // omb: level 1's motion-blur corner (tools/mkscene_omb.cpp), the hero at
     // "ombStart" facing south. The spinner before him speeds up to 10
     // degrees a scene time unit over 20 units; its trail grows by one copy
@@ -1232,6 +1233,8 @@ void watch(eScene* scene, const Watch& w)
         if (text.empty())
             fail(who + " has no water splash gadget");
         lineWhenChanged(w, text);
+        return;
+    }
     case Watch::TRAIL: {
         const std::string text = trailLine(actor, who);
         if (text.empty())
