@@ -21,8 +21,8 @@
 
 unsigned particleRegistration()
 {
-    // In the package's order; the classes it lists that the effects do not
-    // have yet are left out until they are written.
+    // In the package's order: every effect class, so that each is linked in
+    // and its type record registered.
     const unsigned ids[] = {
         eParticleSet_ClassID,
         eParticleEmiter_ClassID,

@@ -5,6 +5,7 @@
 #include "effects/FSMB.h"
 #include "effects/FSSprite.h"
 #include "effects/particle_pkg.h"
+#include "effects/prtctrl.h"
 
 #include "classRecord.h"
 #include "core/debugKeys.h"
@@ -17,6 +18,9 @@
 #include "staticPoolScope.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -264,5 +268,28 @@ TEST(EffectsPackage, RegistersBothPassesInThePoolOnce)
     EXPECT_EQ(theStaticPool.getGadget(before), &theFSSprite);
     EXPECT_EQ(theStaticPool.getGadget(before + 1), &theFSMB);
     EXPECT_EXIT(particleRegistration(), ::testing::ExitedWithCode(1), "");
+}
+
+// The package's answer is the 32-bit sum of its thirty classes' ids, written
+// out here in the package's order so that a class left out or listed twice
+// shows; its sine table is filled to 449.9 degrees and no further.
+TEST(EffectRegistration, SumsTheThirtyClassIdsAndFillsTheSineTable)
+{
+    const uint32_t ids[] = {
+        0x12abf012, 0x1e000,    0x1e001,    0x1e002,    0x1e003,    0x1e004,    0x0f0f120a, 0x0f0f122d,
+        0x0f0f125b, 0x0f0f123c, 0x0f0f12ed, 0x333a7f7,  0x323a7f7,  0x323a7f9,  0x333a7fd,  0x301021,
+        0x3b3e6951, 0x3b3e6952, 0x323a7f8,  0x3bebd8fa, 0xee223344, 0x323a7e7,  0x323a7e8,  0x3b3e6942,
+        0x301022,   0xffeef789, 0xff777790, 0xff777791, 0x54ad0300, 0x54ad0307,
+    };
+    uint32_t sum = 0;
+    for (uint32_t id : ids)
+        sum += id;
+    StaticPoolScope pool;
+    EXPECT_EQ(uint32_t(particleRegistration()), sum);
+    EXPECT_EQ(ePrtLookUp::sinfTbl[0], 0.0f);
+    EXPECT_EQ(ePrtLookUp::sinfTbl[900], 1.0f);
+    EXPECT_NEAR(ePrtLookUp::sinfTbl[1800], 0.0f, 1e-6f);
+    EXPECT_NEAR(ePrtLookUp::sinfTbl[4499], std::sin(449.9 * 0.017453292), 1e-6);
+    EXPECT_EQ(ePrtLookUp::sinfTbl[4500], 0.0f);
 }
 
