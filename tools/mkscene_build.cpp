@@ -44,6 +44,16 @@ eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, c
     return m;
 }
 
+void seeThrough(eTriMesh* mesh, uint8_t alpha)
+{
+    mesh->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);
+    // The draw pass follows the material.
+    mesh->setMaterial(mesh->material);
+    eGeoSet* set = mesh->getGeoSet();
+    for (int i = 0; i < set->vertexCount; ++i)
+        set->colors->data[i].a = alpha;
+}
+
 eTriMesh* texturedMesh(const std::string& name, eGroup* parent, SavableGeoSet* set, const char* texture)
 {
     eRef<eBitmap> bitmap = eBitmap::load(texture);

@@ -28,6 +28,11 @@ struct Tint {
 // tinted through its vertex colours, its material of surface type `type`.
 eTriMesh* surface(const std::string& name, eGroup* parent, SavableGeoSet* set, const eSRP& at, uint32_t type,
                   const char* texture, Tint tint);
+
+// Makes a surface seen through: blended with its vertices' alpha and drawn
+// in the pass after the opaque scene, so that what lies under it (a pool's
+// floor and walls) is drawn first.
+void seeThrough(eTriMesh* mesh, uint8_t alpha);
 // A mesh of `set` under `parent` with a plain material of `texture`.
 eTriMesh* texturedMesh(const std::string& name, eGroup* parent, SavableGeoSet* set, const char* texture);
 // A flat rectangle of ground at height z.

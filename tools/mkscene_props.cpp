@@ -269,9 +269,7 @@ void ground(eGroup* env)
     eTriMesh* sheet = surface("pondWater", env, water,
                               eSRP(kIdentity, ePoint3(0, (kPondSouth + kPondNorth) / 2, kWaterLine), 1.0f), kWater,
                               "misc/loading/sky.bmp", kWaterTint);
-    sheet->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);
-    for (int i = 0; i < water->vertexCount; ++i)
-        water->colors->data[i].a = 110;
+    seeThrough(sheet, 110);
     facingWall("pondBankSouth", env, kPondWest, kPondSouth, kPondEast, kPondSouth, kPondBed, 0, ePoint3(0, 1, 0),
                kBankTint);
     facingWall("pondBankNorth", env, kPondWest, kPondNorth, kPondEast, kPondNorth, kPondBed, 0, ePoint3(0, -1, 0),

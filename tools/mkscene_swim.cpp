@@ -63,9 +63,7 @@ void swimPool(eGroup* world)
     }
     const eSRP surfaceAt(kIdentity, ePoint3((kPoolWest + kChannelEnd) / 2, 0, kSurface), 1.0f);
     eTriMesh* sheet = surface("swimWater", world, water, surfaceAt, kKillWater, kGrass, kWater);
-    sheet->material->flags |= uint8_t(eMaterial::TM_BLEND << 1);
-    for (int i = 0; i < water->vertexCount; ++i)
-        water->colors->data[i].a = 110;
+    seeThrough(sheet, 110);
     // Facing down: the swimmer is kept under it.
     eTriMesh* limit = surface("swimTop", world, meshbuild::floor(kChannelEnd - kPoolWest, 2 * kHalf, 2),
             eSRP(eQuat(ePoint3(1, 0, 0), 32768, true), ePoint3((kPoolWest + kChannelEnd) / 2, 0, kTop), 1.0f),
