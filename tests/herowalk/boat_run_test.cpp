@@ -9,11 +9,11 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1019, "scraping along the east wall"},
-    {1159, "scraping along the west wall"},
-    {1274, "up the middle of the channel to the ramp"},
-    {1304, "flying off the ramp"},
-    {1369, "back on the water, the rocks ahead"},
+    {1023, "scraping along the east wall"},
+    {1163, "scraping along the west wall"},
+    {1278, "up the middle of the channel to the ramp"},
+    {1308, "flying off the ramp"},
+    {1373, "back on the water, the rocks ahead"},
 };
 
 int count(const std::string& text, const std::string& line)

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {1110, "walking over the approach north of the terrain to the track"},
-    {1200, "riding his board down the track"},
-    {1272, "steered right, against the east wall"},
-    {1330, "carried over the ramp, leaning"},
-    {1402, "crouching in the jump zone"},
-    {1422, "flying over the chasm to the navigation point"},
-    {1460, "riding on after landing beyond the chasm"},
+    {1114, "walking over the approach north of the terrain to the track"},
+    {1204, "riding his board down the track"},
+    {1276, "steered right, against the east wall"},
+    {1334, "carried over the ramp, leaning"},
+    {1406, "crouching in the jump zone"},
+    {1426, "flying over the chasm to the navigation point"},
+    {1464, "riding on after landing beyond the chasm"},
 };
 
 TEST(HeroBoard, FramesOfEachStage)

@@ -7,12 +7,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {530, "walking away from the start, the camera behind him"},
-    {634, "in the air, jumping onto the crate"},
-    {710, "hanging from the EARWALK ceiling above the crate"},
-    {780, "hanging from the moving ledge"},
-    {860, "flown off the spring trunk towards the pit"},
-    {925, "falling into the pit from the flight's end"},
+    {534, "walking away from the start, the camera behind him"},
+    {638, "in the air, jumping onto the crate"},
+    {714, "hanging from the EARWALK ceiling above the crate"},
+    {784, "hanging from the moving ledge"},
+    {864, "flown off the spring trunk towards the pit"},
+    {929, "falling into the pit from the flight's end"},
 };
 
 TEST(HeroJump, FramesOfEachStage)

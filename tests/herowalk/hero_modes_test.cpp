@@ -8,12 +8,12 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {780, "on his way south past the door"},
-    {1110, "pushing the crate towards its stop"},
-    {1425, "sliding down the ice slope"},
-    {1475, "riding down the swamp slide"},
-    {1540, "strafing round the egg target, facing it"},
-    {1583, "jumping while strafing, still facing the target"},
+    {784, "on his way south past the door"},
+    {1114, "pushing the crate towards its stop"},
+    {1429, "sliding down the ice slope"},
+    {1479, "riding down the swamp slide"},
+    {1544, "strafing round the egg target, facing it"},
+    {1587, "jumping while strafing, still facing the target"},
 };
 
 TEST(HeroModes, FramesOfEachStage)

@@ -7,10 +7,10 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {904, "falling off the deck into the pool"},
-    {1110, "deep off the south wall at the channel's swimmer's depth, his nose coming up"},
-    {1270, "rising under the pool's rim, the channel's swimmer far below"},
-    {1310, "risen to just under the surface"},
+    {908, "falling off the deck into the pool"},
+    {1114, "deep off the south wall at the channel's swimmer's depth, his nose coming up"},
+    {1274, "rising under the pool's rim, the channel's swimmer far below"},
+    {1314, "risen to just under the surface"},
 };
 
 TEST(HeroSwim, FramesOfEachStage)

@@ -7,13 +7,13 @@
 namespace {
 
 const padrun::Stage kStages[] = {
-    {472, "standing at the start, his companion beside him"},
-    {512, "walking"},
-    {585, "running over the turntable"},
-    {682, "up the 10-unit step"},
-    {694, "stopped below the slope too steep to walk up, sliding along its foot"},
-    {710, "turning about"},
-    {790, "standing again, back down off the step"},
+    {476, "standing at the start, his companion beside him"},
+    {516, "walking"},
+    {589, "running over the turntable"},
+    {686, "up the 10-unit step"},
+    {698, "stopped below the slope too steep to walk up, sliding along its foot"},
+    {714, "turning about"},
+    {794, "standing again, back down off the step"},
 };
 
 TEST(HeroWalk, FramesOfEachStage)

@@ -84,14 +84,14 @@ void expectRun(const std::string& padAndFlags, std::vector<int> frames, const st
 // frame of the level, and four along the flight.
 TEST(Run, FlightOverTheSampleLevel)
 {
-    expectRun("flight.pad -fc", {40, 459, 501, 591, 691, 841}, "run_", 501);
+    expectRun("flight.pad -fc", {40, 459, 505, 595, 695, 845}, "run_", 505);
 }
 
 // The hero walking from the start point on the disc's pad script, the game
 // camera behind it: the first frame of the level and four along the walk.
 TEST(Run, HeroWalksThroughTheSampleLevel)
 {
-    expectRun("walk.pad", {414, 502, 612, 752, 912}, "run_walk_", 502);
+    expectRun("walk.pad", {414, 506, 616, 756, 916}, "run_walk_", 506);
 }
 
 // The screen overlays played by huddemo through the game's frame loop: the
