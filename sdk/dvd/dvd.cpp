@@ -65,6 +65,9 @@ void complete(const Request& r)
             r.file->cb.transferredSize = r.length;
         }
     }
+    // The drive wrote memory behind the processor's back (a failed read
+    // perhaps part of it): whatever was decoded from it is read anew.
+    DCFlushRange(r.dst, r.length);
     r.file->cb.state = DVD_STATE_END;
     if (r.callback)
         r.callback(result, r.file);

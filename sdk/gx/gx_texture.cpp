@@ -532,7 +532,10 @@ void GXLoadTlut(const GXTlutObj* tlut_obj, u32 tlut_name)
     s.tlutFmt[tlut_name] = tlut_obj->format;
 }
 
-// A new frame's textures are read from memory again: the cache keeps to its limit.
+// A new frame's textures are read from memory again: the cache keeps to its
+// limit. Emptying it here would decode every texture every frame; nothing it
+// holds is stale, as every write the graphics processor could see (a flush, a
+// freed block, a disc read) has dropped what was decoded from it already.
 void GXInvalidateTexAll(void)
 {
     if (trimCache())

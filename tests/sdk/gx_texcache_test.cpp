@@ -1,14 +1,20 @@
 // The decoded-texture cache: what it holds per texel, its least recently used
 // eviction under its byte limit, and entries dropped with the memory they were
-// decoded from; and the sampling loops of the processor's wider vectors
-// against the portable ones over random textures, wrap modes, filters and
-// coordinates.
+// decoded from (freed, or written by the drive); and the sampling loops of the
+// processor's wider vectors against the portable ones over random textures,
+// wrap modes, filters and coordinates.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dvd/dvd.h"
 #include "gx/gx.h"
 #include "gx/gx_record.h"
 #include "gx_util.h"
@@ -103,6 +109,44 @@ TEST(GXTextureCache, AReusedAddressDecodesAnew)
     OSHostBlockFreed(block.data() - 64, 64);
     OSHostBlockFreed(block.data() + block.size(), 64);
     EXPECT_EQ(GXHostTextureCacheBytes(), kPlainBytes);
+}
+
+// The drive reading into memory a texture was decoded from, whole or failing
+// part way: the next draw samples what is there now, not the old texels.
+TEST(GXTextureCache, MemoryTheDriveReadIntoDecodesAnew)
+{
+    namespace fs = std::filesystem;
+    const fs::path disc = fs::temp_directory_path() / ("pim2_texcache_" + std::to_string(getpid()));
+    fs::create_directories(disc);
+    const std::vector<u8> green = plainTexture(0, 255, 0);
+    std::ofstream(disc / "green.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(green.data()), (std::streamsize)green.size());
+    DVDHostSetRoot(disc.string());
+    initTexturing();
+    const std::vector<u8> red = plainTexture(255, 0, 0);
+    u8* block = static_cast<u8*>(OSAlloc((u32)red.size()));
+    ASSERT_NE(block, nullptr);
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing read" : "whole read");
+        std::memcpy(block, red.data(), red.size());
+        DCFlushRange(block, (u32)red.size());
+        drawTexture(block);
+        ASSERT_EQ(GXHostPeekEfb(2, 2).r, 255);
+        DVDFileInfo fi;
+        ASSERT_TRUE(DVDOpen("green.bin", &fi));
+        DVDHostFailReads(failing ? 1 : 0);
+        if (failing) // what the transfer wrote before it failed
+            std::memcpy(block, green.data(), green.size());
+        ASSERT_TRUE(DVDReadAsyncPrio(&fi, block, (s32)green.size(), 0, nullptr, 2));
+        DVDHostPoll();
+        DVDClose(&fi);
+        drawTexture(block);
+        EXPECT_EQ(GXHostPeekEfb(2, 2).r, 0);
+        EXPECT_EQ(GXHostPeekEfb(2, 2).g, 255);
+    }
+    DVDHostFailReads(0);
+    OSFree(block);
+    fs::remove_all(disc);
 }
 
 // Three textures where two fit: the one used least recently goes first.
