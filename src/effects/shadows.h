@@ -168,7 +168,7 @@ public:
 
     // Rearranges the tree and makes the pass nodes.
     void configure();
-    // Splits group into the part on the path to casters and a copy right
+    // Splits group into the children on the path to casters and a copy right
     // behind it that takes the opaque children receiving shadows.
     void collectCasters(Actor* caster, eGroup* group, eArray<eRef<Actor>>& pending, eNode* skip);
     // True when an actor of pending lies anywhere under group.
