@@ -21,7 +21,9 @@ namespace {
 
 // 1.1 π: a turn of more than this is taken only when the other side fails.
 constexpr float kWideTurn = 3.45575213432312f;
-// Below this a leg no longer shrinks its arc: it takes a radius of 1.
+// Below this a leg no longer shrinks its arc: it takes a radius of 1 to
+// the unmoved point without the map test, so that the walk goes on; such a
+// leg may cross a wall cell.
 constexpr float kSmallestRadius = 4.0f;
 constexpr float kShrink = 0.75f;
 

@@ -2,11 +2,12 @@
 // (data/game/npcdemo_walk.csv, npcdemo_fight.csv and npcdemo_movers.csv,
 // which ctests npcdemo_walk, npcdemo_fight and npcdemo_movers hold the live
 // runs to) against the court's walk map as the level load generates it: no
-// walker ever stands on a wall cell or off the map, neither walking nor
-// thrown back by the hero's blows. And the bomber's balloon bombs in the
-// throwers' run (npcdemo_projectiles) against the same map: each lands on a
-// passable cell, or on a navigation point when it flew to one, with its
-// crosshair at its smallest and gone.
+// walker ever stands off the map or on a wall cell (but for the open half
+// beyond a wall's end, below), neither walking nor thrown back by the
+// hero's blows. And the bomber's balloon bombs in the throwers' run
+// (npcdemo_projectiles) against the same map: each lands on a passable
+// cell, or on a navigation point when it flew to one, with its crosshair
+// at its smallest and gone.
 #include "ai/MapGenerator.h"
 #include "ai/enemyMap.h"
 #include "ai/naviPoint.h"
@@ -62,10 +63,17 @@ std::map<std::string, std::vector<ePoint3>> readTracks(const char* file)
     return tracks;
 }
 
-// A wall that ends inside a cell marks the whole cell: the half of it
-// towards a passable neighbour in the wall's line is open ground beside the
-// wall's end, where a walker rounding the end may pass.
-bool besideWallEnd(const eNPCMap* map, int ix, int iy, const ePoint3& p)
+// The one place a walker may stand on a wall cell. A leg that no arc, down
+// to the smallest radius, gets past the map test is still taken, as a
+// straight line to its way point (the path finder's last resort). In the
+// walk run the patroller's leg east of the middle wall's end is one: the
+// leg before it stops short of its way point, and the line from there to
+// the gap runs through the cell in which the wall ends. A wall ending
+// mid-cell marks the whole cell, but the half beyond the wall's end (the
+// wall coming in from one side along a row or column, open ground on the
+// other) is open floor, and the line stays in it. Any other wall cell, or
+// the half of this one that the wall runs through, is a fault.
+bool beyondWallEnd(const eNPCMap* map, int ix, int iy, const ePoint3& p)
 {
     const float size = map->getCellSize();
     const float fx = (p.x - map->getBox().min.x) / size - float(ix);
@@ -73,8 +81,12 @@ bool besideWallEnd(const eNPCMap* map, int ix, int iy, const ePoint3& p)
     const auto open = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < map->getWidth() && y < map->getHeight() && map->getCell(x, y).value() < 15;
     };
-    return (fx >= 0.5f && open(ix + 1, iy)) || (fx < 0.5f && open(ix - 1, iy)) || (fy >= 0.5f && open(ix, iy + 1)) ||
-           (fy < 0.5f && open(ix, iy - 1));
+    // f is the position across the cell along the axis (dx, dy).
+    const auto endsHere = [&](float f, int dx, int dy) {
+        const bool ahead = open(ix + dx, iy + dy), behind = open(ix - dx, iy - dy);
+        return (f >= 0.5f && ahead && !behind) || (f < 0.5f && behind && !ahead);
+    };
+    return endsHere(fx, 1, 0) || endsHere(fy, 0, 1);
 }
 
 // The court as the level load leaves it, with its generated walk map.
@@ -131,7 +143,7 @@ TEST(WalkCourt, NoWalkerStandsOnAWallCell)
                 const ePoint3& p = track[i];
                 int ix = -1, iy = -1;
                 ASSERT_TRUE(map->getMapPos(ix, iy, p)) << "frame " << i << " off the map";
-                if (map->getCell(ix, iy).value() >= 15 && !besideWallEnd(map, ix, iy, p))
+                if (map->getCell(ix, iy).value() >= 15 && !beyondWallEnd(map, ix, iy, p))
                     ADD_FAILURE() << "frame " << i << " on the wall cell " << ix << ", " << iy;
                 if (i > 0)
                     walked += std::hypot(p.x - track[i - 1].x, p.y - track[i - 1].y);
