@@ -38,6 +38,14 @@ bool finite(const ePlane& p)
     return std::isfinite(p.n.x) && std::isfinite(p.n.y) && std::isfinite(p.n.z) && std::isfinite(p.d);
 }
 
+// (a - b).length(), inline: every triangle near the sphere asks it for
+// its corners.
+inline float distanceOf(const ePoint3& a, const ePoint3& b)
+{
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
 // A square root of a distance the caller found smaller than r; rounding may
 // take the difference just below 0.
 float rootOf(float v)
@@ -153,9 +161,6 @@ bool eSphereResponseIA::processResponseItem(ePoint3 p, eResponseItem& item)
 {
     item.planeDist = item.plane.distance(p);
     const ePoint3 q = p - item.plane.n * item.planeDist;
-    float cornerDist[3];
-    for (int k = 0; k < 3; ++k)
-        cornerDist[k] = (p - item.vertices[k]).length();
     float e[3];
     int inside = 0, on = 0;
     for (int i = 0; i < 3; ++i) {
@@ -175,8 +180,10 @@ bool eSphereResponseIA::processResponseItem(ePoint3 p, eResponseItem& item)
         if (projectionCutsEdge(item, e[i], q, p, i))
             return true;
     }
+    // The corners' distances only where a face or edge contact did not
+    // settle it.
     for (int k = 0; k < 3; ++k) {
-        if (cornerDist[k] < radius) {
+        if (distanceOf(p, item.vertices[k]) < radius) {
             vertexInsideSphere(item, k, q);
             return true;
         }
