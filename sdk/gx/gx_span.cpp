@@ -271,13 +271,29 @@ GX_AVX2 inline bool consecutive(__m128i index)
     return _mm_movemask_epi8(_mm_cmpeq_epi32(index, _mm_add_epi32(first, step))) == 0xffff;
 }
 
+// Whether the blend's factors are the source's alpha and its inverse.
+inline bool blendsOver(const BlendLanes& b)
+{
+    const v8s ones = kZero == kZero;
+    const v8s differs = b.srcColor[0] | b.srcColor[1] | b.dstColor[0] | b.dstColor[1] | b.dstAlpha[0] |
+                        b.dstAlpha[1] | b.invert[0] | (b.srcAlpha[0] ^ ones) | (b.srcAlpha[1] ^ ones) |
+                        (b.invert[1] ^ kWhite);
+    v2u folded = (v2u)__builtin_shufflevector((v4u)differs, (v4u)differs, 0, 1) |
+                 (v2u)__builtin_shufflevector((v4u)differs, (v4u)differs, 2, 3);
+    return (folded[0] | folded[1]) == 0;
+}
+
 // Four pixels at a time, packed to bytes (lanes are 0..255: no saturation).
 // Over consecutive words (a run, or four pixels of one row piece) a group
 // with pixels not written puts the buffer's words back there (the span's
 // words are this thread's alone); elsewhere the buffer's words are gathered
 // where they are read and the written pixels stored one by one. Returns the
 // pairs done: the rest go pair by pair.
-template <BlendKind K, bool Mix, bool Run>
+// Over: the blend weighs the source by its alpha and the buffer by the
+// rest (source alpha, inverse source alpha), the usual translucency: then
+// s a + d (255 - a) stays within 255 * 255, its 256th and the rounding within
+// 65535, and no sum needs saturating.
+template <BlendKind K, bool Mix, bool Run, bool Over = false>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
 {
     constexpr bool ReadsOld = Mix || K != BK_NONE;
@@ -304,9 +320,16 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
-        v16s blended = (v16s)v;
-        blendPixels<K>(blend, blended, (const v16s&)o);
-        v = (v16u)blended;
+        if constexpr (Over) {
+            const v16u a = (v16u)channelLanes<3>((v16s)v);
+            v16u x = v * a + o * (a ^ 255);
+            x += (x >> 8) + 128;
+            v = x >> 8;
+        } else {
+            v16s blended = (v16s)v;
+            blendPixels<K>(blend, blended, (const v16s&)o);
+            v = (v16u)blended;
+        }
         if (Mix)
             v = (v & taken) | (o & ~taken);
         v = (v & keep) | ((v * mul) >> 8) | force;
@@ -337,10 +360,14 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
     constexpr bool ReadsOld = Mix || K != BK_NONE;
     int k = 0;
 #ifdef __x86_64__
-    if (p.wide)
-        k = run ? writeWide<K, Mix, true>(p, efb, at, src, n, live)
-                : writeWide<K, Mix, false>(p, efb, at, src, n, live);
-    else
+    if (p.wide) {
+        if (K == BK_BLEND && blendsOver(p.blendLanes))
+            k = run ? writeWide<K, Mix, true, true>(p, efb, at, src, n, live)
+                    : writeWide<K, Mix, false, true>(p, efb, at, src, n, live);
+        else
+            k = run ? writeWide<K, Mix, true>(p, efb, at, src, n, live)
+                    : writeWide<K, Mix, false>(p, efb, at, src, n, live);
+    } else
 #endif
     // Every pixel written, to consecutive words: stored pair by pair.
     if (!ReadsOld && run && live == allLive(n)) {

@@ -202,12 +202,14 @@ std::vector<u32> efbWords()
     return words;
 }
 
-// A random background, then random pixels over it on a random state: every
-// pixel as expectedWord says.
-void expectPixelStage(u32 seed, bool wide)
+// A random background, then random pixels over it on a random state (made
+// to blend as adjust says, where given): every pixel as expectedWord says.
+void expectPixelStage(u32 seed, bool wide, void (*adjust)(PixelState&) = nullptr)
 {
     Random r{seed};
-    const PixelState st = randomState(r);
+    PixelState st = randomState(r);
+    if (adjust)
+        adjust(st);
     GXHostSetWideVectors(wide);
     gxt::init(W, H);
     gxt::describePosColor();
@@ -249,6 +251,20 @@ TEST(GXPixelStage, EveryBlendCompareAndWriteGivesEachPixelsArithmeticOnBothVecto
     for (u32 seed = 1; seed <= 400; ++seed)
         for (bool wide : {false, true})
             expectPixelStage(seed, wide);
+    GXHostSetWideVectors(true);
+}
+
+// Translucency by the source's alpha, the game's usual blend, has a loop of
+// its own: on every format, write mask, alpha compare and dithering.
+TEST(GXPixelStage, BlendingBySourceAlphaGivesEachPixelsArithmeticOnBothVectorWidths)
+{
+    for (u32 seed = 1; seed <= 200; ++seed)
+        for (bool wide : {false, true})
+            expectPixelStage(seed, wide, [](PixelState& st) {
+                st.mode = GX_BM_BLEND;
+                st.src = GX_BL_SRCALPHA;
+                st.dst = GX_BL_INVSRCALPHA;
+            });
     GXHostSetWideVectors(true);
 }
 
