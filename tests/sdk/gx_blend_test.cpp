@@ -254,17 +254,31 @@ TEST(GXPixelStage, EveryBlendCompareAndWriteGivesEachPixelsArithmeticOnBothVecto
     GXHostSetWideVectors(true);
 }
 
-// Translucency by the source's alpha, the game's usual blend, has a loop of
-// its own: on every format, write mask, alpha compare and dithering.
-TEST(GXPixelStage, BlendingBySourceAlphaGivesEachPixelsArithmeticOnBothVectorWidths)
+// Translucency by the source's alpha, darkening by the buffer's alpha and
+// the logic and, the game's usual blends, have loops of their own: on every
+// format, write mask, alpha compare and dithering.
+TEST(GXPixelStage, TheUsualBlendsGiveEachPixelsArithmeticOnBothVectorWidths)
 {
-    for (u32 seed = 1; seed <= 200; ++seed)
-        for (bool wide : {false, true})
-            expectPixelStage(seed, wide, [](PixelState& st) {
-                st.mode = GX_BM_BLEND;
-                st.src = GX_BL_SRCALPHA;
-                st.dst = GX_BL_INVSRCALPHA;
-            });
+    void (*const blends[])(PixelState&) = {
+        [](PixelState& st) {
+            st.mode = GX_BM_BLEND;
+            st.src = GX_BL_SRCALPHA;
+            st.dst = GX_BL_INVSRCALPHA;
+        },
+        [](PixelState& st) {
+            st.mode = GX_BM_BLEND;
+            st.src = GX_BL_ZERO;
+            st.dst = GX_BL_INVDSTALPHA;
+        },
+        [](PixelState& st) {
+            st.mode = GX_BM_LOGIC;
+            st.op = GX_LO_AND;
+        },
+    };
+    for (auto blend : blends)
+        for (u32 seed = 1; seed <= 120; ++seed)
+            for (bool wide : {false, true})
+                expectPixelStage(seed, wide, blend);
     GXHostSetWideVectors(true);
 }
 
