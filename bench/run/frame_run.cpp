@@ -7,10 +7,6 @@
 // and without --no-raster, tell the draw walk from the rasterisation; the
 // virtual clock makes both runs draw the same frames. With --window
 // --virtual-clock it also prints what showing each picture in the window costs.
-// --frame-csv FILE writes one line per timed frame (the stand-in's frame
-// number at its end, as --dump names the pictures; wall ms; processor ms of
-// every thread), so that frames of one kind (menus, pages, play) can be told
-// apart.
 #include "game/gamePackages.h"
 #include "game/pim2main.h"
 #include "gx/gx_record.h"
@@ -19,7 +15,6 @@
 #include "platform/gcn_starter.h"
 
 #include <sys/resource.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,16 +28,6 @@ double seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
-
-// Processor time of the whole process, drawing threads included.
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-FILE* frameCsv = nullptr;
 
 struct Totals {
     long frames = 0;
@@ -88,10 +73,6 @@ void report()
         std::printf("  window %8.3f ms/picture shown (%llu shown)\n", 1000.0 * shown.showSeconds / double(shown.shown),
                     (unsigned long long)shown.shown);
     std::printf("  peak resident memory %ld kB\n", usage.ru_maxrss);
-    if (frameCsv) {
-        std::fclose(frameCsv);
-        frameCsv = nullptr;
-    }
 }
 
 } // namespace
@@ -103,14 +84,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-raster") == 0)
             raster = false;
-        else if (std::strcmp(argv[i], "--frame-csv") == 0 && i + 1 < argc) {
-            frameCsv = std::fopen(argv[++i], "w");
-            if (!frameCsv) {
-                std::fprintf(stderr, "frame_run: cannot write %s\n", argv[i]);
-                return 1;
-            }
-            std::fprintf(frameCsv, "frame,wall_ms,cpu_ms\n");
-        } else
+        else
             argv[kept++] = argv[i];
     }
     argc = kept;
@@ -126,15 +100,10 @@ int main(int argc, char** argv)
     for (;;) {
         current = Totals();
         const auto start = Clock::now();
-        const double cpuStart = processorSeconds();
         runFrame(app);
-        const double wall = seconds(start);
         totals.update += current.update;
         totals.draw += current.draw;
-        totals.frame += wall;
+        totals.frame += seconds(start);
         ++totals.frames;
-        if (frameCsv)
-            std::fprintf(frameCsv, "%u,%.4f,%.4f\n", hostFrameNumber(), 1000.0 * wall,
-                         1000.0 * (processorSeconds() - cpuStart));
     }
 }
