@@ -48,9 +48,24 @@ GX_LANES void mixRun(const v8s* cs, size_t cm, const v8s* as, size_t am, v8s* ou
 }
 
 #ifdef __x86_64__
+// swapRun as one byte shuffle: lane k of a pixel takes the two bytes of the
+// channel whose take mask holds it; a lane no channel takes reads as zero
+// (byte index with its high bit set), as the masks leave it.
 GX_AVX2 void swapWide(const v8s* in, const v8s* take, v8s* out, int pairs)
 {
-    swapRun<v16s>(in, take, out, pairs);
+    v8s sel = {}, any = {};
+    for (int ch = 0; ch < 4; ++ch) {
+        sel |= take[ch] & (v8s{} + (s16)(2 * ch | (2 * ch + 1) << 8));
+        any |= take[ch];
+    }
+    // The second pixel of a pair sits eight bytes on.
+    sel += v8s{0, 0, 0, 0, 0x0808, 0x0808, 0x0808, 0x0808};
+    sel |= ~any & (v8s{} + (s16)0x8080);
+    const __m256i shuffle = (__m256i)widen(sel);
+    for (int k = 0; k < pairs; k += 2) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_shuffle_epi8(v, shuffle));
+    }
 }
 
 template <bool Bcast>
@@ -448,17 +463,30 @@ void runStageWide(const Stage& st, SpanCtx& c, int pairs)
 
 } // namespace
 
+// Whether the blend of a stage reads a register (whose value may leave
+// 0..255): samples, rasterised colours and constants never do, and the
+// clamp of such a stage's inputs changes nothing.
+inline bool blendReadsRegister(const Stage& st)
+{
+    for (int j = 0; j < 3; ++j)
+        if ((st.needs >> j & 1) && (st.in[j].color <= S_REG2 || st.in[j].alpha <= S_REG2))
+            return true;
+    return false;
+}
+
 template <bool Clamp>
 void runStages(const Pipe& p, SpanCtx& ctx, int pairs)
 {
     for (u32 i = 0; i < p.nStages; ++i) {
+        const Stage& st = p.stages[i];
+        const bool clamp = Clamp && blendReadsRegister(st);
 #ifdef __x86_64__
-        if (p.wide && !p.stages[i].compare) {
-            runStageWide<Clamp>(p.stages[i], ctx, pairs);
+        if (p.wide && !st.compare) {
+            clamp ? runStageWide<true>(st, ctx, pairs) : runStageWide<false>(st, ctx, pairs);
             continue;
         }
 #endif
-        runStage<Clamp>(p.stages[i], ctx, pairs);
+        clamp ? runStage<true>(st, ctx, pairs) : runStage<false>(st, ctx, pairs);
     }
 }
 

@@ -202,12 +202,14 @@ std::vector<u32> efbWords()
     return words;
 }
 
-// A random background, then random pixels over it on a random state: every
-// pixel as expectedWord says.
-void expectPixelStage(u32 seed, bool wide)
+// A random background, then random pixels over it on a random state (made
+// to blend as adjust says, where given): every pixel as expectedWord says.
+void expectPixelStage(u32 seed, bool wide, void (*adjust)(PixelState&) = nullptr)
 {
     Random r{seed};
-    const PixelState st = randomState(r);
+    PixelState st = randomState(r);
+    if (adjust)
+        adjust(st);
     GXHostSetWideVectors(wide);
     gxt::init(W, H);
     gxt::describePosColor();
@@ -249,6 +251,34 @@ TEST(GXPixelStage, EveryBlendCompareAndWriteGivesEachPixelsArithmeticOnBothVecto
     for (u32 seed = 1; seed <= 400; ++seed)
         for (bool wide : {false, true})
             expectPixelStage(seed, wide);
+    GXHostSetWideVectors(true);
+}
+
+// Translucency by the source's alpha, darkening by the buffer's alpha and
+// the logic and, the game's usual blends, have loops of their own: on every
+// format, write mask, alpha compare and dithering.
+TEST(GXPixelStage, TheUsualBlendsGiveEachPixelsArithmeticOnBothVectorWidths)
+{
+    void (*const blends[])(PixelState&) = {
+        [](PixelState& st) {
+            st.mode = GX_BM_BLEND;
+            st.src = GX_BL_SRCALPHA;
+            st.dst = GX_BL_INVSRCALPHA;
+        },
+        [](PixelState& st) {
+            st.mode = GX_BM_BLEND;
+            st.src = GX_BL_ZERO;
+            st.dst = GX_BL_INVDSTALPHA;
+        },
+        [](PixelState& st) {
+            st.mode = GX_BM_LOGIC;
+            st.op = GX_LO_AND;
+        },
+    };
+    for (auto blend : blends)
+        for (u32 seed = 1; seed <= 120; ++seed)
+            for (bool wide : {false, true})
+                expectPixelStage(seed, wide, blend);
     GXHostSetWideVectors(true);
 }
 
