@@ -134,19 +134,6 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
     }
 }
 
-void pieceDepth(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask, bool fog)
-{
-    pieceDepthLanes<v4f, v4i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
-}
-
-#ifdef __x86_64__
-GX_AVX2 void pieceDepthWide(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask,
-                            bool fog)
-{
-    pieceDepthLanes<v8f, v8i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
-}
-#endif
-
 // A triangle ready for traversal: its rows, edges and attribute planes.
 struct TriSetup {
     int x0, x1, y0, y1;    // bounds within the scissor
@@ -163,8 +150,9 @@ struct TriSetup {
 // (shading it whenever it fills, or before a pixel it already holds);
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
-template <int NG>
-void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+// Wide: the 256-bit lanes for depth (the caller is built for them).
+template <int NG, bool Wide>
+__attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = w.span;
     SpanIn& in = ctx.in;
@@ -240,8 +228,9 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
             // is the same at every pixel of the row: no running sum.
             u32 fixedGroups = 0;
             for (u32 g = 0; g < count; ++g) {
-                const v4f next = vary[g] + gdx[g];
-                fixedGroups |= (u32)!std::memcmp(&next, &vary[g], sizeof next) << g;
+                // Bit for bit (a sign of zero or a NaN counts), in registers.
+                const v4i eq = (v4i)(vary[g] + gdx[g]) == (v4i)vary[g];
+                fixedGroups |= (u32)(eq[0] & eq[1] & eq[2] & eq[3] & 1) << g;
             }
             int n = ctx.n;
             // A row long enough to fill a span starts one of its own rather
@@ -266,24 +255,16 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
                 ctx.runEnd = at0 + (u32)m;
 #ifdef __x86_64__
-                if (p.wide)
-                    pieceDepthWide(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
+                if constexpr (Wide)
+                    pieceDepthLanes<v8f, v8i>(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
                 else
 #endif
-                    pieceDepth(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
-                // 1 / w and the attributes are running sums, added in the
-                // same order as pixel by pixel.
+                    pieceDepthLanes<v4f, v4i>(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
                 f32* eye = in.eye + n;
-                if (t.affine) {
-                    std::fill_n(eye, m, wConst);
-                } else {
-                    for (int i = 0; i < m; ++i) {
-                        eye[i] = 1.0f / vw;
-                        vw += t.wdx;
-                    }
-                }
                 if (n == 0)
                     ctx.uniform = 0;
+                // Groups whose value at each pixel is their value over w times 1 / w.
+                u32 perPixel = 0;
                 for (u32 g = 0; g < count; ++g) {
                     const bool same = t.affine && (fixedGroups >> g & 1);
                     const v4f u = vary[g] * wConst; // every pixel's value when same
@@ -305,17 +286,37 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                     if (same)
                         for (int i = 0; i < m; ++i)
                             in.attr[n + i][g] = u;
-                    else if (fixedGroups >> g & 1)
-                        for (int i = 0; i < m; ++i)
-                            in.attr[n + i][g] = vary[g] * eye[i];
+                    else
+                        perPixel |= 1u << g;
                 }
-                if (fixedGroups != (1u << count) - 1)
-                    for (int i = 0; i < m; ++i)
+                // 1 / w and the attributes over w are running sums, added in
+                // the same order as pixel by pixel; each sum is its own chain
+                // of additions, so they are stepped together in one loop
+                // (each waits on its own last addition, not on the others).
+                const u32 stepped = perPixel & ~fixedGroups;
+                if (t.affine) {
+                    // One 1 / w: the products go along with the sums.
+                    std::fill_n(eye, m, wConst);
+                    if (stepped)
+                        for (int i = 0; i < m; ++i)
+                            for (u32 g = 0; g < count; ++g)
+                                if (stepped >> g & 1) {
+                                    in.attr[n + i][g] = vary[g] * wConst;
+                                    vary[g] += gdx[g];
+                                }
+                } else {
+                    for (int i = 0; i < m; ++i) {
+                        const f32 e = 1.0f / vw;
+                        eye[i] = e;
+                        vw += t.wdx;
                         for (u32 g = 0; g < count; ++g)
-                            if (!(fixedGroups >> g & 1)) {
-                                in.attr[n + i][g] = vary[g] * eye[i];
-                                vary[g] += gdx[g];
+                            if (perPixel >> g & 1) {
+                                in.attr[n + i][g] = vary[g] * e;
+                                if (stepped >> g & 1)
+                                    vary[g] += gdx[g];
                             }
+                    }
+                }
                 n += m;
                 x += m;
                 if (n == kSpan) {
@@ -328,6 +329,32 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
         }
         yb = ye + 1;
     }
+}
+
+template <int NG>
+void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+    traverseLanes<NG, false>(p, w, t, ng);
+}
+
+#ifdef __x86_64__
+template <int NG>
+GX_AVX2 void traverseWide(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+    traverseLanes<NG, true>(p, w, t, ng);
+}
+#endif
+
+template <int NG>
+void traverseAny(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+#ifdef __x86_64__
+    if (p.wide) {
+        traverseWide<NG>(p, w, t, ng);
+        return;
+    }
+#endif
+    traverse<NG>(p, w, t, ng);
 }
 
 } // namespace
@@ -406,11 +433,11 @@ void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1
     t.zdy = zdy;
     t.a0 = v[0]->a;
     switch (ng) {
-    case 0: traverse<0>(p, w, t, ng); break;
-    case 1: traverse<1>(p, w, t, ng); break;
-    case 2: traverse<2>(p, w, t, ng); break;
-    case 3: traverse<3>(p, w, t, ng); break;
-    default: traverse<-1>(p, w, t, ng); break;
+    case 0: traverseAny<0>(p, w, t, ng); break;
+    case 1: traverseAny<1>(p, w, t, ng); break;
+    case 2: traverseAny<2>(p, w, t, ng); break;
+    case 3: traverseAny<3>(p, w, t, ng); break;
+    default: traverseAny<-1>(p, w, t, ng); break;
     }
 }
 
