@@ -146,12 +146,68 @@ struct TriSetup {
     v4f gdx[kMaxGroups], gdy[kMaxGroups];
 };
 
+// The running sums of a row piece from its first pixel: 1 / w and the
+// attribute groups over w (perPixel: the groups it writes at each pixel,
+// stepped: those that change along the row), and where they go in the span.
+struct Chain {
+    int n = 0, m = 0;
+    f32 vw = 0, wConst = 0;
+    u32 perPixel = 0, stepped = 0;
+    v4f vary[kMaxGroups] = {};
+};
+
+// One pixel of a piece: the sums' values, then their next step, in the
+// order pixel-by-pixel stepping takes.
+template <int NG, bool Affine>
+__attribute__((always_inline)) inline void chainPixel(SpanIn& in, Chain& c, int i, u32 count, const v4f* gdx,
+                                                     f32 wdx)
+{
+    if constexpr (Affine) {
+        for (u32 g = 0; g < count; ++g)
+            if (c.stepped >> g & 1) {
+                in.attr[c.n + i][g] = c.vary[g] * c.wConst;
+                c.vary[g] += gdx[g];
+            }
+    } else {
+        const f32 e = 1.0f / c.vw;
+        in.eye[c.n + i] = e;
+        c.vw += wdx;
+        for (u32 g = 0; g < count; ++g)
+            if (c.perPixel >> g & 1) {
+                in.attr[c.n + i][g] = c.vary[g] * e;
+                if (c.stepped >> g & 1)
+                    c.vary[g] += gdx[g];
+            }
+    }
+}
+
+// The pieces a and (when both) b to their ends. Each sum is a chain of
+// additions that waits on its own last one: two pieces stepped side by
+// side take little longer than one.
+template <int NG, bool Affine>
+__attribute__((always_inline)) inline void runChains(SpanIn& in, Chain& a, Chain* b, u32 count, const v4f* gdx,
+                                                    f32 wdx)
+{
+    int i = 0;
+    if (b) {
+        for (const int k = std::min(a.m, b->m); i < k; ++i) {
+            chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
+            chainPixel<NG, Affine>(in, *b, i, count, gdx, wdx);
+        }
+        for (int j = i; j < b->m; ++j)
+            chainPixel<NG, Affine>(in, *b, j, count, gdx, wdx);
+    }
+    for (; i < a.m; ++i)
+        chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
+}
+
 // Walks the rows of a triangle, adding each covered pixel to the span
 // (shading it whenever it fills, or before a pixel it already holds);
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
 // Wide: the 256-bit lanes for depth (the caller is built for them).
-template <int NG, bool Wide>
+// Affine: 1 / w the same at every pixel.
+template <int NG, bool Wide, bool Affine>
 __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = w.span;
@@ -188,6 +244,15 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                 step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
         }
     };
+    // A row's last piece waits for the next row's, so that the two are
+    // stepped together; it is stepped alone before the span is shaded.
+    Chain cur, pend;
+    bool pending = false;
+    auto settle = [&] {
+        if (pending)
+            runChains<NG, Affine>(in, pend, nullptr, count, gdx, t.wdx);
+        pending = false;
+    };
     // The rows in one run on a single slice; else the bands this slice owns,
     // the others passed over without stepping through them.
     for (int yb = t.y0; yb <= t.y1;) {
@@ -214,14 +279,15 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
             if (empty || lo > hi)
                 continue;
             f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
-            f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
-            v4f vary[kMaxGroups];
+            cur.vw = t.w0 + t.wdx * cx + t.wdy * cy;
+            v4f* const vary = cur.vary;
             for (u32 g = 0; g < count; ++g)
                 vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
             const f32 zrow = t.z0 + t.zdy * cy;
             const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
             // Read only without perspective: a division per row spared otherwise.
-            const f32 wConst = t.affine ? 1.0f / vw : 0.0f;
+            const f32 wConst = Affine ? 1.0f / cur.vw : 0.0f;
+            cur.wConst = wConst;
             // The row in pieces that fit the span; a piece holding a pixel the
             // span already has is shaded after what is gathered.
             // A group whose step leaves it unchanged (a constant colour, say)
@@ -237,6 +303,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
             // than break the run gathered so far: runs take the fast paths.
             if (n > 0 && ctx.run && row + (u32)lo != ctx.runEnd && hi - lo + 1 >= kSpan) {
                 ctx.n = n;
+                settle();
                 flushSpan(p, w);
                 n = 0;
             }
@@ -248,6 +315,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                 // mesh folding over itself, or a strip drawn twice.
                 if (!claimPiece(ctx, at0, m)) {
                     ctx.n = n;
+                    settle();
                     flushSpan(p, w);
                     n = 0;
                     claimPiece(ctx, at0, m);
@@ -266,7 +334,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                 // Groups whose value at each pixel is their value over w times 1 / w.
                 u32 perPixel = 0;
                 for (u32 g = 0; g < count; ++g) {
-                    const bool same = t.affine && (fixedGroups >> g & 1);
+                    const bool same = Affine && (fixedGroups >> g & 1);
                     const v4f u = vary[g] * wConst; // every pixel's value when same
                     if (g < p.colorGroups) {
                         if (same && n == 0) {
@@ -290,37 +358,33 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                         perPixel |= 1u << g;
                 }
                 // 1 / w and the attributes over w are running sums, added in
-                // the same order as pixel by pixel; each sum is its own chain
-                // of additions, so they are stepped together in one loop
-                // (each waits on its own last addition, not on the others).
-                const u32 stepped = perPixel & ~fixedGroups;
-                if (t.affine) {
-                    // One 1 / w: the products go along with the sums.
+                // the same order as pixel by pixel.
+                if (Affine)
                     std::fill_n(eye, m, wConst);
-                    if (stepped)
-                        for (int i = 0; i < m; ++i)
-                            for (u32 g = 0; g < count; ++g)
-                                if (stepped >> g & 1) {
-                                    in.attr[n + i][g] = vary[g] * wConst;
-                                    vary[g] += gdx[g];
-                                }
+                cur.n = n;
+                cur.m = m;
+                cur.perPixel = perPixel;
+                cur.stepped = perPixel & ~fixedGroups;
+                if (x + m > hi && !pending) {
+                    // The row's last piece.
+                    pend.n = n;
+                    pend.m = m;
+                    pend.vw = cur.vw;
+                    pend.wConst = wConst;
+                    pend.perPixel = cur.perPixel;
+                    pend.stepped = cur.stepped;
+                    for (u32 g = 0; g < count; ++g)
+                        pend.vary[g] = vary[g];
+                    pending = true;
                 } else {
-                    for (int i = 0; i < m; ++i) {
-                        const f32 e = 1.0f / vw;
-                        eye[i] = e;
-                        vw += t.wdx;
-                        for (u32 g = 0; g < count; ++g)
-                            if (perPixel >> g & 1) {
-                                in.attr[n + i][g] = vary[g] * e;
-                                if (stepped >> g & 1)
-                                    vary[g] += gdx[g];
-                            }
-                    }
+                    runChains<NG, Affine>(in, cur, pending ? &pend : nullptr, count, gdx, t.wdx);
+                    pending = false;
                 }
                 n += m;
                 x += m;
                 if (n == kSpan) {
                     ctx.n = n;
+                    settle();
                     flushSpan(p, w);
                     n = 0;
                 }
@@ -329,19 +393,26 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
         }
         yb = ye + 1;
     }
+    settle();
 }
 
 template <int NG>
 void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
-    traverseLanes<NG, false>(p, w, t, ng);
+    if (t.affine)
+        traverseLanes<NG, false, true>(p, w, t, ng);
+    else
+        traverseLanes<NG, false, false>(p, w, t, ng);
 }
 
 #ifdef __x86_64__
 template <int NG>
 GX_AVX2 void traverseWide(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
-    traverseLanes<NG, true>(p, w, t, ng);
+    if (t.affine)
+        traverseLanes<NG, true, true>(p, w, t, ng);
+    else
+        traverseLanes<NG, true, false>(p, w, t, ng);
 }
 #endif
 
