@@ -26,8 +26,8 @@ std::vector<u8> noiseTexels(u32 seed)
     return gxt::encode(img, 32, 32, GX_TF_RGBA8);
 }
 
-// A frame of perspective triangles with colours channels colour groups and
-// coords texture coordinates, each coordinate sampling its own texture.
+// A frame of perspective triangles carrying colours colour channels and
+// coords texture coordinates, each coordinate sampling a texture of its own.
 void drawGroups(u32 seed, u32 colours, u32 coords, const std::vector<std::vector<u8>>& textures)
 {
     Random r{seed * 7919u + colours * 31u + coords};
@@ -69,7 +69,8 @@ void drawGroups(u32 seed, u32 colours, u32 coords, const std::vector<std::vector
         GXSetTevColorOp(st, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
         GXSetTevAlphaOp(st, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     }
-    GXSetFog(r.next(2) ? GX_FOG_PERSP_LIN : GX_FOG_NONE, 2.0f, 30.0f, 1.0f, 100.0f, {r.byte(), r.byte(), r.byte(), 255});
+    GXSetFog(r.next(2) ? GX_FOG_PERSP_LIN : GX_FOG_NONE, 2.0f, 30.0f, 1.0f, 100.0f,
+             {r.byte(), r.byte(), r.byte(), 255});
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     Mtx44 proj;
     C_MTXPerspective(proj, 60.0f, (f32)W / H, 1.0f, 100.0f);
@@ -89,7 +90,9 @@ void drawGroups(u32 seed, u32 colours, u32 coords, const std::vector<std::vector
         const f32 cx = r.range(-1.0f, 1.0f), cy = r.range(-0.5f, 0.5f);
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
         for (int v = 0; v < 3; ++v) {
-            const f32 sx = kind == 1 ? size : r.range(-size, size), sy = kind == 1 ? r.range(-0.01f, 0.01f) : r.range(-size, size);
+            // Kind 1: a sliver a few rows high across the frame.
+            const f32 sx = kind == 1 ? size : r.range(-size, size);
+            const f32 sy = kind == 1 ? r.range(-0.01f, 0.01f) : r.range(-size, size);
             vertex(cx + (v == 2 ? -sx : sx) * (v == 1 ? 0.3f : 1.0f), cy + sy * (f32)(v - 1), -r.range(1.5f, 40.0f));
         }
         GXEnd();
@@ -123,6 +126,6 @@ TEST(GXRaster, EveryAttributeGroupCountInterpolatesTheSameWithWiderVectorsAndAsB
                     << colours << " colours, " << coords << " coordinates, seed " << seed;
                 digest = fnv(digest, portable);
             }
-    // The frames the per-pixel walk drew before its sums were stepped together.
+    // The frames of the plain pixel-by-pixel walk (each sum stepped alone).
     EXPECT_EQ(digest, 0x893a1e124edfbec7ull) << std::hex << digest;
 }
