@@ -153,7 +153,7 @@ struct Chain {
     int n = 0, m = 0;
     f32 vw = 0, wConst = 0;
     u32 perPixel = 0, stepped = 0;
-    v4f vary[kMaxGroups] = {};
+    v4f vary[kMaxGroups];
 };
 
 // One pixel of a piece: the sums' values, then their next step, in the
@@ -247,6 +247,8 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
     // A row's last piece waits for the next row's, so that the two are
     // stepped together; it is stepped alone before the span is shaded.
     Chain cur, pend;
+    for (u32 g = 0; g < count; ++g)
+        cur.vary[g] = pend.vary[g] = v4f{}; // the groups in use alone
     bool pending = false;
     auto settle = [&] {
         if (pending)
@@ -365,8 +367,8 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                 cur.m = m;
                 cur.perPixel = perPixel;
                 cur.stepped = perPixel & ~fixedGroups;
-                if (x + m > hi && !pending) {
-                    // The row's last piece.
+                if (x + m > hi && !pending && y < ye) {
+                    // The row's last piece, another row to come.
                     pend.n = n;
                     pend.m = m;
                     pend.vw = cur.vw;
