@@ -134,19 +134,6 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
     }
 }
 
-void pieceDepth(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask, bool fog)
-{
-    pieceDepthLanes<v4f, v4i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
-}
-
-#ifdef __x86_64__
-GX_AVX2 void pieceDepthWide(SpanCtx& ctx, int n, int m, s32 x, u32 at0, f32 zrow, f32 zdx, f32 fx0, s32 zMask,
-                            bool fog)
-{
-    pieceDepthLanes<v8f, v8i>(ctx, n, m, x, at0, zrow, zdx, fx0, zMask, fog);
-}
-#endif
-
 // A triangle ready for traversal: its rows, edges and attribute planes.
 struct TriSetup {
     int x0, x1, y0, y1;    // bounds within the scissor
@@ -159,12 +146,69 @@ struct TriSetup {
     v4f gdx[kMaxGroups], gdy[kMaxGroups];
 };
 
+// The running sums of a row piece from its first pixel: 1 / w and the
+// attribute groups over w (perPixel: the groups it writes at each pixel,
+// stepped: those that change along the row), and where they go in the span.
+struct Chain {
+    int n = 0, m = 0;
+    f32 vw = 0, wConst = 0;
+    u32 perPixel = 0, stepped = 0;
+    v4f vary[kMaxGroups];
+};
+
+// One pixel of a piece: the sums' values, then their next step, in the
+// order pixel-by-pixel stepping takes.
+template <int NG, bool Affine>
+__attribute__((always_inline)) inline void chainPixel(SpanIn& in, Chain& c, int i, u32 count, const v4f* gdx,
+                                                     f32 wdx)
+{
+    if constexpr (Affine) {
+        for (u32 g = 0; g < count; ++g)
+            if (c.stepped >> g & 1) {
+                in.attr[c.n + i][g] = c.vary[g] * c.wConst;
+                c.vary[g] += gdx[g];
+            }
+    } else {
+        const f32 e = 1.0f / c.vw;
+        in.eye[c.n + i] = e;
+        c.vw += wdx;
+        for (u32 g = 0; g < count; ++g)
+            if (c.perPixel >> g & 1) {
+                in.attr[c.n + i][g] = c.vary[g] * e;
+                if (c.stepped >> g & 1)
+                    c.vary[g] += gdx[g];
+            }
+    }
+}
+
+// The pieces a and (when both) b to their ends. Each sum is a chain of
+// additions that waits on its own last one: two pieces stepped side by
+// side take little longer than one.
+template <int NG, bool Affine>
+__attribute__((always_inline)) inline void runChains(SpanIn& in, Chain& a, Chain* b, u32 count, const v4f* gdx,
+                                                    f32 wdx)
+{
+    int i = 0;
+    if (b) {
+        for (const int k = std::min(a.m, b->m); i < k; ++i) {
+            chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
+            chainPixel<NG, Affine>(in, *b, i, count, gdx, wdx);
+        }
+        for (int j = i; j < b->m; ++j)
+            chainPixel<NG, Affine>(in, *b, j, count, gdx, wdx);
+    }
+    for (; i < a.m; ++i)
+        chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
+}
+
 // Walks the rows of a triangle, adding each covered pixel to the span
 // (shading it whenever it fills, or before a pixel it already holds);
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
-template <int NG>
-void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+// Wide: the 256-bit lanes for depth (the caller is built for them).
+// Affine: 1 / w the same at every pixel.
+template <int NG, bool Wide, bool Affine>
+__attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = w.span;
     SpanIn& in = ctx.in;
@@ -200,6 +244,17 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
         }
     };
+    // A row's last piece waits for the next row's, so that the two are
+    // stepped together; it is stepped alone before the span is shaded.
+    Chain cur, pend;
+    for (u32 g = 0; g < count; ++g)
+        cur.vary[g] = pend.vary[g] = v4f{}; // the groups in use alone
+    bool pending = false;
+    auto settle = [&] {
+        if (pending)
+            runChains<NG, Affine>(in, pend, nullptr, count, gdx, t.wdx);
+        pending = false;
+    };
     // The rows in one run on a single slice; else the bands this slice owns,
     // the others passed over without stepping through them.
     for (int yb = t.y0; yb <= t.y1;) {
@@ -226,28 +281,31 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
             if (empty || lo > hi)
                 continue;
             f32 cx = (f32)lo + 0.5f - t.fx0, cy = (f32)y + 0.5f - t.fy0;
-            f32 vw = t.w0 + t.wdx * cx + t.wdy * cy;
-            v4f vary[kMaxGroups];
+            cur.vw = t.w0 + t.wdx * cx + t.wdy * cy;
+            v4f* const vary = cur.vary;
             for (u32 g = 0; g < count; ++g)
                 vary[g] = a0[g] + gdx[g] * cx + gdy[g] * cy;
             const f32 zrow = t.z0 + t.zdy * cy;
             const u32 row = (u32)y * GX_MAX_EFB_WIDTH;
             // Read only without perspective: a division per row spared otherwise.
-            const f32 wConst = t.affine ? 1.0f / vw : 0.0f;
+            const f32 wConst = Affine ? 1.0f / cur.vw : 0.0f;
+            cur.wConst = wConst;
             // The row in pieces that fit the span; a piece holding a pixel the
             // span already has is shaded after what is gathered.
             // A group whose step leaves it unchanged (a constant colour, say)
             // is the same at every pixel of the row: no running sum.
             u32 fixedGroups = 0;
             for (u32 g = 0; g < count; ++g) {
-                const v4f next = vary[g] + gdx[g];
-                fixedGroups |= (u32)!std::memcmp(&next, &vary[g], sizeof next) << g;
+                // Bit for bit (a sign of zero or a NaN counts), in registers.
+                const v4i eq = (v4i)(vary[g] + gdx[g]) == (v4i)vary[g];
+                fixedGroups |= (u32)(eq[0] & eq[1] & eq[2] & eq[3] & 1) << g;
             }
             int n = ctx.n;
             // A row long enough to fill a span starts one of its own rather
             // than break the run gathered so far: runs take the fast paths.
             if (n > 0 && ctx.run && row + (u32)lo != ctx.runEnd && hi - lo + 1 >= kSpan) {
                 ctx.n = n;
+                settle();
                 flushSpan(p, w);
                 n = 0;
             }
@@ -259,6 +317,7 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 // mesh folding over itself, or a strip drawn twice.
                 if (!claimPiece(ctx, at0, m)) {
                     ctx.n = n;
+                    settle();
                     flushSpan(p, w);
                     n = 0;
                     claimPiece(ctx, at0, m);
@@ -266,26 +325,18 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                 ctx.run = n == 0 || (ctx.run && at0 == ctx.runEnd);
                 ctx.runEnd = at0 + (u32)m;
 #ifdef __x86_64__
-                if (p.wide)
-                    pieceDepthWide(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
+                if constexpr (Wide)
+                    pieceDepthLanes<v8f, v8i>(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
                 else
 #endif
-                    pieceDepth(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
-                // 1 / w and the attributes are running sums, added in the
-                // same order as pixel by pixel.
+                    pieceDepthLanes<v4f, v4i>(ctx, n, m, (s32)x, at0, zrow, t.zdx, t.fx0, zMask, fog);
                 f32* eye = in.eye + n;
-                if (t.affine) {
-                    std::fill_n(eye, m, wConst);
-                } else {
-                    for (int i = 0; i < m; ++i) {
-                        eye[i] = 1.0f / vw;
-                        vw += t.wdx;
-                    }
-                }
                 if (n == 0)
                     ctx.uniform = 0;
+                // Groups whose value at each pixel is their value over w times 1 / w.
+                u32 perPixel = 0;
                 for (u32 g = 0; g < count; ++g) {
-                    const bool same = t.affine && (fixedGroups >> g & 1);
+                    const bool same = Affine && (fixedGroups >> g & 1);
                     const v4f u = vary[g] * wConst; // every pixel's value when same
                     if (g < p.colorGroups) {
                         if (same && n == 0) {
@@ -305,21 +356,37 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
                     if (same)
                         for (int i = 0; i < m; ++i)
                             in.attr[n + i][g] = u;
-                    else if (fixedGroups >> g & 1)
-                        for (int i = 0; i < m; ++i)
-                            in.attr[n + i][g] = vary[g] * eye[i];
+                    else
+                        perPixel |= 1u << g;
                 }
-                if (fixedGroups != (1u << count) - 1)
-                    for (int i = 0; i < m; ++i)
-                        for (u32 g = 0; g < count; ++g)
-                            if (!(fixedGroups >> g & 1)) {
-                                in.attr[n + i][g] = vary[g] * eye[i];
-                                vary[g] += gdx[g];
-                            }
+                // 1 / w and the attributes over w are running sums, added in
+                // the same order as pixel by pixel.
+                if (Affine)
+                    std::fill_n(eye, m, wConst);
+                cur.n = n;
+                cur.m = m;
+                cur.perPixel = perPixel;
+                cur.stepped = perPixel & ~fixedGroups;
+                if (x + m > hi && !pending && y < ye) {
+                    // The row's last piece, another row to come.
+                    pend.n = n;
+                    pend.m = m;
+                    pend.vw = cur.vw;
+                    pend.wConst = wConst;
+                    pend.perPixel = cur.perPixel;
+                    pend.stepped = cur.stepped;
+                    for (u32 g = 0; g < count; ++g)
+                        pend.vary[g] = vary[g];
+                    pending = true;
+                } else {
+                    runChains<NG, Affine>(in, cur, pending ? &pend : nullptr, count, gdx, t.wdx);
+                    pending = false;
+                }
                 n += m;
                 x += m;
                 if (n == kSpan) {
                     ctx.n = n;
+                    settle();
                     flushSpan(p, w);
                     n = 0;
                 }
@@ -328,6 +395,39 @@ void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
         }
         yb = ye + 1;
     }
+    settle();
+}
+
+template <int NG>
+void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+    if (t.affine)
+        traverseLanes<NG, false, true>(p, w, t, ng);
+    else
+        traverseLanes<NG, false, false>(p, w, t, ng);
+}
+
+#ifdef __x86_64__
+template <int NG>
+GX_AVX2 void traverseWide(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+    if (t.affine)
+        traverseLanes<NG, true, true>(p, w, t, ng);
+    else
+        traverseLanes<NG, true, false>(p, w, t, ng);
+}
+#endif
+
+template <int NG>
+void traverseAny(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
+{
+#ifdef __x86_64__
+    if (p.wide) {
+        traverseWide<NG>(p, w, t, ng);
+        return;
+    }
+#endif
+    traverse<NG>(p, w, t, ng);
 }
 
 } // namespace
@@ -406,11 +506,11 @@ void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1
     t.zdy = zdy;
     t.a0 = v[0]->a;
     switch (ng) {
-    case 0: traverse<0>(p, w, t, ng); break;
-    case 1: traverse<1>(p, w, t, ng); break;
-    case 2: traverse<2>(p, w, t, ng); break;
-    case 3: traverse<3>(p, w, t, ng); break;
-    default: traverse<-1>(p, w, t, ng); break;
+    case 0: traverseAny<0>(p, w, t, ng); break;
+    case 1: traverseAny<1>(p, w, t, ng); break;
+    case 2: traverseAny<2>(p, w, t, ng); break;
+    case 3: traverseAny<3>(p, w, t, ng); break;
+    default: traverseAny<-1>(p, w, t, ng); break;
     }
 }
 
