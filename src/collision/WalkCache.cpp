@@ -177,6 +177,24 @@ __attribute__((target("avx2"))) unsigned classifyWide(const eABB& node, const eW
            ((bits & 0x70u) == 0x70u && (upright & 0x07u) == 0x07u ? eWalkSlab::kSurely : 0u);
 }
 
+// The clip's outcodes of the two ends against a node (bits 0-2 below the
+// minimum on x y z, 4-6 above the maximum), as the clip compares them: a
+// NaN is on no side.
+__attribute__((target("avx2"))) inline void outcodesWide(const eABB& node, const eWalkSlab& s, unsigned& from,
+                                                         unsigned& to)
+{
+    const __m256 n = _mm256_loadu_ps(reinterpret_cast<const float*>(&node));
+    const __m256 f = _mm256_load_ps(s.from);
+    const __m256 t = _mm256_load_ps(s.to);
+    // p < min in the lower lanes, max < p in the upper ones.
+    from = unsigned(_mm256_movemask_ps(
+               _mm256_cmp_ps(_mm256_blend_ps(f, n, 0xF0), _mm256_blend_ps(n, f, 0xF0), _CMP_LT_OQ))) &
+           0x77u;
+    to = unsigned(_mm256_movemask_ps(
+             _mm256_cmp_ps(_mm256_blend_ps(t, n, 0xF0), _mm256_blend_ps(n, t, 0xF0), _CMP_LT_OQ))) &
+         0x77u;
+}
+
 // The strict overlap of the query box with a node: box.max > node.min in
 // the lower lanes, node.max > box.min in the upper ones.
 __attribute__((target("avx2"))) bool meetsWide(const eABB& node, const eWalkBox& b)
@@ -217,6 +235,12 @@ unsigned classifyPortable(const eABB& node, const eWalkSlab& s)
     const bool upright = sLo[0] <= sHi[0] && sLo[1] <= sHi[1] && sLo[2] <= sHi[2];
     return (slabMeets(s.o, s.inv, gLo, gHi) ? eWalkSlab::kMaybe : 0u) |
            (upright && slabMeets(s.o, s.inv, sLo, sHi) ? eWalkSlab::kSurely : 0u);
+}
+
+unsigned outcodePortable(const ePoint3& p, const eABB& n)
+{
+    return (p.x < n.min.x ? 0x01u : 0u) | (p.y < n.min.y ? 0x02u : 0u) | (p.z < n.min.z ? 0x04u : 0u) |
+           (p.x > n.max.x ? 0x10u : 0u) | (p.y > n.max.y ? 0x20u : 0u) | (p.z > n.max.z ? 0x40u : 0u);
 }
 
 bool meetsPortable(const eABB& node, const eBox3& a)
@@ -336,6 +360,12 @@ bool eWalkSegment::clearlyMisses(const float boxLo[3], const float boxHi[3], flo
 
 void eWalkSlab::build(const ePoint3& s, const ePoint3& e, const eABB& root)
 {
+    for (int half = 0; half < 8; half += 4) {
+        from[half] = s.x, from[half + 1] = s.y, from[half + 2] = s.z, from[half + 3] = 0.0f;
+        to[half] = e.x, to[half + 1] = e.y, to[half + 2] = e.z, to[half + 3] = 0.0f;
+    }
+    endsKept = true;
+    wide = eWalk_wideVectors();
     ready = false;
     if (!(bounded(s) && bounded(e) && bounded(root.min) && bounded(root.max)))
         return;
@@ -350,7 +380,6 @@ void eWalkSlab::build(const ePoint3& s, const ePoint3& e, const eABB& root)
     }
     magnitude = std::max(std::max(largest(s), largest(e)), std::max(largest(root.min), largest(root.max)));
     margin = kRelativeMargin * magnitude;
-    wide = eWalk_wideVectors();
     ready = true;
 }
 
@@ -365,6 +394,21 @@ unsigned eWalkSlab::classify(const eABB& node) const
 
 bool eWalkSlab::enters(const eABB& node, const ePoint3& s, const ePoint3& e) const
 {
+    // The clip's first step settles most nodes of a short segment, exactly.
+    unsigned codeS, codeE;
+#ifdef __x86_64__
+    if (wide && endsKept) {
+        outcodesWide(node, *this, codeS, codeE);
+    } else
+#endif
+    {
+        codeS = outcodePortable(s, node);
+        codeE = outcodePortable(e, node);
+    }
+    if (codeS == 0)
+        return true;
+    if (codeS & codeE)
+        return false;
     if (ready) {
         const unsigned c = classify(node);
         if (c & kSurely)

@@ -98,17 +98,24 @@ struct eWalkSlab {
 
     alignas(32) float o[8];
     alignas(32) float inv[8];
+    // The ends as build had them, each twice over (x y z 0 x y z 0).
+    alignas(32) float from[8];
+    alignas(32) float to[8];
     float magnitude;
     float margin;
     bool wide;
     bool ready = false;
+    bool endsKept = false;
 
     // Made for the segment s-e and the tree's root; not ready (every node
-    // goes to the exact clip) where a coordinate is out of range.
+    // the clip's first step leaves open goes to the exact clip) where a
+    // coordinate is out of range.
     void build(const ePoint3& s, const ePoint3& e, const eABB& root);
     unsigned classify(const eABB& node) const;
-    // The exact clip's answer for node: the slab tests first, then the clip
-    // of s-e (the ends build was given) where they leave it open.
+    // The exact clip's answer for node: its first step (met when s lies in
+    // the node, missed when both ends lie beyond one face), then the slab
+    // tests, then the clip of s-e (the ends build was given) where they
+    // leave it open.
     bool enters(const eABB& node, const ePoint3& s, const ePoint3& e) const;
 };
 

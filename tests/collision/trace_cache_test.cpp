@@ -207,10 +207,6 @@ TEST(TraceWalk, SegmentNodeTestsAgreeWithTheExactClip)
         eWalk_setWideVectors(false);
         slab.build(s, e, root);
         const unsigned portable = slab.ready ? slab.classify(node) : 0u;
-        ASSERT_EQ(slab.enters(node, s, e), exact)
-            << "segment " << i << ": " << s.x << " " << s.y << " " << s.z << " - " << e.x << " " << e.y << " " << e.z
-            << " node " << node.min.x << " " << node.min.y << " " << node.min.z << " - " << node.max.x << " "
-            << node.max.y << " " << node.max.z << " margin " << slab.margin << " ready " << slab.ready;
         if (slab.ready) {
             // Sure answers are right ones.
             if (portable & eWalkSlab::kSurely) {
@@ -222,13 +218,15 @@ TEST(TraceWalk, SegmentNodeTestsAgreeWithTheExactClip)
                 ASSERT_FALSE(exact) << "segment " << i;
             }
         }
-        if (haveWide) {
-            eWalk_setWideVectors(true);
+        for (bool wide : {false, true}) {
+            if (wide && !haveWide)
+                continue;
+            eWalk_setWideVectors(wide);
             slab.build(s, e, root);
-            ASSERT_EQ(slab.wide, true);
-            if (slab.ready)
+            if (slab.ready) {
                 ASSERT_EQ(slab.classify(node), portable) << "segment " << i;
-            ASSERT_EQ(slab.enters(node, s, e), exact) << "segment " << i;
+            }
+            ASSERT_EQ(slab.enters(node, s, e), exact) << "segment " << i << (wide ? ", wide" : ", portable");
         }
     }
     eWalk_setWideVectors(true);
@@ -266,9 +264,9 @@ TEST(TraceWalk, RootBoundsFollowThePlacementAndTheTree)
     const tracescene::Scene scene = tracescene::build(2000, false, 3);
     tracescene::Random rng(4);
     const auto same = [](const eWalkBounds& a, const eWalkBounds& b) {
-        return a.usable == b.usable && (!a.usable || std::memcmp(a.lo, b.lo, sizeof a.lo) == 0 &&
-                                                         std::memcmp(a.hi, b.hi, sizeof a.hi) == 0 &&
-                                                         a.magnitude == b.magnitude);
+        return a.usable == b.usable && (!a.usable || (std::memcmp(a.lo, b.lo, sizeof a.lo) == 0 &&
+                                                          std::memcmp(a.hi, b.hi, sizeof a.hi) == 0 &&
+                                                          a.magnitude == b.magnitude));
     };
     int usable = 0;
     for (int round = 0; round < 6; ++round) {
