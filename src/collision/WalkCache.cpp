@@ -195,6 +195,23 @@ __attribute__((target("avx2"))) inline void outcodesWide(const eABB& node, const
          0x77u;
 }
 
+// What enters settles without the clip: 1 met, 0 missed, -1 left to the
+// clip. The clip's first step settles most nodes of a short segment,
+// exactly; the slab tests most of the rest.
+__attribute__((target("avx2"))) int settleWide(const eABB& node, const eWalkSlab& s)
+{
+    unsigned codeS, codeE;
+    outcodesWide(node, s, codeS, codeE);
+    if (codeS == 0)
+        return 1;
+    if (codeS & codeE)
+        return 0;
+    if (!s.ready)
+        return -1;
+    const unsigned c = classifyWide(node, s);
+    return c & eWalkSlab::kSurely ? 1 : c & eWalkSlab::kMaybe ? -1 : 0;
+}
+
 // The strict overlap of the query box with a node: box.max > node.min in
 // the lower lanes, node.max > box.min in the upper ones.
 __attribute__((target("avx2"))) bool meetsWide(const eABB& node, const eWalkBox& b)
@@ -241,6 +258,19 @@ unsigned outcodePortable(const ePoint3& p, const eABB& n)
 {
     return (p.x < n.min.x ? 0x01u : 0u) | (p.y < n.min.y ? 0x02u : 0u) | (p.z < n.min.z ? 0x04u : 0u) |
            (p.x > n.max.x ? 0x10u : 0u) | (p.y > n.max.y ? 0x20u : 0u) | (p.z > n.max.z ? 0x40u : 0u);
+}
+
+int settlePortable(const eABB& node, const eWalkSlab& s, const ePoint3& from, const ePoint3& to)
+{
+    const unsigned codeS = outcodePortable(from, node), codeE = outcodePortable(to, node);
+    if (codeS == 0)
+        return 1;
+    if (codeS & codeE)
+        return 0;
+    if (!s.ready)
+        return -1;
+    const unsigned c = classifyPortable(node, s);
+    return c & eWalkSlab::kSurely ? 1 : c & eWalkSlab::kMaybe ? -1 : 0;
 }
 
 bool meetsPortable(const eABB& node, const eBox3& a)
@@ -394,28 +424,13 @@ unsigned eWalkSlab::classify(const eABB& node) const
 
 bool eWalkSlab::enters(const eABB& node, const ePoint3& s, const ePoint3& e) const
 {
-    // The clip's first step settles most nodes of a short segment, exactly.
-    unsigned codeS, codeE;
+    const int settled =
 #ifdef __x86_64__
-    if (wide && endsKept) {
-        outcodesWide(node, *this, codeS, codeE);
-    } else
+        wide && endsKept ? settleWide(node, *this) :
 #endif
-    {
-        codeS = outcodePortable(s, node);
-        codeE = outcodePortable(e, node);
-    }
-    if (codeS == 0)
-        return true;
-    if (codeS & codeE)
-        return false;
-    if (ready) {
-        const unsigned c = classify(node);
-        if (c & kSurely)
-            return true;
-        if (!(c & kMaybe))
-            return false;
-    }
+                         settlePortable(node, *this, s, e);
+    if (settled >= 0)
+        return settled != 0;
     ePoint3 entry;
     return eTracer::isectLineBox(entry, s, e, eBox3(node.min, node.max));
 }
