@@ -132,6 +132,19 @@ eChildBound boundOf(eNode* node, unsigned long long generation)
     return b;
 }
 
+// The clip's first step from the outcodes of the two ends: 1 met (the
+// start lies in the node), 0 missed (both ends beyond one face), -1 open.
+inline int firstStep(unsigned codeS, unsigned codeE)
+{
+    return codeS == 0 ? 1 : codeS & codeE ? 0 : -1;
+}
+
+// The same from the slab tests' bits.
+inline int settledBy(unsigned bits)
+{
+    return bits & eWalkSlab::kSurely ? 1 : bits & eWalkSlab::kMaybe ? -1 : 0;
+}
+
 #ifdef __x86_64__
 // Both slab tests of one node at once: lanes 0-3 the grown box, 4-7 the
 // shrunk one. The same operations on the same values as the portable form.
@@ -202,14 +215,8 @@ __attribute__((target("avx2"))) int settleWide(const eABB& node, const eWalkSlab
 {
     unsigned codeS, codeE;
     outcodesWide(node, s, codeS, codeE);
-    if (codeS == 0)
-        return 1;
-    if (codeS & codeE)
-        return 0;
-    if (!s.ready)
-        return -1;
-    const unsigned c = classifyWide(node, s);
-    return c & eWalkSlab::kSurely ? 1 : c & eWalkSlab::kMaybe ? -1 : 0;
+    const int first = firstStep(codeS, codeE);
+    return first >= 0 || !s.ready ? first : settledBy(classifyWide(node, s));
 }
 
 // The strict overlap of the query box with a node: box.max > node.min in
@@ -262,15 +269,8 @@ unsigned outcodePortable(const ePoint3& p, const eABB& n)
 
 int settlePortable(const eABB& node, const eWalkSlab& s, const ePoint3& from, const ePoint3& to)
 {
-    const unsigned codeS = outcodePortable(from, node), codeE = outcodePortable(to, node);
-    if (codeS == 0)
-        return 1;
-    if (codeS & codeE)
-        return 0;
-    if (!s.ready)
-        return -1;
-    const unsigned c = classifyPortable(node, s);
-    return c & eWalkSlab::kSurely ? 1 : c & eWalkSlab::kMaybe ? -1 : 0;
+    const int first = firstStep(outcodePortable(from, node), outcodePortable(to, node));
+    return first >= 0 || !s.ready ? first : settledBy(classifyPortable(node, s));
 }
 
 bool meetsPortable(const eABB& node, const eBox3& a)
