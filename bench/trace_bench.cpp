@@ -262,6 +262,7 @@ void walkProbes(benchmark::State& state, bool trace)
     CountingTracer tracer;
     long long found = 0;
     const int passedBefore = eAABBCoord_swap_callCount;
+    const ABStat walkedBefore = abstat;
     for (auto _ : state) {
         found = 0;
         for (std::size_t i = 0; i < w.segments.size(); ++i) {
@@ -287,6 +288,15 @@ void walkProbes(benchmark::State& state, bool trace)
     state.counters[trace ? "crossings" : "colliders"] = double(found);
     state.counters["passed"] = benchmark::Counter(double(passed) / double(w.segments.size()),
                                                   benchmark::Counter::kAvgIterations);
+    // Tree nodes entered and triangle boxes tried per segment.
+    const double perSegment = double(w.segments.size());
+    state.counters["nodes"] = benchmark::Counter(double(abstat.isectABBox - walkedBefore.isectABBox) / perSegment,
+                                                 benchmark::Counter::kAvgIterations);
+    state.counters["tris"] =
+        benchmark::Counter(double(abstat.triBoxCountS + abstat.triBoxCountF - walkedBefore.triBoxCountS -
+                                  walkedBefore.triBoxCountF) /
+                               perSegment,
+                           benchmark::Counter::kAvgIterations);
     if (found == 0)
         state.SkipWithError("nothing found: the probes' boxes listed no collider");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "collision/Plane.h"
+#include "collision/WalkCache.h"
 #include "collision/isectAction.h"
 #include "core/Point.h"
 
@@ -112,21 +113,8 @@ public:
 
     // Whether the node tests use the processor's wider vectors (AVX2, asked
     // at run time); off, they take the portable path. Answers are the same.
-    static bool wideVectors();
-    static void setWideVectors(bool on);
-
-    // The local segment in slab form for the walk under way: origin and
-    // per-axis inverse direction (finite), each twice over for the two
-    // corners of a node; the largest coordinate of the segment and the tree's
-    // root (nodes beyond it are clipped exactly) and the margin it gives.
-    struct LocalSlab {
-        alignas(32) float o[8];
-        alignas(32) float inv[8];
-        float magnitude;
-        float margin;
-        bool wide;
-        bool ready = false;
-    };
+    static bool wideVectors() { return eWalk_wideVectors(); }
+    static void setWideVectors(bool on) { eWalk_setWideVectors(on); }
 
 private:
     // Hands a shape node's crossings to hit in order; a nonzero answer ends
@@ -142,23 +130,14 @@ private:
     // Whether the world segment clearly misses the tree root of mesh.
     bool missesRoot(eTriMesh* mesh, const eABB& root);
     // Brings worldSlab up to the segment; whether its slab tests can be used.
-    bool worldSegmentUsable();
-    // Whether the segment (worldSlab, usable) misses the box grown by the
-    // margin for magnitude.
-    bool clearlyMisses(const float lo[3], const float hi[3], float magnitude) const;
+    bool worldSegmentUsable() { return worldSlab.set(start, end); }
     // isectGroup's filter: the child at index clearly missed by its bound.
     static bool passesOver(eIsectAction& query, eGroup* group, int index);
 
-    LocalSlab localSlab;
+    // The local segment for the tree walk under way.
+    eWalkSlab localSlab;
     // The world segment in slab form, rebuilt when start or end change.
-    struct {
-        ePoint3 start, end;
-        float o[3], inv[3];
-        float lo[3], hi[3]; // the segment's box
-        float magnitude;
-        bool usable;
-        bool built = false;
-    } worldSlab;
+    eWalkSegment worldSlab;
     // The triangles of the mesh being walked, for processTri.
     const eTriSource* walkSource = nullptr;
     const eTriMesh* walkMesh = nullptr;

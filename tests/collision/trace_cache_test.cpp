@@ -6,10 +6,12 @@
 // objects (or frames deep inside them) move and whose geometry is edited
 // between rounds, so that a kept bound not remade goes stale, both report the
 // same crossings bit for bit, in the same order, with the same walk counts,
-// with and without the processor's wider vectors.
+// with and without the processor's wider vectors. The walk's node tests by
+// themselves: wide and portable alike, and right where they answer.
 #include "collision/ALBox.h"
 #include "collision/ABTree.h"
 #include "collision/Tracer.h"
+#include "collision/WalkCache.h"
 #include "render/GeoSet.h"
 #include "render/Observer.h"
 #include "render/TriMesh.h"
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,6 +146,145 @@ TEST(TraceCache, FromTheRootAsTheReferenceWhileThingsMove)
 TEST(TraceCache, OverCollidersAsTheReferenceWhileThingsMove)
 {
     expectSameAsReference(true, overColliders);
+}
+
+} // namespace
+
+namespace {
+
+// A coordinate near a few values the node tests treat specially: on a face
+// or a corner of the reference box (so the exact clip decides), far out, or
+// now and then not a number.
+float coordinate(tracescene::Random& rng, float face)
+{
+    switch (rng.next() % 8) {
+    case 0:
+        return face;
+    case 1:
+        return std::nextafter(face, rng.next() % 2 ? 1e30f : -1e30f);
+    case 2:
+        return rng.uniform(-5e6f, 5e6f);
+    case 3:
+        return rng.next() % 16 ? face + rng.uniform(-1e-3f, 1e-3f) : std::nanf("");
+    default:
+        return face + rng.uniform(-40, 40);
+    }
+}
+
+eABB randomNode(tracescene::Random& rng)
+{
+    eABB n{};
+    const ePoint3 c(rng.uniform(-100, 100), rng.uniform(-100, 100), rng.uniform(-100, 100));
+    const ePoint3 h(rng.uniform(0, 30), rng.uniform(0, 30), rng.uniform(0, 30));
+    n.min = c - h;
+    n.max = c + h;
+    // The child words lie between the corners: they must play no part.
+    n.first = rng.next();
+    n.second = rng.next();
+    if (rng.next() % 10 == 0)
+        n.max.x = n.min.x; // flat
+    return n;
+}
+
+// The slab form of a segment against a node, wide and portable: the same
+// classification, and a node entered exactly when the exact clip enters it.
+TEST(TraceWalk, SegmentNodeTestsAgreeWithTheExactClip)
+{
+    tracescene::Random rng(5);
+    const bool haveWide = [] {
+        eWalk_setWideVectors(true);
+        return eWalk_wideVectors();
+    }();
+    int surely = 0, clearly = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const eABB node = randomNode(rng);
+        const eABB root = randomNode(rng);
+        const ePoint3 s(coordinate(rng, node.min.x), coordinate(rng, node.max.y), coordinate(rng, node.min.z));
+        const ePoint3 e(coordinate(rng, node.max.x), coordinate(rng, node.min.y), coordinate(rng, node.max.z));
+        ePoint3 entry;
+        const bool exact = eTracer::isectLineBox(entry, s, e, eBox3(node.min, node.max));
+        eWalkSlab slab;
+        eWalk_setWideVectors(false);
+        slab.build(s, e, root);
+        const unsigned portable = slab.ready ? slab.classify(node) : 0u;
+        if (slab.ready) {
+            // Sure answers are right ones.
+            if (portable & eWalkSlab::kSurely) {
+                ++surely;
+                ASSERT_TRUE(exact) << "segment " << i;
+            }
+            if (!(portable & eWalkSlab::kMaybe)) {
+                ++clearly;
+                ASSERT_FALSE(exact) << "segment " << i;
+            }
+        }
+        for (bool wide : {false, true}) {
+            if (wide && !haveWide)
+                continue;
+            eWalk_setWideVectors(wide);
+            slab.build(s, e, root);
+            if (slab.ready) {
+                ASSERT_EQ(slab.classify(node), portable) << "segment " << i;
+            }
+            ASSERT_EQ(slab.enters(node, s, e), exact) << "segment " << i << (wide ? ", wide" : ", portable");
+        }
+    }
+    eWalk_setWideVectors(true);
+    // Most nodes are settled without the clip.
+    EXPECT_GT(surely, 10000);
+    EXPECT_GT(clearly, 10000);
+}
+
+// A query box against a node, wide and portable, as eBox3::isect has it
+// (touching faces do not meet, a not-a-number meets nothing).
+TEST(TraceWalk, BoxNodeTestIsTheStrictOverlap)
+{
+    tracescene::Random rng(9);
+    for (int i = 0; i < 200000; ++i) {
+        const eABB node = randomNode(rng);
+        eBox3 box(ePoint3(coordinate(rng, node.max.x), coordinate(rng, node.max.y), coordinate(rng, node.max.z)),
+                  ePoint3(coordinate(rng, node.min.x), coordinate(rng, node.min.y), coordinate(rng, node.min.z)));
+        if (rng.next() % 2)
+            std::swap(box.min, box.max);
+        const bool want = box.isect(node.min, node.max);
+        for (bool wide : {false, true}) {
+            eWalk_setWideVectors(wide);
+            eWalkBox walkBox;
+            walkBox.set(box);
+            ASSERT_EQ(walkBox.meets(node), want) << "box " << i << (wide ? ", wide" : ", portable");
+        }
+    }
+    eWalk_setWideVectors(true);
+}
+
+// The kept world box of a mesh's root follows its frame and its tree
+// however they change, and equals a box made afresh.
+TEST(TraceWalk, RootBoundsFollowThePlacementAndTheTree)
+{
+    const tracescene::Scene scene = tracescene::build(2000, false, 3);
+    tracescene::Random rng(4);
+    const auto same = [](const eWalkBounds& a, const eWalkBounds& b) {
+        return a.usable == b.usable && (!a.usable || (std::memcmp(a.lo, b.lo, sizeof a.lo) == 0 &&
+                                                          std::memcmp(a.hi, b.hi, sizeof a.hi) == 0 &&
+                                                          a.magnitude == b.magnitude));
+    };
+    int usable = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (eTriMesh* mesh : scene.meshes) {
+            const auto* tree = static_cast<const eGeoArray<eABB>*>(mesh->getGeoSet()->abTree);
+            if (!tree || tree->count == 0)
+                continue;
+            const eWalkBounds& kept = eWalk_rootBounds(mesh, tree->data[0]);
+            const eWalkBounds fresh = eWalk_rootWorldBox(tracescene::frameOf(mesh), tree->data[0]);
+            ASSERT_TRUE(same(kept, fresh)) << "round " << round << ", mesh " << mesh->getName();
+            usable += kept.usable;
+        }
+        if (round % 2)
+            tracescene::moveInnerFrames(scene, rng);
+        else
+            tracescene::moveThings(scene, rng);
+    }
+    EXPECT_GT(usable, 0);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// What a collision query's walk of the scene and of a mesh's box tree keeps
+// between queries, and the node tests that settle most boxes cheaply. None of
+// it changes what a walk finds: a kept value is a memo of the exact inputs it
+// was made from (compared bit for bit, or by the scene's placement
+// generation), so it cannot go stale, and a node test with a margin only
+// answers where the exact test certainly agrees.
+//
+// - The world-to-local matrix of a frame is kept on the frame itself
+//   (eTransform::worldInverse); eIsectAction::objectInverse reads it.
+// - The world box of a mesh's tree root, per placement and root
+//   (eWalk_rootBounds), and the world bound of every child of a group, per
+//   placement generation (eWalk_makeChildBounds; on eGroup::childBounds).
+// - A world segment in slab form (eWalkSegment), to pass over roots and
+//   children it clearly misses.
+// - A local segment in slab form for one tree walk (eWalkSlab): both slab
+//   tests of a node (box grown and shrunk by a margin far above the exact
+//   clip's rounding) on eight lanes at once.
+// - A local query box for one tree walk (eWalkBox): the strict overlap of
+//   eBox3::isect with a node, on eight lanes at once.
+// The eight-lane forms use AVX2 where the processor has it (asked at run
+// time); each has a portable twin that gives the same answers.
+#pragma once
+
+#include "core/Point.h"
+#include "core/SRP.h"
+
+class eGroup;
+class eTriMesh;
+struct eABB;
+
+// Whether the node tests use the processor's wider vectors; off, they take
+// the portable path (tests compare the two).
+bool eWalk_wideVectors();
+void eWalk_setWideVectors(bool on);
+
+// A world-space box and the largest coordinate of it and of the placements it
+// came from (the slab tests' margin grows with it). Not usable: it filters
+// nothing (the placement's rotation is not normalised, its scale extreme, or
+// a coordinate out of the slab arithmetic's range).
+struct eWalkBounds {
+    float lo[3], hi[3];
+    float magnitude;
+    bool usable;
+};
+
+// The placement of a mesh's vertices: its nearest transform's world placement,
+// the identity outside any.
+const eSRP& eWalk_placementOf(eTriMesh* mesh);
+
+// The world box of a tree root placed by frame (the box of its corners
+// carried by the placement's matrix).
+eWalkBounds eWalk_rootWorldBox(const eSRP& frame, const eABB& root);
+
+// The same for mesh at its current placement, kept per mesh: a fixed table
+// (nothing is allocated), remade when the placement or the root differ in any
+// bit from what it was made from.
+const eWalkBounds& eWalk_rootBounds(eTriMesh* mesh, const eABB& root);
+
+// Remakes group->childBounds for the placement generation generation: per
+// child, the root box of a mesh, the union of its children's bounds for a
+// plain group, transform or pivot, unbounded for anything else.
+void eWalk_makeChildBounds(eGroup* group, unsigned long long generation);
+// Whether group->childBounds is current (made for this generation) and
+// covers index.
+bool eWalk_childBoundsCurrent(const eGroup* group, int index);
+
+// A world segment in slab form, remade when its ends change.
+class eWalkSegment {
+public:
+    // Takes the segment from-to (nothing is redone for the same bits);
+    // whether its slab tests can be used (every coordinate in range).
+    bool set(const ePoint3& from, const ePoint3& to);
+    bool usable() const { return usable_; }
+    // Whether the segment (set, usable) clearly misses the box lo..hi grown
+    // by the margin for the box's magnitude: then it misses the box however
+    // the exact tests round.
+    bool clearlyMisses(const float lo[3], const float hi[3], float magnitude) const;
+    bool clearlyMisses(const eWalkBounds& b) const { return b.usable && clearlyMisses(b.lo, b.hi, b.magnitude); }
+
+private:
+    ePoint3 start_{0, 0, 0}, end_{0, 0, 0};
+    float o_[3] = {}, inv_[3] = {};
+    float lo_[3] = {}, hi_[3] = {}; // the segment's box
+    float magnitude_ = 0;
+    bool usable_ = false;
+    bool built_ = false;
+};
+
+// A local segment in slab form for one walk of a box tree: origin and
+// per-axis inverse direction (finite), each twice over for the two corners of
+// a node, and the margin for the largest coordinate of the segment and the
+// tree's root (nodes beyond it are left to the exact clip).
+struct eWalkSlab {
+    // classify's bits: the box grown by the margin is met (maybe); the box
+    // shrunk by it is met (surely). Maybe alone leaves the node to the exact
+    // clip (eTracer::isectLineBox); neither: the clip certainly fails.
+    static constexpr unsigned kMaybe = 1u, kSurely = 2u;
+
+    alignas(32) float o[8];
+    alignas(32) float inv[8];
+    // The ends as build had them, each twice over (x y z 0 x y z 0).
+    alignas(32) float from[8];
+    alignas(32) float to[8];
+    float magnitude;
+    float margin;
+    bool wide;
+    bool ready = false;
+    bool endsKept = false;
+
+    // Made for the segment s-e and the tree's root; not ready (every node
+    // the clip's first step leaves open goes to the exact clip) where a
+    // coordinate is out of range.
+    void build(const ePoint3& s, const ePoint3& e, const eABB& root);
+    unsigned classify(const eABB& node) const;
+    // The exact clip's answer for node: its first step (met when s lies in
+    // the node, missed when both ends lie beyond one face), then the slab
+    // tests, then the clip of s-e (the ends build was given) where they
+    // leave it open.
+    bool enters(const eABB& node, const ePoint3& s, const ePoint3& e) const;
+};
+
+// A local query box for one walk of a box tree: lo and hi as eBox3 keeps
+// them, in the lane order of a node (min x y z, first word | max x y z,
+// second word).
+struct eWalkBox {
+    alignas(32) float hi4lo4[8];
+    eBox3 box;
+    bool wide;
+
+    void set(const eBox3& b);
+    // box.max > node.min and node.max > box.min on every axis (eBox3::isect:
+    // touching faces do not meet, a NaN meets nothing).
+    bool meets(const eABB& node) const;
+};
