@@ -145,6 +145,7 @@ template <class TraceOne>
 long long probeAll(benchmark::State& state, const Level& l, TraceOne traceOne)
 {
     long long grounds = 0, ceilings = 0;
+    const unsigned entered = abstat.isectABBox, tested = abstat.triBoxCountS + abstat.triBoxCountF;
     for (auto _ : state) {
         grounds = ceilings = 0;
         for (const Probe& p : l.probes)
@@ -153,6 +154,10 @@ long long probeAll(benchmark::State& state, const Level& l, TraceOne traceOne)
     state.SetItemsProcessed(state.iterations() * int64_t(l.probes.size()));
     state.counters["grounds"] = double(grounds);
     state.counters["ceilings"] = double(ceilings);
+    // The tree walk's work per probe: nodes entered, leaf triangles reached.
+    const double probes = double(std::max<int64_t>(1, state.iterations() * int64_t(l.probes.size())));
+    state.counters["nodes"] = double(abstat.isectABBox - entered) / probes;
+    state.counters["leaves"] = double(abstat.triBoxCountS + abstat.triBoxCountF - tested) / probes;
     if (grounds == 0)
         state.SkipWithError("no ground found: the probes measured nothing");
     return grounds;

@@ -59,6 +59,66 @@ bool faceRotation(ePoint3 n, const ePoint3& ray, float least, eQuat& rotation)
     return true;
 }
 
+namespace {
+
+bool g_verticalShortcutOff = false;
+
+// The tracer's triangle test, with the vertical shortcut in front.
+int traceTriangle(eTracer& tracer, eTriMesh* mesh, int tri, int t1, int t2)
+{
+    const ePoint3& s = tracer.localStart;
+    const ePoint3& e = tracer.localEnd;
+    if (!g_verticalShortcutOff && s.x == e.x && s.y == e.y) {
+        const eTriSource src = triSourceOf(*mesh->getGeoSet());
+        int v[3];
+        src.corners(unsigned(tri), v);
+        if (verticalMisses(s, e, src.positions[v[0]], src.positions[v[1]], src.positions[v[2]]))
+            return 0;
+    }
+    return tracer.eTracer::processTri(mesh, tri, t1, t2);
+}
+
+} // namespace
+
+void setVerticalShortcut(bool on)
+{
+    g_verticalShortcutOff = !on;
+}
+
+bool verticalShortcut()
+{
+    return !g_verticalShortcutOff;
+}
+
+bool verticalMisses(const ePoint3& s, const ePoint3& e, const ePoint3& p0, const ePoint3& p1, const ePoint3& p2)
+{
+    // The crossing is s + (e - s) t with t finite wherever it is inside: its
+    // x and y are exactly the segment's when those are finite and shared.
+    if (!(s.x == e.x && s.y == e.y && std::isfinite(s.x) && std::isfinite(s.y)))
+        return false;
+    // The normal as ePlane_create makes it before the scaling to unit length.
+    const ePoint3 c = (p1 - p0) ^ (p2 - p0);
+    const float len2 = c * c;
+    // A length far from zero and overflow scales every component with the
+    // same relative rounding: a z a thousandth larger than x and y stays the
+    // dominant axis, and its sign gives the winding.
+    if (!(len2 >= 1e-30f && len2 <= 1e30f))
+        return false;
+    const float ax = std::fabs(c.x), ay = std::fabs(c.y), az = std::fabs(c.z);
+    if (!(az > 1.001f * ax && az > 1.001f * ay))
+        return false;
+    // segmentTriangle's inside test on x and y, the same operations.
+    const bool up = c.z > 0.0f;
+    const ePoint3* corner[3] = {up ? &p2 : &p0, &p1, up ? &p0 : &p2};
+    for (int i = 0; i < 3; ++i) {
+        const ePoint3& x = *corner[i];
+        const ePoint3& y = *corner[(i + 1) % 3];
+        if (!((x.y - y.y) * (s.x - x.x) <= (x.x - y.x) * (s.y - x.y)))
+            return true;
+    }
+    return false;
+}
+
 // ---- eFreeDirTrace
 
 void eFreeDirTrace::reset()
@@ -117,6 +177,11 @@ bool eFreeDirTrace::iterateColliders(eALBox* box)
     return visitColliders(box, &mayHoldRecord);
 }
 
+int eFreeDirTrace::processTri(eTriMesh* mesh, int tri, int t1, int t2)
+{
+    return traceTriangle(*this, mesh, tri, t1, t2);
+}
+
 // ---- eVerticalTrace
 
 const eSRP eVerticalTrace::identityPlacement{eQuat(0, 0, 0, 1), ePoint3(0, 0, 0), 1.0f};
@@ -166,4 +231,9 @@ int eCheckGround::hit(const ePoint3& p, eGeometry* geometry, int, ePlane& plane)
     normal = objectTransform.rotation * plane.n;
     found = true;
     return 0;
+}
+
+int eCheckGround::processTri(eTriMesh* mesh, int tri, int t1, int t2)
+{
+    return traceTriangle(*this, mesh, tri, t1, t2);
 }

@@ -40,6 +40,18 @@ enum : uint32_t {
 // True when the geometry's material holds any of the surface bits.
 bool hasSurfaceBits(const eGeometry* geometry, uint32_t bits);
 
+// Whether the segment from s to e, whose ends share x and y, certainly does
+// not cross the triangle p0 p1 p2 as segmentTriangle decides it: where the
+// triangle's normal surely points along z, that test drops z and the crossing
+// keeps the segment's own x and y, so the inside test needs no plane. False
+// where it cannot tell (the full test decides).
+bool verticalMisses(const ePoint3& s, const ePoint3& e, const ePoint3& p0, const ePoint3& p1, const ePoint3& p2);
+
+// Whether the probes turn triangles away with verticalMisses before the full
+// test (the answers are the same; tests compare the two).
+void setVerticalShortcut(bool on);
+bool verticalShortcut();
+
 class eFreeDirTrace : public eTracer {
 public:
     // The ceiling record: the lowest crossing strictly above the ceiling
@@ -78,6 +90,10 @@ public:
     // The colliders whose broad-phase height range cannot hold a better
     // record are not visited.
     bool iterateColliders(eALBox* box) override;
+    // The tracer's triangle test, a triangle that certainly gives no
+    // crossing with a vertical segment turned away first (verticalMisses).
+    int processTri(eTriMesh* mesh, int tri, int t1, int t2) override;
+    using eTracer::processTri;
 
 private:
     static bool mayHoldRecord(eIsectAction& query, eNode* collider);
@@ -115,4 +131,7 @@ public:
 
     int hit(const ePoint3& point, eGeometry* geometry, int triangle, ePlane& plane) override;
     using eTracer::hit;
+    // As eFreeDirTrace's.
+    int processTri(eTriMesh* mesh, int tri, int t1, int t2) override;
+    using eTracer::processTri;
 };
