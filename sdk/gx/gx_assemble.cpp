@@ -272,7 +272,7 @@ struct VertexJob {
     u32 groups; // the calling thread's attribute groups (each thread has its own)
 };
 
-void vertexChunk(void* arg, u32 chunk, u32, u32)
+GX_SETS_GROUPS void vertexChunk(void* arg, u32 chunk, u32, u32)
 {
     const VertexJob& j = *static_cast<const VertexJob*>(arg);
     g_nGroups = j.groups;

@@ -155,7 +155,7 @@ void initSpanCtx(SpanCtx& c)
 // else the triangles reaching the slice's run of consecutive bands, in queue
 // order (a run, not bands scattered over the screen, so that few triangles
 // are set up by more than one slice).
-void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
+GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
 {
     const QueueJob& j = *static_cast<const QueueJob*>(arg);
     const Queue& q = *j.q;
@@ -168,29 +168,25 @@ void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
     w.run = j.run;
     // A span holds pixels of one state: it is shaded where the state changes.
     // The calling thread's own group count is the live state's.
-    const u32 groups = g_nGroups;
+    u32& groups = g_nGroups;
+    const u32 liveGroups = groups;
     u32 state = ~0u;
     const Pipe* p = nullptr;
-    auto draw = [&](const QueuedTri& t) {
+    const u32 n = slices == 1 ? (u32)q.tris.size() : (u32)q.bins[slice].size();
+    for (u32 k = 0; k < n; ++k) {
+        const QueuedTri& t = q.tris[slices == 1 ? k : q.bins[slice][k]];
         if (t.state != state) {
             if (p)
                 flushSpan(*p, w);
             state = t.state;
             p = q.states[state].pipe;
-            g_nGroups = q.states[state].groups;
+            groups = q.states[state].groups;
         }
         rasterTriangle(*p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
-    };
-    if (slices == 1) {
-        for (const QueuedTri& t : q.tris)
-            draw(t);
-    } else {
-        for (u32 i : q.bins[slice])
-            draw(q.tris[i]);
     }
     if (p)
         flushSpan(*p, w);
-    g_nGroups = groups;
+    groups = liveGroups;
 }
 
 // Below this many pixels of window area a queue is drawn on the calling
