@@ -269,11 +269,13 @@ struct VertexJob {
     const Pipe* p;
     const gxv::BatchPrim* prims;
     u32 nPrims, nVerts;
+    u32 groups; // the calling thread's attribute groups (each thread has its own)
 };
 
-void vertexChunk(void* arg, u32 chunk, u32, u32)
+GX_SETS_GROUPS void vertexChunk(void* arg, u32 chunk, u32, u32)
 {
     const VertexJob& j = *static_cast<const VertexJob*>(arg);
+    g_nGroups = j.groups;
     u32 a = chunk * kVertexChunk;
     const u32 b = std::min(a + kVertexChunk, j.nVerts);
     // The primitive holding vertex a: the last one starting at or before it.
@@ -306,8 +308,9 @@ bool rasterReady()
     if (!rasterOn())
         return false;
     if (gxDirty || !g_pipe.valid) {
-        // The queue was made with the state compiled so far.
-        gxRasterFlush();
+        // Held primitives take the state they were sent with; queued
+        // triangles keep theirs (see compile).
+        gxFrontRelease();
         compile();
         buildVarying(g_pipe);
         gxDirty = false;
@@ -353,7 +356,7 @@ void drawBatch(const BatchPrim* prims, u32 nPrims, u32 nVerts)
     finishChunk();
     for (u32 i = 0; i < nPrims; ++i)
         g_base[i] = isTriangles(prims[i].prim) ? reserveWin(prims[i].n) : 0;
-    VertexJob job{&p, prims, nPrims, nVerts};
+    VertexJob job{&p, prims, nPrims, nVerts, g_nGroups};
     gxTilesRun(vertexChunk, &job, (nVerts + kVertexChunk - 1) / kVertexChunk);
     for (u32 i = 0; i < nPrims; ++i) {
         const BatchPrim& pr = prims[i];

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
+#include "gx/gx_tiles.h"
 #include "gx/gx_xfb.h"
 
 #define GX_VFILTER_DEFAULT {8, 8, 10, 12, 10, 8, 8}
@@ -91,6 +93,9 @@ GXFifoObj* GXInit(void* base, u32 size)
 }
 
 namespace {
+
+// Lines of a display copy or clear a drawing thread takes at a time.
+const u32 kCopyBlock = 16;
 
 void setViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
 {
@@ -252,24 +257,41 @@ void GXCopyDisp(void* dest, GXBool clear)
         std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
     };
     u8* out = static_cast<u8*>(dest);
+    // Lines in blocks, on the drawing threads: each line is written by one
+    // of them, from rows none of them writes meanwhile.
+    auto inBlocks = [](u32 n, auto&& each) {
+        using Each = std::remove_reference_t<decltype(each)>;
+        const u32 blocks = (n + kCopyBlock - 1) / kCopyBlock;
+        gxTilesRun(
+            [](void* arg, u32 block, u32, u32) {
+                for (u32 y = block * kCopyBlock, end = y + kCopyBlock; y < end; ++y)
+                    (*static_cast<Each*>(arg))(y);
+            },
+            &each, blocks);
+    };
     if (copy && clear && lines == ht) {
         // One line per source row: each row is cleared while still in cache.
-        for (u32 y = 0; y < ht; ++y) {
+        inBlocks(ht, [&](u32 y) {
+            if (y >= ht)
+                return;
             gxEncodeXfbRow(&f.efb[(size_t)(top + y) * GX_MAX_EFB_WIDTH + left], wd, stride,
                            out + (size_t)y * stride * 2);
             clearRow(top + y);
-        }
+        });
         return;
     }
-    if (copy) {
-        for (u32 y = 0; y < lines; ++y) {
+    if (copy)
+        inBlocks(lines, [&](u32 y) {
+            if (y >= lines)
+                return;
             u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
             gxEncodeXfbRow(&f.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left], wd, stride, out + (size_t)y * stride * 2);
-        }
-    }
+        });
     if (clear)
-        for (u32 y = top; y < top + ht; ++y)
-            clearRow(y);
+        inBlocks(ht, [&](u32 y) {
+            if (y < ht)
+                clearRow(top + y);
+        });
 }
 
 // Primitives sent so far are drawn by the time it returns (as they are before

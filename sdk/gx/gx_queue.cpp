@@ -8,21 +8,25 @@ namespace {
 
 // ---- The queue ----
 // Primitives are not drawn as they come: their triangles are set in window
-// space and queued in order until something could see the result (a read or
-// copy of the buffers, the counts, a change of the compiled state or of the
-// drawing threads, a texture being sampled dropped), then the whole queue is
-// drawn in one run. Split over threads, each slice draws, in queue order,
-// every triangle's pixels in its bands of rows, so every pixel sees the
-// writes it would see drawn one primitive at a time; and the threads are woken
-// once per queue, not once per primitive. A long queue is handed to the
-// other threads in chunks while the calling thread goes on queueing into a
-// second one; a chunk is finished before the next starts, which keeps the
-// order of every pixel's writes.
+// space and queued in order, each with the compiled state it is drawn with,
+// until something could see the result (a read or copy of the buffers, the
+// counts, a change of the drawing threads, a texture being sampled dropped),
+// then the whole queue is drawn in one run. Changes of state do not end a
+// queue: a frame is drawn in a few runs, not in one per material. Split over
+// threads, each slice draws, in queue order, every triangle's pixels in its
+// bands of rows, so every pixel sees the writes it would see drawn one
+// primitive at a time; and the threads are woken once per queue, not once per
+// primitive. A long queue is handed to the other threads in chunks while the
+// calling thread goes on queueing into a second one (and compiling the states
+// it needs: a chunk reads copies of its states); a chunk is finished before
+// the next starts, which keeps the order of every pixel's writes.
 
-// A queued triangle: its window vertices and the rows it reaches within the scissor.
+// A queued triangle: its window vertices, the rows it reaches within the
+// scissor and its state (an index into the queue's states).
 struct QueuedTri {
     u32 v[3];
     s32 y0, y1;
+    u32 state;
 };
 
 const u32 kMaxBands = (GX_MAX_EFB_HEIGHT + (1 << kBandShift) - 1) >> kBandShift;
@@ -30,8 +34,17 @@ const u32 kMaxBands = (GX_MAX_EFB_HEIGHT + (1 << kBandShift) - 1) >> kBandShift;
 const u32 kQueueVertices = 1u << 16;
 // On several threads, a queue of this many triangles is started as a chunk.
 const size_t kChunkTriangles = 2048;
+// ... or one covering about this many pixels: a frame is drawn in a few
+// chunks while the calling thread goes on sending the rest.
+const f32 kChunkArea = 131072.0f;
 
 struct Queue;
+
+// A compiled state and the number of attribute groups it interpolates.
+struct QueuedState {
+    const Pipe* pipe;
+    u32 groups;
+};
 
 // A queue's drawing: its rows from band band0 on, in slices of run bands.
 struct QueueJob {
@@ -44,6 +57,12 @@ struct Queue {
     std::vector<WinVtx> win; // the first nWin in use
     u32 nWin = 0;
     std::vector<QueuedTri> tris;
+    // The states the triangles are drawn with, in the order queued: the live
+    // compiled state (g_pipe) until it is compiled again or the queue handed
+    // on, then a copy of it from copies (the first nCopies in use).
+    std::vector<QueuedState> states;
+    std::vector<std::unique_ptr<Pipe>> copies;
+    u32 nCopies = 0;
     f32 area = 0;             // about the window area the triangles cover
     s32 y0 = GX_MAX_EFB_HEIGHT, y1 = -1; // the rows they reach
     // The triangles reaching each slice's rows, when split over threads (no
@@ -96,7 +115,9 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
     const s64 y0 = std::max<s64>(p.sy0, (minY - 8 + 15) >> 4), y1 = std::min<s64>(p.sy1 - 1, (maxY - 8) >> 4);
     if (x0 > x1 || y0 > y1)
         return;
-    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1});
+    if (q.states.empty() || q.states.back().pipe != &g_pipe)
+        q.states.push_back({&g_pipe, g_nGroups});
+    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1, (u32)q.states.size() - 1});
     // Snapped units: twice the area in 1/256 pixels; a triangle reaching past the scissor counts at most all of it.
     const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
     q.area += std::min((f32)(area < 0 ? -area : area) * (1.0f / 512.0f), most);
@@ -134,11 +155,10 @@ void initSpanCtx(SpanCtx& c)
 // else the triangles reaching the slice's run of consecutive bands, in queue
 // order (a run, not bands scattered over the screen, so that few triangles
 // are set up by more than one slice).
-void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
+GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
 {
     const QueueJob& j = *static_cast<const QueueJob*>(arg);
     const Queue& q = *j.q;
-    const Pipe& p = g_pipe;
     const WinVtx* win = q.win.data();
     Worker& w = *g_workers[thread];
     initSpanCtx(w.span);
@@ -146,16 +166,27 @@ void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
     w.slices = slices;
     w.band0 = j.band0;
     w.run = j.run;
-    if (slices == 1) {
-        for (const QueuedTri& t : q.tris)
-            rasterTriangle(p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
-    } else {
-        for (u32 i : q.bins[slice]) {
-            const QueuedTri& t = q.tris[i];
-            rasterTriangle(p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
+    // A span holds pixels of one state: it is shaded where the state changes.
+    // The calling thread's own group count is the live state's.
+    u32& groups = g_nGroups;
+    const u32 liveGroups = groups;
+    u32 state = ~0u;
+    const Pipe* p = nullptr;
+    const u32 n = slices == 1 ? (u32)q.tris.size() : (u32)q.bins[slice].size();
+    for (u32 k = 0; k < n; ++k) {
+        const QueuedTri& t = q.tris[slices == 1 ? k : q.bins[slice][k]];
+        if (t.state != state) {
+            if (p)
+                flushSpan(*p, w);
+            state = t.state;
+            p = q.states[state].pipe;
+            groups = q.states[state].groups;
         }
+        rasterTriangle(*p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
     }
-    flushSpan(p, w);
+    if (p)
+        flushSpan(*p, w);
+    groups = liveGroups;
 }
 
 // Below this many pixels of window area a queue is drawn on the calling
@@ -190,10 +221,24 @@ void planRun(Queue& q, bool force)
     q.job = {&q, band0, run, slices};
 }
 
+// The queue's triangles of the live state take a copy of it.
+void keepLiveState(Queue& q)
+{
+    if (q.states.empty() || q.states.back().pipe != &g_pipe)
+        return;
+    if (q.nCopies == q.copies.size())
+        q.copies.push_back(std::make_unique<Pipe>());
+    Pipe& copy = *q.copies[q.nCopies++];
+    copy = g_pipe;
+    q.states.back().pipe = &copy;
+}
+
 void resetQueue(Queue& q)
 {
     q.nWin = 0;
     q.tris.clear();
+    q.states.clear();
+    q.nCopies = 0;
     q.area = 0;
     q.y0 = GX_MAX_EFB_HEIGHT;
     q.y1 = -1;
@@ -221,6 +266,8 @@ void startChunk()
         resetQueue(q);
         return;
     }
+    // Drawn while the state is compiled anew: it reads none of the live one.
+    keepLiveState(q);
     planRun(q, true);
     gxTilesStart(drawSlice, &q.job, q.job.slices);
     g_inFlight = true;
@@ -246,6 +293,11 @@ bool g_rasterize = true;
 
 } // namespace
 
+void pipeChanging()
+{
+    keepLiveState(filling());
+}
+
 bool rasterOn()
 {
     return g_rasterize && !gxFrameRaw().efb.empty();
@@ -259,7 +311,7 @@ void queuedSome()
     const Queue& q = filling();
     if (gxTilesThreads() == 1)
         drawQueue();
-    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices)
+    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices || q.area >= kChunkArea)
         startChunk();
 }
 

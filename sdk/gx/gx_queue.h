@@ -1,5 +1,6 @@
 // The queue of window-space triangles (gx_queue.cpp) as primitive assembly
-// (gx_assemble.cpp) fills it, for those two files alone.
+// (gx_assemble.cpp) fills it and the state's compilation (gx_raster.cpp)
+// changes what it is drawn with, for those files alone.
 #pragma once
 #include "gx/gx_raster_internal.h"
 
@@ -20,6 +21,9 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c);
 void queuedSome();
 // Waits for the chunk the other threads are drawing, if any.
 void finishChunk();
+// Before the state is compiled anew: the triangles queued with the live
+// compiled state keep it (a copy).
+void pipeChanging();
 // Whether primitives are drawn: rasterisation on, a frame buffer.
 bool rasterOn();
 

@@ -1,7 +1,7 @@
 // The rasteriser's state: the GX state compiled into the pipeline's
 // decisions (stages and their loops, samplers, the pixel stage), whether
 // the 256-bit code runs, and the pixel stage's settings.
-#include "gx/gx_raster_internal.h"
+#include "gx/gx_queue.h"
 
 namespace gxr {
 
@@ -258,6 +258,7 @@ void compile()
     const GXState& s = gxState();
     Pipe& p = g_pipe;
     gxTextureTrim();
+    pipeChanging();
     p.nStages = s.numTevStages;
     p.nSamplers = 0;
     p.useColor[0] = p.useColor[1] = false;

@@ -433,8 +433,14 @@ inline bool claimPiece(SpanCtx& c, u32 at0, int m)
     return true;
 }
 
-// Attribute groups interpolated (gx_triangle.cpp).
-extern u32 g_nGroups;
+// Attribute groups interpolated (gx_triangle.cpp): each thread's own, as
+// the threads draw queued triangles of several states while the calling
+// thread compiles another.
+extern thread_local u32 g_nGroups;
+// For functions that set another thread's count: GCC's null-pointer check
+// of a thread-local store may test the offset alone and report a store
+// through null that is not one.
+#define GX_SETS_GROUPS __attribute__((no_sanitize("null")))
 
 // gx_raster.cpp: whether the 256-bit code runs, and the compiled state.
 bool wideVectors();

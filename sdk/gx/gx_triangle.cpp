@@ -5,7 +5,7 @@
 
 namespace gxr {
 
-u32 g_nGroups = 0; // attribute groups interpolated
+thread_local u32 g_nGroups = 0; // attribute groups interpolated
 
 namespace {
 

@@ -682,6 +682,74 @@ TEST(GXThreads, WhatReadsTheFrameSeesEveryPrimitiveSentBefore)
     GXHostSetThreads(0);
 }
 
+// A frame whose state changes under every few strips (blending, depth,
+// registers, texture or none, colour channels: another count of attributes
+// interpolated) keeps each strip's own state, however many states wait in
+// the queue, while long runs of it are drawn on the other threads as the
+// next states are compiled, and while a small texture cache drops what is
+// not sampled by the state being compiled.
+void statesUnderQueuedStrips(u32 seed, const std::vector<std::vector<u8>>& textures)
+{
+    Random r{seed};
+    gxt::init(W, H, {r.byte(), r.byte(), r.byte(), 255});
+    gxt::orthoPixels(W, H);
+    gxt::describePosColorTex();
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    for (int k = 0; k < 250; ++k) {
+        static const GXBlendMode blends[] = {GX_BM_NONE, GX_BM_BLEND, GX_BM_SUBTRACT, GX_BM_LOGIC};
+        GXSetBlendMode(blends[r.next(4)], (GXBlendFactor)r.next(8), (GXBlendFactor)r.next(8),
+                       (GXLogicOp)r.next(16));
+        GXSetZMode((GXBool)r.next(2), (GXCompare)r.next(8), (GXBool)r.next(2));
+        GXSetTevColor(GX_TEVREG0, {r.byte(), r.byte(), r.byte(), r.byte()});
+        const u32 kind = r.next(3); // colour alone, texture alone, both
+        GXSetNumChans(kind != 1);
+        GXSetNumTexGens(kind != 0);
+        if (kind != 0) {
+            GXTexObj to;
+            GXInitTexObj(&to, textures[r.next((u32)textures.size())].data(), 16, 16, GX_TF_RGBA8,
+                         (GXTexWrapMode)r.next(3), (GXTexWrapMode)r.next(3), GX_FALSE);
+            GXLoadTexObj(&to, GX_TEXMAP0);
+        }
+        GXSetTevOrder(GX_TEVSTAGE0, kind != 0 ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
+                      kind != 0 ? GX_TEXMAP0 : GX_TEXMAP_NULL, kind != 1 ? GX_COLOR0A0 : GX_COLOR_NULL);
+        static const GXTevMode modes[] = {GX_MODULATE, GX_DECAL, GX_REPLACE, GX_PASSCLR, GX_BLEND};
+        GXSetTevOp(GX_TEVSTAGE0, kind == 0 ? GX_PASSCLR : modes[r.next(5)]);
+        manyStrips(r, 1 + (int)r.next(3));
+    }
+    GXDrawDone();
+}
+
+TEST(GXThreads, QueuedTrianglesKeepTheStateTheyWereSentWith)
+{
+    std::vector<std::vector<u8>> textures;
+    for (u32 t = 0; t < 3; ++t) {
+        std::vector<u8> img(16 * 16 * 4);
+        for (size_t i = 0; i < img.size(); ++i)
+            img[i] = (u8)(i * (29 + 18 * t) + t * 71);
+        textures.push_back(gxt::encode(img, 16, 16, GX_TF_RGBA8));
+    }
+    for (size_t cacheBytes : {(size_t)0, (size_t)1}) {
+        GXHostSetTextureCacheLimit(cacheBytes);
+        for (u32 seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", cache limit " << cacheBytes);
+            // Each strip drawn as it is sent, and the same queued.
+            GXHostSetThreads(1);
+            statesUnderQueuedStrips(seed, textures);
+            const std::vector<u32> one = gxt::frameBits(W, H);
+            for (f32 area : {-1.0f, 0.0f})
+                for (u32 threads : {2u, 5u}) {
+                    GXHostSetParallelArea(area);
+                    GXHostSetThreads(threads);
+                    statesUnderQueuedStrips(seed, textures);
+                    EXPECT_TRUE(gxt::frameBits(W, H) == one) << threads << " threads, parallel area " << area;
+                }
+        }
+    }
+    GXHostSetTextureCacheLimit(0);
+    GXHostSetParallelArea(-1);
+    GXHostSetThreads(0);
+}
+
 // With no thread count set, the machine's count of cores is asked once, not
 // for every job and primitive (the C library reads a system file each time),
 // and it is the count the drawing uses.
