@@ -270,13 +270,14 @@ struct VertexJob {
     const gxv::BatchPrim* prims;
     u32 nPrims, nVerts;
     u32 groups; // the calling thread's attribute groups (each thread has its own)
+    u32 chunk0; // chunks before it are done
 };
 
 GX_SETS_GROUPS void vertexChunk(void* arg, u32 chunk, u32, u32)
 {
     const VertexJob& j = *static_cast<const VertexJob*>(arg);
     g_nGroups = j.groups;
-    u32 a = chunk * kVertexChunk;
+    u32 a = (j.chunk0 + chunk) * kVertexChunk;
     const u32 b = std::min(a + kVertexChunk, j.nVerts);
     // The primitive holding vertex a: the last one starting at or before it.
     u32 k = (u32)(std::upper_bound(j.prims, j.prims + j.nPrims, a,
@@ -347,17 +348,26 @@ void drawBatch(const BatchPrim* prims, u32 nPrims, u32 nVerts)
     }
     // The window vertices of the whole batch in the queue being filled (no
     // chunk is handed on before its triangles are queued), then its vertex
-    // work on every thread (none drawing meanwhile: one job at a time), then
-    // its triangles queued in order.
+    // work, then its triangles queued in order. While the other threads draw
+    // a chunk, this thread does the vertex work alone, chunk by chunk, and
+    // shares out what is left once they are free (one job at a time on the
+    // pool). Every vertex comes out the same on whichever thread.
     u32 need = 0;
     for (u32 i = 0; i < nPrims; ++i)
         need += isTriangles(prims[i].prim) ? prims[i].n : 0;
     roomFor(need);
-    finishChunk();
     for (u32 i = 0; i < nPrims; ++i)
         g_base[i] = isTriangles(prims[i].prim) ? reserveWin(prims[i].n) : 0;
-    VertexJob job{&p, prims, nPrims, nVerts, g_nGroups};
-    gxTilesRun(vertexChunk, &job, (nVerts + kVertexChunk - 1) / kVertexChunk);
+    VertexJob job{&p, prims, nPrims, nVerts, g_nGroups, 0};
+    const u32 chunks = (nVerts + kVertexChunk - 1) / kVertexChunk;
+    for (; job.chunk0 < chunks && chunkInFlight() && !chunkDrawn(); ++job.chunk0)
+        vertexChunk(&job, 0, 1, 0);
+    if (job.chunk0 + 1 < chunks) {
+        finishChunk();
+        gxTilesRun(vertexChunk, &job, chunks - job.chunk0);
+    } else if (job.chunk0 < chunks) {
+        vertexChunk(&job, 0, 1, 0);
+    }
     for (u32 i = 0; i < nPrims; ++i) {
         const BatchPrim& pr = prims[i];
         const GXVertexOut* v = &g_out[pr.first];

@@ -2,6 +2,8 @@
 // entry points that draw or read what is drawn.
 #include "gx/gx_queue.h"
 
+#include <atomic>
+
 namespace gxr {
 
 namespace {
@@ -75,6 +77,9 @@ struct Queue {
 Queue g_queues[2];
 u32 g_fill = 0;
 bool g_inFlight = false;
+// Slices of the chunk in flight drawn so far: the calling thread polls it to
+// share its own work out as soon as the other threads are free.
+std::atomic<u32> g_slicesDrawn{0};
 // Something is queued or being drawn (read by the calling thread only).
 bool g_pending = false;
 u64 g_triangles = 0; // set up since start
@@ -187,6 +192,7 @@ GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
     if (p)
         flushSpan(*p, w);
     groups = liveGroups;
+    g_slicesDrawn.fetch_add(1, std::memory_order_release);
 }
 
 // Below this many pixels of window area a queue is drawn on the calling
@@ -255,6 +261,16 @@ void finishChunk()
     g_inFlight = false;
 }
 
+bool chunkInFlight()
+{
+    return g_inFlight;
+}
+
+bool chunkDrawn()
+{
+    return g_inFlight && g_slicesDrawn.load(std::memory_order_acquire) >= g_queues[g_fill ^ 1].job.slices;
+}
+
 namespace {
 
 // Hands the queue being filled to the other threads and goes on with the other.
@@ -269,6 +285,7 @@ void startChunk()
     // Drawn while the state is compiled anew: it reads none of the live one.
     keepLiveState(q);
     planRun(q, true);
+    g_slicesDrawn.store(0, std::memory_order_relaxed);
     gxTilesStart(drawSlice, &q.job, q.job.slices);
     g_inFlight = true;
     g_fill ^= 1;

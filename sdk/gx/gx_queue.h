@@ -21,6 +21,10 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c);
 void queuedSome();
 // Waits for the chunk the other threads are drawing, if any.
 void finishChunk();
+// Whether a chunk was handed to the other threads and not yet waited for.
+bool chunkInFlight();
+// Whether every slice of that chunk is drawn (finishChunk then waits little).
+bool chunkDrawn();
 // Before the state is compiled anew: the triangles queued with the live
 // compiled state keep it (a copy).
 void pipeChanging();

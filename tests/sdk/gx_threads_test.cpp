@@ -106,13 +106,14 @@ void randomBatches(Random& r, const std::vector<u8>& texels)
 
 // Many small strips of the current state, overlapping all over the screen
 // (orthographic projection): a frame of many primitives.
-void manyStrips(Random& r, int strips)
+void manyStrips(Random& r, int strips, int vertices = 12)
 {
+    const f32 step = 60.0f / (f32)vertices; // each strip about 30 pixels long
     for (int k = 0; k < strips; ++k) {
         const f32 x = r.range(-20.0f, (f32)W), y = r.range(-20.0f, (f32)H), h = r.range(2.0f, 30.0f);
-        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 12);
-        for (int i = 0; i < 12; ++i) {
-            GXPosition3f32(x + 5.0f * (f32)(i / 2), y + (f32)(i & 1) * h, -r.range(0.0f, 1.0f));
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, (u16)vertices);
+        for (int i = 0; i < vertices; ++i) {
+            GXPosition3f32(x + step * (f32)(i / 2), y + (f32)(i & 1) * h, -r.range(0.0f, 1.0f));
             GXColor4u8(r.byte(), r.byte(), r.byte(), r.byte());
             GXTexCoord2f32(r.range(-2.0f, 3.0f), r.range(-2.0f, 3.0f));
         }
@@ -687,8 +688,10 @@ TEST(GXThreads, WhatReadsTheFrameSeesEveryPrimitiveSentBefore)
 // interpolated) keeps each strip's own state, however many states wait in
 // the queue, while long runs of it are drawn on the other threads as the
 // next states are compiled, and while a small texture cache drops what is
-// not sampled by the state being compiled.
-void statesUnderQueuedStrips(u32 seed, const std::vector<std::vector<u8>>& textures)
+// not sampled by the state being compiled. With long strips, each state's
+// batch is set in window space while the other threads draw the last
+// state's triangles.
+void statesUnderQueuedStrips(u32 seed, const std::vector<std::vector<u8>>& textures, int vertices = 12)
 {
     Random r{seed};
     gxt::init(W, H, {r.byte(), r.byte(), r.byte(), 255});
@@ -714,7 +717,7 @@ void statesUnderQueuedStrips(u32 seed, const std::vector<std::vector<u8>>& textu
                       kind != 0 ? GX_TEXMAP0 : GX_TEXMAP_NULL, kind != 1 ? GX_COLOR0A0 : GX_COLOR_NULL);
         static const GXTevMode modes[] = {GX_MODULATE, GX_DECAL, GX_REPLACE, GX_PASSCLR, GX_BLEND};
         GXSetTevOp(GX_TEVSTAGE0, kind == 0 ? GX_PASSCLR : modes[r.next(5)]);
-        manyStrips(r, 1 + (int)r.next(3));
+        manyStrips(r, 1 + (int)r.next(3), vertices);
     }
     GXDrawDone();
 }
@@ -729,20 +732,23 @@ TEST(GXThreads, QueuedTrianglesKeepTheStateTheyWereSentWith)
         textures.push_back(gxt::encode(img, 16, 16, GX_TF_RGBA8));
     }
     for (size_t cacheBytes : {(size_t)0, (size_t)1}) {
-        GXHostSetTextureCacheLimit(cacheBytes);
-        for (u32 seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", cache limit " << cacheBytes);
-            // Each strip drawn as it is sent, and the same queued.
-            GXHostSetThreads(1);
-            statesUnderQueuedStrips(seed, textures);
-            const std::vector<u32> one = gxt::frameBits(W, H);
-            for (f32 area : {-1.0f, 0.0f})
-                for (u32 threads : {2u, 5u}) {
-                    GXHostSetParallelArea(area);
-                    GXHostSetThreads(threads);
-                    statesUnderQueuedStrips(seed, textures);
-                    EXPECT_TRUE(gxt::frameBits(W, H) == one) << threads << " threads, parallel area " << area;
-                }
+        for (int vertices : {12, 160}) {
+            GXHostSetTextureCacheLimit(cacheBytes);
+            for (u32 seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << ", cache limit " << cacheBytes << ", strips of "
+                                                  << vertices);
+                // Each strip drawn as it is sent, and the same queued.
+                GXHostSetThreads(1);
+                statesUnderQueuedStrips(seed, textures, vertices);
+                const std::vector<u32> one = gxt::frameBits(W, H);
+                for (f32 area : {-1.0f, 0.0f})
+                    for (u32 threads : {2u, 5u}) {
+                        GXHostSetParallelArea(area);
+                        GXHostSetThreads(threads);
+                        statesUnderQueuedStrips(seed, textures, vertices);
+                        EXPECT_TRUE(gxt::frameBits(W, H) == one) << threads << " threads, parallel area " << area;
+                    }
+            }
         }
     }
     GXHostSetTextureCacheLimit(0);
