@@ -283,7 +283,7 @@ enum Shortcut : u8 { SC_NONE, SC_OVER, SC_DARKEN, SC_AND };
 // The shortcut that gives what the blend's lane masks give, if any.
 inline Shortcut shortcutOf(BlendKind kind, const BlendLanes& b)
 {
-    const v8s ones = kZero == kZero;
+    const v8s ones = ~kZero;
     auto none = [](v8s v) {
         const v2u folded = (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 0, 1) |
                            (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 2, 3);
@@ -308,6 +308,14 @@ inline Shortcut shortcutOf(BlendKind kind, const BlendLanes& b)
 // words are this thread's alone); elsewhere the buffer's words are gathered
 // where they are read and the written pixels stored one by one. Returns the
 // pairs done: the rest go pair by pair.
+// Each pixel's alpha in its four lanes, for the AVX2 code below: the shared
+// channelLanes is built for no processor and takes its vector by value,
+// which a 256-bit vector must not cross.
+GX_AVX2 inline v16u alphaLanes16(v16u v)
+{
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+}
+
 // S: the blend's shortcut, if any.
 template <BlendKind K, bool Mix, bool Run, Shortcut S = SC_NONE>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
@@ -339,10 +347,10 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         if constexpr (S == SC_OVER || S == SC_DARKEN) {
             v16u x;
             if constexpr (S == SC_OVER) {
-                const v16u a = (v16u)channelLanes<3>((v16s)v);
+                const v16u a = alphaLanes16(v);
                 x = v * a + o * (a ^ 255);
             } else {
-                x = o * ((v16u)channelLanes<3>((v16s)o) ^ 255);
+                x = o * (alphaLanes16(o) ^ 255);
             }
             x += (x >> 8) + 128;
             v = x >> 8;
