@@ -202,6 +202,28 @@ void compileAlphaCompare(const GXState& s, AlphaLanes& out)
     out.flip = splat4(flip, flip, flip, flip);
 }
 
+// The shortcut that gives what the blend's lane masks give, if any.
+inline Shortcut shortcutOf(BlendKind kind, const BlendLanes& b)
+{
+    const v8s ones = ~kZero;
+    auto none = [](v8s v) {
+        const v2u folded = (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 0, 1) |
+                           (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 2, 3);
+        return (folded[0] | folded[1]) == 0;
+    };
+    if (kind == BK_LOGIC)
+        return none((b.minterm[0] ^ kWhite) | b.minterm[1] | b.minterm[2] | b.minterm[3]) ? SC_AND : SC_NONE;
+    if (kind != BK_BLEND)
+        return SC_NONE;
+    const v8s common = b.srcColor[0] | b.srcColor[1] | b.dstColor[0] | b.dstColor[1] | b.invert[0] |
+                       (b.invert[1] ^ kWhite);
+    if (none(common | b.dstAlpha[0] | b.dstAlpha[1] | (b.srcAlpha[0] ^ ones) | (b.srcAlpha[1] ^ ones)))
+        return SC_OVER;
+    if (none(common | b.srcAlpha[0] | b.srcAlpha[1] | b.dstAlpha[0] | (b.dstAlpha[1] ^ ones)))
+        return SC_DARKEN;
+    return SC_NONE;
+}
+
 // The blend mode as its kind and lane masks. A colour factor of the source
 // reads the buffer's colour and one of the buffer the source's; factors past
 // the last read the buffer's alpha inverted, operations past the last set
@@ -360,6 +382,7 @@ void compile()
     p.outClamped = p.nStages > 0 && p.stages[p.nStages - 1].cClamp && p.stages[p.nStages - 1].aClamp &&
                    !p.stages[p.nStages - 1].compare;
     p.blend = compileBlend(s, p.blendLanes);
+    p.shortcut = shortcutOf(p.blend, p.blendLanes);
     p.fog = s.fogType;
     f32 range = s.fogEnd - s.fogStart;
     p.fogA = range != 0 ? 1.0f / range : 0.0f;

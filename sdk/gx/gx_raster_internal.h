@@ -220,6 +220,14 @@ struct AlphaLanes {
 // inverted (x ^ 255 is 255 - x); a logic operation as its four minterms
 // (the bits where both, the source alone, the buffer alone, neither are set).
 enum BlendKind : u8 { BK_NONE, BK_BLEND, BK_SUBTRACT, BK_LOGIC };
+// Blends common enough to have loops of their own, where the general lane
+// masks cost more than the arithmetic: translucency by the source's alpha
+// (source alpha, inverse source alpha), darkening by the buffer's alpha
+// (zero, inverse buffer alpha) and the logic and. In the two blends each
+// lane's factors add up to at most 255, so s s' + d d' stays within
+// 255 * 255, its 256th and the rounding within 65535, and no sum needs
+// saturating.
+enum Shortcut : u8 { SC_NONE, SC_OVER, SC_DARKEN, SC_AND };
 struct BlendLanes {
     v8s srcColor[2], dstColor[2], srcAlpha[2], dstAlpha[2], invert[2];
     v8s minterm[4];
@@ -249,6 +257,7 @@ struct Pipe {
     AlphaLanes alphaLanes;
     BlendKind blend;
     BlendLanes blendLanes;
+    Shortcut shortcut; // of the blend, chosen once per state
     GXFogType fog;
     f32 fogA = 0, fogB = 0;
     int fogColor[3];

@@ -271,37 +271,6 @@ GX_AVX2 inline bool consecutive(__m128i index)
     return _mm_movemask_epi8(_mm_cmpeq_epi32(index, _mm_add_epi32(first, step))) == 0xffff;
 }
 
-// Blends common enough to have loops of their own, where the general lane
-// masks cost more than the arithmetic: translucency by the source's alpha
-// (source alpha, inverse source alpha), darkening by the buffer's alpha
-// (zero, inverse buffer alpha) and the logic and. In the two blends each
-// lane's factors add up to at most 255, so s s' + d d' stays within
-// 255 * 255, its 256th and the rounding within 65535, and no sum needs
-// saturating.
-enum Shortcut : u8 { SC_NONE, SC_OVER, SC_DARKEN, SC_AND };
-
-// The shortcut that gives what the blend's lane masks give, if any.
-inline Shortcut shortcutOf(BlendKind kind, const BlendLanes& b)
-{
-    const v8s ones = ~kZero;
-    auto none = [](v8s v) {
-        const v2u folded = (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 0, 1) |
-                           (v2u)__builtin_shufflevector((v4u)v, (v4u)v, 2, 3);
-        return (folded[0] | folded[1]) == 0;
-    };
-    if (kind == BK_LOGIC)
-        return none((b.minterm[0] ^ kWhite) | b.minterm[1] | b.minterm[2] | b.minterm[3]) ? SC_AND : SC_NONE;
-    if (kind != BK_BLEND)
-        return SC_NONE;
-    const v8s common = b.srcColor[0] | b.srcColor[1] | b.dstColor[0] | b.dstColor[1] | b.invert[0] |
-                       (b.invert[1] ^ kWhite);
-    if (none(common | b.dstAlpha[0] | b.dstAlpha[1] | (b.srcAlpha[0] ^ ones) | (b.srcAlpha[1] ^ ones)))
-        return SC_OVER;
-    if (none(common | b.srcAlpha[0] | b.srcAlpha[1] | b.dstAlpha[0] | (b.dstAlpha[1] ^ ones)))
-        return SC_DARKEN;
-    return SC_NONE;
-}
-
 // Four pixels at a time, packed to bytes (lanes are 0..255: no saturation).
 // Over consecutive words (a run, or four pixels of one row piece) a group
 // with pixels not written puts the buffer's words back there (the span's
@@ -397,7 +366,7 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
             return run ? writeWide<K, Mix, true, S>(p, efb, at, src, n, live)
                        : writeWide<K, Mix, false, S>(p, efb, at, src, n, live);
         };
-        switch (K == BK_BLEND || K == BK_LOGIC ? shortcutOf(K, p.blendLanes) : SC_NONE) {
+        switch (p.shortcut) {
         case SC_OVER: k = wide(std::integral_constant<Shortcut, K == BK_BLEND ? SC_OVER : SC_NONE>()); break;
         case SC_DARKEN: k = wide(std::integral_constant<Shortcut, K == BK_BLEND ? SC_DARKEN : SC_NONE>()); break;
         case SC_AND: k = wide(std::integral_constant<Shortcut, K == BK_LOGIC ? SC_AND : SC_NONE>()); break;
