@@ -171,6 +171,9 @@ public:
     eGroup* getEggGroup() const { return eggGroup; }
     bool usesCameraCone() const { return cameraCone; }
     void setCameraCone(bool on) { cameraCone = on; }
+    // The cone search's reach without a strafe or auto-target pass to set it
+    // (the benchmark searches the whole field).
+    void setSearchDistance(float d) { searchDistance = d; }
 
 private:
     // Not owned; every target leaves the list in its end and destructor.
