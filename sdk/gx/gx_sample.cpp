@@ -270,10 +270,27 @@ GX_AVX2 inline __m256i footprints2(const u8* tex, u64 a, u64 b)
     return _mm256_xor_si256(_mm256_shuffle_epi8(both, byChannel), _mm256_set1_epi8(-128));
 }
 
-// Bilinear sampling of sampleSpan, eight pixels at a time: Fetch gives the
-// footprints (as rowBlend takes them) of pixels 0 | 2, 1 | 3, 4 | 6 and
-// 5 | 7 from their coordinates, blended with byte products giving the same
-// integer arithmetic.
+// What the first pass of sampleLinear8 keeps of eight pixels for the second:
+// their coordinates in 1/256 texel (the low bytes the weights) and the
+// fetch's offsets. How the second pass reads their texels: each footprint
+// on its own; where every weight is 0 (texel-aligned sampling, as 2D layers
+// draw), the texel (x0, y0) alone, which is what the blend gives, gathered
+// or, where the texels are consecutive (pixel k's the first's plus k), in
+// one run.
+struct Coords8 {
+    __m256i fu, fv;
+    alignas(32) u32 at[32];
+};
+enum Reads : u8 { RD_FOOTPRINTS, RD_TEXELS, RD_RUN };
+
+// Bilinear sampling of sampleSpan, eight pixels at a time: the coordinates
+// of the whole span first, so that the texel loads that follow wait on none
+// of their arithmetic, then the texels, blended with byte products giving
+// the same integer arithmetic. Fetch keeps the offsets of each eight pixels
+// (prepare) and reads from them the footprints (as rowBlend takes them) of
+// pixels 0 | 2, 1 | 3, 4 | 6 and 5 | 7, the texels (x0, y0) in coords8's
+// order, and, with kRuns, whether those are consecutive (runs) and where
+// they start (run).
 template <bool Projective, class Fetch>
 GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n, const Fetch& fetch)
 {
@@ -285,21 +302,58 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out,
     // same -128 below).
     const __m256 sizeS = _mm256_set1_ps((f32)t.w * 256.0f), sizeT = _mm256_set1_ps((f32)t.h * 256.0f);
     const __m256 bound = _mm256_set1_ps(1e6f * 256.0f), k128 = _mm256_set1_ps(128.0f);
-    for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
+    const __m256i fraction = _mm256_set1_epi32(255);
+    const int groups = (n + 7) / 8;
+    Coords8 coords[kSpan / 8];
+    Reads reads[kSpan / 8];
+    for (int g = 0; g < groups; ++g, a += 8 * kMaxGroups) {
         // Pixels in the order 0, 1, 4, 5 | 2, 3, 6, 7 (see coords8).
         __m256 u, v;
         coords8<Projective>(a, sizeS, sizeT, bound, u, v);
         // Texel centres sit at half coordinates; 8 bits of fraction.
         const __m256i fu = floor8(_mm256_sub_ps(u, k128)), fv = floor8(_mm256_sub_ps(v, k128));
+        Coords8& c = coords[g];
+        c.fu = fu;
+        c.fv = fv;
+        fetch.prepare(_mm256_srai_epi32(fu, 8), _mm256_srai_epi32(fv, 8), c);
+        // Rare in a 3D view: whether the texels run is asked only here.
+        Reads r = RD_FOOTPRINTS;
+        if (_mm256_testz_si256(_mm256_or_si256(fu, fv), fraction)) [[unlikely]] {
+            r = RD_TEXELS;
+            if constexpr (Fetch::kRuns)
+                r = fetch.runs(c) ? RD_RUN : RD_TEXELS;
+        }
+        reads[g] = r;
+    }
+    for (int g = 0; g < groups; ++g, out += 4) {
+        const Coords8& c = coords[g];
+        if constexpr (Fetch::kRuns) {
+            if (reads[g] == RD_RUN) {
+                // Pixels 0, 1, 2, 3 and 4, 5, 6, 7 straight from the row.
+                const u8* at = fetch.run(c);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2),
+                                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))));
+                continue;
+            }
+        }
+        if (reads[g] == RD_TEXELS) {
+            // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8).
+            const __m256i texels = fetch.texels(c), zero = _mm256_setzero_si256();
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(texels, zero));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_unpackhi_epi8(texels, zero));
+            continue;
+        }
         __m256i f[4];
-        fetch(_mm256_srai_epi32(fu, 8), _mm256_srai_epi32(fv, 8), f);
-        const __m256i r0 = rowBlend(f[0], weights8<0, 0>(fu));
-        const __m256i r1 = rowBlend(f[1], weights8<4, 4>(fu));
-        const __m256i r4 = rowBlend(f[2], weights8<8, 8>(fu));
-        const __m256i r5 = rowBlend(f[3], weights8<12, 12>(fu));
+        fetch.footprints(c, f);
+        const __m256i r0 = rowBlend(f[0], weights8<0, 0>(c.fu));
+        const __m256i r1 = rowBlend(f[1], weights8<4, 4>(c.fu));
+        const __m256i r4 = rowBlend(f[2], weights8<8, 8>(c.fu));
+        const __m256i r5 = rowBlend(f[3], weights8<12, 12>(c.fu));
         // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), columnBlend(r0, r1, weights8<0, 4>(fv)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), columnBlend(r4, r5, weights8<8, 12>(fv)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, weights8<0, 4>(c.fv)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, weights8<8, 12>(c.fv)));
     }
 }
 
@@ -307,11 +361,28 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out,
 // repeat or a clamp in s): one 8-byte load per row and pixel.
 template <Wrap WS, Wrap WT>
 struct SideBySide {
+    static constexpr bool kRuns = true;
     const u8* rows; // the texel before the first row
     Wrap8 cs, ct;
     __m256i stride;
 
-    GX_AVX2 void operator()(__m256i iu, __m256i iv, __m256i* f) const
+    // Pixel k's two row offsets in 64 bits.
+    static u64 pixel(const Coords8& c, int k)
+    {
+        u64 at;
+        std::memcpy(&at, &c.at[2 * k], sizeof at);
+        return at;
+    }
+
+    // The first rows' offsets in coords8's order.
+    GX_AVX2 static __m256i firstRows(const Coords8& c)
+    {
+        const __m256 lo = _mm256_load_ps(reinterpret_cast<const f32*>(c.at));
+        const __m256 hi = _mm256_load_ps(reinterpret_cast<const f32*>(c.at + 8));
+        return _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+
+    GX_AVX2 void prepare(__m256i iu, __m256i iv, Coords8& c) const
     {
         const __m256i one = _mm256_set1_epi32(1);
         // Counted from the texel before each row: never negative.
@@ -320,35 +391,70 @@ struct SideBySide {
         const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
         const __m256i at0 = _mm256_slli_epi32(_mm256_add_epi32(y0, x), 2);
         const __m256i at1 = _mm256_slli_epi32(_mm256_add_epi32(y1, x), 2);
-        // Each pixel's two row offsets in 64 bits: pixels 0, 1 | 2, 3 and 4, 5 | 6, 7.
-        const __m256i lo = _mm256_unpacklo_epi32(at0, at1), hi = _mm256_unpackhi_epi32(at0, at1);
-        const __m128i p01 = _mm256_castsi256_si128(lo), p23 = _mm256_extracti128_si256(lo, 1);
-        const __m128i p45 = _mm256_castsi256_si128(hi), p67 = _mm256_extracti128_si256(hi, 1);
-        f[0] = footprints2(rows, (u64)_mm_cvtsi128_si64(p01), (u64)_mm_cvtsi128_si64(p23));
-        f[1] = footprints2(rows, (u64)_mm_extract_epi64(p01, 1), (u64)_mm_extract_epi64(p23, 1));
-        f[2] = footprints2(rows, (u64)_mm_cvtsi128_si64(p45), (u64)_mm_cvtsi128_si64(p67));
-        f[3] = footprints2(rows, (u64)_mm_extract_epi64(p45, 1), (u64)_mm_extract_epi64(p67, 1));
+        // Each pixel's two row offsets in 64 bits: pixels 0, 1 | 2, 3 then 4, 5 | 6, 7.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), _mm256_unpacklo_epi32(at0, at1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at + 8), _mm256_unpackhi_epi32(at0, at1));
     }
+
+    GX_AVX2 void footprints(const Coords8& c, __m256i* f) const
+    {
+        f[0] = footprints2(rows, pixel(c, 0), pixel(c, 2));
+        f[1] = footprints2(rows, pixel(c, 1), pixel(c, 3));
+        f[2] = footprints2(rows, pixel(c, 4), pixel(c, 6));
+        f[3] = footprints2(rows, pixel(c, 5), pixel(c, 7));
+    }
+
+    GX_AVX2 __m256i texels(const Coords8& c) const
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows), firstRows(c), 1);
+    }
+
+    GX_AVX2 static bool runs(const Coords8& c)
+    {
+        const __m256i step = _mm256_setr_epi32(0, 4, 16, 20, 8, 12, 24, 28);
+        const __m256i first = _mm256_add_epi32(_mm256_set1_epi32((int)c.at[0]), step);
+        return _mm256_testc_si256(_mm256_cmpeq_epi32(firstRows(c), first), _mm256_set1_epi32(-1));
+    }
+
+    // The run's 32 bytes lie within the 36 that the footprints' loads read.
+    const u8* run(const Coords8& c) const { return rows + c.at[0]; }
 };
 
 // The footprints of a mirror in s (a footprint's texels in reverse order at
 // every other copy): the four texels of each gathered.
 template <Wrap WS, Wrap WT>
 struct Gathered {
+    static constexpr bool kRuns = false; // its texels run both ways: the aligned ones are gathered
     const int* tex;
     Wrap8 cs, ct;
     __m256i stride;
 
-    GX_AVX2 void operator()(__m256i iu, __m256i iv, __m256i* f) const
+    // The texels (x0, y0), (x1, y0), (x0, y1), (x1, y1).
+    GX_AVX2 static __m256i index(const Coords8& c, int k)
     {
-        const __m256i one = _mm256_set1_epi32(1), flip = _mm256_set1_epi8(-128);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(c.at + 8 * k));
+    }
+
+    GX_AVX2 void prepare(__m256i iu, __m256i iv, Coords8& c) const
+    {
+        const __m256i one = _mm256_set1_epi32(1);
         const __m256i x0 = wrap8<WS>(iu, cs), x1 = wrap8<WS>(_mm256_add_epi32(iu, one), cs);
         const __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, ct), stride);
         const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
-        const __m256i c00 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x0), 4);
-        const __m256i c10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y0, x1), 4);
-        const __m256i c01 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x0), 4);
-        const __m256i c11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(y1, x1), 4);
+        __m256i* at = reinterpret_cast<__m256i*>(c.at);
+        _mm256_store_si256(at, _mm256_add_epi32(y0, x0));
+        _mm256_store_si256(at + 1, _mm256_add_epi32(y0, x1));
+        _mm256_store_si256(at + 2, _mm256_add_epi32(y1, x0));
+        _mm256_store_si256(at + 3, _mm256_add_epi32(y1, x1));
+    }
+
+    GX_AVX2 void footprints(const Coords8& c, __m256i* f) const
+    {
+        const __m256i flip = _mm256_set1_epi8(-128);
+        const __m256i c00 = _mm256_i32gather_epi32(tex, index(c, 0), 4);
+        const __m256i c10 = _mm256_i32gather_epi32(tex, index(c, 1), 4);
+        const __m256i c01 = _mm256_i32gather_epi32(tex, index(c, 2), 4);
+        const __m256i c11 = _mm256_i32gather_epi32(tex, index(c, 3), 4);
         // Each row's two texels interleaved by channel, less 128: pixels 0,
         // 1 | 2, 3 in the low unpacking, 4, 5 | 6, 7 in the high one.
         const __m256i top01 = _mm256_xor_si256(_mm256_unpacklo_epi8(c00, c10), flip);
@@ -360,6 +466,8 @@ struct Gathered {
         f[2] = _mm256_unpacklo_epi64(top45, bot45);
         f[3] = _mm256_unpackhi_epi64(top45, bot45);
     }
+
+    GX_AVX2 __m256i texels(const Coords8& c) const { return _mm256_i32gather_epi32(tex, index(c, 0), 4); }
 };
 
 template <Wrap WS, Wrap WT, bool Projective>
@@ -376,7 +484,8 @@ GX_AVX2 void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
                                   SideBySide<WS, WT>{reinterpret_cast<const u8*>(t.texels - 1), cs, ct, stride});
 }
 
-// Nearest sampling of sampleSpan, eight pixels at a time, texels gathered.
+// Nearest sampling of sampleSpan, eight pixels at a time, texels gathered
+// or, where they are consecutive, loaded.
 template <Wrap WS, Wrap WT, bool Projective>
 GX_AVX2 void sampleNearest8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
@@ -387,11 +496,24 @@ GX_AVX2 void sampleNearest8(const Sampler& sm, const SpanIn& in, v8s* out, int n
     const __m256 sizeS = _mm256_set1_ps((f32)w), sizeT = _mm256_set1_ps((f32)h), bound = _mm256_set1_ps(1e6f);
     const Wrap8 cs = wrapConsts<WS>(w), ct = wrapConsts<WT>(h);
     const __m256i width = _mm256_set1_epi32((int)t.stride), zero = _mm256_setzero_si256();
+    const __m256i step = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7), ones = _mm256_set1_epi32(-1);
     for (int j = 0; j < n; j += 8, a += 8 * kMaxGroups) {
         __m256 u, v;
         coords8<Projective>(a, sizeS, sizeT, bound, u, v);
-        __m256i x = wrap8<WS>(floor8(u), cs), y = wrap8<WT>(floor8(v), ct);
-        __m256i c = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_mullo_epi32(y, width), x), 4);
+        const __m256i x = wrap8<WS>(floor8(u), cs), y = wrap8<WT>(floor8(v), ct);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, width), x);
+        // Consecutive texels (pixel k's the first's plus k) in two loads,
+        // pixels 0 to 3 then 4 to 7.
+        const __m256i run = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(at)), step);
+        if (_mm256_testc_si256(_mm256_cmpeq_epi32(at, run), ones)) {
+            const u32* first = t.texels + (u32)_mm256_cvtsi256_si32(at);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4))));
+            continue;
+        }
+        const __m256i c = _mm256_i32gather_epi32(tex, at, 4);
         // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8): the span's pairs in order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2), _mm256_unpacklo_epi8(c, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j / 2 + 2), _mm256_unpackhi_epi8(c, zero));
