@@ -281,6 +281,13 @@ struct Pipe {
 
 extern Pipe g_pipe;
 
+// Whether the fog reads each pixel's 1 / w (the perspective kinds): else
+// the traversal leaves it unset.
+inline bool readsEye(const Pipe& p)
+{
+    return p.fog != GX_FOG_NONE && p.fog < GX_FOG_ORTHO_LIN;
+}
+
 inline v8s bcastAlpha(v8s v)
 {
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
@@ -345,7 +352,8 @@ static_assert(kSpan <= 64 && kTakenBits % 64 == 0 && kTakenBits / 64 <= 64);
 const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 
 // What the triangle traversal hands over: each pixel's perspective-corrected
-// attributes, eye depth (1 / w) and window depth.
+// attributes, eye depth (1 / w: set only where the fog reads it) and window
+// depth.
 // depth, at and z have seven spare words for the traversal's groups of four or eight.
 struct SpanIn {
     v4f attr[kSpan][kMaxGroups];

@@ -434,7 +434,7 @@ void writeSpan(const Pipe& p, bool mix, u32* efb, const u32* at, const v8s* src,
 
 // Moves the live pixels of the span to its front (hidden ones need no
 // texturing); returns how many there are.
-int compactSpan(SpanCtx& ctx, Mask live, bool fog)
+int compactSpan(SpanCtx& ctx, Mask live, bool fog, bool eye)
 {
     SpanIn& in = ctx.in;
     int m = 0;
@@ -446,7 +446,8 @@ int compactSpan(SpanCtx& ctx, Mask live, bool fog)
         ctx.z[m] = ctx.z[j];
         if (fog) // the float depth is kept for fog alone
             in.depth[m] = in.depth[j];
-        in.eye[m] = in.eye[j];
+        if (eye)
+            in.eye[m] = in.eye[j];
         for (u32 g = 0; g < g_nGroups; ++g)
             in.attr[m][g] = in.attr[j][g];
     }
@@ -709,7 +710,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         if (!live)
             return;
         if (live != allLive(n)) {
-            n = compactSpan(ctx, live, p.fog != GX_FOG_NONE);
+            n = compactSpan(ctx, live, p.fog != GX_FOG_NONE, readsEye(p));
             live = allLive(n);
         }
     }

@@ -134,6 +134,16 @@ __attribute__((always_inline)) inline void pieceDepthLanes(SpanCtx& ctx, int n, 
     }
 }
 
+// Whether every lane of a comparison's result is set.
+inline bool allLanes(v4i eq)
+{
+#ifdef __SSE2__
+    return _mm_movemask_ps((__m128)eq) == 15;
+#else
+    return eq[0] & eq[1] & eq[2] & eq[3] & 1;
+#endif
+}
+
 // A triangle ready for traversal: its rows, edges and attribute planes.
 struct TriSetup {
     int x0, x1, y0, y1;    // bounds within the scissor
@@ -157,8 +167,8 @@ struct Chain {
 };
 
 // One pixel of a piece: the sums' values, then their next step, in the
-// order pixel-by-pixel stepping takes.
-template <int NG, bool Affine>
+// order pixel-by-pixel stepping takes (Eye: 1 / w kept for the fog).
+template <int NG, bool Affine, bool Eye>
 __attribute__((always_inline)) inline void chainPixel(SpanIn& in, Chain& c, int i, u32 count, const v4f* gdx,
                                                      f32 wdx)
 {
@@ -170,7 +180,8 @@ __attribute__((always_inline)) inline void chainPixel(SpanIn& in, Chain& c, int 
             }
     } else {
         const f32 e = 1.0f / c.vw;
-        in.eye[c.n + i] = e;
+        if (Eye)
+            in.eye[c.n + i] = e;
         c.vw += wdx;
         for (u32 g = 0; g < count; ++g)
             if (c.perPixel >> g & 1) {
@@ -184,21 +195,21 @@ __attribute__((always_inline)) inline void chainPixel(SpanIn& in, Chain& c, int 
 // The pieces a and (when both) b to their ends. Each sum is a chain of
 // additions that waits on its own last one: two pieces stepped side by
 // side take little longer than one.
-template <int NG, bool Affine>
+template <int NG, bool Affine, bool Eye>
 __attribute__((always_inline)) inline void runChains(SpanIn& in, Chain& a, Chain* b, u32 count, const v4f* gdx,
                                                     f32 wdx)
 {
     int i = 0;
     if (b) {
         for (const int k = std::min(a.m, b->m); i < k; ++i) {
-            chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
-            chainPixel<NG, Affine>(in, *b, i, count, gdx, wdx);
+            chainPixel<NG, Affine, Eye>(in, a, i, count, gdx, wdx);
+            chainPixel<NG, Affine, Eye>(in, *b, i, count, gdx, wdx);
         }
         for (int j = i; j < b->m; ++j)
-            chainPixel<NG, Affine>(in, *b, j, count, gdx, wdx);
+            chainPixel<NG, Affine, Eye>(in, *b, j, count, gdx, wdx);
     }
     for (; i < a.m; ++i)
-        chainPixel<NG, Affine>(in, a, i, count, gdx, wdx);
+        chainPixel<NG, Affine, Eye>(in, a, i, count, gdx, wdx);
 }
 
 // Walks the rows of a triangle, adding each covered pixel to the span
@@ -206,8 +217,8 @@ __attribute__((always_inline)) inline void runChains(SpanIn& in, Chain& a, Chain
 // perspective-correct at every pixel: the attributes over w, divided by
 // 1 / w. NG is the number of attribute groups, or -1 for any.
 // Wide: the 256-bit lanes for depth (the caller is built for them).
-// Affine: 1 / w the same at every pixel.
-template <int NG, bool Wide, bool Affine>
+// Affine: 1 / w the same at every pixel. Eye: the fog reads 1 / w.
+template <int NG, bool Wide, bool Affine, bool Eye>
 __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
     SpanCtx& ctx = w.span;
@@ -252,7 +263,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
     bool pending = false;
     auto settle = [&] {
         if (pending)
-            runChains<NG, Affine>(in, pend, nullptr, count, gdx, t.wdx);
+            runChains<NG, Affine, Eye>(in, pend, nullptr, count, gdx, t.wdx);
         pending = false;
     };
     // The rows in one run on a single slice; else the bands this slice owns,
@@ -293,13 +304,16 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
             // The row in pieces that fit the span; a piece holding a pixel the
             // span already has is shaded after what is gathered.
             // A group whose step leaves it unchanged (a constant colour, say)
-            // is the same at every pixel of the row: no running sum.
+            // is the same at every pixel of the row: no running sum. With
+            // perspective each pixel is still divided, and stepping such a sum
+            // gives it back bit for bit: not looked for.
             u32 fixedGroups = 0;
-            for (u32 g = 0; g < count; ++g) {
-                // Bit for bit (a sign of zero or a NaN counts), in registers.
-                const v4i eq = (v4i)(vary[g] + gdx[g]) == (v4i)vary[g];
-                fixedGroups |= (u32)(eq[0] & eq[1] & eq[2] & eq[3] & 1) << g;
-            }
+            if (Affine)
+                for (u32 g = 0; g < count; ++g) {
+                    // Bit for bit (a sign of zero or a NaN counts), in registers.
+                    const v4i eq = (v4i)(vary[g] + gdx[g]) == (v4i)vary[g];
+                    fixedGroups |= (u32)allLanes(eq) << g;
+                }
             int n = ctx.n;
             // A row long enough to fill a span starts one of its own rather
             // than break the run gathered so far: runs take the fast paths.
@@ -361,7 +375,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                 }
                 // 1 / w and the attributes over w are running sums, added in
                 // the same order as pixel by pixel.
-                if (Affine)
+                if (Affine && Eye)
                     std::fill_n(eye, m, wConst);
                 cur.n = n;
                 cur.m = m;
@@ -379,7 +393,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
                         pend.vary[g] = vary[g];
                     pending = true;
                 } else {
-                    runChains<NG, Affine>(in, cur, pending ? &pend : nullptr, count, gdx, t.wdx);
+                    runChains<NG, Affine, Eye>(in, cur, pending ? &pend : nullptr, count, gdx, t.wdx);
                     pending = false;
                 }
                 n += m;
@@ -401,20 +415,22 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
 template <int NG>
 void traverse(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
+    const bool eye = readsEye(p);
     if (t.affine)
-        traverseLanes<NG, false, true>(p, w, t, ng);
+        eye ? traverseLanes<NG, false, true, true>(p, w, t, ng) : traverseLanes<NG, false, true, false>(p, w, t, ng);
     else
-        traverseLanes<NG, false, false>(p, w, t, ng);
+        eye ? traverseLanes<NG, false, false, true>(p, w, t, ng) : traverseLanes<NG, false, false, false>(p, w, t, ng);
 }
 
 #ifdef __x86_64__
 template <int NG>
 GX_AVX2 void traverseWide(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 {
+    const bool eye = readsEye(p);
     if (t.affine)
-        traverseLanes<NG, true, true>(p, w, t, ng);
+        eye ? traverseLanes<NG, true, true, true>(p, w, t, ng) : traverseLanes<NG, true, true, false>(p, w, t, ng);
     else
-        traverseLanes<NG, true, false>(p, w, t, ng);
+        eye ? traverseLanes<NG, true, false, true>(p, w, t, ng) : traverseLanes<NG, true, false, false>(p, w, t, ng);
 }
 #endif
 
