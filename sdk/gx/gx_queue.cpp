@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace gxr {
 
 namespace {
@@ -19,16 +23,21 @@ namespace {
 // bands of rows, so every pixel sees the writes it would see drawn one
 // primitive at a time; and the threads are woken once per queue, not once per
 // primitive. A long queue is handed to the other threads in chunks while the
-// calling thread goes on queueing into a second one (and compiling the states
-// it needs: a chunk reads copies of its states); a chunk is finished before
-// the next starts, which keeps the order of every pixel's writes.
+// calling thread goes on queueing into another (and compiling the states it
+// needs: a chunk reads copies of its states). Every chunk is split into the
+// same slices of rows, its lanes: a drawing thread takes a lane no other
+// holds and draws in it every chunk handed on and not yet drawn there, in
+// order. That keeps the order of every pixel's writes, while the threads go
+// from chunk to chunk by themselves and none waits for another's lane.
 
 // A queued triangle: its window vertices, the rows it reaches within the
-// scissor and its state (an index into the queue's states).
+// scissor, its state (an index into the queue's states) and about the area
+// it covers (pixels).
 struct QueuedTri {
     u32 v[3];
     s32 y0, y1;
     u32 state;
+    f32 area;
 };
 
 const u32 kMaxBands = (GX_MAX_EFB_HEIGHT + (1 << kBandShift) - 1) >> kBandShift;
@@ -39,6 +48,10 @@ const size_t kChunkTriangles = 2048;
 // ... or one covering about this many pixels: a frame is drawn in a few
 // chunks while the calling thread goes on sending the rest.
 const f32 kChunkArea = 131072.0f;
+// With no chunk in flight, a shorter one is handed on: the other threads
+// start early, and then go on while the rest is queued.
+const size_t kFirstTriangles = 256;
+const f32 kFirstArea = 16384.0f;
 
 struct Queue;
 
@@ -48,10 +61,15 @@ struct QueuedState {
     u32 groups;
 };
 
-// A queue's drawing: its rows from band band0 on, in slices of run bands.
+const u32 kMaxSlices = kMaxBands;
+
+// A queue's drawing: on one slice, or as a chunk in lanes of run bands each,
+// with about what each lane's part costs (in pixels; read by the threads
+// choosing a lane while the queue may be reused).
 struct QueueJob {
     const Queue* q;
-    u32 band0, run, slices;
+    u32 run, slices;
+    std::atomic<f32> cost[kMaxSlices];
 };
 
 // All storage is grown only, so that frames after the first allocate nothing.
@@ -73,16 +91,39 @@ struct Queue {
     QueueJob job;
 };
 
-// The queue being filled, and the other one, which may be a chunk being drawn.
-Queue g_queues[2];
+// The queue being filled, and before it in turn those in flight (chunks
+// handed to the drawing threads, the oldest first).
+const u32 kQueues = 3;
+Queue g_queues[kQueues];
 u32 g_fill = 0;
-bool g_inFlight = false;
-// Slices of the chunk in flight drawn so far: the calling thread polls it to
-// share its own work out as soon as the other threads are free.
-std::atomic<u32> g_slicesDrawn{0};
+u32 g_inFlight = 0;
+
+// The chunks handed on since none was in flight (chunk c's drawing is
+// g_chunkJobs[c % kQueues]), and each lane's: the chunks drawn in it, and
+// whether a thread holds it.
+struct Lane {
+    std::atomic<u32> drawn{0};
+    std::atomic<bool> held{false};
+};
+std::atomic<u32> g_chunks{0};
+std::atomic<const QueueJob*> g_chunkJobs[kQueues];
+Lane g_lanes[kMaxSlices];
+// Set with the first chunk, while no other thread looks at the lanes.
+u32 g_nLanes = 0;
+// Drawing threads (the calling one apart) looking for lanes to draw.
+std::atomic<u32> g_laneThreads{0};
+// Moved on whenever a lane has drawn a chunk: the calling thread waits on it.
+std::atomic<u32> g_lanesMoved{0};
 // Something is queued or being drawn (read by the calling thread only).
 bool g_pending = false;
 u64 g_triangles = 0; // set up since start
+
+inline void spinPause()
+{
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+}
 
 inline Queue& filling()
 {
@@ -122,10 +163,11 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
         return;
     if (q.states.empty() || q.states.back().pipe != &g_pipe)
         q.states.push_back({&g_pipe, g_nGroups});
-    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1, (u32)q.states.size() - 1});
     // Snapped units: twice the area in 1/256 pixels; a triangle reaching past the scissor counts at most all of it.
     const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
-    q.area += std::min((f32)(area < 0 ? -area : area) * (1.0f / 512.0f), most);
+    const f32 pixels = std::min((f32)(area < 0 ? -area : area) * (1.0f / 512.0f), most);
+    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1, (u32)q.states.size() - 1, pixels});
+    q.area += pixels;
     q.y0 = std::min(q.y0, (s32)y0);
     q.y1 = std::max(q.y1, (s32)y1);
     g_pending = true;
@@ -156,20 +198,19 @@ void initSpanCtx(SpanCtx& c)
     nextMarks(c);
 }
 
-// The queue drawn by one slice: on a single slice every triangle in turn;
+// A queue's drawing in one slice: on a single slice every triangle in turn;
 // else the triangles reaching the slice's run of consecutive bands, in queue
 // order (a run, not bands scattered over the screen, so that few triangles
 // are set up by more than one slice).
-GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
+GX_SETS_GROUPS void drawSlice(const QueueJob& j, u32 slice, u32 thread)
 {
-    const QueueJob& j = *static_cast<const QueueJob*>(arg);
     const Queue& q = *j.q;
     const WinVtx* win = q.win.data();
     Worker& w = *g_workers[thread];
     initSpanCtx(w.span);
     w.slice = slice;
-    w.slices = slices;
-    w.band0 = j.band0;
+    w.slices = j.slices;
+    w.band0 = 0;
     w.run = j.run;
     // A span holds pixels of one state: it is shaded where the state changes.
     // The calling thread's own group count is the live state's.
@@ -177,9 +218,9 @@ GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
     const u32 liveGroups = groups;
     u32 state = ~0u;
     const Pipe* p = nullptr;
-    const u32 n = slices == 1 ? (u32)q.tris.size() : (u32)q.bins[slice].size();
+    const u32 n = j.slices == 1 ? (u32)q.tris.size() : (u32)q.bins[slice].size();
     for (u32 k = 0; k < n; ++k) {
-        const QueuedTri& t = q.tris[slices == 1 ? k : q.bins[slice][k]];
+        const QueuedTri& t = q.tris[j.slices == 1 ? k : q.bins[slice][k]];
         if (t.state != state) {
             if (p)
                 flushSpan(*p, w);
@@ -192,39 +233,140 @@ GX_SETS_GROUPS void drawSlice(void* arg, u32 slice, u32 slices, u32 thread)
     if (p)
         flushSpan(*p, w);
     groups = liveGroups;
-    g_slicesDrawn.fetch_add(1, std::memory_order_release);
+}
+
+// Takes lanes with chunks to draw, the dearest first, and draws them until
+// none is left that no other thread holds.
+void drawLanes(u32 thread)
+{
+    for (;;) {
+        const u32 chunks = g_chunks.load(std::memory_order_acquire);
+        u32 best = ~0u;
+        f32 most = -1;
+        for (u32 k = 0; k < g_nLanes; ++k) {
+            const u32 d = g_lanes[k].drawn.load(std::memory_order_acquire);
+            if (d >= chunks || g_lanes[k].held.load(std::memory_order_relaxed))
+                continue;
+            const QueueJob& next = *g_chunkJobs[d % kQueues].load(std::memory_order_relaxed);
+            const f32 cost = next.cost[k].load(std::memory_order_relaxed);
+            if (cost > most) {
+                most = cost;
+                best = k;
+            }
+        }
+        if (best == ~0u)
+            return;
+        Lane& lane = g_lanes[best];
+        if (lane.held.exchange(true, std::memory_order_acquire))
+            continue;
+        // A chunk handed on just before the lane is let go is taken up here
+        // or by whoever takes the lane next.
+        do {
+            for (u32 d = lane.drawn.load(std::memory_order_relaxed); d < g_chunks.load(std::memory_order_acquire);) {
+                drawSlice(*g_chunkJobs[d % kQueues].load(std::memory_order_relaxed), best, thread);
+                lane.drawn.store(++d, std::memory_order_release);
+                g_lanesMoved.fetch_add(1, std::memory_order_release);
+                g_lanesMoved.notify_all();
+            }
+            lane.held.store(false, std::memory_order_seq_cst);
+        } while (lane.drawn.load(std::memory_order_relaxed) < g_chunks.load(std::memory_order_seq_cst) &&
+                 !lane.held.exchange(true, std::memory_order_acquire));
+    }
+}
+
+// Whether a lane no thread holds has a chunk to draw.
+bool laneFree()
+{
+    const u32 chunks = g_chunks.load(std::memory_order_seq_cst);
+    for (u32 k = 0; k < g_nLanes; ++k)
+        if (g_lanes[k].drawn.load(std::memory_order_acquire) < chunks &&
+            !g_lanes[k].held.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+// A drawing thread's job: lanes until none is free. A chunk handed on is
+// seen either by a thread still counted here or, by its handing, as a need
+// to wake the threads.
+void laneJob(void*, u32, u32, u32 thread)
+{
+    do {
+        g_laneThreads.fetch_add(1, std::memory_order_seq_cst);
+        drawLanes(thread);
+        g_laneThreads.fetch_sub(1, std::memory_order_seq_cst);
+    } while (laneFree());
+}
+
+// Whether every lane has drawn the first chunks chunks.
+bool lanesDrawn(u32 chunks)
+{
+    for (u32 k = 0; k < g_nLanes; ++k)
+        if (g_lanes[k].drawn.load(std::memory_order_acquire) < chunks)
+            return false;
+    return true;
+}
+
+// The calling thread draws lanes until the first chunks chunks are drawn in
+// every lane.
+void waitLanes(u32 chunks)
+{
+    for (;;) {
+        const u32 moved = g_lanesMoved.load(std::memory_order_acquire);
+        drawLanes(0);
+        if (lanesDrawn(chunks))
+            return;
+        // The rest are held by other threads.
+        u32 spins = 0;
+        while (g_lanesMoved.load(std::memory_order_acquire) == moved && ++spins < 256)
+            spinPause();
+        g_lanesMoved.wait(moved, std::memory_order_acquire);
+    }
 }
 
 // Below this many pixels of window area a queue is drawn on the calling
 // thread alone: waking the others would cost more than it saves.
 const f32 kParallelArea = 65536.0f;
 f32 g_parallelArea = kParallelArea;
+// What setting up a triangle in a slice costs, in pixels drawn.
+const f32 kSetupPixels = 32.0f;
 
-// Plans a queue's drawing: on one slice, or (allowed, and worth it by its
-// area unless forced) on several slices of consecutive bands, each with the
-// triangles reaching it.
-void planRun(Queue& q, bool force)
+// Plans a queue's drawing: on one slice, or as a chunk (on several threads)
+// in lanes of consecutive bands, each with the triangles reaching it. The
+// lanes are the same for every chunk, whatever rows it reaches.
+void planRun(Queue& q, bool chunk)
 {
     const u32 threads = gxTilesThreads();
     while (g_workers.size() < threads)
         g_workers.push_back(std::make_unique<Worker>());
-    const u32 band0 = (u32)q.y0 >> kBandShift, bands = ((u32)q.y1 >> kBandShift) - band0 + 1;
-    u32 slices = 1, run = 1;
-    if (threads > 1 && bands > 1 && (force || g_parallelArea <= 0 || q.area >= g_parallelArea)) {
-        // Several slices per thread, so that a thread the machine is slow
-        // to run holds up little.
-        run = (bands + kSlicesPerThread * threads - 1) / (kSlicesPerThread * threads);
-        slices = (bands + run - 1) / run;
-        for (u32 k = 0; k < slices; ++k)
-            q.bins[k].clear();
-        for (u32 i = 0; i < (u32)q.tris.size(); ++i) {
-            const u32 k0 = (((u32)q.tris[i].y0 >> kBandShift) - band0) / run;
-            const u32 k1 = (((u32)q.tris[i].y1 >> kBandShift) - band0) / run;
-            for (u32 k = k0; k <= k1; ++k)
-                q.bins[k].push_back(i);
+    QueueJob& j = q.job;
+    j.q = &q;
+    j.run = 1;
+    j.slices = 1;
+    if (!chunk || threads == 1)
+        return;
+    // Several lanes per thread, so that a thread the machine is slow to run
+    // holds up little.
+    j.run = (kMaxBands + kSlicesPerThread * threads - 1) / (kSlicesPerThread * threads);
+    j.slices = (kMaxBands + j.run - 1) / j.run;
+    f32 cost[kMaxSlices];
+    for (u32 k = 0; k < j.slices; ++k) {
+        q.bins[k].clear();
+        cost[k] = 0;
+    }
+    const s32 rows = (s32)j.run << kBandShift;
+    for (u32 i = 0; i < (u32)q.tris.size(); ++i) {
+        const QueuedTri& t = q.tris[i];
+        const u32 k0 = ((u32)t.y0 >> kBandShift) / j.run, k1 = ((u32)t.y1 >> kBandShift) / j.run;
+        // Its area shared out by the rows each lane holds.
+        const f32 perRow = t.area / (f32)(t.y1 - t.y0 + 1);
+        for (u32 k = k0; k <= k1; ++k) {
+            q.bins[k].push_back(i);
+            const s32 r0 = std::max(t.y0, (s32)k * rows), r1 = std::min(t.y1, (s32)(k + 1) * rows - 1);
+            cost[k] += kSetupPixels + perRow * (f32)(r1 - r0 + 1);
         }
     }
-    q.job = {&q, band0, run, slices};
+    for (u32 k = 0; k < j.slices; ++k)
+        j.cost[k].store(cost[k], std::memory_order_relaxed);
 }
 
 // The queue's triangles of the live state take a copy of it.
@@ -250,56 +392,87 @@ void resetQueue(Queue& q)
     q.y1 = -1;
 }
 
+inline u32 oldestInFlight()
+{
+    return (g_fill + kQueues - g_inFlight) % kQueues;
+}
+
+void finishOldest()
+{
+    waitLanes(g_chunks.load(std::memory_order_relaxed) - g_inFlight + 1);
+    resetQueue(g_queues[oldestInFlight()]);
+    --g_inFlight;
+}
+
 } // namespace
 
 void finishChunk()
 {
     if (!g_inFlight)
         return;
+    waitLanes(g_chunks.load(std::memory_order_relaxed));
+    // No thread is left looking at the lanes once their jobs are done.
     gxTilesWait();
-    resetQueue(g_queues[g_fill ^ 1]);
-    g_inFlight = false;
+    for (; g_inFlight; --g_inFlight)
+        resetQueue(g_queues[oldestInFlight()]);
+    for (u32 k = 0; k < g_nLanes; ++k)
+        g_lanes[k].drawn.store(0, std::memory_order_relaxed);
+    g_chunks.store(0, std::memory_order_relaxed);
 }
 
 bool chunkInFlight()
 {
-    return g_inFlight;
+    return g_inFlight != 0;
 }
 
 bool chunkDrawn()
 {
-    return g_inFlight && g_slicesDrawn.load(std::memory_order_acquire) >= g_queues[g_fill ^ 1].job.slices;
+    return g_inFlight != 0 && lanesDrawn(g_chunks.load(std::memory_order_relaxed));
 }
 
 namespace {
 
-// Hands the queue being filled to the other threads and goes on with the other.
+// Hands the queue being filled to the drawing threads and goes on with the
+// next (the oldest in flight finished first if all are).
 void startChunk()
 {
-    finishChunk();
     Queue& q = filling();
     if (q.tris.empty()) {
         resetQueue(q);
         return;
     }
+    if (g_inFlight == kQueues - 1)
+        finishOldest();
     // Drawn while the state is compiled anew: it reads none of the live one.
     keepLiveState(q);
     planRun(q, true);
-    g_slicesDrawn.store(0, std::memory_order_relaxed);
-    gxTilesStart(drawSlice, &q.job, q.job.slices);
-    g_inFlight = true;
-    g_fill ^= 1;
+    const u32 c = g_chunks.load(std::memory_order_relaxed);
+    g_chunkJobs[c % kQueues].store(&q.job, std::memory_order_relaxed);
+    if (c == 0)
+        g_nLanes = q.job.slices;
+    g_chunks.store(c + 1, std::memory_order_seq_cst);
+    // Wakes the threads not already drawing lanes.
+    const u32 workers = gxTilesThreads() - 1;
+    if (g_laneThreads.load(std::memory_order_seq_cst) < workers)
+        gxTilesChain(laneJob, nullptr, workers);
+    ++g_inFlight;
+    g_fill = (g_fill + 1) % kQueues;
 }
 
 void drawQueue()
 {
-    finishChunk();
     Queue& q = filling();
-    if (!q.tris.empty()) {
-        planRun(q, false);
-        gxTilesRun(drawSlice, &q.job, q.job.slices);
+    if (gxTilesThreads() > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea))
+        // Worth the other threads: it follows the chunks in flight without a
+        // pause between.
+        startChunk();
+    finishChunk();
+    Queue& last = filling();
+    if (!last.tris.empty()) {
+        planRun(last, false);
+        drawSlice(last.job, 0, 0);
     }
-    resetQueue(q);
+    resetQueue(last);
     // Each run of queueing starts on the same queue, so that the same frame
     // needs the same storage of each, whatever came before.
     g_fill = 0;
@@ -328,7 +501,8 @@ void queuedSome()
     const Queue& q = filling();
     if (gxTilesThreads() == 1)
         drawQueue();
-    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices || q.area >= kChunkArea)
+    else if (q.tris.size() >= kChunkTriangles || q.nWin >= kQueueVertices || q.area >= kChunkArea ||
+             ((q.tris.size() >= kFirstTriangles || q.area >= kFirstArea) && !chunkInFlight()))
         startChunk();
 }
 

@@ -19,11 +19,12 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c);
 // A primitive (or a batch of them) is queued: on one thread the queue is
 // drawn at once; on several a long one goes to the other threads.
 void queuedSome();
-// Waits for the chunk the other threads are drawing, if any.
+// Waits for the chunks the drawing threads are drawing, if any (drawing
+// with them).
 void finishChunk();
-// Whether a chunk was handed to the other threads and not yet waited for.
+// Whether a chunk was handed to the drawing threads and not yet waited for.
 bool chunkInFlight();
-// Whether every slice of that chunk is drawn (finishChunk then waits little).
+// Whether every chunk in flight is drawn (finishChunk then waits little).
 bool chunkDrawn();
 // Before the state is compiled anew: the triangles queued with the live
 // compiled state keep it (a copy).

@@ -1,10 +1,12 @@
-// The drawing threads. The caller publishes a job (a number, its slices and a
-// counter of the slices claimed, in one atomic word), wakes the workers and
-// claims slices itself like any of them (at once, or once it has done other
-// work while the workers start); a slice goes to whichever thread claims it
-// first, so a worker the machine is slow to schedule delays nothing. The
-// caller then waits for the slices others claimed. Between jobs a worker
-// spins a little (jobs come in quick succession), then sleeps.
+// The drawing threads. The caller publishes jobs into a small ring (each a
+// function, its slices and a count of those done); one atomic word says which
+// job's slices are being claimed and how many of it are: a thread that finds
+// a job's slices all claimed moves the word on to the next job published, so
+// the workers go from job to job without the caller. A slice goes to
+// whichever thread claims it first, so a worker the machine is slow to
+// schedule delays nothing; the caller claims slices too whenever it waits.
+// Between jobs a worker spins a little (jobs come in quick succession), then
+// sleeps.
 #include "gx/gx_tiles.h"
 
 #include <pthread.h>
@@ -23,6 +25,8 @@ namespace {
 
 const u32 kMaxThreads = 64;
 const int kSpins = 128;
+// Jobs held at once (a power of two).
+const u32 kRing = 16;
 
 inline void spinPause()
 {
@@ -36,6 +40,16 @@ u32 askHost()
     return std::thread::hardware_concurrency();
 }
 
+struct Job {
+    // Written by the caller before the job is published, read by those who claim its slices.
+    GXTileFn fn = nullptr;
+    void* arg = nullptr;
+    // Atomic only because a thread with an outdated claim word may read it
+    // while the place is used again (its claim then fails).
+    std::atomic<u32> slices{0};
+    std::atomic<u32> done{0};
+};
+
 struct Pool {
     u32 wanted = 0; // 0: the machine's count
     // The machine's count, asked once (the C library reads a system file
@@ -43,17 +57,17 @@ struct Pool {
     GXCoreCountFn askCores = askHost;
     u32 cores = 0;
     std::vector<std::thread>* workers = nullptr;
-    std::atomic<u32> generation{0}; // the current job's number
-    // The job's number << 32 | its slices << 16 | slices claimed.
-    std::atomic<u64> claim{0};
-    std::atomic<u32> done{0};
+    Job ring[kRing];
+    // Jobs published (job t is ring[t % kRing]).
+    std::atomic<u32> published{0};
+    // Moved on for every job published and to stop: the workers wait on it.
+    std::atomic<u32> wake{0};
+    // The job being claimed << 32 | its slices << 16 | slices claimed; at
+    // first a job before the first, of no slices.
+    std::atomic<u64> claim{(u64)0xffffffffu << 32};
     std::atomic<bool> stop{false};
-    // The job, written before its claim word.
-    GXTileFn fn = nullptr;
-    void* arg = nullptr;
-    // A started job not yet waited for: its number and slices.
-    bool busy = false;
-    u32 job = 0, slices = 0;
+    // Jobs known done (the caller's alone): their places may be used again.
+    u32 retired = 0;
 };
 
 // Never destroyed: the process may end (or a forked child run) with
@@ -71,12 +85,12 @@ std::vector<std::vector<std::thread>*>& lost()
     return *l;
 }
 
-void waitForJob();
+void waitAll();
 
 // The child of a fork has no workers to finish a job: none may be left running.
 void beforeFork()
 {
-    waitForJob();
+    waitAll();
 }
 
 void afterForkInChild()
@@ -95,19 +109,29 @@ u32 effectiveThreads(Pool& p, u32 wanted)
     return std::clamp<u32>(wanted ? wanted : p.cores, 1, kMaxThreads);
 }
 
-// Claims and runs slices of job number job until none is left.
-void runSlices(Pool& p, u32 job, u32 thread)
+// Claims and runs slices of published jobs until none is left to claim.
+// A job's place is not used again before it is done, so a claimed slice's
+// job stays what the claim word named.
+void runSlices(Pool& p, u32 thread)
 {
     u64 c = p.claim.load(std::memory_order_acquire);
     for (;;) {
-        u32 slices = (u32)(c >> 16) & 0xffff, slice = (u32)c & 0xffff;
-        if ((u32)(c >> 32) != job || slice >= slices)
-            return;
+        const u32 job = (u32)(c >> 32), slices = (u32)(c >> 16) & 0xffff, slice = (u32)c & 0xffff;
+        if (slice >= slices) {
+            // Its slices all claimed: on to the next job, if published.
+            if (job + 1 - p.published.load(std::memory_order_acquire) < 0x80000000u)
+                return;
+            const u64 next = (u64)(job + 1) << 32 |
+                             (u64)p.ring[(job + 1) % kRing].slices.load(std::memory_order_relaxed) << 16;
+            p.claim.compare_exchange_weak(c, next, std::memory_order_acq_rel, std::memory_order_acquire);
+            continue;
+        }
         if (!p.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
-        p.fn(p.arg, slice, slices, thread);
-        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices)
-            p.done.notify_one();
+        Job& j = p.ring[job % kRing];
+        j.fn(j.arg, slice, slices, thread);
+        if (j.done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices)
+            j.done.notify_all();
         c = p.claim.load(std::memory_order_acquire);
     }
 }
@@ -117,16 +141,47 @@ void workerLoop(u32 thread, u32 seen)
     Pool& p = pool();
     for (;;) {
         u32 g;
-        for (int spins = 0; (g = p.generation.load(std::memory_order_acquire)) == seen;)
+        for (int spins = 0; (g = p.wake.load(std::memory_order_acquire)) == seen;)
             if (++spins < kSpins)
                 spinPause();
             else
-                p.generation.wait(seen, std::memory_order_acquire);
+                p.wake.wait(seen, std::memory_order_acquire);
         seen = g;
         if (p.stop.load(std::memory_order_acquire))
             return;
-        runSlices(p, g, thread);
+        runSlices(p, thread);
     }
+}
+
+// The caller claims slices until job ticket and those before it are done.
+void waitFor(u32 ticket)
+{
+    Pool& p = pool();
+    if (ticket - p.retired >= p.published.load(std::memory_order_relaxed) - p.retired)
+        return;
+    runSlices(p, 0);
+    for (; p.retired - ticket - 1 >= 0x80000000u; ++p.retired) {
+        Job& j = p.ring[p.retired % kRing];
+        const u32 slices = j.slices.load(std::memory_order_relaxed);
+        u32 done;
+        for (int spins = 0; (done = j.done.load(std::memory_order_acquire)) != slices;) {
+            if (++spins < kSpins) {
+                spinPause();
+            } else {
+                // A later job's slices may have come up meanwhile: draw them
+                // rather than sleep.
+                runSlices(p, 0);
+                if ((done = j.done.load(std::memory_order_acquire)) != slices)
+                    j.done.wait(done, std::memory_order_acquire);
+            }
+        }
+    }
+}
+
+void waitAll()
+{
+    Pool& p = pool();
+    waitFor(p.published.load(std::memory_order_relaxed) - 1);
 }
 
 void stopWorkers(Pool& p)
@@ -134,8 +189,8 @@ void stopWorkers(Pool& p)
     if (!p.workers)
         return;
     p.stop.store(true, std::memory_order_release);
-    p.generation.fetch_add(1, std::memory_order_release);
-    p.generation.notify_all();
+    p.wake.fetch_add(1, std::memory_order_release);
+    p.wake.notify_all();
     for (std::thread& t : *p.workers)
         t.join();
     delete p.workers;
@@ -145,13 +200,13 @@ void stopWorkers(Pool& p)
 
 void startWorkers(Pool& p, u32 n)
 {
-    // A started job is finished before a fork and before the process's
-    // statics (which the job reads) are destroyed.
-    static bool handlers = (pthread_atfork(beforeFork, nullptr, afterForkInChild), std::atexit(waitForJob), true);
+    // Started jobs are finished before a fork and before the process's
+    // statics (which the jobs read) are destroyed.
+    static bool handlers = (pthread_atfork(beforeFork, nullptr, afterForkInChild), std::atexit(waitAll), true);
     (void)handlers;
     p.workers = new std::vector<std::thread>;
     p.workers->reserve(n - 1);
-    u32 seen = p.generation.load(std::memory_order_acquire);
+    u32 seen = p.wake.load(std::memory_order_acquire);
     for (u32 i = 1; i < n; ++i)
         p.workers->emplace_back(workerLoop, i, seen);
 }
@@ -161,7 +216,7 @@ void startWorkers(Pool& p, u32 n)
 void gxTilesSetThreads(u32 n)
 {
     Pool& p = pool();
-    waitForJob();
+    waitAll();
     p.wanted = n;
     if (p.workers && p.workers->size() + 1 != effectiveThreads(p, n))
         stopWorkers(p);
@@ -181,61 +236,39 @@ u32 gxTilesThreads()
     return effectiveThreads(p, p.wanted);
 }
 
-void gxTilesStart(GXTileFn fn, void* arg, u32 slices)
+void gxTilesChain(GXTileFn fn, void* arg, u32 slices)
 {
     Pool& p = pool();
-    waitForJob();
-    slices = std::min<u32>(slices, 0xffff);
-    if (!slices)
-        return;
+    slices = std::clamp<u32>(slices, 1, 0xffff);
+    const u32 ticket = p.published.load(std::memory_order_relaxed);
+    if (ticket - p.retired >= kRing)
+        waitFor(ticket - kRing);
     if (gxTilesThreads() > 1 && !p.workers)
         startWorkers(p, gxTilesThreads());
-    const u32 job = p.generation.load(std::memory_order_relaxed) + 1;
-    p.fn = fn;
-    p.arg = arg;
-    p.done.store(0, std::memory_order_relaxed);
-    p.busy = true;
-    p.job = job;
-    p.slices = slices;
-    p.claim.store((u64)job << 32 | (u64)slices << 16, std::memory_order_release);
-    p.generation.store(job, std::memory_order_release);
-    p.generation.notify_all();
+    Job& j = p.ring[ticket % kRing];
+    j.fn = fn;
+    j.arg = arg;
+    j.slices.store(slices, std::memory_order_relaxed);
+    j.done.store(0, std::memory_order_relaxed);
+    p.published.store(ticket + 1, std::memory_order_release);
+    p.wake.fetch_add(1, std::memory_order_release);
+    p.wake.notify_all();
 }
 
 void gxTilesWait()
 {
-    waitForJob();
+    waitAll();
 }
 
 void gxTilesRun(GXTileFn fn, void* arg, u32 slices)
 {
     slices = std::min<u32>(slices, 0xffff);
     if (slices <= 1 || gxTilesThreads() == 1) {
-        waitForJob();
+        waitAll();
         for (u32 slice = 0; slice < slices; ++slice)
             fn(arg, slice, slices, 0);
         return;
     }
-    gxTilesStart(fn, arg, slices);
-    waitForJob();
+    gxTilesChain(fn, arg, slices);
+    waitAll();
 }
-
-namespace {
-
-void waitForJob()
-{
-    Pool& p = pool();
-    if (!p.busy)
-        return;
-    runSlices(p, p.job, 0);
-    const u32 slices = p.slices;
-    u32 done;
-    for (int spins = 0; (done = p.done.load(std::memory_order_acquire)) != slices;)
-        if (++spins < kSpins)
-            spinPause();
-        else
-            p.done.wait(done, std::memory_order_acquire);
-    p.busy = false;
-}
-
-} // namespace

@@ -14,12 +14,15 @@ typedef u32 (*GXCoreCountFn)();
 void gxTilesSetCoreCount(GXCoreCountFn ask);
 // Runs fn(arg, slice, slices, thread) for every slice < slices (at most 65535),
 // each on whichever thread claims it first; thread (below gxTilesThreads(),
-// 0 the caller's) says which. Returns once every slice is done.
+// 0 the caller's) says which. Returns once every slice is done (and every
+// job's chained before it).
 typedef void (*GXTileFn)(void* arg, u32 slice, u32 slices, u32 thread);
 void gxTilesRun(GXTileFn fn, void* arg, u32 slices);
-// The same in two halves: gxTilesStart has the workers alone claim slices
-// while the caller goes on; gxTilesWait has the caller claim what is left and
-// returns once every slice is done. One job at a time: a new one (or a change
-// of the thread count, a fork, the process's exit) first waits for the last.
-void gxTilesStart(GXTileFn fn, void* arg, u32 slices);
+// Jobs in a chain: gxTilesChain hands a job to the workers and returns at
+// once; they take up its slices as soon as those of the jobs before it are
+// all claimed, without waiting for the caller. A few jobs are held at once:
+// past that, the caller first helps finish the oldest.
+void gxTilesChain(GXTileFn fn, void* arg, u32 slices);
+// The caller claims slices until every job is done. A change of the thread
+// count, a fork or the process's exit first waits too.
 void gxTilesWait();
