@@ -272,11 +272,11 @@ GX_AVX2 inline __m256i footprints2(const u8* tex, u64 a, u64 b)
 
 // What the first pass of sampleLinear8 keeps of eight pixels for the second:
 // their coordinates in 1/256 texel (the low bytes the weights) and the
-// fetch's offsets. How the second pass reads their texels: each footprint
-// on its own; where every weight is 0 (texel-aligned sampling, as 2D layers
-// draw), the texel (x0, y0) alone, which is what the blend gives, gathered
-// or, where the texels are consecutive (pixel k's the first's plus k), in
-// one run.
+// fetch's offsets of their footprints; or, where every weight is 0
+// (texel-aligned sampling, as 2D layers draw), the offsets of the texels
+// (x0, y0) alone, which are what the blend gives. How the second pass reads
+// their texels: each footprint on its own; the texels alone, gathered or,
+// where they are consecutive (pixel k's the first's plus k), in one run.
 struct Coords8 {
     __m256i fu, fv;
     alignas(32) u32 at[32];
@@ -286,11 +286,12 @@ enum Reads : u8 { RD_FOOTPRINTS, RD_TEXELS, RD_RUN };
 // Bilinear sampling of sampleSpan, eight pixels at a time: the coordinates
 // of the whole span first, so that the texel loads that follow wait on none
 // of their arithmetic, then the texels, blended with byte products giving
-// the same integer arithmetic. Fetch keeps the offsets of each eight pixels
-// (prepare) and reads from them the footprints (as rowBlend takes them) of
-// pixels 0 | 2, 1 | 3, 4 | 6 and 5 | 7, the texels (x0, y0) in coords8's
-// order, and, with kRuns, whether those are consecutive (runs) and where
-// they start (run).
+// the same integer arithmetic. Fetch keeps the offsets of each eight pixels'
+// footprints (prepare) and reads from them the footprints (as rowBlend takes
+// them) of pixels 0 | 2, 1 | 3, 4 | 6 and 5 | 7; or it keeps those of their
+// texels (x0, y0) (prepareTexels, true where they run, which only a Fetch
+// with kRuns finds) and reads the texels in coords8's order, or with kRuns
+// gives where a run starts (run).
 template <bool Projective, class Fetch>
 GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n, const Fetch& fetch)
 {
@@ -313,17 +314,16 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out,
         // Texel centres sit at half coordinates; 8 bits of fraction.
         const __m256i fu = floor8(_mm256_sub_ps(u, k128)), fv = floor8(_mm256_sub_ps(v, k128));
         Coords8& c = coords[g];
-        c.fu = fu;
-        c.fv = fv;
-        fetch.prepare(_mm256_srai_epi32(fu, 8), _mm256_srai_epi32(fv, 8), c);
-        // Rare in a 3D view: whether the texels run is asked only here.
-        Reads r = RD_FOOTPRINTS;
+        const __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8);
+        // Rare in a 3D view, where the footprints' offsets are all there is to find.
         if (_mm256_testz_si256(_mm256_or_si256(fu, fv), fraction)) [[unlikely]] {
-            r = RD_TEXELS;
-            if constexpr (Fetch::kRuns)
-                r = fetch.runs(c) ? RD_RUN : RD_TEXELS;
+            reads[g] = fetch.prepareTexels(iu, iv, c) ? RD_RUN : RD_TEXELS;
+        } else {
+            c.fu = fu;
+            c.fv = fv;
+            fetch.prepare(iu, iv, c);
+            reads[g] = RD_FOOTPRINTS;
         }
-        reads[g] = r;
     }
     for (int g = 0; g < groups; ++g, out += 4) {
         const Coords8& c = coords[g];
@@ -374,14 +374,6 @@ struct SideBySide {
         return at;
     }
 
-    // The first rows' offsets in coords8's order.
-    GX_AVX2 static __m256i firstRows(const Coords8& c)
-    {
-        const __m256 lo = _mm256_load_ps(reinterpret_cast<const f32*>(c.at));
-        const __m256 hi = _mm256_load_ps(reinterpret_cast<const f32*>(c.at + 8));
-        return _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    }
-
     GX_AVX2 void prepare(__m256i iu, __m256i iv, Coords8& c) const
     {
         const __m256i one = _mm256_set1_epi32(1);
@@ -404,19 +396,25 @@ struct SideBySide {
         f[3] = footprints2(rows, pixel(c, 5), pixel(c, 7));
     }
 
+    // The texels' offsets in coords8's order (the first of each footprint's
+    // first row: the texel itself where the weights are 0).
+    GX_AVX2 bool prepareTexels(__m256i iu, __m256i iv, Coords8& c) const
+    {
+        const __m256i x = _mm256_add_epi32(pairStart8<WS>(iu, cs), _mm256_set1_epi32(1));
+        const __m256i at = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(wrap8<WT>(iv, ct), stride), x), 2);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), at);
+        const __m256i step = _mm256_setr_epi32(0, 4, 16, 20, 8, 12, 24, 28);
+        const __m256i run = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(at)), step);
+        return _mm256_testc_si256(_mm256_cmpeq_epi32(at, run), _mm256_set1_epi32(-1));
+    }
+
     GX_AVX2 __m256i texels(const Coords8& c) const
     {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows), firstRows(c), 1);
+        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(c.at));
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows), at, 1);
     }
 
-    GX_AVX2 static bool runs(const Coords8& c)
-    {
-        const __m256i step = _mm256_setr_epi32(0, 4, 16, 20, 8, 12, 24, 28);
-        const __m256i first = _mm256_add_epi32(_mm256_set1_epi32((int)c.at[0]), step);
-        return _mm256_testc_si256(_mm256_cmpeq_epi32(firstRows(c), first), _mm256_set1_epi32(-1));
-    }
-
-    // The run's 32 bytes lie within the 36 that the footprints' loads read.
+    // The run's 32 bytes lie within the 36 that the footprints' loads would read.
     const u8* run(const Coords8& c) const { return rows + c.at[0]; }
 };
 
@@ -465,6 +463,13 @@ struct Gathered {
         f[1] = _mm256_unpackhi_epi64(top01, bot01);
         f[2] = _mm256_unpacklo_epi64(top45, bot45);
         f[3] = _mm256_unpackhi_epi64(top45, bot45);
+    }
+
+    GX_AVX2 bool prepareTexels(__m256i iu, __m256i iv, Coords8& c) const
+    {
+        const __m256i y0 = _mm256_mullo_epi32(wrap8<WT>(iv, ct), stride);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), _mm256_add_epi32(y0, wrap8<WS>(iu, cs)));
+        return false;
     }
 
     GX_AVX2 __m256i texels(const Coords8& c) const { return _mm256_i32gather_epi32(tex, index(c, 0), 4); }
