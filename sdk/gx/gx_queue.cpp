@@ -210,7 +210,6 @@ GX_SETS_GROUPS void drawSlice(const QueueJob& j, u32 slice, u32 thread)
     initSpanCtx(w.span);
     w.slice = slice;
     w.slices = j.slices;
-    w.band0 = 0;
     w.run = j.run;
     // A span holds pixels of one state: it is shaded where the state changes.
     // The calling thread's own group count is the live state's.

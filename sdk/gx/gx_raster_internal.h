@@ -390,8 +390,8 @@ struct SpanCtx {
 };
 
 // What one drawing thread owns, its span and counts, and the slice of the
-// queue it draws now: rows in bands of 8, taken run bands at a time, band
-// band0 + k drawn by slice k / run % slices. Each slice draws every queued
+// queue it draws now: rows in bands of 8, taken run bands at a time, band k
+// drawn by slice k / run % slices. Each slice draws every queued
 // triangle's pixels in its rows in the queue's order, so every pixel sees the
 // same sequence of writes as on one thread.
 const int kBandShift = 3;
@@ -400,12 +400,12 @@ const u32 kSlicesPerThread = 4;
 struct Worker {
     SpanCtx span;
     Counters count;
-    u32 slice = 0, slices = 1, band0 = 0;
+    u32 slice = 0, slices = 1;
     u32 run = 1; // consecutive bands each slice takes in turn
 
     u32 owner(int y) const
     {
-        return ((u32)(y >> kBandShift) - band0) / run % slices;
+        return (u32)(y >> kBandShift) / run % slices;
     }
     bool ownsRow(int y) const
     {
