@@ -17,6 +17,7 @@
 
 #include "collision/ABTree.h"
 #include "collision/ALBox.h"
+#include "collision/AxisList.h"
 #include "game/hero/GroundTest.h"
 #include "game/hero/checkers.h"
 #include "render/Observer.h"
@@ -146,6 +147,7 @@ long long probeAll(benchmark::State& state, const Level& l, TraceOne traceOne)
 {
     long long grounds = 0, ceilings = 0;
     const unsigned entered = abstat.isectABBox, tested = abstat.triBoxCountS + abstat.triBoxCountF;
+    const int passedBefore = eAABBCoord_swap_callCount;
     for (auto _ : state) {
         grounds = ceilings = 0;
         for (const Probe& p : l.probes)
@@ -158,6 +160,9 @@ long long probeAll(benchmark::State& state, const Level& l, TraceOne traceOne)
     const double probes = double(std::max<int64_t>(1, state.iterations() * int64_t(l.probes.size())));
     state.counters["nodes"] = double(abstat.isectABBox - entered) / probes;
     state.counters["leaves"] = double(abstat.triBoxCountS + abstat.triBoxCountF - tested) / probes;
+    // The broad phase's work per probe: minima and maxima the probe box's
+    // endpoints passed in the axis lists.
+    state.counters["passed"] = double(eAABBCoord_swap_callCount - passedBefore) / probes;
     if (grounds == 0)
         state.SkipWithError("no ground found: the probes measured nothing");
     return grounds;

@@ -52,6 +52,11 @@ bool eTracer::passesOver(eIsectAction& query, eGroup* group, int index)
 
 bool eTracer::isectABBox(eABB& node)
 {
+    if (identity) {
+        eWalkLine line;
+        line.set(start, end);
+        return line.meets(node);
+    }
     if (noFrame)
         return false;
     return localSlab.enters(node, localStart, localEnd);
@@ -85,37 +90,51 @@ int eTracer::isectABNodesOfMesh(eTriMesh* mesh)
     // code 0; a set without triangles is not walked.
     const int first = count > 0 ? 0 : src.firstTriCode();
 
-    // The slab form of the local segment, for isectABBox during this walk
-    // (a nested walk from a hit keeps its own).
-    const eWalkSlab outer = localSlab;
-    localSlab.ready = false;
-    if (count > 0 && !noFrame)
-        localSlab.build(localStart, localEnd, tree->data[0]);
     const eTriSource* outerSource = walkSource;
     const eTriMesh* outerMesh = walkMesh;
     walkSource = &src;
     walkMesh = mesh;
-    const int result = walkABTree(
-        count > 0 ? tree->data : nullptr, count, first,
-        [&](const eABB& node) {
-            if (!isectABBox(const_cast<eABB&>(node)))
-                return false;
-            ++abstat.isectABBox;
-            return true;
-        },
-        [&](unsigned t) {
-            int v[3];
-            if (!triCornersInside(src, t, v))
+    // isectABBox's test, made inline: the node test is most of a walk's
+    // work.
+    const auto walk = [&](auto meets) {
+        return walkABTree(
+            count > 0 ? tree->data : nullptr, count, first,
+            [&](const eABB& node) {
+                if (!meets(node))
+                    return false;
+                ++abstat.isectABBox;
+                return true;
+            },
+            [&](unsigned t) {
+                int v[3];
+                if (!triCornersInside(src, t, v))
+                    return 0;
+                if (triBoxMeets(src, v, localBox)) {
+                    ++abstat.triBoxCountS;
+                    return processTri(mesh, int(t), int(t + 1), int(t + 2));
+                }
+                ++abstat.triBoxCountF;
                 return 0;
-            if (triBoxMeets(src, v, localBox)) {
-                ++abstat.triBoxCountS;
-                return processTri(mesh, int(t), int(t + 1), int(t + 2));
-            }
-            ++abstat.triBoxCountF;
-            return 0;
-        });
+            });
+    };
+    int result;
+    if (identity) {
+        eWalkLine line;
+        line.set(start, end);
+        result = walk([&line](const eABB& node) { return line.meets(node); });
+    } else if (noFrame) {
+        result = walk([](const eABB&) { return false; });
+    } else {
+        // The slab form of the local segment for this walk (a nested walk
+        // from a hit keeps its own).
+        const eWalkSlab outer = localSlab;
+        localSlab.ready = false;
+        if (count > 0)
+            localSlab.build(localStart, localEnd, tree->data[0]);
+        result = walk([this](const eABB& node) { return localSlab.enters(node, localStart, localEnd); });
+        localSlab = outer;
+    }
     walkSource = outerSource;
     walkMesh = outerMesh;
-    localSlab = outer;
     return result;
 }

@@ -78,7 +78,11 @@ public:
     // goes to hit.
     int processTri(eTriMesh* mesh, int tri, int, int) override;
     // The exact clip of the segment, not its box (most nodes are settled
-    // by cheaper slab tests with a safety margin first; same answers).
+    // by cheaper slab tests with a safety margin first; same answers); with
+    // identity, the world vertical line's test. The tracer's own walk
+    // makes the same test inline: a derived probe that tests nodes its own
+    // way walks its trees itself too (overrides isectABNodesOfMesh, as the
+    // reference tracer of the tests does).
     bool isectABBox(eABB& node) override;
     void localizeShapeBound() override;
     // The framework's walk, in the same order with the same counts, but a
@@ -125,6 +129,11 @@ protected:
     // The object's frame cannot be undone (a zero or non-finite scale):
     // nothing in it is met.
     bool noFrame = false;
+    // Set by a vertical probe (start and end share x and y) for a mesh that
+    // sits exactly at the identity placement: its tree is tested against the
+    // world vertical line through start, from start.z to end.z, without
+    // carrying the segment into its frame. The tracer never sets it.
+    bool identity = false;
 
 private:
     // Whether the world segment clearly misses the tree root of mesh.

@@ -132,14 +132,7 @@ eChildBound boundOf(eNode* node, unsigned long long generation)
     return b;
 }
 
-// The clip's first step from the outcodes of the two ends: 1 met (the
-// start lies in the node), 0 missed (both ends beyond one face), -1 open.
-inline int firstStep(unsigned codeS, unsigned codeE)
-{
-    return codeS == 0 ? 1 : codeS & codeE ? 0 : -1;
-}
-
-// The same from the slab tests' bits.
+// What the slab tests settle: 1 met, 0 missed, -1 left to the clip.
 inline int settledBy(unsigned bits)
 {
     return bits & eWalkSlab::kSurely ? 1 : bits & eWalkSlab::kMaybe ? -1 : 0;
@@ -190,35 +183,6 @@ __attribute__((target("avx2"))) unsigned classifyWide(const eABB& node, const eW
            ((bits & 0x70u) == 0x70u && (upright & 0x07u) == 0x07u ? eWalkSlab::kSurely : 0u);
 }
 
-// The clip's outcodes of the two ends against a node (bits 0-2 below the
-// minimum on x y z, 4-6 above the maximum), as the clip compares them: a
-// NaN is on no side.
-__attribute__((target("avx2"))) inline void outcodesWide(const eABB& node, const eWalkSlab& s, unsigned& from,
-                                                         unsigned& to)
-{
-    const __m256 n = _mm256_loadu_ps(reinterpret_cast<const float*>(&node));
-    const __m256 f = _mm256_load_ps(s.from);
-    const __m256 t = _mm256_load_ps(s.to);
-    // p < min in the lower lanes, max < p in the upper ones.
-    from = unsigned(_mm256_movemask_ps(
-               _mm256_cmp_ps(_mm256_blend_ps(f, n, 0xF0), _mm256_blend_ps(n, f, 0xF0), _CMP_LT_OQ))) &
-           0x77u;
-    to = unsigned(_mm256_movemask_ps(
-             _mm256_cmp_ps(_mm256_blend_ps(t, n, 0xF0), _mm256_blend_ps(n, t, 0xF0), _CMP_LT_OQ))) &
-         0x77u;
-}
-
-// What enters settles without the clip: 1 met, 0 missed, -1 left to the
-// clip. The clip's first step settles most nodes of a short segment,
-// exactly; the slab tests most of the rest.
-__attribute__((target("avx2"))) int settleWide(const eABB& node, const eWalkSlab& s)
-{
-    unsigned codeS, codeE;
-    outcodesWide(node, s, codeS, codeE);
-    const int first = firstStep(codeS, codeE);
-    return first >= 0 || !s.ready ? first : settledBy(classifyWide(node, s));
-}
-
 // The strict overlap of the query box with a node: box.max > node.min in
 // the lower lanes, node.max > box.min in the upper ones.
 __attribute__((target("avx2"))) bool meetsWide(const eABB& node, const eWalkBox& b)
@@ -259,18 +223,6 @@ unsigned classifyPortable(const eABB& node, const eWalkSlab& s)
     const bool upright = sLo[0] <= sHi[0] && sLo[1] <= sHi[1] && sLo[2] <= sHi[2];
     return (slabMeets(s.o, s.inv, gLo, gHi) ? eWalkSlab::kMaybe : 0u) |
            (upright && slabMeets(s.o, s.inv, sLo, sHi) ? eWalkSlab::kSurely : 0u);
-}
-
-unsigned outcodePortable(const ePoint3& p, const eABB& n)
-{
-    return (p.x < n.min.x ? 0x01u : 0u) | (p.y < n.min.y ? 0x02u : 0u) | (p.z < n.min.z ? 0x04u : 0u) |
-           (p.x > n.max.x ? 0x10u : 0u) | (p.y > n.max.y ? 0x20u : 0u) | (p.z > n.max.z ? 0x40u : 0u);
-}
-
-int settlePortable(const eABB& node, const eWalkSlab& s, const ePoint3& from, const ePoint3& to)
-{
-    const int first = firstStep(outcodePortable(from, node), outcodePortable(to, node));
-    return first >= 0 || !s.ready ? first : settledBy(classifyPortable(node, s));
 }
 
 bool meetsPortable(const eABB& node, const eBox3& a)
@@ -422,17 +374,29 @@ unsigned eWalkSlab::classify(const eABB& node) const
     return classifyPortable(node, *this);
 }
 
-bool eWalkSlab::enters(const eABB& node, const ePoint3& s, const ePoint3& e) const
+bool eWalkSlab::entersPastFirstStep(const eABB& node, const ePoint3& s, const ePoint3& e) const
 {
-    const int settled =
-#ifdef __x86_64__
-        wide && endsKept ? settleWide(node, *this) :
-#endif
-                         settlePortable(node, *this, s, e);
+    // The slab tests settle most of the rest.
+    const int settled = ready ? settledBy(classify(node)) : -1;
     if (settled >= 0)
         return settled != 0;
     ePoint3 entry;
     return eTracer::isectLineBox(entry, s, e, eBox3(node.min, node.max));
+}
+
+void eWalkLine::set(const ePoint3& s, const ePoint3& e)
+{
+    // Both ends below a face is the higher one below it, both above is the
+    // lower one above; a NaN end makes either pair of comparisons false.
+    const bool ordered = !std::isnan(s.z) && !std::isnan(e.z);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float high = ordered ? std::max(s.z, e.z) : inf, low = ordered ? std::min(s.z, e.z) : -inf;
+    below[0] = above[0] = s.x;
+    below[1] = above[1] = s.y;
+    below[2] = high;
+    above[2] = low;
+    below[3] = above[3] = 0.0f;
+    wide = eWalk_wideVectors();
 }
 
 void eWalkBox::set(const eBox3& b)

@@ -23,10 +23,14 @@
 
 #include "core/Point.h"
 #include "core/SRP.h"
+#include "render/GeoArray.h"
+
+#ifdef __x86_64__
+#include <xmmintrin.h>
+#endif
 
 class eGroup;
 class eTriMesh;
-struct eABB;
 
 // Whether the node tests use the processor's wider vectors; off, they take
 // the portable path (tests compare the two).
@@ -115,8 +119,41 @@ struct eWalkSlab {
     // The exact clip's answer for node: its first step (met when s lies in
     // the node, missed when both ends lie beyond one face), then the slab
     // tests, then the clip of s-e (the ends build was given) where they
-    // leave it open.
-    bool enters(const eABB& node, const ePoint3& s, const ePoint3& e) const;
+    // leave it open. Inline up to the first step, which settles most nodes
+    // of a short segment: it is most of a walk's work.
+    bool enters(const eABB& node, const ePoint3& s, const ePoint3& e) const
+    {
+        const int first = firstStep(node, s, e);
+        return first >= 0 ? first != 0 : entersPastFirstStep(node, s, e);
+    }
+    // The clip's first step from the outcodes of the two ends (below the
+    // minimum or above the maximum on an axis, as the clip compares them: a
+    // NaN is on no side): 1 met, 0 missed, -1 open.
+    int firstStep(const eABB& node, const ePoint3& s, const ePoint3& e) const
+    {
+        unsigned codeS, codeE;
+#ifdef __x86_64__
+        if (wide && endsKept) {
+            const __m128 lo = _mm_loadu_ps(&node.min.x), hi = _mm_loadu_ps(&node.max.x);
+            const __m128 f = _mm_load_ps(from), t = _mm_load_ps(to);
+            // Lane 3 compares the child word: masked off.
+            codeS = unsigned(_mm_movemask_ps(_mm_cmplt_ps(f, lo)) | _mm_movemask_ps(_mm_cmplt_ps(hi, f)) << 4) & 0x77u;
+            codeE = unsigned(_mm_movemask_ps(_mm_cmplt_ps(t, lo)) | _mm_movemask_ps(_mm_cmplt_ps(hi, t)) << 4) & 0x77u;
+        } else
+#endif
+        {
+            const auto code = [&node](const ePoint3& p) {
+                return (p.x < node.min.x ? 0x01u : 0u) | (p.y < node.min.y ? 0x02u : 0u) |
+                       (p.z < node.min.z ? 0x04u : 0u) | (p.x > node.max.x ? 0x10u : 0u) |
+                       (p.y > node.max.y ? 0x20u : 0u) | (p.z > node.max.z ? 0x40u : 0u);
+            };
+            codeS = code(s);
+            codeE = code(e);
+        }
+        return codeS == 0 ? 1 : codeS & codeE ? 0 : -1;
+    }
+    // What enters does with a node its first step leaves open.
+    bool entersPastFirstStep(const eABB& node, const ePoint3& s, const ePoint3& e) const;
 };
 
 // A local query box for one walk of a box tree: lo and hi as eBox3 keeps
@@ -131,4 +168,33 @@ struct eWalkBox {
     // box.max > node.min and node.max > box.min on every axis (eBox3::isect:
     // touching faces do not meet, a NaN meets nothing).
     bool meets(const eABB& node) const;
+};
+
+// The vertical line through s, from s.z to e.z, for one walk of a box tree
+// whose nodes are in world space. A node is met unless the line passes
+// beside it on x or y, or both ends lie below it or both above it: a touched
+// face counts as met, and a NaN rejects nothing. Inline: it is the whole
+// node test of the vertical probes' walk.
+struct eWalkLine {
+    // Missed where below[a] < node.min[a] or node.max[a] < above[a]; the z
+    // lanes hold the higher and the lower end (with a NaN end, infinities
+    // that reject nothing, as the two comparisons of that end would).
+    alignas(16) float below[4];
+    alignas(16) float above[4];
+    bool wide;
+
+    void set(const ePoint3& s, const ePoint3& e);
+    bool meets(const eABB& node) const
+    {
+#ifdef __x86_64__
+        if (wide) {
+            const float* n = &node.min.x;
+            const __m128 out = _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(below), _mm_loadu_ps(n)),
+                                         _mm_cmplt_ps(_mm_loadu_ps(n + 4), _mm_load_ps(above)));
+            return (_mm_movemask_ps(out) & 7) == 0;
+        }
+#endif
+        return !(below[0] < node.min.x || below[1] < node.min.y || below[2] < node.min.z || node.max.x < above[0] ||
+                 node.max.y < above[1] || node.max.z < above[2]);
+    }
 };

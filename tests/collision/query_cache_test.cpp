@@ -8,9 +8,12 @@
 // walk counts must come out bit for bit as without it.
 #include "collision/ALBox.h"
 #include "collision/Tracer.h"
+#include "collision/WalkCache.h"
 #include "game/hero/GroundTest.h"
 #include "game/hero/checkers.h"
 #include "render/Observer.h"
+#include "render/TriMesh.h"
+#include "scene/Transform.h"
 #include "tracescene/traceCheck.h"
 
 #include <gtest/gtest.h>
@@ -127,10 +130,11 @@ struct ProbeRun {
     unsigned entered, boxesMet, boxesMissed;
 };
 
+template <class Probe = RecordingProbe>
 ProbeRun runProbe(eALBox* box, const Segment& s, float ground, float ceiling, eNode* excluded)
 {
     const unsigned entered = abstat.isectABBox, met = abstat.triBoxCountS, missed = abstat.triBoxCountF;
-    RecordingProbe p;
+    Probe p;
     p.start = s.from;
     p.end = s.to;
     p.groundThreshold = ground;
@@ -152,6 +156,45 @@ ProbeRun runProbe(eALBox* box, const Segment& s, float ground, float ceiling, eN
 bool samePoint(const ePoint3& a, const ePoint3& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same crossings in the same order, the same records and walk counts.
+void expectSameRun(const ProbeRun& want, const ProbeRun& got, const std::string& where)
+{
+    ASSERT_EQ(tracescene::differences(want.crossings, got.crossings), std::vector<std::string>()) << where;
+    ASSERT_TRUE(got.groundType == want.groundType && got.ceilingType == want.ceilingType &&
+                got.groundTriangle == want.groundTriangle && got.ceilingTriangle == want.ceilingTriangle &&
+                samePoint(got.groundPoint, want.groundPoint) && samePoint(got.ceilingPoint, want.ceilingPoint))
+        << where;
+    ASSERT_TRUE(got.entered == want.entered && got.boxesMet == want.boxesMet && got.boxesMissed == want.boxesMissed)
+        << where << ": nodes entered " << got.entered << " / " << want.entered;
+}
+
+// A vertical probe somewhere over the level, up to 400 long, with its
+// thresholds between its ends; upwards when asked.
+struct VerticalCase {
+    Segment segment;
+    float ground, ceiling;
+};
+
+VerticalCase verticalCase(Random& rng, const eBox3& b, bool upwards)
+{
+    const float x = rng.uniform(b.min.x, b.max.x), y = rng.uniform(b.min.y, b.max.y);
+    const float top = rng.uniform(b.min.z, b.max.z + 20), bottom = top - rng.uniform(0, 400);
+    const float ground = rng.uniform(bottom, top), ceiling = rng.uniform(ground, top);
+    VerticalCase c{{ePoint3(x, y, top), ePoint3(x, y, bottom)}, ground, ceiling};
+    if (upwards)
+        std::swap(c.segment.from, c.segment.to);
+    return c;
+}
+
+// The probe box around the segment.
+void setProbeBox(eALBox* box, const Segment& s)
+{
+    eTracer bounds;
+    bounds.start = s.from;
+    bounds.end = s.to;
+    box->set(bounds.getBox());
 }
 
 // Over random levels (an identity terrain tile and objects under moving
@@ -181,16 +224,10 @@ TEST(QueryCache, VerticalProbesAsWithoutTheShortcutWhileThingsMove)
         // Where a probe found ground, for the ground tests to stand on.
         std::vector<ePoint3> footing;
         for (int i = 0; i < 600; ++i) {
-            const float x = rng.uniform(b.min.x, b.max.x), y = rng.uniform(b.min.y, b.max.y);
-            const float top = rng.uniform(b.min.z, b.max.z + 20), bottom = top - rng.uniform(0, 400);
-            const float ground = rng.uniform(bottom, top), ceiling = rng.uniform(ground, top);
-            Segment s{ePoint3(x, y, top), ePoint3(x, y, bottom)};
-            if (i % 2)
-                std::swap(s.from, s.to);
-            eTracer bounds;
-            bounds.start = s.from;
-            bounds.end = s.to;
-            probeNode->alBox->set(bounds.getBox());
+            const VerticalCase c = verticalCase(rng, b, i % 2);
+            const Segment& s = c.segment;
+            const float x = s.from.x, y = s.from.y, ground = c.ground, ceiling = c.ceiling;
+            setProbeBox(probeNode->alBox, s);
             setVerticalShortcut(false);
             const ProbeRun want = runProbe(probeNode->alBox, s, ground, ceiling, probeNode);
             setVerticalShortcut(true);
@@ -198,15 +235,9 @@ TEST(QueryCache, VerticalProbesAsWithoutTheShortcutWhileThingsMove)
             crossings += static_cast<long long>(got.crossings.size());
             if (got.groundType != -1)
                 footing.push_back(ePoint3(x, y, b.max.z));
-            ASSERT_EQ(tracescene::differences(want.crossings, got.crossings), std::vector<std::string>())
-                << "round " << round << ", segment " << i;
-            ASSERT_TRUE(got.groundType == want.groundType && got.ceilingType == want.ceilingType &&
-                        got.groundTriangle == want.groundTriangle && got.ceilingTriangle == want.ceilingTriangle &&
-                        samePoint(got.groundPoint, want.groundPoint) && samePoint(got.ceilingPoint, want.ceilingPoint))
-                << "round " << round << ", segment " << i;
-            ASSERT_TRUE(got.entered == want.entered && got.boxesMet == want.boxesMet &&
-                        got.boxesMissed == want.boxesMissed)
-                << "round " << round << ", segment " << i;
+            expectSameRun(want, got, "round " + std::to_string(round) + ", segment " + std::to_string(i));
+            if (HasFatalFailure())
+                return;
         }
         for (size_t k = 0; k < grounds.size(); ++k) {
             grounds[k]->setPos(footing.empty() ? b.max : footing[rng.next() % footing.size()]);
@@ -232,6 +263,76 @@ TEST(QueryCache, VerticalProbesAsWithoutTheShortcutWhileThingsMove)
     scene.root->detachChild(probeNode);
     EXPECT_GT(crossings, 1000);
     EXPECT_GT(floors, 20);
+}
+
+// The vertical probe as it walked before the tracer's walk made its node
+// test inline: the framework's walk of every tree, the probe's node test
+// written out (the world vertical line for a mesh at the identity placement,
+// else the exact clip of the local segment).
+class FrameworkWalkProbe : public RecordingProbe {
+public:
+    int isectABNodesOfMesh(eTriMesh* mesh) override
+    {
+        const eTransform* t = mesh->getParentTransform();
+        identity = !t || t->getWorldSRP() == identityPlacement;
+        return eIsectAction::isectABNodesOfMesh(mesh);
+    }
+    bool isectABBox(eABB& box) override
+    {
+        if (!identity) {
+            ePoint3 entry;
+            return !noFrame && isectLineBox(entry, localStart, localEnd, eBox3(box.min, box.max));
+        }
+        const float sx = start.x, sy = start.y, sz = start.z, ez = end.z;
+        return !(sx < box.min.x || sy < box.min.y || box.max.x < sx || box.max.y < sy ||
+                 (sz < box.min.z && ez < box.min.z) || (sz > box.max.z && ez > box.max.z));
+    }
+};
+
+// Over random levels whose objects move, vertical probes (and some a little
+// off the vertical, whose line is the start's), with the wide node tests and
+// the portable ones: every crossing in the same order, the same records and
+// walk counts as the framework's walk gives.
+TEST(QueryCache, VerticalWalkAsTheFrameworkWalkWhileThingsMove)
+{
+    const tracescene::Scene scene = tracescene::build(6000, true, 21);
+    scene.root->setAsCurrent();
+    eRef<eObserver> probeNode(new eObserver);
+    scene.root->attachChild(probeNode, -1);
+    new eALBox(probeNode, eBox3(ePoint3(0, 0, 0), ePoint3(0, 0, 0)));
+    Random rng(23);
+    const eBox3& b = scene.bounds;
+    long long crossings = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            VerticalCase c = verticalCase(rng, b, i % 2);
+            Segment& s = c.segment;
+            if (i % 7 == 0)
+                s.to.x += rng.uniform(-3, 3);
+            const float ground = c.ground, ceiling = c.ceiling;
+            setProbeBox(probeNode->alBox, s);
+            const ProbeRun want = runProbe<FrameworkWalkProbe>(probeNode->alBox, s, ground, ceiling, probeNode);
+            for (bool wide : {true, false}) {
+                eWalk_setWideVectors(wide);
+                const ProbeRun got = runProbe(probeNode->alBox, s, ground, ceiling, probeNode);
+                crossings += static_cast<long long>(got.crossings.size());
+                expectSameRun(want, got,
+                              "round " + std::to_string(round) + ", segment " + std::to_string(i) +
+                                  (wide ? ", wide" : ", portable"));
+                if (HasFatalFailure()) {
+                    eWalk_setWideVectors(true);
+                    return;
+                }
+            }
+        }
+        eWalk_setWideVectors(true);
+        if (round % 2)
+            tracescene::moveInnerFrames(scene, rng);
+        else
+            tracescene::moveThings(scene, rng);
+    }
+    scene.root->detachChild(probeNode);
+    EXPECT_GT(crossings, 1000);
 }
 
 } // namespace

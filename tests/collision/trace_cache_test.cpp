@@ -257,6 +257,36 @@ TEST(TraceWalk, BoxNodeTestIsTheStrictOverlap)
     eWalk_setWideVectors(true);
 }
 
+// The vertical probe's node test, wide and portable, as the probe wrote it:
+// the line through the start beside the node on x or y, or both ends below
+// it or both above it, misses; a touched face meets; a NaN rejects nothing.
+TEST(TraceWalk, VerticalLineNodeTestAsTheProbeHadIt)
+{
+    tracescene::Random rng(13);
+    int met = 0, missed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        eABB node = randomNode(rng);
+        if (rng.next() % 50 == 0)
+            node.min.z = std::nanf("");
+        ePoint3 s(coordinate(rng, node.min.x), coordinate(rng, node.max.y), coordinate(rng, node.min.z));
+        ePoint3 e(s.x, s.y, coordinate(rng, node.max.z));
+        if (rng.next() % 2)
+            std::swap(s.z, e.z);
+        const bool want = !(s.x < node.min.x || s.y < node.min.y || node.max.x < s.x || node.max.y < s.y ||
+                            (s.z < node.min.z && e.z < node.min.z) || (s.z > node.max.z && e.z > node.max.z));
+        ++(want ? met : missed);
+        for (bool wide : {false, true}) {
+            eWalk_setWideVectors(wide);
+            eWalkLine line;
+            line.set(s, e);
+            ASSERT_EQ(line.meets(node), want) << "node " << i << (wide ? ", wide" : ", portable");
+        }
+    }
+    eWalk_setWideVectors(true);
+    EXPECT_GT(met, 10000);
+    EXPECT_GT(missed, 10000);
+}
+
 // The kept world box of a mesh's root follows its frame and its tree
 // however they change, and equals a box made afresh.
 TEST(TraceWalk, RootBoundsFollowThePlacementAndTheTree)

@@ -194,22 +194,6 @@ int eVerticalTrace::isectABNodesOfMesh(eTriMesh* mesh)
     return eFreeDirTrace::isectABNodesOfMesh(mesh);
 }
 
-bool eVerticalTrace::isectABBox(eABB& box)
-{
-    if (!identity)
-        return eFreeDirTrace::isectABBox(box);
-    // The vertical line through the start, from start.z to end.z; a touched
-    // face counts as crossed.
-    const float sx = start.x, sy = start.y, sz = start.z, ez = end.z;
-    if (sx < box.min.x || sy < box.min.y || box.max.x < sx || box.max.y < sy)
-        return false;
-    if (sz < box.min.z && ez < box.min.z)
-        return false;
-    if (sz > box.max.z && ez > box.max.z)
-        return false;
-    return true;
-}
-
 // ---- eHeroVerticalTrace
 
 int eHeroVerticalTrace::isectMeshChecker(eCollisionMesh* shape)

@@ -104,13 +104,10 @@ private:
 // vertical line directly, without carrying the segment into its frame.
 class eVerticalTrace : public eFreeDirTrace {
 public:
-    // The mesh being visited sits exactly at the identity placement.
-    bool identity = false;
-
     static const eSRP identityPlacement;
 
+    // Sets identity for the mesh (the tracer's walk reads it).
     int isectABNodesOfMesh(eTriMesh* mesh) override;
-    bool isectABBox(eABB& box) override;
 };
 
 // The hero's own vertical traces (environment history, ceiling hanging).
