@@ -305,9 +305,18 @@ eTriMemo<eSRP, TrianglePlanes, 1024> g_trianglePlanes;
 
 int eSphereResponseIA::processTri(eTriMesh* mesh, int t, int, int)
 {
-    const eTriSource src = triSourceOf(*mesh->getGeoSet());
+    // The mesh walk's reading of the corners, when it is the caller: this
+    // test changes no geometry, so the walk's view is still the mesh's own.
+    const int* walked = leafCorners(mesh, t);
+    eTriSource own;
     int v[3];
-    src.corners(unsigned(t), v);
+    if (walked) {
+        v[0] = walked[0], v[1] = walked[1], v[2] = walked[2];
+    } else {
+        own = triSourceOf(*mesh->getGeoSet());
+        own.corners(unsigned(t), v);
+    }
+    const eTriSource& src = walked ? *leafSource() : own;
     const ePoint3 local[3] = {src.positions[v[0]], src.positions[v[1]], src.positions[v[2]]};
     bool found = false;
     auto& entry = g_trianglePlanes.find(src.positions, v, local, objectTransform, found);
