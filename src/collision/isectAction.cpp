@@ -252,11 +252,24 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
     eGeoSet* set = mesh->getGeoSet();
     if (!set)
         return 0;
+    const eGeoArray<eABB>* tree = set->abTree;
+    const int count = tree ? tree->count : 0;
+    // Where the node test is the plain overlap, the walk makes it inline on
+    // a copy of the local box, renewed whenever a triangle's test changed
+    // the box (a nested query may).
+    const bool shortcuts = !g_walkShortcutsOff;
+    const bool plain = shortcuts && nodeTestIsPlain();
+    eWalkBox walkBox;
+    if (plain) {
+        walkBox.set(localBox);
+        // A root the box misses ends the walk before it enters or counts
+        // anything: the triangles need not be looked at.
+        if (count > 0 && !walkBox.meetsInline(tree->data[0]))
+            return 0;
+    }
     const eTriSource src = triSourceOf(*set);
     if (!src.positions)
         return 0;
-    const eGeoArray<eABB>* tree = set->abTree;
-    const int count = tree ? tree->count : 0;
     // Without a tree the set has at most one triangle, which need not be
     // code 0; a set without triangles is not walked.
     const int first = count > 0 ? 0 : src.firstTriCode();
@@ -266,14 +279,6 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
     // A nested query from processTri may append entries: look the entry up
     // at every count.
     auto perMesh = [entry]() -> ABStat* { return entry >= 0 ? &ABMeshStats[entry] : nullptr; };
-    // Where the node test is the plain overlap, the walk makes it inline on
-    // a copy of the local box, renewed whenever a triangle's test changed
-    // the box (a nested query may).
-    const bool shortcuts = !g_walkShortcutsOff;
-    const bool plain = shortcuts && nodeTestIsPlain();
-    eWalkBox walkBox;
-    if (plain)
-        walkBox.set(localBox);
     return walkABTree(
         count > 0 ? tree->data : nullptr, count, first,
         [&](const eABB& node) {

@@ -264,15 +264,14 @@ void eSphereResponseIA::localizeShapeBound()
         localRadius = localizedLocalRadius;
         return;
     }
-    eSphereIsectAction::localizeShapeBound();
+    ePoint3 turned;
+    localizeSphere(turned);
     const float s = std::fabs(t.scale);
     if (s == 0.0f || !std::isfinite(s)) {
         // The base left an empty box: no triangle reaches processTri.
         localRadius = 0.0f;
     } else {
-        const eQuat back(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w);
-        back.xform(localCentre, centre - t.position);
-        localCentre = localCentre / s;
+        localCentre = turned / s;
         localRadius = radius / s;
     }
     localized = true;
