@@ -279,37 +279,44 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
     // A nested query from processTri may append entries: look the entry up
     // at every count.
     auto perMesh = [entry]() -> ABStat* { return entry >= 0 ? &ABMeshStats[entry] : nullptr; };
-    return walkABTree(
-        count > 0 ? tree->data : nullptr, count, first,
-        [&](const eABB& node) {
-            if (!(plain ? walkBox.meetsInline(node) : isectABBox(const_cast<eABB&>(node))))
-                return false;
-            ++abstat.isectABBox;
-            if (ABStat* s = perMesh())
-                ++s->isectABBox;
-            return true;
-        },
-        [&](unsigned t) {
-            int v[3];
-            if (!triCornersInside(src, t, v))
-                return 0;
-            if (triBoxMeets(src, v, localBox)) {
-                ++abstat.triBoxCountS;
-                if (ABStat* s = perMesh())
-                    ++s->triBoxCountS;
-                const Leaf outer = leaf_;
-                leaf_ = shortcuts ? Leaf{mesh, &src, t, {v[0], v[1], v[2]}} : Leaf{};
-                const int r = processTri(mesh, int(t), int(t + 1), int(t + 2));
-                leaf_ = outer;
-                if (plain && std::memcmp(&walkBox.box, &localBox, sizeof localBox) != 0)
-                    walkBox.set(localBox);
-                return r;
-            }
-            ++abstat.triBoxCountF;
-            if (ABStat* s = perMesh())
-                ++s->triBoxCountF;
+    const auto leaf = [&](unsigned t) {
+        int v[3];
+        if (!triCornersInside(src, t, v))
             return 0;
-        });
+        if (triBoxMeets(src, v, localBox)) {
+            ++abstat.triBoxCountS;
+            if (ABStat* s = perMesh())
+                ++s->triBoxCountS;
+            const Leaf outer = leaf_;
+            leaf_ = shortcuts ? Leaf{mesh, &src, t, {v[0], v[1], v[2]}} : Leaf{};
+            const int r = processTri(mesh, int(t), int(t + 1), int(t + 2));
+            leaf_ = outer;
+            if (plain && std::memcmp(&walkBox.box, &localBox, sizeof localBox) != 0)
+                walkBox.set(localBox);
+            return r;
+        }
+        ++abstat.triBoxCountF;
+        if (ABStat* s = perMesh())
+            ++s->triBoxCountF;
+        return 0;
+    };
+    // One walk for each node test, so that the inner loop does not choose.
+    const auto walk = [&](auto meets) {
+        return walkABTree(
+            count > 0 ? tree->data : nullptr, count, first,
+            [&](const eABB& node) {
+                if (!meets(node))
+                    return false;
+                ++abstat.isectABBox;
+                if (ABStat* s = perMesh())
+                    ++s->isectABBox;
+                return true;
+            },
+            leaf);
+    };
+    if (plain)
+        return walk([&](const eABB& node) { return walkBox.meetsInline(node); });
+    return walk([&](const eABB& node) { return isectABBox(const_cast<eABB&>(node)); });
 }
 
 bool eIsectAction::nodeTestIsPlain()
