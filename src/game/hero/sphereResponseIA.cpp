@@ -38,13 +38,6 @@ bool finite(const ePlane& p)
     return std::isfinite(p.n.x) && std::isfinite(p.n.y) && std::isfinite(p.n.z) && std::isfinite(p.d);
 }
 
-// (a - b).length(), inline: every triangle near the sphere asks it for
-// its corners.
-inline float distanceOf(const ePoint3& a, const ePoint3& b)
-{
-    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-    return std::sqrt(x * x + y * y + z * z);
-}
 
 // A square root of a distance the caller found smaller than r; rounding may
 // take the difference just below 0.
@@ -183,7 +176,7 @@ bool eSphereResponseIA::processResponseItem(ePoint3 p, eResponseItem& item)
     // The corners' distances only where a face or edge contact did not
     // settle it.
     for (int k = 0; k < 3; ++k) {
-        if (distanceOf(p, item.vertices[k]) < radius) {
+        if (eSphereResponse_nearer(p, item.vertices[k], radius)) {
             vertexInsideSphere(item, k, q);
             return true;
         }
