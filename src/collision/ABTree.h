@@ -136,8 +136,10 @@ private:
 // a query result, where 1 or 2 ends the walk with that result. Without nodes
 // the leaf firstCode (eTriSource::firstTriCode) is the whole tree; a set
 // without triangles (-1) is not walked at all.
+// The tests are taken by reference: a copy of their captures, written just
+// before the call and read back whole inside it, would wait on the stores.
 template <class Enter, class Leaf>
-int walkABTree(const eABB* nodes, int count, int firstCode, Enter enter, Leaf leaf)
+int walkABTree(const eABB* nodes, int count, int firstCode, Enter&& enter, Leaf&& leaf)
 {
     unsigned v;
     if (count > 0)

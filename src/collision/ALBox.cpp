@@ -161,10 +161,14 @@ unsigned char eALBox::decideKind(const eNode* n)
     return ALBOX_STATIC;
 }
 
+unsigned char eALBox::keptPairAt(int k) const
+{
+    return k < 0 || k / 2 >= pairBits.count ? 0 : static_cast<unsigned char>((pairBits[k / 2] >> (k & 1)) & PAIR_ALL);
+}
+
 unsigned char eALBox::getPairAt(int k) const
 {
-    const unsigned char kept =
-        k < 0 || k / 2 >= pairBits.count ? 0 : static_cast<unsigned char>((pairBits[k / 2] >> (k & 1)) & PAIR_ALL);
+    const unsigned char kept = keptPairAt(k);
     const eAxisList* l = edges[0].min.list;
     if (!l || k < 0 || k == id || eAxisList::slot(k + 1, 0, 0) > l->places->size() ||
         (*l->places)[eAxisList::slot(k, 0, 0)] < 0)
@@ -278,9 +282,12 @@ void eALBox::touch(eNode* other, bool touching)
     eALBox* b = holder->alBox;
     if (b == this || !scene || b->scene != scene || b->id == id)
         return;
-    const unsigned char bits = getPair(this, b);
-    if (((bits & PAIR_TOUCH) != 0) == touching)
+    // The touching bit is only kept, never read from the lists: most calls
+    // change nothing and need no more.
+    const eALBox* larger = id > b->id ? this : b;
+    if (((larger->keptPairAt(larger == this ? b->id : id) & PAIR_TOUCH) != 0) == touching)
         return;
+    const unsigned char bits = getPair(this, b);
     setPair(this, b, static_cast<unsigned char>(touching ? bits | PAIR_TOUCH : bits & ~PAIR_TOUCH));
     if (!node)
         return;

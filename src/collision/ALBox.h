@@ -98,6 +98,9 @@ public:
     static void setPair(eALBox* a, eALBox* b, unsigned char bits);
     unsigned char getPairAt(int k) const;
     void setPairAt(int k, unsigned char bits);
+    // The bits as kept, without the overlap the lists show (getPairAt takes
+    // only the touching bit from them).
+    unsigned char keptPairAt(int k) const;
 
     // The manager of the attached scene.
     eCollisionMgr& mgr() const;

@@ -50,6 +50,12 @@ eBox3 eSphereIsectAction::getBox()
 
 void eSphereIsectAction::localizeShapeBound()
 {
+    ePoint3 turned;
+    localizeSphere(turned);
+}
+
+void eSphereIsectAction::localizeSphere(ePoint3& turned)
+{
     const eSRP& t = objectTransform;
     if (t.scale == 0.0f || !std::isfinite(t.scale)) {
         // A flattened object has no inverse: it meets nothing.
@@ -57,9 +63,8 @@ void eSphereIsectAction::localizeShapeBound()
         return;
     }
     const eQuat back(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w);
-    ePoint3 c;
-    back.xform(c, centre - t.position);
-    c = c * (1.0f / t.scale);
+    back.xform(turned, centre - t.position);
+    ePoint3 c = turned * (1.0f / t.scale);
     const float r = radius / std::fabs(t.scale);
     localBox = eBox3(ePoint3(c.x - r, c.y - r, c.z - r), ePoint3(c.x + r, c.y + r, c.z + r));
 }

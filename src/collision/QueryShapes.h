@@ -30,6 +30,9 @@ public:
     eBox3 getBox() override;
     // The centre and radius carried into the object's frame.
     void localizeShapeBound() override;
+    // The same, also giving the centre turned back into the frame before it
+    // is scaled (untouched when the scale has no inverse).
+    void localizeSphere(ePoint3& turned);
     int processTri(eTriMesh* mesh, int t, int t1, int t2) override;
     int isectSphNode(eSphNode* node) override;
     int isectCylNode(eCylNode* node) override;

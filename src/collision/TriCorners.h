@@ -68,7 +68,12 @@ public:
         const unsigned h = unsigned(at >> 4 ^ at >> 20) ^ unsigned(v[0]) * 0x9E3779B1u ^ unsigned(v[1]) * 0x85EBCA77u ^
                            unsigned(v[2]) * 0xC2B2AE3Du;
         Entry& e = entries[(h ^ h >> 15) & (Slots - 1)];
-        found = e.built && triMemoEnabled() && std::memcmp(e.corners, corners, sizeof e.corners) == 0 &&
+        // Corner by corner: a caller's corners were just copied in one by one,
+        // and a comparison reading across two of those stores would wait on
+        // them.
+        found = e.built && triMemoEnabled() && std::memcmp(&e.corners[0], &corners[0], sizeof corners[0]) == 0 &&
+                std::memcmp(&e.corners[1], &corners[1], sizeof corners[1]) == 0 &&
+                std::memcmp(&e.corners[2], &corners[2], sizeof corners[2]) == 0 &&
                 std::memcmp(&e.frame, &frame, sizeof frame) == 0;
         if (!found) {
             std::memcpy(e.corners, corners, sizeof e.corners);

@@ -25,8 +25,8 @@
 #include "core/SRP.h"
 #include "render/GeoArray.h"
 
-#ifdef __x86_64__
-#include <xmmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 class eGroup;
@@ -168,6 +168,21 @@ struct eWalkBox {
     // box.max > node.min and node.max > box.min on every axis (eBox3::isect:
     // touching faces do not meet, a NaN meets nothing).
     bool meets(const eABB& node) const;
+    // The same, inline for a walk's inner loop: two four-lane compares that
+    // every x86-64 processor has, so nothing is chosen at run time.
+    bool meetsInline(const eABB& node) const
+    {
+#ifdef __SSE2__
+        // The fourth lane of each half (a child word, 0 in the box) is
+        // masked off.
+        const __m128 greater = _mm_cmpgt_ps(_mm_load_ps(hi4lo4), _mm_loadu_ps(&node.min.x));
+        const __m128 lesser = _mm_cmpgt_ps(_mm_loadu_ps(&node.max.x), _mm_load_ps(hi4lo4 + 4));
+        return (_mm_movemask_ps(_mm_and_ps(greater, lesser)) & 7) == 7;
+#else
+        return hi4lo4[0] > node.min.x && node.max.x > hi4lo4[4] && hi4lo4[1] > node.min.y &&
+               node.max.y > hi4lo4[5] && hi4lo4[2] > node.min.z && node.max.z > hi4lo4[6];
+#endif
+    }
 };
 
 // The vertical line through s, from s.z to e.z, for one walk of a box tree

@@ -3,6 +3,7 @@
 #include "collision/ABTree.h"
 #include "collision/ALBox.h"
 #include "collision/ShapeNodes.h"
+#include "collision/WalkCache.h"
 #include "render/GeoSet.h"
 #include "render/TriMesh.h"
 #include "scene/Group.h"
@@ -21,6 +22,15 @@ ABStat abstat;
 eArray<ABStatPerMesh> ABMeshStats;
 bool ABStatPerMesh_enabled = false;
 int ABStatPerMesh_IDX = 0;
+
+namespace {
+bool g_walkShortcutsOff = false;
+}
+
+void eIsectAction_setWalkShortcuts(bool on)
+{
+    g_walkShortcutsOff = !on;
+}
 
 void ABStat::dump(std::ostream& os)
 {
@@ -242,11 +252,24 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
     eGeoSet* set = mesh->getGeoSet();
     if (!set)
         return 0;
+    const eGeoArray<eABB>* tree = set->abTree;
+    const int count = tree ? tree->count : 0;
+    // Where the node test is the plain overlap, the walk makes it inline on
+    // a copy of the local box, renewed whenever a triangle's test changed
+    // the box (a nested query may).
+    const bool shortcuts = !g_walkShortcutsOff;
+    const bool plain = shortcuts && nodeTestIsPlain();
+    eWalkBox walkBox;
+    if (plain) {
+        walkBox.set(localBox);
+        // A root the box misses ends the walk before it enters or counts
+        // anything: the triangles need not be looked at.
+        if (count > 0 && !walkBox.meetsInline(tree->data[0]))
+            return 0;
+    }
     const eTriSource src = triSourceOf(*set);
     if (!src.positions)
         return 0;
-    const eGeoArray<eABB>* tree = set->abTree;
-    const int count = tree ? tree->count : 0;
     // Without a tree the set has at most one triangle, which need not be
     // code 0; a set without triangles is not walked.
     const int first = count > 0 ? 0 : src.firstTriCode();
@@ -256,31 +279,64 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
     // A nested query from processTri may append entries: look the entry up
     // at every count.
     auto perMesh = [entry]() -> ABStat* { return entry >= 0 ? &ABMeshStats[entry] : nullptr; };
-    return walkABTree(
-        count > 0 ? tree->data : nullptr, count, first,
-        [&](const eABB& node) {
-            if (!isectABBox(const_cast<eABB&>(node)))
-                return false;
-            ++abstat.isectABBox;
-            if (ABStat* s = perMesh())
-                ++s->isectABBox;
-            return true;
-        },
-        [&](unsigned t) {
-            int v[3];
-            if (!triCornersInside(src, t, v))
-                return 0;
-            if (triBoxMeets(src, v, localBox)) {
-                ++abstat.triBoxCountS;
-                if (ABStat* s = perMesh())
-                    ++s->triBoxCountS;
-                return processTri(mesh, int(t), int(t + 1), int(t + 2));
-            }
-            ++abstat.triBoxCountF;
-            if (ABStat* s = perMesh())
-                ++s->triBoxCountF;
+    const auto leaf = [&](unsigned t) {
+        int v[3];
+        if (!triCornersInside(src, t, v))
             return 0;
-        });
+        if (triBoxMeets(src, v, localBox)) {
+            ++abstat.triBoxCountS;
+            if (ABStat* s = perMesh())
+                ++s->triBoxCountS;
+            const Leaf outer = leaf_;
+            leaf_ = shortcuts ? Leaf{mesh, &src, t, {v[0], v[1], v[2]}} : Leaf{};
+            const int r = processTri(mesh, int(t), int(t + 1), int(t + 2));
+            leaf_ = outer;
+            if (plain && std::memcmp(&walkBox.box, &localBox, sizeof localBox) != 0)
+                walkBox.set(localBox);
+            return r;
+        }
+        ++abstat.triBoxCountF;
+        if (ABStat* s = perMesh())
+            ++s->triBoxCountF;
+        return 0;
+    };
+    // One walk for each node test, so that the inner loop does not choose.
+    const auto walk = [&](auto meets) {
+        return walkABTree(
+            count > 0 ? tree->data : nullptr, count, first,
+            [&](const eABB& node) {
+                if (!meets(node))
+                    return false;
+                ++abstat.isectABBox;
+                if (ABStat* s = perMesh())
+                    ++s->isectABBox;
+                return true;
+            },
+            leaf);
+    };
+    if (plain)
+        return walk([&](const eABB& node) { return walkBox.meetsInline(node); });
+    return walk([&](const eABB& node) { return isectABBox(const_cast<eABB&>(node)); });
+}
+
+bool eIsectAction::nodeTestIsPlain()
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    // The final overrider's address, by the compiler's extension.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Test = bool (*)(eIsectAction*, eABB&);
+    return reinterpret_cast<Test>(this->*(&eIsectAction::isectABBox)) ==
+           reinterpret_cast<Test>(&eIsectAction::isectABBox);
+#pragma GCC diagnostic pop
+#else
+    return false;
+#endif
+}
+
+const int* eIsectAction::leafCorners(const eTriMesh* mesh, int t) const
+{
+    return leaf_.mesh == mesh && leaf_.code == unsigned(t) ? leaf_.corners : nullptr;
 }
 
 bool eIsectAction::isectABBox(eABB& node)

@@ -42,6 +42,7 @@ class eCollisionSphere;
 class eCollisionMesh;
 struct eABB;
 struct ePlane;
+struct eTriSource;
 
 // Counters of the bounding-box-tree walk.
 class ABStat {
@@ -69,6 +70,12 @@ extern ABStat abstat;
 extern eArray<ABStatPerMesh> ABMeshStats; // entries are never removed
 extern bool ABStatPerMesh_enabled;        // off at start; nothing in the game sets it
 extern int ABStatPerMesh_IDX;             // the entry of the mesh being walked
+
+// Whether the mesh walk takes its shortcuts (the node test made inline where
+// it is the plain overlap, the corners handed on to processTri); off, every
+// node goes through isectABBox and every triangle test reads its corners
+// itself: the path the shortcuts are checked against.
+void eIsectAction_setWalkShortcuts(bool on);
 
 class eIsectAction : public eTraverseAction {
 public:
@@ -153,8 +160,26 @@ protected:
     // transform is still its world placement), else one kept here. Takes
     // that transform only once, so no pointer to it outlives the step.
     const eFrameInverse& objectInverse();
+    // Whether isectABBox is this class's own plain overlap (not overridden):
+    // the mesh walk then makes that test itself. False where the compiler
+    // cannot tell.
+    bool nodeTestIsPlain();
+    // During processTri of the mesh walk's triangle t of mesh: the walk's
+    // view of the mesh's triangles and the triangle's corners (as
+    // eTriSource::corners gives them), which the walk already read; null
+    // for any other call.
+    const int* leafCorners(const eTriMesh* mesh, int t) const;
+    const eTriSource* leafSource() const { return leaf_.source; }
 
 private:
+    struct Leaf {
+        const eTriMesh* mesh = nullptr;
+        const eTriSource* source = nullptr;
+        unsigned code = 0;
+        int corners[3] = {0, 0, 0};
+    };
+    Leaf leaf_;
+
     void touchNotifier(eNode* node);
 
     // The transform whose world placement loadParentTransform took, until

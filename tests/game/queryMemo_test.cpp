@@ -8,6 +8,7 @@
 // hero's query walking about the level the same traced points, states and
 // contact edges.
 #include "collision/TriCorners.h"
+#include "collision/isectAction.h"
 #include "game/hero/sphereResponseIA.h"
 #include "heroHull.h"
 #include "render/TriMesh.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +60,23 @@ bool same(const ePoint3& a, const ePoint3& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// What differs between two outcomes, empty when nothing does.
+std::string difference(const Outcome& got, const Outcome& want)
+{
+    if (got.itemCount != want.itemCount)
+        return "item count";
+    for (int i = 0; i <= want.itemCount && i <= eSphereResponseIA::MaxItems; ++i)
+        if (std::memcmp(&got.items[i], &want.items[i], sizeof(eResponseItem)) != 0)
+            return "item " + std::to_string(i);
+    if (!same(got.response, want.response))
+        return "response";
+    if (got.hit != want.hit)
+        return "hit flag";
+    if (got.entered != want.entered || got.boxesMet != want.boxesMet || got.boxesMissed != want.boxesMissed)
+        return "walk counts";
+    return "";
+}
+
 // Where a query runs, with the sphere's radius and the step of each run.
 struct Spot {
     ePoint3 at;
@@ -75,42 +95,31 @@ ePoint3 nearSurface(const tracescene::Scene& scene, tracescene::Random& rng)
     return at + ePoint3(rng.uniform(-20, 20), rng.uniform(-20, 20), rng.uniform(-20, 20));
 }
 
-TEST(QueryMemo, SphereResponseAsWorkedOutAfreshWhileThingsMove)
+// Spheres sliding over a random level as the swimmer's does, five sub-steps
+// to a move, each pushed out by the response check returns for it; half the
+// places of each round are those of the last round again, where things have
+// moved since (objects, inner frames, corners edited in place), and half new
+// ones.
+template <class Check>
+void slideSpheres(const tracescene::Scene& scene, tracescene::Random& rng, int rounds, Check check)
 {
-    const tracescene::Scene scene = tracescene::build(4000, false, 7);
-    tracescene::Random rng(17);
-    // Kept for the whole test, so that what the memos keep lives across moves.
-    eSphereResponseIA memo, fresh;
     std::vector<Spot> spots(40);
-    long long items = 0;
-    for (int round = 0; round < 40; ++round) {
-        // Half the places of the last round again, where things have moved
-        // since, and half new ones.
+    for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < spots.size(); ++i)
             if (round == 0 || i % 2)
                 spots[i] = {nearSurface(scene, rng), rng.uniform(5, 60),
-                                    ePoint3(rng.uniform(-6, 6), rng.uniform(-6, 6), rng.uniform(-3, 3))};
+                            ePoint3(rng.uniform(-6, 6), rng.uniform(-6, 6), rng.uniform(-3, 3))};
         for (int sphere = 0; sphere < int(spots.size()); ++sphere) {
             ePoint3 centre = spots[size_t(sphere)].at;
             const float radius = spots[size_t(sphere)].radius;
             const ePoint3 step = spots[size_t(sphere)].step;
-            // Five sub-steps of one move, each pushed out as the swimmer is.
             for (int sub = 0; sub < 5; ++sub) {
-                const Outcome want = run(fresh, scene.root, radius, centre, false);
-                const Outcome got = run(memo, scene.root, radius, centre, true);
                 const std::string where = "round " + std::to_string(round) + ", sphere " + std::to_string(sphere) +
                                           ", sub-step " + std::to_string(sub);
-                ASSERT_EQ(got.itemCount, want.itemCount) << where;
-                for (int i = 0; i <= want.itemCount && i <= eSphereResponseIA::MaxItems; ++i)
-                    ASSERT_EQ(std::memcmp(&got.items[i], &want.items[i], sizeof(eResponseItem)), 0)
-                        << where << ", item " << i;
-                ASSERT_TRUE(same(got.response, want.response)) << where;
-                ASSERT_EQ(got.hit, want.hit) << where;
-                ASSERT_EQ(got.entered, want.entered) << where;
-                ASSERT_EQ(got.boxesMet, want.boxesMet) << where;
-                ASSERT_EQ(got.boxesMissed, want.boxesMissed) << where;
-                items += want.itemCount;
-                centre = centre + step + want.response;
+                const ePoint3 response = check(where, radius, centre);
+                if (::testing::Test::HasFailure())
+                    return;
+                centre = centre + step + response;
             }
         }
         if (round % 2)
@@ -118,7 +127,86 @@ TEST(QueryMemo, SphereResponseAsWorkedOutAfreshWhileThingsMove)
         else
             tracescene::moveThings(scene, rng);
     }
+}
+
+TEST(QueryMemo, SphereResponseAsWorkedOutAfreshWhileThingsMove)
+{
+    const tracescene::Scene scene = tracescene::build(4000, false, 7);
+    tracescene::Random rng(17);
+    // Kept for the whole test, so that what the memos keep lives across moves.
+    eSphereResponseIA memo, fresh;
+    long long items = 0;
+    slideSpheres(scene, rng, 40, [&](const std::string& where, float radius, const ePoint3& centre) {
+        const Outcome want = run(fresh, scene.root, radius, centre, false);
+        const Outcome got = run(memo, scene.root, radius, centre, true);
+        EXPECT_EQ(difference(got, want), "") << where;
+        items += want.itemCount;
+        return want.response;
+    });
     EXPECT_GT(items, 2000);
+}
+
+// The sphere query that notes every triangle handed to its test, in order.
+class RecordingSphere : public eSphereResponseIA {
+public:
+    std::vector<std::pair<const eTriMesh*, int>> tested;
+
+    int processTri(eTriMesh* mesh, int t, int t1, int t2) override
+    {
+        tested.emplace_back(mesh, t);
+        return eSphereResponseIA::processTri(mesh, t, t1, t2);
+    }
+};
+
+// A query with a node test of its own, which enters no node: the walk must
+// ask it, never make the plain test in its place.
+class NodeRefusingSphere : public RecordingSphere {
+public:
+    int asked = 0;
+
+    bool isectABBox(eABB&) override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+// Turns the walk's shortcuts back on whatever a test does.
+struct ShortcutsScope {
+    ~ShortcutsScope() { eIsectAction_setWalkShortcuts(true); }
+};
+
+// The mesh walk's shortcuts (the node test made inline, the corners handed on
+// to the triangle test) against the walk without them, over a random level
+// whose objects move and whose corners are edited between rounds: the same
+// triangles tested in the same order, the same items, response, flags and
+// walk counts, bit for bit. A query with its own node test keeps it.
+TEST(QueryMemo, SphereResponseAsWithoutTheWalkShortcutsWhileThingsMove)
+{
+    ShortcutsScope restore;
+    const tracescene::Scene scene = tracescene::build(4000, false, 11);
+    tracescene::Random rng(23);
+    RecordingSphere with, without;
+    NodeRefusingSphere refusing;
+    long long tested = 0;
+    slideSpheres(scene, rng, 30, [&](const std::string& where, float radius, const ePoint3& centre) {
+        without.tested.clear();
+        with.tested.clear();
+        eIsectAction_setWalkShortcuts(false);
+        const Outcome want = run(without, scene.root, radius, centre, false);
+        eIsectAction_setWalkShortcuts(true);
+        const Outcome got = run(with, scene.root, radius, centre, false);
+        EXPECT_EQ(difference(got, want), "") << where;
+        EXPECT_EQ(with.tested, without.tested) << where;
+        tested += static_cast<long long>(without.tested.size());
+        // Only a mesh without a tree reaches a triangle without a node.
+        refusing.asked = 0;
+        const Outcome refused = run(refusing, scene.root, radius, centre, false);
+        EXPECT_EQ(refused.entered, 0u) << where;
+        EXPECT_GT(refusing.asked, 0) << where;
+        return want.response;
+    });
+    EXPECT_GT(tested, 5000);
 }
 
 // What the hero's query leaves after closeIsect.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +200,47 @@ TEST(SphereResponse, EdgeSphereCounts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(q.edgeSphere(c.a, c.b, P(0, 0, 0)), c.count) << text(c.a) << " " << text(c.b);
+}
+
+// The corner test without its root where the squared distance settles it
+// agrees with the root drawn every time: at the sphere's surface (one float
+// either side of the radius, the square rounding either way), for radii of
+// every size, zero, negative, infinite and not a number.
+TEST(SphereResponse, CornerNearerAsWithTheRoot)
+{
+    const auto withRoot = [](const ePoint3& a, const ePoint3& b, float r) {
+        const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+        return std::sqrt(x * x + y * y + z * z) < r;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {0.0f, -0.0f, -5.0f, inf, -inf, nan, 1e-30f, 3e19f, 1e-45f};
+    for (float r : odd)
+        for (const ePoint3& b : {P(0, 0, 0), P(1e-30f, 0, 0), P(3e19f, 0, 0), P(inf, 0, 0), P(nan, 1, 1)})
+            EXPECT_EQ(eSphereResponse_nearer(P(0, 0, 0), b, r), withRoot(P(0, 0, 0), b, r)) << r << " " << text(b);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    int nearer = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        const float r = std::ldexp(1.0f + unit(rng) * 0.5f, exponent(rng));
+        ePoint3 d(unit(rng), unit(rng), unit(rng));
+        const float len = d.length();
+        if (!(len > 0.01f))
+            continue;
+        // On the surface, then nudged by a few units in the last place.
+        d = d * (r / len);
+        const ePoint3 a(unit(rng) * r * 4, unit(rng) * r * 4, unit(rng) * r * 4);
+        ePoint3 b = a + d;
+        for (int k = int(rng() % 4); k > 0; --k)
+            b.x = std::nextafter(b.x, rng() % 2 ? inf : -inf);
+        const float rr = rng() % 3 ? r : std::nextafter(r, rng() % 2 ? inf : -inf);
+        const bool want = withRoot(a, b, rr);
+        ASSERT_EQ(eSphereResponse_nearer(a, b, rr), want) << "case " << i;
+        nearer += want;
+    }
+    // Both answers are met often at the boundary.
+    EXPECT_GT(nearer, 300000);
+    EXPECT_LT(nearer, 1700000);
 }
 
 TEST(SphereResponse, SixteenItemsAtMost)

@@ -38,13 +38,6 @@ bool finite(const ePlane& p)
     return std::isfinite(p.n.x) && std::isfinite(p.n.y) && std::isfinite(p.n.z) && std::isfinite(p.d);
 }
 
-// (a - b).length(), inline: every triangle near the sphere asks it for
-// its corners.
-inline float distanceOf(const ePoint3& a, const ePoint3& b)
-{
-    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-    return std::sqrt(x * x + y * y + z * z);
-}
 
 // A square root of a distance the caller found smaller than r; rounding may
 // take the difference just below 0.
@@ -183,7 +176,7 @@ bool eSphereResponseIA::processResponseItem(ePoint3 p, eResponseItem& item)
     // The corners' distances only where a face or edge contact did not
     // settle it.
     for (int k = 0; k < 3; ++k) {
-        if (distanceOf(p, item.vertices[k]) < radius) {
+        if (eSphereResponse_nearer(p, item.vertices[k], radius)) {
             vertexInsideSphere(item, k, q);
             return true;
         }
@@ -264,15 +257,14 @@ void eSphereResponseIA::localizeShapeBound()
         localRadius = localizedLocalRadius;
         return;
     }
-    eSphereIsectAction::localizeShapeBound();
+    ePoint3 turned;
+    localizeSphere(turned);
     const float s = std::fabs(t.scale);
     if (s == 0.0f || !std::isfinite(s)) {
         // The base left an empty box: no triangle reaches processTri.
         localRadius = 0.0f;
     } else {
-        const eQuat back(-t.rotation.x, -t.rotation.y, -t.rotation.z, t.rotation.w);
-        back.xform(localCentre, centre - t.position);
-        localCentre = localCentre / s;
+        localCentre = turned / s;
         localRadius = radius / s;
     }
     localized = true;
@@ -305,9 +297,18 @@ eTriMemo<eSRP, TrianglePlanes, 1024> g_trianglePlanes;
 
 int eSphereResponseIA::processTri(eTriMesh* mesh, int t, int, int)
 {
-    const eTriSource src = triSourceOf(*mesh->getGeoSet());
+    // The mesh walk's reading of the corners, when it is the caller: this
+    // test changes no geometry, so the walk's view is still the mesh's own.
+    const int* walked = leafCorners(mesh, t);
+    eTriSource own;
     int v[3];
-    src.corners(unsigned(t), v);
+    if (walked) {
+        v[0] = walked[0], v[1] = walked[1], v[2] = walked[2];
+    } else {
+        own = triSourceOf(*mesh->getGeoSet());
+        own.corners(unsigned(t), v);
+    }
+    const eTriSource& src = walked ? *leafSource() : own;
     const ePoint3 local[3] = {src.positions[v[0]], src.positions[v[1]], src.positions[v[2]]};
     bool found = false;
     auto& entry = g_trianglePlanes.find(src.positions, v, local, objectTransform, found);

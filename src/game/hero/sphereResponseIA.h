@@ -10,6 +10,8 @@
 // No allocation during a query: the items are a fixed array copied by value.
 #pragma once
 
+#include <cmath>
+
 #include "collision/Plane.h"
 #include "collision/QueryShapes.h"
 #include "core/Point.h"
@@ -122,6 +124,19 @@ private:
     // Appends items[itemCount] when collecting and there is room.
     void append();
 };
+
+// (a - b).length() < r, inline: every triangle near the sphere asks it for
+// its corners. Where the squared distance already reaches r squared (taken
+// exactly, in double) the root is not drawn: the correctly rounded root of a
+// value at or above r² is at or above r, as r is a float itself.
+inline bool eSphereResponse_nearer(const ePoint3& a, const ePoint3& b, float r)
+{
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    const float squared = x * x + y * y + z * z;
+    if (double(squared) >= double(r) * double(r))
+        return false;
+    return std::sqrt(squared) < r;
+}
 
 // The plane with this normal, taken as it is (not normalised), through the
 // point: d = -normal · point.
