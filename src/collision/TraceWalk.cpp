@@ -96,15 +96,9 @@ int eTracer::isectABNodesOfMesh(eTriMesh* mesh)
     walkMesh = mesh;
     // isectABBox's test, made inline: the node test is most of a walk's
     // work.
-    const auto walk = [&](auto meets) {
-        return walkABTree(
-            count > 0 ? tree->data : nullptr, count, first,
-            [&](const eABB& node) {
-                if (!meets(node))
-                    return false;
-                ++abstat.isectABBox;
-                return true;
-            },
+    const auto walk = [&](const auto& meets) {
+        return walkCounted(
+            count > 0 ? tree->data : nullptr, count, first, -1, meets,
             [&](unsigned t) {
                 int v[3];
                 if (!triCornersInside(src, t, v))

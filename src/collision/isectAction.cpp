@@ -301,18 +301,8 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
         return 0;
     };
     // One walk for each node test, so that the inner loop does not choose.
-    const auto walk = [&](auto meets) {
-        return walkABTree(
-            count > 0 ? tree->data : nullptr, count, first,
-            [&](const eABB& node) {
-                if (!meets(node))
-                    return false;
-                ++abstat.isectABBox;
-                if (ABStat* s = perMesh())
-                    ++s->isectABBox;
-                return true;
-            },
-            leaf);
+    const auto walk = [&](const auto& meets) {
+        return walkCounted(count > 0 ? tree->data : nullptr, count, first, entry, meets, leaf);
     };
     if (plain)
         return walk([&](const eABB& node) { return walkBox.meetsInline(node); });

@@ -18,6 +18,7 @@
 // collider is set and restored within one actor's visit.
 #pragma once
 
+#include "collision/ABTree.h"
 #include "core/Array.h"
 #include "core/Point.h"
 #include "core/SRP.h"
@@ -170,6 +171,24 @@ protected:
     // for any other call.
     const int* leafCorners(const eTriMesh* mesh, int t) const;
     const eTriSource* leafSource() const { return leaf_.source; }
+    // walkABTree with meets(node) as the node test, every node entered
+    // counted (in ABMeshStats[entry] too where entry is not -1; a nested
+    // query may append entries, so it is looked up at every count).
+    template <class Meets, class LeafTest>
+    static int walkCounted(const eABB* nodes, int count, int first, int entry, const Meets& meets, LeafTest&& leaf)
+    {
+        return walkABTree(
+            nodes, count, first,
+            [&](const eABB& node) {
+                if (!meets(node))
+                    return false;
+                ++abstat.isectABBox;
+                if (entry >= 0)
+                    ++ABMeshStats[entry].isectABBox;
+                return true;
+            },
+            leaf);
+    }
 
 private:
     struct Leaf {
