@@ -413,6 +413,22 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
     }
 }
 
+// The write of a span whose pixels all take colour c, neither blended nor
+// mixed with the buffer's: one word, stored at every live pixel.
+void writeSame(const Pipe& p, u32* efb, const u32* at, v8s c, int n, Mask live, bool run)
+{
+    const u32 px = pack2(quantizeLanes(p, (v8u)c))[0];
+    u32* const out = run ? efb + at[0] : efb;
+    if (run && live == allLive(n)) {
+        std::fill_n(out, n, px);
+        return;
+    }
+    for (Mask m = live; m; m &= m - 1) {
+        const int j = std::countr_zero(m);
+        out[run ? (u32)j : at[j]] = px;
+    }
+}
+
 // writeSpan with the blend's kind and the mixing as constants.
 void writeSpan(const Pipe& p, bool mix, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
 {
@@ -736,23 +752,37 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         for (int k = 0; k < pairs; ++k)
             ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
     }
+    // Stages reading no sample and only colours the same at every pixel give
+    // every pixel the first pair's result: they run over that pair alone.
+    bool same = p.nSamplers == 0;
+    for (int c = 0; c < 2; ++c)
+        same &= p.colorAt[c] < 0 || (ctx.rasUniform >> c & 1);
+    const int stagePairs = same ? 1 : pairs;
     for (int r = 0; r < 4; ++r)
         if (p.regRead[r])
-            for (int k = 0; k < pairs; ++k)
+            for (int k = 0; k < stagePairs; ++k)
                 ctx.regs[r][k] = p.regInit[r];
-    runStages<Clamp>(p, ctx, pairs);
+    runStages<Clamp>(p, ctx, stagePairs);
     // Alpha compare, late depth, fog, blending, the write.
     v8s* src = ctx.out;
     if (!p.outClamped)
-        for (int k = 0; k < pairs; ++k)
+        for (int k = 0; k < stagePairs; ++k)
             src[k] = clampByte(src[k]);
     if (p.alphaTest)
-        live = alphaTest(p, src, live, pairs);
+        live = same ? (alphaTest(p, src, 1, 1) ? live : 0) : alphaTest(p, src, live, pairs);
     if (!p.zEarly && p.zCompare)
         live = run && n == ctx.n ? testRun(live, n)
                                  : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
     if (!live)
         return;
+    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
+    // An alpha lane whose update is off never decides the write: the format
+    // either drops it or the old bits are put back.
+    const bool mix = !p.colorWrite || p.keepOldAlpha;
+    if (same && p.fog == GX_FOG_NONE && !mix && p.blend == BK_NONE)
+        return writeSame(p, ctx.efb, ctx.at, src[0], n, live, run && n == ctx.n);
+    if (same)
+        std::fill(src + 1, src + pairs, src[0]);
     if (p.fog != GX_FOG_NONE) {
 #ifdef __x86_64__
         if (p.wide && (p.fog & 7) < 4)
@@ -761,10 +791,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 #endif
             applyFog(p, ctx.in, src, live);
     }
-    // An alpha lane whose update is off never decides the write: the format
-    // either drops it or the old bits are put back.
-    writeSpan(p, !p.colorWrite || p.keepOldAlpha, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
-    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
+    writeSpan(p, mix, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
 }
 
 template void shadeSpan<false>(const Pipe& p, SpanCtx& ctx, Counters& count);

@@ -1,0 +1,184 @@
+// A gathered span through the pixel stage when every colour the stages read
+// is the same at every pixel and no texture is sampled: the stages run over
+// the first pair alone and, without blend, fog or write mask, one word is
+// stored at every pixel. Checked against the same span with each pixel's
+// colours held apart (the general path), on random stages, pixel states,
+// spans (runs of consecutive words and scattered pixels, 1 to 64 of them)
+// and buffers, with the portable code and the wider vectors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "gx/gx_raster_internal.h"
+#include "gx/gx_record.h"
+#include "gx_util.h"
+
+namespace {
+
+using namespace gxr;
+using gxt::Random;
+
+const u32 kWords = 4 * GX_MAX_EFB_WIDTH; // the buffers the spans' pixels lie in
+
+GXColor randomColor(Random& r)
+{
+    return {r.byte(), r.byte(), r.byte(), r.byte()};
+}
+
+// Stages reading colours, registers and constants (never a texture), and a
+// random pixel stage; compiled for the processor's wider vectors or not.
+void randomState(Random& r, u32 colours, bool wide)
+{
+    static const GXTevColorArg cArgs[] = {GX_CC_CPREV, GX_CC_APREV, GX_CC_C0, GX_CC_A1, GX_CC_RASC,
+                                          GX_CC_RASA,  GX_CC_ONE,   GX_CC_HALF, GX_CC_KONST, GX_CC_ZERO};
+    static const GXTevAlphaArg aArgs[] = {GX_CA_APREV, GX_CA_A0, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO};
+    static const GXTevOp ops[] = {GX_TEV_ADD, GX_TEV_ADD, GX_TEV_SUB, GX_TEV_COMP_R8_GT, GX_TEV_COMP_RGB8_EQ};
+    static const GXPixelFmt fmts[] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
+    static const GXFogType fogs[] = {GX_FOG_NONE, GX_FOG_NONE, GX_FOG_PERSP_LIN, GX_FOG_ORTHO_LIN, GX_FOG_PERSP_EXP};
+    GXHostSetWideVectors(wide);
+    gxt::init(64, 4);
+    GXSetPixelFmt(fmts[r.next(3)], GX_ZC_LINEAR);
+    GXSetNumChans((u8)colours);
+    GXSetNumTexGens(0);
+    const u32 stages = 1 + r.next(3);
+    GXSetNumTevStages((u8)stages);
+    for (GXTevRegID reg : {GX_TEVPREV, GX_TEVREG0, GX_TEVREG1})
+        GXSetTevColor(reg, randomColor(r));
+    GXSetTevKColor(GX_KCOLOR0, randomColor(r));
+    for (u32 i = 0; i < stages; ++i) {
+        const GXTevStageID st = (GXTevStageID)i;
+        const GXChannelID chan = r.next(colours) ? GX_COLOR1A1 : GX_COLOR0A0;
+        GXSetTevOrder(st, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, chan);
+        GXSetTevKColorSel(st, GX_TEV_KCSEL_K0);
+        GXSetTevKAlphaSel(st, GX_TEV_KASEL_K0_A);
+        GXSetTevColorIn(st, cArgs[r.next(10)], cArgs[r.next(10)], cArgs[r.next(10)], cArgs[r.next(10)]);
+        GXSetTevAlphaIn(st, aArgs[r.next(5)], aArgs[r.next(5)], aArgs[r.next(5)], aArgs[r.next(5)]);
+        const GXTevRegID out = i + 1 == stages ? GX_TEVPREV : (GXTevRegID)r.next(3);
+        GXSetTevColorOp(st, ops[r.next(5)], (GXTevBias)r.next(3), (GXTevScale)r.next(4), r.next(3) != 0, out);
+        GXSetTevAlphaOp(st, ops[r.next(5)], (GXTevBias)r.next(3), (GXTevScale)r.next(4), r.next(3) != 0, out);
+    }
+    const bool compare = r.next(3) == 0;
+    GXSetAlphaCompare(compare ? (GXCompare)r.next(8) : GX_ALWAYS, r.byte(), (GXAlphaOp)r.next(4),
+                      compare ? (GXCompare)r.next(8) : GX_ALWAYS, r.byte());
+    GXSetZMode(r.next(4) != 0, (GXCompare)r.next(8), r.next(2));
+    GXSetZCompLoc(r.next(2));
+    GXSetBlendMode(r.next(2) ? GX_BM_NONE : (GXBlendMode)r.next(4), (GXBlendFactor)r.next(8),
+                   (GXBlendFactor)r.next(8), (GXLogicOp)r.next(16));
+    const u32 update = r.next(6);
+    GXSetColorUpdate(update != 4);
+    GXSetAlphaUpdate(update != 5);
+    GXSetFog(fogs[r.next(5)], 2.0f, 30.0f, 1.0f, 100.0f, randomColor(r));
+    compile();
+    buildVarying(g_pipe);
+}
+
+struct Frame {
+    std::vector<u32> efb, z;
+    u64 pixels = 0;
+    bool operator==(const Frame& o) const { return efb == o.efb && z == o.z && pixels == o.pixels; }
+};
+
+// A span of random pixels; each colour in use either the same at every
+// pixel (held once when Held says so) or varying.
+struct SpanCase {
+    int n;
+    bool run;
+    std::vector<u32> at, z;
+    std::vector<f32> depth, eye;
+    u32 sameColours; // colour groups the same at every pixel, a bit each
+    v4f colour[2];
+    std::vector<v4f> varying; // per pixel and group
+};
+
+SpanCase randomSpan(Random& r)
+{
+    SpanCase s;
+    s.n = 1 + (int)(r.next(4) == 0 ? 63 : r.next(64));
+    s.run = r.next(3) != 0;
+    std::vector<u32> order(kWords);
+    std::iota(order.begin(), order.end(), 0u);
+    const u32 first = r.next(kWords - kSpan);
+    for (int i = 0; i < s.n; ++i) {
+        if (!s.run)
+            std::swap(order[i], order[i + r.next(kWords - (u32)i)]);
+        s.at.push_back(s.run ? first + (u32)i : order[i]);
+        s.z.push_back(r.next(2) ? 0x800000 : (u32)r.next(0x10000) << 8 | r.byte());
+        s.depth.push_back(r.range(-0.1f, 1.1f));
+        s.eye.push_back(r.range(0.5f, 120.0f));
+    }
+    s.sameColours = r.next(4);
+    for (v4f& c : s.colour)
+        c = v4f{r.range(-20, 280), r.range(-20, 280), r.range(-20, 280), r.range(-20, 280)};
+    for (int i = 0; i < 2 * s.n; ++i)
+        s.varying.push_back(v4f{r.range(0, 255), r.range(0, 255), r.range(0, 255), r.range(0, 255)});
+    return s;
+}
+
+// The span shaded over the buffers before; Held: the groups the same at
+// every pixel are held once, as the traversal hands them over.
+Frame shade(const SpanCase& s, const Frame& before, bool held)
+{
+    Frame f = before;
+    auto w = std::make_unique<Worker>();
+    SpanCtx& c = w->span;
+    c.efb = f.efb.data();
+    c.zbuf = f.z.data();
+    c.n = s.n;
+    c.run = s.run;
+    c.runEnd = s.at[0] + (u32)s.n;
+    c.uniform = 0;
+    const u32 mask = g_pipe.z16 ? 0xffff00 : 0xffffff;
+    for (int i = 0; i < s.n; ++i) {
+        c.at[i] = s.at[i];
+        c.z[i] = s.z[i] & mask;
+        c.in.depth[i] = s.depth[i];
+        c.in.eye[i] = s.eye[i];
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        const int g = g_pipe.colorAt[ch];
+        if (g < 0)
+            continue;
+        const bool same = s.sameColours >> ch & 1;
+        if (same && held) {
+            c.uniform |= 1u << g;
+            c.uniformValue[g] = s.colour[ch];
+        }
+        for (int i = 0; i < s.n; ++i)
+            c.in.attr[i][g] = same ? (held ? v4f{-1, -1, -1, -1} : s.colour[ch]) : s.varying[2 * i + ch];
+    }
+    flushSpan(g_pipe, *w);
+    f.pixels = w->count.pixels;
+    return f;
+}
+
+} // namespace
+
+TEST(GXSpan, OneColourAtEveryPixelShadesAsEachPixelsOwnOnBothVectorWidths)
+{
+    for (u32 seed = 1; seed <= 1500; ++seed) {
+        Random r{seed};
+        const u32 colours = 1 + r.next(2);
+        const u32 stateSeed = r.next(1u << 30);
+        const SpanCase s = randomSpan(r);
+        Frame before;
+        for (u32 i = 0; i < kWords; ++i) {
+            before.efb.push_back((u32)r.next(1u << 16) << 16 | r.next(1u << 16));
+            before.z.push_back(r.next(2) ? 0x800000 : (u32)r.next(0x10000) << 8 | r.byte());
+        }
+        Frame want;
+        for (bool wide : {false, true}) {
+            Random rs{stateSeed};
+            randomState(rs, colours, wide);
+            if (!wide)
+                want = shade(s, before, false);
+            for (bool held : {false, true})
+                EXPECT_TRUE(shade(s, before, held) == want)
+                    << "seed " << seed << (wide ? " wide" : " portable") << (held ? ", held once" : ", per pixel")
+                    << ", " << s.n << (s.run ? " in a run" : " scattered") << ", colours the same "
+                    << s.sameColours;
+        }
+    }
+    GXHostSetWideVectors(true);
+}
