@@ -1,10 +1,11 @@
-// A gathered span through the pixel stage when every colour the stages read
-// is the same at every pixel and no texture is sampled: the stages run over
-// the first pair alone and, without blend, fog or write mask, one word is
-// stored at every pixel. Checked against the same span with each pixel's
-// colours held apart (the general path), on random stages, pixel states,
-// spans (runs of consecutive words and scattered pixels, 1 to 64 of them)
-// and buffers, with the portable code and the wider vectors.
+// A gathered span through the pixel stage, with the portable code and the
+// wider vectors, on random stages, pixel states, buffers and spans of 1 to
+// 64 pixels: one run of consecutive words, pixels anywhere, or row pieces
+// (the wider vectors test and write those piece by piece under masks).
+// When every colour the stages read is the same at every pixel and no
+// texture is sampled, the stages run over the first pair alone and, without
+// blend, fog or write mask, one word is stored at every pixel: checked
+// against the same span with each pixel's colours held apart.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,7 +85,7 @@ struct Frame {
 // pixel (held once when Held says so) or varying.
 struct SpanCase {
     int n;
-    bool run;
+    bool run; // the pixels are consecutive words
     std::vector<u32> at, z;
     std::vector<f32> depth, eye;
     u32 sameColours; // colour groups the same at every pixel, a bit each
@@ -92,18 +93,42 @@ struct SpanCase {
     std::vector<v4f> varying; // per pixel and group
 };
 
+// How a span's pixels lie in the buffer: one run of consecutive words,
+// pixels anywhere, or row pieces of 1 to 12 pixels (as small triangles give).
+enum Layout { L_RUN, L_SCATTERED, L_PIECES };
+
+// Pixel indices of the layout: n distinct words of the buffer.
+std::vector<u32> randomAt(Random& r, Layout layout, int n)
+{
+    std::vector<u32> at;
+    if (layout == L_RUN) {
+        const u32 first = r.next(kWords - kSpan);
+        for (int i = 0; i < n; ++i)
+            at.push_back(first + (u32)i);
+        return at;
+    }
+    // Distinct slots of 16 words; a piece lies within its slot.
+    const u32 slot = layout == L_PIECES ? 16 : 1;
+    std::vector<u32> order(kWords / slot);
+    std::iota(order.begin(), order.end(), 0u);
+    for (u32 k = 0; (int)at.size() < n; ++k) {
+        std::swap(order[k], order[k + r.next((u32)order.size() - k)]);
+        const u32 len = std::min<u32>(layout == L_PIECES ? 1 + r.next(12) : 1, (u32)(n - (int)at.size()));
+        const u32 first = order[k] * slot + (layout == L_PIECES ? r.next(slot - len + 1) : 0);
+        for (u32 i = 0; i < len; ++i)
+            at.push_back(first + i);
+    }
+    return at;
+}
+
 SpanCase randomSpan(Random& r)
 {
     SpanCase s;
     s.n = 1 + (int)(r.next(4) == 0 ? 63 : r.next(64));
-    s.run = r.next(3) != 0;
-    std::vector<u32> order(kWords);
-    std::iota(order.begin(), order.end(), 0u);
-    const u32 first = r.next(kWords - kSpan);
+    const Layout layout = (Layout)r.next(3);
+    s.run = layout == L_RUN;
+    s.at = randomAt(r, layout, s.n);
     for (int i = 0; i < s.n; ++i) {
-        if (!s.run)
-            std::swap(order[i], order[i + r.next(kWords - (u32)i)]);
-        s.at.push_back(s.run ? first + (u32)i : order[i]);
         s.z.push_back(r.next(2) ? 0x800000 : (u32)r.next(0x10000) << 8 | r.byte());
         s.depth.push_back(r.range(-0.1f, 1.1f));
         s.eye.push_back(r.range(0.5f, 120.0f));
@@ -155,7 +180,7 @@ Frame shade(const SpanCase& s, const Frame& before, bool held)
 
 } // namespace
 
-TEST(GXSpan, OneColourAtEveryPixelShadesAsEachPixelsOwnOnBothVectorWidths)
+TEST(GXSpan, RunsPiecesAndOneColourShadeAsEachPixelOnBothVectorWidths)
 {
     for (u32 seed = 1; seed <= 1500; ++seed) {
         Random r{seed};
@@ -176,7 +201,7 @@ TEST(GXSpan, OneColourAtEveryPixelShadesAsEachPixelsOwnOnBothVectorWidths)
             for (bool held : {false, true})
                 EXPECT_TRUE(shade(s, before, held) == want)
                     << "seed " << seed << (wide ? " wide" : " portable") << (held ? ", held once" : ", per pixel")
-                    << ", " << s.n << (s.run ? " in a run" : " scattered") << ", colours the same "
+                    << ", " << s.n << (s.run ? " in a run" : " in pieces") << ", colours the same "
                     << s.sameColours;
         }
     }
