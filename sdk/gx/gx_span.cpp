@@ -409,6 +409,8 @@ GX_AVX2 void writeRunsWide(const Pipe& p, u32* efb, const u32* at, const v8s* sr
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         _mm_store_si128((__m128i*)(words + 2 * k), _mm256_castsi256_si128(bytes));
     }
+    // The lanes a run's last eight take past the span: never stored, but set.
+    std::memset(words + ((n + 3) & ~3), 0, 8 * sizeof(u32));
     const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
     RunChunks c;
     liveChunks(starts, n, live, c);
