@@ -383,6 +383,13 @@ struct SpanCtx {
     v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
     v8s ras[2][kPairs];               // rasterised colours
     u32 rasUniform = 0;               // colours held in their first pair alone, the same everywhere
+    // The stages' last result over one colour at every pixel (see
+    // shadeSpan): the state and colours it was for, and whether it passed
+    // the alpha compare. A state is not changed while spans are drawn with
+    // it; a drawing thread forgets the result before each queue it draws.
+    const Pipe* sameFor = nullptr;
+    v8s sameRas[2], sameOut;
+    bool samePass = true;
     v8s regs[4][kPairs];
     v8s texSwapped[kPairs], rasSwapped[kPairs];
     v8s mixed[4][kPairs]; // operands put together from two sources

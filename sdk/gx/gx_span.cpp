@@ -869,19 +869,38 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     bool same = p.nSamplers == 0;
     for (int c = 0; c < 2; ++c)
         same &= p.colorAt[c] < 0 || (ctx.rasUniform >> c & 1);
-    const int stagePairs = same ? 1 : pairs;
-    for (int r = 0; r < 4; ++r)
-        if (p.regRead[r])
-            for (int k = 0; k < stagePairs; ++k)
-                ctx.regs[r][k] = p.regInit[r];
-    runStages<Clamp>(p, ctx, stagePairs);
-    // Alpha compare, late depth, fog, blending, the write.
+    // Spans of one colour in turn (a large flat surface) take the result of
+    // the first.
+    bool known = same && ctx.sameFor == &p;
+    for (int c = 0; c < 2 && known; ++c)
+        known = p.colorAt[c] < 0 || !std::memcmp(&ctx.ras[c][0], &ctx.sameRas[c], sizeof(v8s));
     v8s* src = ctx.out;
-    if (!p.outClamped)
-        for (int k = 0; k < stagePairs; ++k)
-            src[k] = clampByte(src[k]);
-    if (p.alphaTest)
-        live = same ? (alphaTest(p, src, 1, 1) ? live : 0) : alphaTest(p, src, live, pairs);
+    if (known) {
+        src[0] = ctx.sameOut;
+    } else {
+        const int stagePairs = same ? 1 : pairs;
+        for (int r = 0; r < 4; ++r)
+            if (p.regRead[r])
+                for (int k = 0; k < stagePairs; ++k)
+                    ctx.regs[r][k] = p.regInit[r];
+        runStages<Clamp>(p, ctx, stagePairs);
+        if (!p.outClamped)
+            for (int k = 0; k < stagePairs; ++k)
+                src[k] = clampByte(src[k]);
+    }
+    // Alpha compare, late depth, fog, blending, the write.
+    if (same) {
+        if (!known) {
+            ctx.sameFor = &p;
+            ctx.sameRas[0] = ctx.ras[0][0];
+            ctx.sameRas[1] = ctx.ras[1][0];
+            ctx.sameOut = src[0];
+            ctx.samePass = !p.alphaTest || alphaTest(p, src, 1, 1);
+        }
+        live = ctx.samePass ? live : 0;
+    } else if (p.alphaTest) {
+        live = alphaTest(p, src, live, pairs);
+    }
     if (!p.zEarly && p.zCompare)
         live = run && n == ctx.n ? testRun(live, n)
                                  : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);

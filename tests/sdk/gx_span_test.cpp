@@ -5,7 +5,8 @@
 // When every colour the stages read is the same at every pixel and no
 // texture is sampled, the stages run over the first pair alone and, without
 // blend, fog or write mask, one word is stored at every pixel: checked
-// against the same span with each pixel's colours held apart.
+// against the same span with each pixel's colours held apart, and spans of
+// one colour in turn against each shaded alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,52 +142,66 @@ SpanCase randomSpan(Random& r)
     return s;
 }
 
-// The span shaded over the buffers before; Held: the groups the same at
-// every pixel are held once, as the traversal hands them over.
-Frame shade(const SpanCase& s, const Frame& before, bool held)
+// The spans shaded in turn over the buffers before, by one drawing thread
+// or each by a thread of its own (Apart: nothing of one span's shading is
+// kept for the next); Held: the groups the same at every pixel are held
+// once, as the traversal hands them over.
+Frame shade(const std::vector<SpanCase>& spans, const Frame& before, bool held, bool apart)
 {
     Frame f = before;
-    auto w = std::make_unique<Worker>();
-    SpanCtx& c = w->span;
-    c.efb = f.efb.data();
-    c.zbuf = f.z.data();
-    c.n = s.n;
-    c.run = s.run;
-    c.runEnd = s.at[0] + (u32)s.n;
-    c.uniform = 0;
-    const u32 mask = g_pipe.z16 ? 0xffff00 : 0xffffff;
-    for (int i = 0; i < s.n; ++i) {
-        c.at[i] = s.at[i];
-        c.z[i] = s.z[i] & mask;
-        c.in.depth[i] = s.depth[i];
-        c.in.eye[i] = s.eye[i];
-    }
-    for (int ch = 0; ch < 2; ++ch) {
-        const int g = g_pipe.colorAt[ch];
-        if (g < 0)
-            continue;
-        const bool same = s.sameColours >> ch & 1;
-        if (same && held) {
-            c.uniform |= 1u << g;
-            c.uniformValue[g] = s.colour[ch];
+    std::unique_ptr<Worker> w;
+    for (const SpanCase& s : spans) {
+        if (!w || apart)
+            w = std::make_unique<Worker>();
+        SpanCtx& c = w->span;
+        c.efb = f.efb.data();
+        c.zbuf = f.z.data();
+        c.n = s.n;
+        c.run = s.run;
+        c.runEnd = s.at[0] + (u32)s.n;
+        c.uniform = 0;
+        const u32 mask = g_pipe.z16 ? 0xffff00 : 0xffffff;
+        for (int i = 0; i < s.n; ++i) {
+            c.at[i] = s.at[i];
+            c.z[i] = s.z[i] & mask;
+            c.in.depth[i] = s.depth[i];
+            c.in.eye[i] = s.eye[i];
         }
-        for (int i = 0; i < s.n; ++i)
-            c.in.attr[i][g] = same ? (held ? v4f{-1, -1, -1, -1} : s.colour[ch]) : s.varying[2 * i + ch];
+        for (int ch = 0; ch < 2; ++ch) {
+            const int g = g_pipe.colorAt[ch];
+            if (g < 0)
+                continue;
+            const bool same = s.sameColours >> ch & 1;
+            if (same && held) {
+                c.uniform |= 1u << g;
+                c.uniformValue[g] = s.colour[ch];
+            }
+            for (int i = 0; i < s.n; ++i)
+                c.in.attr[i][g] = same ? (held ? v4f{-1, -1, -1, -1} : s.colour[ch]) : s.varying[2 * i + ch];
+        }
+        const u64 counted = w->count.pixels;
+        flushSpan(g_pipe, *w);
+        f.pixels += w->count.pixels - counted;
     }
-    flushSpan(g_pipe, *w);
-    f.pixels = w->count.pixels;
     return f;
 }
 
 } // namespace
 
+// Two spans in turn on one drawing thread: the second of one colour, that
+// of the first or not, takes no result of the first that is not its own.
 TEST(GXSpan, RunsPiecesAndOneColourShadeAsEachPixelOnBothVectorWidths)
 {
     for (u32 seed = 1; seed <= 1500; ++seed) {
         Random r{seed};
         const u32 colours = 1 + r.next(2);
         const u32 stateSeed = r.next(1u << 30);
-        const SpanCase s = randomSpan(r);
+        std::vector<SpanCase> spans = {randomSpan(r), randomSpan(r)};
+        if (r.next(2)) {
+            spans[1].sameColours = spans[0].sameColours;
+            for (int ch = 0; ch < 2; ++ch)
+                spans[1].colour[ch] = r.next(4) ? spans[0].colour[ch] : spans[0].colour[ch] + 1.0f;
+        }
         Frame before;
         for (u32 i = 0; i < kWords; ++i) {
             before.efb.push_back((u32)r.next(1u << 16) << 16 | r.next(1u << 16));
@@ -197,12 +212,12 @@ TEST(GXSpan, RunsPiecesAndOneColourShadeAsEachPixelOnBothVectorWidths)
             Random rs{stateSeed};
             randomState(rs, colours, wide);
             if (!wide)
-                want = shade(s, before, false);
+                want = shade(spans, before, false, true);
             for (bool held : {false, true})
-                EXPECT_TRUE(shade(s, before, held) == want)
+                EXPECT_TRUE(shade(spans, before, held, false) == want)
                     << "seed " << seed << (wide ? " wide" : " portable") << (held ? ", held once" : ", per pixel")
-                    << ", " << s.n << (s.run ? " in a run" : " in pieces") << ", colours the same "
-                    << s.sameColours;
+                    << ", " << spans[0].n << (spans[0].run ? " in a run" : " in pieces") << ", colours the same "
+                    << spans[0].sameColours << " then " << spans[1].sameColours;
         }
     }
     GXHostSetWideVectors(true);
