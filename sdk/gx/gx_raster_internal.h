@@ -380,8 +380,10 @@ struct SpanCtx {
     u64 takenWords = 0; // the words of taken in use, a bit each
     SpanIn in;
     alignas(32) u32 z[kSpan + 7]; // their window depth
-    v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
-    v8s ras[2][kPairs];               // rasterised colours
+    // The arrays of pairs below are read and written two pairs at a time
+    // by the 256-bit code: aligned, so that no access straddles cache lines.
+    alignas(32) v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
+    alignas(32) v8s ras[2][kPairs];               // rasterised colours
     u32 rasUniform = 0;               // colours held in their first pair alone, the same everywhere
     // The stages' last result over one colour at every pixel (see
     // shadeSpan): the state and colours it was for, and whether it passed
@@ -390,10 +392,11 @@ struct SpanCtx {
     const Pipe* sameFor = nullptr;
     v8s sameRas[2], sameOut;
     bool samePass = true;
-    v8s regs[4][kPairs];
-    v8s texSwapped[kPairs], rasSwapped[kPairs];
-    v8s mixed[4][kPairs]; // operands put together from two sources
-    v8s out[kPairs];      // the last stage's result, then the colour to write
+    alignas(32) v8s regs[4][kPairs];
+    alignas(32) v8s texSwapped[kPairs];
+    alignas(32) v8s rasSwapped[kPairs];
+    alignas(32) v8s mixed[4][kPairs]; // operands put together from two sources
+    alignas(32) v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
 // What one drawing thread owns, its span and counts, and the slice of the
