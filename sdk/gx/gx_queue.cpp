@@ -195,6 +195,7 @@ void initSpanCtx(SpanCtx& c)
     c.efb = fb.efb.data();
     c.zbuf = fb.zbuf.data();
     c.n = 0;
+    c.sameFor = nullptr;
     nextMarks(c);
 }
 

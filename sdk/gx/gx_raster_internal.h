@@ -357,8 +357,8 @@ const int kMaxGroups = 2 + GX_MAX_TEXCOORD;
 // depth, at and z have seven spare words for the traversal's groups of four or eight.
 struct SpanIn {
     v4f attr[kSpan][kMaxGroups];
-    alignas(16) f32 eye[kSpan];
-    alignas(16) f32 depth[kSpan + 7];
+    alignas(32) f32 eye[kSpan];
+    alignas(32) f32 depth[kSpan + 7];
 };
 
 // Working storage of a span. Lanes past the span's end hold values of earlier
@@ -367,7 +367,7 @@ struct SpanCtx {
     u32* efb;
     u32* zbuf;
     int n = 0;        // pixels gathered
-    u32 at[kSpan + 7]; // their buffer indices
+    alignas(32) u32 at[kSpan + 7]; // their buffer indices (aligned, as z, for whole 256-bit stores)
     bool run = false; // they are consecutive words of the buffer, in order
     u32 runEnd = 0;   // one past the last of them
     // Colour groups with one value at every pixel of the span: held here,
@@ -379,14 +379,24 @@ struct SpanCtx {
     u64 taken[kTakenBits / 64] = {};
     u64 takenWords = 0; // the words of taken in use, a bit each
     SpanIn in;
-    alignas(16) u32 z[kSpan + 7]; // their window depth
-    v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
-    v8s ras[2][kPairs];               // rasterised colours
+    alignas(32) u32 z[kSpan + 7]; // their window depth
+    // The arrays of pairs below are read and written two pairs at a time
+    // by the 256-bit code: aligned, so that no access straddles cache lines.
+    alignas(32) v8s tex[GX_MAX_TEVSTAGE][kPairs]; // samples
+    alignas(32) v8s ras[2][kPairs];               // rasterised colours
     u32 rasUniform = 0;               // colours held in their first pair alone, the same everywhere
-    v8s regs[4][kPairs];
-    v8s texSwapped[kPairs], rasSwapped[kPairs];
-    v8s mixed[4][kPairs]; // operands put together from two sources
-    v8s out[kPairs];      // the last stage's result, then the colour to write
+    // The stages' last result over one colour at every pixel (see
+    // shadeSpan): the state and colours it was for, and whether it passed
+    // the alpha compare. A state is not changed while spans are drawn with
+    // it; a drawing thread forgets the result before each queue it draws.
+    const Pipe* sameFor = nullptr;
+    v8s sameRas[2], sameOut;
+    bool samePass = true;
+    alignas(32) v8s regs[4][kPairs];
+    alignas(32) v8s texSwapped[kPairs];
+    alignas(32) v8s rasSwapped[kPairs];
+    alignas(32) v8s mixed[4][kPairs]; // operands put together from two sources
+    alignas(32) v8s out[kPairs];      // the last stage's result, then the colour to write
 };
 
 // What one drawing thread owns, its span and counts, and the slice of the

@@ -271,6 +271,45 @@ GX_AVX2 inline bool consecutive(__m128i index)
     return _mm_movemask_epi8(_mm_cmpeq_epi32(index, _mm_add_epi32(first, step))) == 0xffff;
 }
 
+// The first pixel of each run of consecutive buffer words in a span of n,
+// a bit each (pixel 0 always).
+GX_AVX2 inline Mask runStarts(const u32* at, int n)
+{
+    Mask follows = 0;
+    for (int j = 0; j < n; j += 8) {
+        v8i cur, next;
+        std::memcpy(&cur, at + j, sizeof cur);
+        std::memcpy(&next, at + j + 1, sizeof next); // the arrays' spare words
+        follows |= (Mask)(u32)_mm256_movemask_ps((__m256)(next == cur + 1)) << j;
+    }
+    return (~(follows << 1) & allLive(n)) | 1;
+}
+
+// Runs shorter than this on average are gathered eight pixels at a time.
+const int kRunsPerSpan = 24;
+
+// The runs' pieces of up to eight pixels with a live one: the first
+// pixel of each and its live pixels, a bit each from there.
+struct RunChunks {
+    int count = 0;
+    u8 first[kSpan], bits[kSpan];
+};
+
+inline void liveChunks(Mask starts, int n, Mask live, RunChunks& c)
+{
+    for (Mask s = starts; s;) {
+        const int a = std::countr_zero(s);
+        s &= s - 1;
+        const int b = s ? std::countr_zero(s) : n;
+        for (int j = a; j < b; j += 8) {
+            const u32 bits = (u32)(live >> j) & ((1u << std::min(8, b - j)) - 1);
+            c.first[c.count] = (u8)j;
+            c.bits[c.count] = (u8)bits;
+            c.count += bits != 0;
+        }
+    }
+}
+
 // Four pixels at a time, packed to bytes (lanes are 0..255: no saturation).
 // Over consecutive words (a run, or four pixels of one row piece) a group
 // with pixels not written puts the buffer's words back there (the span's
@@ -354,12 +393,49 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
 }
 #endif
 
+#ifdef __x86_64__
+// The write of a span that reads nothing of the buffer, by its runs of
+// consecutive words (see runStarts): every pixel packed first, then each
+// run's stored eight at a time under a mask of its live pixels, so that no
+// word outside the span is touched.
+GX_AVX2 void writeRunsWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, Mask starts)
+{
+    const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
+    alignas(32) u32 words[kSpan + 8];
+    for (int k = 0; 2 * k < n; k += 2) {
+        v16u v;
+        std::memcpy(&v, src + k, sizeof v);
+        v = (v & keep) | ((v * mul) >> 8) | force;
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
+        _mm_store_si128((__m128i*)(words + 2 * k), _mm256_castsi256_si128(bytes));
+    }
+    // The lanes a run's last eight take past the span: never stored, but set.
+    std::memset(words + ((n + 3) & ~3), 0, 8 * sizeof(u32));
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+    RunChunks c;
+    liveChunks(starts, n, live, c);
+    for (int i = 0; i < c.count; ++i) {
+        const int j = c.first[i];
+        const v8i on = ((v8i{} + (s32)c.bits[i]) & bit) != 0;
+        __m256i px;
+        std::memcpy(&px, words + j, sizeof px);
+        _mm256_maskstore_epi32((int*)(efb + at[j]), (__m256i)on, px);
+    }
+}
+#endif
+
 template <BlendKind K, bool Mix>
 void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live, bool run)
 {
     constexpr bool ReadsOld = Mix || K != BK_NONE;
     int k = 0;
 #ifdef __x86_64__
+    if constexpr (!ReadsOld)
+        if (p.wide && !run) {
+            const Mask starts = runStarts(at, n);
+            if (std::popcount(starts) <= kRunsPerSpan)
+                return writeRunsWide(p, efb, at, src, n, live, starts);
+        }
     if (p.wide) {
         auto wide = [&](auto shortcut) {
             constexpr Shortcut S = decltype(shortcut)::value;
@@ -410,6 +486,22 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
             efb[at[2 * k]] = px[0];
         if (both & 2)
             efb[at[2 * k + 1]] = px[1];
+    }
+}
+
+// The write of a span whose pixels all take colour c, neither blended nor
+// mixed with the buffer's: one word, stored at every live pixel.
+void writeSame(const Pipe& p, u32* efb, const u32* at, v8s c, int n, Mask live, bool run)
+{
+    const u32 px = pack2(quantizeLanes(p, (v8u)c))[0];
+    u32* const out = run ? efb + at[0] : efb;
+    if (run && live == allLive(n)) {
+        std::fill_n(out, n, px);
+        return;
+    }
+    for (Mask m = live; m; m &= m - 1) {
+        const int j = std::countr_zero(m);
+        out[run ? (u32)j : at[j]] = px;
     }
 }
 
@@ -665,6 +757,42 @@ GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, M
 {
     return depthGatherRun<F>(update, zbuf, at, z, live, n);
 }
+
+// depthTest over each run of consecutive words, eight pixels at a time:
+// the buffer's depths loaded and the passes stored under a mask, so that no
+// word outside the run is touched.
+template <int F>
+GX_AVX2 Mask depthRuns8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, Mask starts, int n)
+{
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+    RunChunks c;
+    liveChunks(starts, n, live, c);
+    Mask out = 0;
+    for (int i = 0; i < c.count; ++i) {
+        const int j = c.first[i];
+        const v8i on = ((v8i{} + (s32)c.bits[i]) & bit) != 0;
+        int* const words = (int*)(zbuf + at[j]);
+        v8i zz;
+        std::memcpy(&zz, z + j, sizeof zz);
+        const v8i old = (v8i)_mm256_maskload_epi32(words, (__m256i)on);
+        const v8i ok = depthPasses<F>(zz, old) & on;
+        const u32 m = maskBits(ok);
+        out |= (Mask)m << j;
+        if (update && m)
+            _mm256_maskstore_epi32(words, (__m256i)ok, (__m256i)zz);
+    }
+    return out;
+}
+
+// A span of rows' pieces by its runs, else by gathers.
+template <int F>
+GX_AVX2 Mask depthPieces8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, int n)
+{
+    const Mask starts = runStarts(at, n);
+    if (std::popcount(starts) > kRunsPerSpan)
+        return depthGatherRun<F>(update, zbuf, at, z, live, n);
+    return depthRuns8<F>(update, zbuf, at, z, live, starts, n);
+}
 #endif
 
 // depthTest on the widest vectors allowed.
@@ -672,7 +800,7 @@ Mask depthTestAt(GXCompare f, bool wide, bool update, u32* zbuf, const u32* at, 
 {
 #ifdef __x86_64__
     if (wide)
-        return byCompare(f, [&](auto F) { return depthGather8<F()>(update, zbuf, at, z, live, n); });
+        return byCompare(f, [&](auto F) { return depthPieces8<F()>(update, zbuf, at, z, live, n); });
 #endif
     (void)wide;
     (void)n;
@@ -736,23 +864,56 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
         for (int k = 0; k < pairs; ++k)
             ctx.ras[c][k] = rasPair(ctx.in.attr[2 * k][p.colorAt[c]], ctx.in.attr[2 * k + 1][p.colorAt[c]]);
     }
-    for (int r = 0; r < 4; ++r)
-        if (p.regRead[r])
-            for (int k = 0; k < pairs; ++k)
-                ctx.regs[r][k] = p.regInit[r];
-    runStages<Clamp>(p, ctx, pairs);
-    // Alpha compare, late depth, fog, blending, the write.
+    // Stages reading no sample and only colours the same at every pixel give
+    // every pixel the first pair's result: they run over that pair alone.
+    bool same = p.nSamplers == 0;
+    for (int c = 0; c < 2; ++c)
+        same &= p.colorAt[c] < 0 || (ctx.rasUniform >> c & 1);
+    // Spans of one colour in turn (a large flat surface) take the result of
+    // the first.
+    bool known = same && ctx.sameFor == &p;
+    for (int c = 0; c < 2 && known; ++c)
+        known = p.colorAt[c] < 0 || !std::memcmp(&ctx.ras[c][0], &ctx.sameRas[c], sizeof(v8s));
     v8s* src = ctx.out;
-    if (!p.outClamped)
-        for (int k = 0; k < pairs; ++k)
-            src[k] = clampByte(src[k]);
-    if (p.alphaTest)
+    if (known) {
+        src[0] = ctx.sameOut;
+    } else {
+        const int stagePairs = same ? 1 : pairs;
+        for (int r = 0; r < 4; ++r)
+            if (p.regRead[r])
+                for (int k = 0; k < stagePairs; ++k)
+                    ctx.regs[r][k] = p.regInit[r];
+        runStages<Clamp>(p, ctx, stagePairs);
+        if (!p.outClamped)
+            for (int k = 0; k < stagePairs; ++k)
+                src[k] = clampByte(src[k]);
+    }
+    // Alpha compare, late depth, fog, blending, the write.
+    if (same) {
+        if (!known) {
+            ctx.sameFor = &p;
+            ctx.sameRas[0] = ctx.ras[0][0];
+            ctx.sameRas[1] = ctx.ras[1][0];
+            ctx.sameOut = src[0];
+            ctx.samePass = !p.alphaTest || alphaTest(p, src, 1, 1);
+        }
+        live = ctx.samePass ? live : 0;
+    } else if (p.alphaTest) {
         live = alphaTest(p, src, live, pairs);
+    }
     if (!p.zEarly && p.zCompare)
         live = run && n == ctx.n ? testRun(live, n)
                                  : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
     if (!live)
         return;
+    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
+    // An alpha lane whose update is off never decides the write: the format
+    // either drops it or the old bits are put back.
+    const bool mix = !p.colorWrite || p.keepOldAlpha;
+    if (same && p.fog == GX_FOG_NONE && !mix && p.blend == BK_NONE)
+        return writeSame(p, ctx.efb, ctx.at, src[0], n, live, run && n == ctx.n);
+    if (same)
+        std::fill(src + 1, src + pairs, src[0]);
     if (p.fog != GX_FOG_NONE) {
 #ifdef __x86_64__
         if (p.wide && (p.fog & 7) < 4)
@@ -761,10 +922,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
 #endif
             applyFog(p, ctx.in, src, live);
     }
-    // An alpha lane whose update is off never decides the write: the format
-    // either drops it or the old bits are put back.
-    writeSpan(p, !p.colorWrite || p.keepOldAlpha, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
-    count.pixels += live == allLive(n) ? (u64)n : (u64)std::popcount(live);
+    writeSpan(p, mix, ctx.efb, ctx.at, src, n, live, run && n == ctx.n);
 }
 
 template void shadeSpan<false>(const Pipe& p, SpanCtx& ctx, Counters& count);

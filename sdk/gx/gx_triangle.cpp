@@ -199,6 +199,17 @@ template <int NG, bool Affine, bool Eye>
 __attribute__((always_inline)) inline void runChains(SpanIn& in, Chain& a, Chain* b, u32 count, const v4f* gdx,
                                                     f32 wdx)
 {
+    // A piece with no sum to write (every group the same along the row, and
+    // no 1 / w kept) needs no step.
+    auto idle = [](const Chain& c) { return Affine ? !c.stepped : !Eye && !c.perPixel; };
+    if (b && idle(*b))
+        b = nullptr;
+    if (idle(a)) {
+        if (b)
+            for (int j = 0; j < b->m; ++j)
+                chainPixel<NG, Affine, Eye>(in, *b, j, count, gdx, wdx);
+        return;
+    }
     int i = 0;
     if (b) {
         for (const int k = std::min(a.m, b->m); i < k; ++i) {
