@@ -461,9 +461,11 @@ void startChunk()
 void drawQueue()
 {
     Queue& q = filling();
-    if (gxTilesThreads() > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea))
-        // Worth the other threads: it follows the chunks in flight without a
-        // pause between.
+    // Worth the other threads: it follows the chunks in flight without a
+    // pause between. With chunks in flight they are awake and drawing
+    // anyway: the rest goes after them rather than being drawn here alone
+    // once they are done.
+    if (gxTilesThreads() > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea || chunkInFlight()))
         startChunk();
     finishChunk();
     Queue& last = filling();
