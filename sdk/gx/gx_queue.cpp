@@ -50,8 +50,8 @@ const size_t kChunkTriangles = 2048;
 const f32 kChunkArea = 131072.0f;
 // With no chunk in flight, a shorter one is handed on: the other threads
 // start early, and then go on while the rest is queued.
-const size_t kFirstTriangles = 256;
-const f32 kFirstArea = 16384.0f;
+const size_t kFirstTriangles = 64;
+const f32 kFirstArea = 4096.0f;
 
 struct Queue;
 
