@@ -50,8 +50,8 @@ const size_t kChunkTriangles = 2048;
 const f32 kChunkArea = 131072.0f;
 // With no chunk in flight, a shorter one is handed on: the other threads
 // start early, and then go on while the rest is queued.
-const size_t kFirstTriangles = 256;
-const f32 kFirstArea = 16384.0f;
+const size_t kFirstTriangles = 64;
+const f32 kFirstArea = 4096.0f;
 
 struct Queue;
 
@@ -93,7 +93,7 @@ struct Queue {
 
 // The queue being filled, and before it in turn those in flight (chunks
 // handed to the drawing threads, the oldest first).
-const u32 kQueues = 3;
+const u32 kQueues = 6;
 Queue g_queues[kQueues];
 u32 g_fill = 0;
 u32 g_inFlight = 0;
@@ -235,12 +235,12 @@ GX_SETS_GROUPS void drawSlice(const QueueJob& j, u32 slice, u32 thread)
     groups = liveGroups;
 }
 
-// Takes lanes with chunks to draw, the dearest first, and draws them until
-// none is left that no other thread holds.
-void drawLanes(u32 thread)
+// Takes lanes with chunks below limit to draw, the dearest first, and draws
+// them until none is left that no other thread holds.
+void drawLanes(u32 thread, u32 limit = ~0u)
 {
     for (;;) {
-        const u32 chunks = g_chunks.load(std::memory_order_acquire);
+        const u32 chunks = std::min(g_chunks.load(std::memory_order_acquire), limit);
         u32 best = ~0u;
         f32 most = -1;
         for (u32 k = 0; k < g_nLanes; ++k) {
@@ -262,14 +262,15 @@ void drawLanes(u32 thread)
         // A chunk handed on just before the lane is let go is taken up here
         // or by whoever takes the lane next.
         do {
-            for (u32 d = lane.drawn.load(std::memory_order_relaxed); d < g_chunks.load(std::memory_order_acquire);) {
+            for (u32 d = lane.drawn.load(std::memory_order_relaxed);
+                 d < std::min(g_chunks.load(std::memory_order_acquire), limit);) {
                 drawSlice(*g_chunkJobs[d % kQueues].load(std::memory_order_relaxed), best, thread);
                 lane.drawn.store(++d, std::memory_order_release);
                 g_lanesMoved.fetch_add(1, std::memory_order_release);
                 g_lanesMoved.notify_all();
             }
             lane.held.store(false, std::memory_order_seq_cst);
-        } while (lane.drawn.load(std::memory_order_relaxed) < g_chunks.load(std::memory_order_seq_cst) &&
+        } while (lane.drawn.load(std::memory_order_relaxed) < std::min(g_chunks.load(std::memory_order_seq_cst), limit) &&
                  !lane.held.exchange(true, std::memory_order_acquire));
     }
 }
@@ -307,12 +308,13 @@ bool lanesDrawn(u32 chunks)
 }
 
 // The calling thread draws lanes until the first chunks chunks are drawn in
-// every lane.
+// every lane, none of the later ones: those are the other threads' while it
+// goes on queueing.
 void waitLanes(u32 chunks)
 {
     for (;;) {
         const u32 moved = g_lanesMoved.load(std::memory_order_acquire);
-        drawLanes(0);
+        drawLanes(0, chunks);
         if (lanesDrawn(chunks))
             return;
         // The rest are held by other threads.
@@ -392,14 +394,45 @@ void resetQueue(Queue& q)
     q.y1 = -1;
 }
 
+// With no chunk in flight, gives every queue the storage the largest has of
+// each kind: how many queues a frame fills depends on how fast the threads
+// draw, and one filled for the first time must not allocate.
+void matchStorage()
+{
+    size_t win = 0, tris = 0, states = 0, copies = 0, bins[kMaxBands] = {};
+    for (const Queue& q : g_queues) {
+        win = std::max(win, q.win.size());
+        tris = std::max(tris, q.tris.capacity());
+        states = std::max(states, q.states.capacity());
+        copies = std::max(copies, q.copies.size());
+        for (u32 k = 0; k < kMaxBands; ++k)
+            bins[k] = std::max(bins[k], q.bins[k].capacity());
+    }
+    for (Queue& q : g_queues) {
+        if (q.win.size() < win)
+            q.win.resize(win);
+        q.tris.reserve(tris);
+        q.states.reserve(states);
+        while (q.copies.size() < copies)
+            q.copies.push_back(std::make_unique<Pipe>());
+        for (u32 k = 0; k < kMaxBands; ++k)
+            q.bins[k].reserve(bins[k]);
+    }
+}
+
 inline u32 oldestInFlight()
 {
     return (g_fill + kQueues - g_inFlight) % kQueues;
 }
 
+void wakeLaneThreads();
+
 void finishOldest()
 {
     waitLanes(g_chunks.load(std::memory_order_relaxed) - g_inFlight + 1);
+    // Lanes this thread let go with later chunks to draw are seen by the
+    // threads still drawing lanes, or by threads woken for them.
+    wakeLaneThreads();
     resetQueue(g_queues[oldestInFlight()]);
     --g_inFlight;
 }
@@ -418,6 +451,7 @@ void finishChunk()
     for (u32 k = 0; k < g_nLanes; ++k)
         g_lanes[k].drawn.store(0, std::memory_order_relaxed);
     g_chunks.store(0, std::memory_order_relaxed);
+    matchStorage();
 }
 
 bool chunkInFlight()
@@ -431,6 +465,14 @@ bool chunkDrawn()
 }
 
 namespace {
+
+// Wakes the threads not already drawing lanes, if a lane waits for one.
+void wakeLaneThreads()
+{
+    const u32 workers = gxTilesThreads() - 1;
+    if (g_laneThreads.load(std::memory_order_seq_cst) < workers && laneFree())
+        gxTilesChain(laneJob, nullptr, workers);
+}
 
 // Hands the queue being filled to the drawing threads and goes on with the
 // next (the oldest in flight finished first if all are).
@@ -451,10 +493,7 @@ void startChunk()
     if (c == 0)
         g_nLanes = q.job.slices;
     g_chunks.store(c + 1, std::memory_order_seq_cst);
-    // Wakes the threads not already drawing lanes.
-    const u32 workers = gxTilesThreads() - 1;
-    if (g_laneThreads.load(std::memory_order_seq_cst) < workers)
-        gxTilesChain(laneJob, nullptr, workers);
+    wakeLaneThreads();
     ++g_inFlight;
     g_fill = (g_fill + 1) % kQueues;
 }
@@ -462,9 +501,11 @@ void startChunk()
 void drawQueue()
 {
     Queue& q = filling();
-    if (gxTilesThreads() > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea))
-        // Worth the other threads: it follows the chunks in flight without a
-        // pause between.
+    // Worth the other threads: it follows the chunks in flight without a
+    // pause between. With chunks in flight they are awake and drawing
+    // anyway: the rest goes after them rather than being drawn here alone
+    // once they are done.
+    if (gxTilesThreads() > 1 && (g_parallelArea <= 0 || q.area >= g_parallelArea || chunkInFlight()))
         startChunk();
     finishChunk();
     Queue& last = filling();

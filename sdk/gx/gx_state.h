@@ -236,3 +236,15 @@ inline void gxRecord(const char* name, Args... args)
     gxDirty = true;
     gxRecordData(name, args...);
 }
+
+// The same for a call that sets only what the vertex transform reads as it
+// decodes (matrices, projection, lighting): held primitives are drawn first,
+// but the compiled drawing state, which reads none of it, stays. Most state
+// calls of a frame are matrix loads.
+template <typename... Args>
+inline void gxRecordTransform(const char* name, Args... args)
+{
+    if (gxFrontHeld)
+        gxFrontRelease();
+    gxRecordData(name, args...);
+}

@@ -8,7 +8,7 @@
 
 void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
 {
-    gxRecord("GXSetProjection", mtx[0][0], mtx[0][2], mtx[0][3], mtx[1][1], mtx[1][2], mtx[1][3], mtx[2][2],
+    gxRecordTransform("GXSetProjection", mtx[0][0], mtx[0][2], mtx[0][3], mtx[1][1], mtx[1][2], mtx[1][3], mtx[2][2],
              mtx[2][3], type);
     GXState& s = gxState();
     std::memcpy(s.projection, mtx, sizeof(Mtx44));
@@ -17,7 +17,7 @@ void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
 
 void GXLoadPosMtxImm(const Mtx mtx, u32 id)
 {
-    gxRecord("GXLoadPosMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
+    gxRecordTransform("GXLoadPosMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
              mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id);
     if (id > 57)
         return;
@@ -26,7 +26,7 @@ void GXLoadPosMtxImm(const Mtx mtx, u32 id)
 
 void GXLoadNrmMtxImm(const Mtx mtx, u32 id)
 {
-    gxRecord("GXLoadNrmMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[1][0], mtx[1][1], mtx[1][2], mtx[2][0],
+    gxRecordTransform("GXLoadNrmMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[1][0], mtx[1][1], mtx[1][2], mtx[2][0],
              mtx[2][1], mtx[2][2], id);
     if (id / 3 >= 10)
         return;
@@ -37,7 +37,7 @@ void GXLoadNrmMtxImm(const Mtx mtx, u32 id)
 
 void GXLoadTexMtxImm(const Mtx mtx, u32 id, GXTexMtxType type)
 {
-    gxRecord("GXLoadTexMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
+    gxRecordTransform("GXLoadTexMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
              mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id, type);
     u32 rows = type == GX_MTX2x4 ? 2 : 3;
     GXState& s = gxState();
@@ -59,7 +59,7 @@ void GXLoadTexMtxImm(const Mtx mtx, u32 id, GXTexMtxType type)
 
 void GXSetCurrentMtx(u32 id)
 {
-    gxRecord("GXSetCurrentMtx", id);
+    gxRecordTransform("GXSetCurrentMtx", id);
     if (id <= 57)
         gxState().currentMtx = id;
 }
@@ -75,7 +75,7 @@ void GXSetNumChans(u8 nChans)
 void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc amb_src, GXColorSrc mat_src, u32 light_mask,
                    GXDiffuseFn diff_fn, GXAttnFn attn_fn)
 {
-    gxRecord("GXSetChanCtrl", chan, enable, amb_src, mat_src, light_mask, diff_fn, attn_fn);
+    gxRecordTransform("GXSetChanCtrl", chan, enable, amb_src, mat_src, light_mask, diff_fn, attn_fn);
     GXChanCtrl c{enable, amb_src, mat_src, light_mask & 0xff, diff_fn, attn_fn};
     GXState& s = gxState();
     switch (chan) {
@@ -109,13 +109,13 @@ void setChanColor(GXColor* regs, GXChannelID chan, GXColor c)
 
 void GXSetChanAmbColor(GXChannelID chan, GXColor amb_color)
 {
-    gxRecord("GXSetChanAmbColor", chan, amb_color);
+    gxRecordTransform("GXSetChanAmbColor", chan, amb_color);
     setChanColor(gxState().ambColor, chan, amb_color);
 }
 
 void GXSetChanMatColor(GXChannelID chan, GXColor mat_color)
 {
-    gxRecord("GXSetChanMatColor", chan, mat_color);
+    gxRecordTransform("GXSetChanMatColor", chan, mat_color);
     setChanColor(gxState().matColor, chan, mat_color);
 }
 
@@ -197,7 +197,7 @@ void GXInitLightSpot(GXLightObj* lt_obj, f32 cutoff, GXSpotFn spot_func)
 
 void GXLoadLightObjImm(const GXLightObj* lt_obj, GXLightID light)
 {
-    gxRecord("GXLoadLightObjImm", lt_obj->pos[0], lt_obj->pos[1], lt_obj->pos[2], lt_obj->color, lt_obj->k[0],
+    gxRecordTransform("GXLoadLightObjImm", lt_obj->pos[0], lt_obj->pos[1], lt_obj->pos[2], lt_obj->color, lt_obj->k[0],
              lt_obj->k[1], lt_obj->k[2], lt_obj->a[0], lt_obj->a[1], lt_obj->a[2], light);
     for (u32 i = 0; i < 8; ++i)
         if (light == (1u << i))

@@ -187,3 +187,83 @@ TEST(GXStream, FixedPointPositions)
     EXPECT_EQ(GXHostPeekEfb(4, 3).b, 0);
     EXPECT_EQ(GXHostPeekEfb(3, 4).b, 0);
 }
+
+// Matrix, projection and lighting calls between primitives leave the
+// compiled drawing state as it was: what follows them draws as it does with
+// the state compiled again (a call that changes nothing drawn forces it), on
+// any thread count, and differently from without the call.
+TEST(GXLighting, TransformCallsDrawAsWithTheStateCompiledAgain)
+{
+    const u32 W = 16, H = 16;
+    std::vector<u8> img(4 * 4 * 4);
+    for (u32 i = 0; i < 16; ++i) {
+        const u8 texel[4] = {(u8)(i * 16), (u8)(255 - i * 8), (u8)(i & 1 ? 255 : 64), 255};
+        std::memcpy(&img[i * 4], texel, 4);
+    }
+    const std::vector<u8> tex = gxt::encode(img, 4, 4, GX_TF_RGBA8);
+    const Mtx moved = {{0.5f, 0, 0, 3}, {0, 0.75f, 0, 2}, {0, 0, 1, 0}};
+    const Mtx turned = {{0.8f, 0, -0.6f, 0}, {0, 1, 0, 0}, {0.6f, 0, 0.8f, 0}};
+    const Mtx shifted = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.25f}, {0, 0, 1, 0}};
+    auto light = [](GXColor c, f32 x) {
+        GXLightObj l;
+        GXInitLightColor(&l, c);
+        GXInitLightPos(&l, x, 4, 20);
+        GXInitLightAttnK(&l, 1, 0.01f, 0);
+        GXInitLightSpot(&l, 90, GX_SP_OFF);
+        GXLoadLightObjImm(&l, GX_LIGHT2);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"position matrix", [&] { GXLoadPosMtxImm(moved, GX_PNMTX0); }},
+        {"current matrix", [&] { GXSetCurrentMtx(GX_PNMTX6); }},
+        {"normal matrix", [&] { GXLoadNrmMtxImm(turned, GX_PNMTX0); }},
+        {"texture matrix", [&] { GXLoadTexMtxImm(shifted, GX_TEXMTX3, GX_MTX2x4); }},
+        {"projection",
+         [&] {
+             Mtx44 p;
+             C_MTXOrtho(p, 0, (f32)H * 2, 0, (f32)W * 2, 0, 1);
+             GXSetProjection(p, GX_ORTHOGRAPHIC);
+         }},
+        {"channel", [&] { GXSetChanCtrl(GX_COLOR0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE); }},
+        {"ambient", [&] { GXSetChanAmbColor(GX_COLOR0A0, {90, 30, 60, 255}); }},
+        {"material", [&] { GXSetChanMatColor(GX_COLOR0A0, {120, 250, 180, 255}); }},
+        {"light", [&] { light({60, 220, 90, 255}, 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u32> frames[3]; // without the call, with it, with it and a compilation
+        for (int k = 0; k < 3; ++k) {
+            gxt::drawOnThreads(W, H, [&] {
+                gxt::init(W, H);
+                describeLit();
+                GXTexObj to;
+                GXInitTexObj(&to, const_cast<u8*>(tex.data()), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+                GXInitTexObjLOD(&to, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                GXLoadTexObj(&to, GX_TEXMAP0);
+                GXLoadTexMtxImm(moved, GX_TEXMTX3, GX_MTX2x4);
+                GXLoadPosMtxImm(moved, GX_PNMTX6);
+                GXSetNumTexGens(1);
+                GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX3, GX_FALSE, GX_PTIDENTITY);
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+                light({250, 180, 120, 255}, 2);
+                GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT2, GX_DF_CLAMP, GX_AF_SPOT);
+                GXSetChanAmbColor(GX_COLOR0A0, {20, 20, 20, 255});
+                GXSetChanMatColor(GX_COLOR0A0, {230, 200, 170, 255});
+                const f32 n[3] = {0.6f, 0, 0.8f};
+                const f32 st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                litQuad(W, H, -0.5f, n, st);
+                if (k > 0)
+                    c.call();
+                if (k > 1)
+                    GXSetCullMode(GX_CULL_NONE); // as it was: the state is compiled again
+                litQuad(W / 2, H, -0.25f, n, st);
+            });
+            frames[k] = gxt::frameBits(W, H);
+        }
+        EXPECT_EQ(frames[1], frames[2]);
+        EXPECT_NE(frames[0], frames[1]);
+    }
+}
