@@ -92,8 +92,10 @@ struct Queue {
 };
 
 // The queue being filled, and before it in turn those in flight (chunks
-// handed to the drawing threads, the oldest first).
-const u32 kQueues = 6;
+// handed to the drawing threads, the oldest first). Each queue holds about
+// 1.5 MB at its largest: more than four would take the game past the
+// console's memory for a few per cent of speed.
+const u32 kQueues = 4;
 Queue g_queues[kQueues];
 u32 g_fill = 0;
 u32 g_inFlight = 0;
