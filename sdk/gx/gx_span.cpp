@@ -295,6 +295,13 @@ struct RunChunks {
     u8 first[kSpan], bits[kSpan];
 };
 
+// A lane mask of the eight bits of a run piece (by reference, as maskBits).
+GX_AVX2 inline void pieceLanes(u8 bits, v8i& on)
+{
+    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+    on = ((v8i{} + (s32)bits) & bit) != 0;
+}
+
 inline void liveChunks(Mask starts, int n, Mask live, RunChunks& c)
 {
     for (Mask s = starts; s;) {
@@ -411,12 +418,12 @@ GX_AVX2 void writeRunsWide(const Pipe& p, u32* efb, const u32* at, const v8s* sr
     }
     // The lanes a run's last eight take past the span: never stored, but set.
     std::memset(words + ((n + 3) & ~3), 0, 8 * sizeof(u32));
-    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
     RunChunks c;
     liveChunks(starts, n, live, c);
     for (int i = 0; i < c.count; ++i) {
         const int j = c.first[i];
-        const v8i on = ((v8i{} + (s32)c.bits[i]) & bit) != 0;
+        v8i on;
+        pieceLanes(c.bits[i], on);
         __m256i px;
         std::memcpy(&px, words + j, sizeof px);
         _mm256_maskstore_epi32((int*)(efb + at[j]), (__m256i)on, px);
@@ -758,28 +765,42 @@ GX_AVX2 Mask depthGather8(bool update, u32* zbuf, const u32* at, const u32* z, M
     return depthGatherRun<F>(update, zbuf, at, z, live, n);
 }
 
+// Eight depths at words, loaded and stored where on (by reference, as
+// maskBits): no word off is touched.
+GX_AVX2 inline void loadDepthsAt(const u32* words, const v8i& on, v8i& out)
+{
+    out = (v8i)_mm256_maskload_epi32((const int*)words, (__m256i)on);
+}
+
+GX_AVX2 inline void storeDepthsAt(u32* words, const v8i& on, const v8i& z)
+{
+    _mm256_maskstore_epi32((int*)words, (__m256i)on, (__m256i)z);
+}
+
 // depthTest over each run of consecutive words, eight pixels at a time:
 // the buffer's depths loaded and the passes stored under a mask, so that no
-// word outside the run is touched.
+// word outside the run is touched. Built for no processor in particular, as
+// depthGatherRun, and inlined into depthPieces8.
 template <int F>
-GX_AVX2 Mask depthRuns8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live, Mask starts, int n)
+__attribute__((always_inline)) inline Mask depthRuns8(bool update, u32* zbuf, const u32* at, const u32* z, Mask live,
+                                                      Mask starts, int n)
 {
-    const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
     RunChunks c;
     liveChunks(starts, n, live, c);
     Mask out = 0;
     for (int i = 0; i < c.count; ++i) {
         const int j = c.first[i];
-        const v8i on = ((v8i{} + (s32)c.bits[i]) & bit) != 0;
-        int* const words = (int*)(zbuf + at[j]);
-        v8i zz;
+        v8i on;
+        pieceLanes(c.bits[i], on);
+        u32* const words = zbuf + at[j];
+        v8i zz, old;
         std::memcpy(&zz, z + j, sizeof zz);
-        const v8i old = (v8i)_mm256_maskload_epi32(words, (__m256i)on);
+        loadDepthsAt(words, on, old);
         const v8i ok = depthPasses<F>(zz, old) & on;
         const u32 m = maskBits(ok);
         out |= (Mask)m << j;
         if (update && m)
-            _mm256_maskstore_epi32(words, (__m256i)ok, (__m256i)zz);
+            storeDepthsAt(words, ok, zz);
     }
     return out;
 }

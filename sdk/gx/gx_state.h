@@ -226,18 +226,7 @@ inline void gxRecordData(const char* name, Args... args)
     gxRecordCall(name, s);
 }
 
-// Logs a state call and marks the state changed (held primitives are drawn
-// first, with the state they were sent with).
-template <typename... Args>
-inline void gxRecord(const char* name, Args... args)
-{
-    if (gxFrontHeld)
-        gxFrontRelease();
-    gxDirty = true;
-    gxRecordData(name, args...);
-}
-
-// The same for a call that sets only what the vertex transform reads as it
+// Logs a state call that sets only what the vertex transform reads as it
 // decodes (matrices, projection, lighting): held primitives are drawn first,
 // but the compiled drawing state, which reads none of it, stays. Most state
 // calls of a frame are matrix loads.
@@ -247,4 +236,13 @@ inline void gxRecordTransform(const char* name, Args... args)
     if (gxFrontHeld)
         gxFrontRelease();
     gxRecordData(name, args...);
+}
+
+// Logs a state call and marks the state changed (held primitives are drawn
+// first, with the state they were sent with).
+template <typename... Args>
+inline void gxRecord(const char* name, Args... args)
+{
+    gxRecordTransform(name, args...);
+    gxDirty = true;
 }

@@ -9,7 +9,7 @@
 void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
 {
     gxRecordTransform("GXSetProjection", mtx[0][0], mtx[0][2], mtx[0][3], mtx[1][1], mtx[1][2], mtx[1][3], mtx[2][2],
-             mtx[2][3], type);
+                      mtx[2][3], type);
     GXState& s = gxState();
     std::memcpy(s.projection, mtx, sizeof(Mtx44));
     s.projType = type;
@@ -18,7 +18,7 @@ void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
 void GXLoadPosMtxImm(const Mtx mtx, u32 id)
 {
     gxRecordTransform("GXLoadPosMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
-             mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id);
+                      mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id);
     if (id > 57)
         return;
     std::memcpy(gxState().xfMem[id], mtx, sizeof(Mtx));
@@ -27,7 +27,7 @@ void GXLoadPosMtxImm(const Mtx mtx, u32 id)
 void GXLoadNrmMtxImm(const Mtx mtx, u32 id)
 {
     gxRecordTransform("GXLoadNrmMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[1][0], mtx[1][1], mtx[1][2], mtx[2][0],
-             mtx[2][1], mtx[2][2], id);
+                      mtx[2][1], mtx[2][2], id);
     if (id / 3 >= 10)
         return;
     for (int r = 0; r < 3; ++r)
@@ -38,7 +38,7 @@ void GXLoadNrmMtxImm(const Mtx mtx, u32 id)
 void GXLoadTexMtxImm(const Mtx mtx, u32 id, GXTexMtxType type)
 {
     gxRecordTransform("GXLoadTexMtxImm", mtx[0][0], mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2],
-             mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id, type);
+                      mtx[1][3], mtx[2][0], mtx[2][1], mtx[2][2], mtx[2][3], id, type);
     u32 rows = type == GX_MTX2x4 ? 2 : 3;
     GXState& s = gxState();
     if (id >= GX_PTTEXMTX0) {
@@ -198,7 +198,7 @@ void GXInitLightSpot(GXLightObj* lt_obj, f32 cutoff, GXSpotFn spot_func)
 void GXLoadLightObjImm(const GXLightObj* lt_obj, GXLightID light)
 {
     gxRecordTransform("GXLoadLightObjImm", lt_obj->pos[0], lt_obj->pos[1], lt_obj->pos[2], lt_obj->color, lt_obj->k[0],
-             lt_obj->k[1], lt_obj->k[2], lt_obj->a[0], lt_obj->a[1], lt_obj->a[2], light);
+                      lt_obj->k[1], lt_obj->k[2], lt_obj->a[0], lt_obj->a[1], lt_obj->a[2], light);
     for (u32 i = 0; i < 8; ++i)
         if (light == (1u << i))
             gxState().lights[i] = *lt_obj;

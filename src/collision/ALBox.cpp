@@ -192,6 +192,11 @@ unsigned char eALBox::getPair(const eALBox* a, const eALBox* b)
     return a->id > b->id ? a->getPairAt(b->id) : b->getPairAt(a->id);
 }
 
+unsigned char eALBox::keptPair(const eALBox* a, const eALBox* b)
+{
+    return a->id > b->id ? a->keptPairAt(b->id) : b->keptPairAt(a->id);
+}
+
 void eALBox::setPair(eALBox* a, eALBox* b, unsigned char bits)
 {
     if (a->id > b->id)
@@ -284,8 +289,7 @@ void eALBox::touch(eNode* other, bool touching)
         return;
     // The touching bit is only kept, never read from the lists: most calls
     // change nothing and need no more.
-    const eALBox* larger = id > b->id ? this : b;
-    if (((larger->keptPairAt(larger == this ? b->id : id) & PAIR_TOUCH) != 0) == touching)
+    if (((keptPair(this, b) & PAIR_TOUCH) != 0) == touching)
         return;
     const unsigned char bits = getPair(this, b);
     setPair(this, b, static_cast<unsigned char>(touching ? bits | PAIR_TOUCH : bits & ~PAIR_TOUCH));

@@ -100,6 +100,7 @@ public:
     void setPairAt(int k, unsigned char bits);
     // The bits as kept, without the overlap the lists show (getPairAt takes
     // only the touching bit from them).
+    static unsigned char keptPair(const eALBox* a, const eALBox* b);
     unsigned char keptPairAt(int k) const;
 
     // The manager of the attached scene.

@@ -183,17 +183,6 @@ __attribute__((target("avx2"))) unsigned classifyWide(const eABB& node, const eW
            ((bits & 0x70u) == 0x70u && (upright & 0x07u) == 0x07u ? eWalkSlab::kSurely : 0u);
 }
 
-// The strict overlap of the query box with a node: box.max > node.min in
-// the lower lanes, node.max > box.min in the upper ones.
-__attribute__((target("avx2"))) bool meetsWide(const eABB& node, const eWalkBox& b)
-{
-    const __m256 n = _mm256_loadu_ps(reinterpret_cast<const float*>(&node));
-    const __m256 q = _mm256_load_ps(b.hi4lo4);
-    const __m256 greater = _mm256_blend_ps(q, n, 0xF0); // box.max | node.max
-    const __m256 lesser = _mm256_blend_ps(n, q, 0xF0);  // node.min | box.min
-    return (_mm256_movemask_ps(_mm256_cmp_ps(greater, lesser, _CMP_GT_OQ)) & 0x77) == 0x77;
-}
-
 bool wideAvailable()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -223,12 +212,6 @@ unsigned classifyPortable(const eABB& node, const eWalkSlab& s)
     const bool upright = sLo[0] <= sHi[0] && sLo[1] <= sHi[1] && sLo[2] <= sHi[2];
     return (slabMeets(s.o, s.inv, gLo, gHi) ? eWalkSlab::kMaybe : 0u) |
            (upright && slabMeets(s.o, s.inv, sLo, sHi) ? eWalkSlab::kSurely : 0u);
-}
-
-bool meetsPortable(const eABB& node, const eBox3& a)
-{
-    return a.max.x > node.min.x && node.max.x > a.min.x && a.max.y > node.min.y && node.max.y > a.min.y &&
-           a.max.z > node.min.z && node.max.z > a.min.z;
 }
 
 } // namespace
@@ -407,11 +390,3 @@ void eWalkBox::set(const eBox3& b)
     wide = eWalk_wideVectors();
 }
 
-bool eWalkBox::meets(const eABB& node) const
-{
-#ifdef __x86_64__
-    if (wide)
-        return meetsWide(node, *this);
-#endif
-    return meetsPortable(node, box);
-}

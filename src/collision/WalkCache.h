@@ -15,18 +15,20 @@
 // - A local segment in slab form for one tree walk (eWalkSlab): both slab
 //   tests of a node (box grown and shrunk by a margin far above the exact
 //   clip's rounding) on eight lanes at once.
-// - A local query box for one tree walk (eWalkBox): the strict overlap of
-//   eBox3::isect with a node, on eight lanes at once.
-// The eight-lane forms use AVX2 where the processor has it (asked at run
-// time); each has a portable twin that gives the same answers.
+// - A local query box for one tree walk (eWalkBox), and the world vertical
+//   line of a probe at the identity placement (eWalkLine): their node tests
+//   on four lanes, inline.
+// The lane forms are used where the processor has AVX2 (asked at run time,
+// one switch for all of them); each has a portable twin that gives the same
+// answers.
 #pragma once
 
 #include "core/Point.h"
 #include "core/SRP.h"
 #include "render/GeoArray.h"
 
-#if defined(__x86_64__) || defined(__SSE2__)
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <xmmintrin.h>
 #endif
 
 class eGroup;
@@ -166,22 +168,21 @@ struct eWalkBox {
 
     void set(const eBox3& b);
     // box.max > node.min and node.max > box.min on every axis (eBox3::isect:
-    // touching faces do not meet, a NaN meets nothing).
-    bool meets(const eABB& node) const;
-    // The same, inline for a walk's inner loop: two four-lane compares that
-    // every x86-64 processor has, so nothing is chosen at run time.
-    bool meetsInline(const eABB& node) const
+    // touching faces do not meet, a NaN meets nothing). Inline: it is the
+    // whole node test of a query box's walk.
+    bool meets(const eABB& node) const
     {
-#ifdef __SSE2__
-        // The fourth lane of each half (a child word, 0 in the box) is
-        // masked off.
-        const __m128 greater = _mm_cmpgt_ps(_mm_load_ps(hi4lo4), _mm_loadu_ps(&node.min.x));
-        const __m128 lesser = _mm_cmpgt_ps(_mm_loadu_ps(&node.max.x), _mm_load_ps(hi4lo4 + 4));
-        return (_mm_movemask_ps(_mm_and_ps(greater, lesser)) & 7) == 7;
-#else
-        return hi4lo4[0] > node.min.x && node.max.x > hi4lo4[4] && hi4lo4[1] > node.min.y &&
-               node.max.y > hi4lo4[5] && hi4lo4[2] > node.min.z && node.max.z > hi4lo4[6];
+#ifdef __x86_64__
+        if (wide) {
+            // The fourth lane of each half (a child word, 0 in the box) is
+            // masked off.
+            const __m128 greater = _mm_cmpgt_ps(_mm_load_ps(hi4lo4), _mm_loadu_ps(&node.min.x));
+            const __m128 lesser = _mm_cmpgt_ps(_mm_loadu_ps(&node.max.x), _mm_load_ps(hi4lo4 + 4));
+            return (_mm_movemask_ps(_mm_and_ps(greater, lesser)) & 7) == 7;
+        }
 #endif
+        return box.max.x > node.min.x && node.max.x > box.min.x && box.max.y > node.min.y &&
+               node.max.y > box.min.y && box.max.z > node.min.z && node.max.z > box.min.z;
     }
 };
 

@@ -264,7 +264,7 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
         walkBox.set(localBox);
         // A root the box misses ends the walk before it enters or counts
         // anything: the triangles need not be looked at.
-        if (count > 0 && !walkBox.meetsInline(tree->data[0]))
+        if (count > 0 && !walkBox.meets(tree->data[0]))
             return 0;
     }
     const eTriSource src = triSourceOf(*set);
@@ -305,7 +305,7 @@ int eIsectAction::isectABNodesOfMesh(eTriMesh* mesh)
         return walkCounted(count > 0 ? tree->data : nullptr, count, first, entry, meets, leaf);
     };
     if (plain)
-        return walk([&](const eABB& node) { return walkBox.meetsInline(node); });
+        return walk([&](const eABB& node) { return walkBox.meets(node); });
     return walk([&](const eABB& node) { return isectABBox(const_cast<eABB&>(node)); });
 }
 

@@ -235,7 +235,7 @@ TEST(TraceWalk, SegmentNodeTestsAgreeWithTheExactClip)
     EXPECT_GT(clearly, 10000);
 }
 
-// A query box against a node, wide, portable and inline, as eBox3::isect has it
+// A query box against a node, wide and portable, as eBox3::isect has it
 // (touching faces do not meet, a not-a-number meets nothing).
 TEST(TraceWalk, BoxNodeTestIsTheStrictOverlap)
 {
@@ -252,7 +252,6 @@ TEST(TraceWalk, BoxNodeTestIsTheStrictOverlap)
             eWalkBox walkBox;
             walkBox.set(box);
             ASSERT_EQ(walkBox.meets(node), want) << "box " << i << (wide ? ", wide" : ", portable");
-            ASSERT_EQ(walkBox.meetsInline(node), want) << "box " << i << ", inline";
         }
     }
     eWalk_setWideVectors(true);

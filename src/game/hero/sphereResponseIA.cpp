@@ -38,7 +38,6 @@ bool finite(const ePlane& p)
     return std::isfinite(p.n.x) && std::isfinite(p.n.y) && std::isfinite(p.n.z) && std::isfinite(p.d);
 }
 
-
 // A square root of a distance the caller found smaller than r; rounding may
 // take the difference just below 0.
 float rootOf(float v)
