@@ -66,6 +66,9 @@ struct Pool {
     // first a job before the first, of no slices.
     std::atomic<u64> claim{(u64)0xffffffffu << 32};
     std::atomic<bool> stop{false};
+    // Workers between jobs (spinning or asleep): such a worker holds no lock
+    // of the thread library or the allocator, so a fork may go ahead.
+    std::atomic<u32> idle{0};
     // Jobs known done (the caller's alone): their places may be used again.
     u32 retired = 0;
 };
@@ -87,10 +90,16 @@ std::vector<std::vector<std::thread>*>& lost()
 
 void waitAll();
 
-// The child of a fork has no workers to finish a job: none may be left running.
+// The child of a fork has no workers to finish a job: none may be left
+// running. Nor may one be starting, or between a job and its sleep: the
+// child would find any lock it held then held for ever.
 void beforeFork()
 {
     waitAll();
+    Pool& p = pool();
+    if (p.workers)
+        while (p.idle.load(std::memory_order_acquire) < p.workers->size())
+            std::this_thread::yield();
 }
 
 void afterForkInChild()
@@ -99,6 +108,7 @@ void afterForkInChild()
     if (p.workers) {
         lost().push_back(p.workers);
         p.workers = nullptr;
+        p.idle.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -141,11 +151,13 @@ void workerLoop(u32 thread, u32 seen)
     Pool& p = pool();
     for (;;) {
         u32 g;
+        p.idle.fetch_add(1, std::memory_order_release);
         for (int spins = 0; (g = p.wake.load(std::memory_order_acquire)) == seen;)
             if (++spins < kSpins)
                 spinPause();
             else
                 p.wake.wait(seen, std::memory_order_acquire);
+        p.idle.fetch_sub(1, std::memory_order_relaxed);
         seen = g;
         if (p.stop.load(std::memory_order_acquire))
             return;

@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gx/gx_record.h"
 #include "gx/gx_tiles.h"
 #include "gx_util.h"
@@ -782,4 +784,33 @@ TEST(GXThreads, TheMachinesCoreCountIsAskedOnce)
     EXPECT_EQ(g_coreQueries.load(), 1u);
     GXHostSetParallelArea(-1);
     gxTilesSetCoreCount(nullptr);
+}
+
+// A death test forks the process wherever its drawing threads are: one only
+// just started may be inside the thread library or the allocator then, and
+// the child, with that lock held for ever, would hang at its first
+// allocation. The fork waits for every worker to be asleep.
+TEST(GXThreads, AForkedChildAllocatesAndDrawsWhateverTheWorkersWereDoing)
+{
+    const std::vector<u8> texels = testTexels();
+    for (int round = 0; round < 40; ++round) {
+        // Fresh workers, the fork at once while they start.
+        gxTilesSetThreads(1);
+        gxTilesSetThreads(4);
+        gxTilesChain([](void*, u32, u32, u32) {}, nullptr, 4);
+        EXPECT_EXIT(
+            {
+                alarm(20);
+                for (size_t size = 16; size <= (4u << 20); size *= 2) {
+                    void* volatile block = std::malloc(size);
+                    std::free(block);
+                }
+                randomScene(round, texels);
+                GXDrawDone();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "")
+            << "round " << round;
+    }
+    GXHostSetThreads(0);
 }
