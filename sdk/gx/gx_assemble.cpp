@@ -76,6 +76,15 @@ bool inside(const GXVertexOut& v)
     return true;
 }
 
+} // namespace
+
+u8 vertexFlags(const GXVertexOut& v)
+{
+    return !finite(v) ? 0 : inside(v) ? VF_FINITE | VF_INSIDE : VF_FINITE;
+}
+
+namespace {
+
 // Front faces are the ones that run clockwise as seen (y up), the console's rule.
 bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXVertexOut& c)
 {
@@ -90,10 +99,6 @@ bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXV
     bool front = det < 0;
     return p.cull == GX_CULL_FRONT ? front : !front;
 }
-
-// The per-vertex work of a primitive, done once for the triangles that share
-// each vertex: whether it is finite and inside the clip volume.
-enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
 
 // Queues the triangle of vertices ia, ib, ic of a primitive whose vertices
 // have window slots from base on (flags saying which are finite and inside).
@@ -125,16 +130,16 @@ void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, const u8* flags, u32
 // triangles that share it, with its flags.
 void windowVertices(const Pipe& p, const GXVertexOut* v, u8* flags, WinVtx* win, u32 n)
 {
-    for (u32 i = 0; i < n; ++i) {
-        u8 f = 0;
-        if (finite(v[i])) {
-            f = VF_FINITE;
-            if (inside(v[i])) {
-                f |= VF_INSIDE;
-                toWindow(p, v[i], win[i]);
-            }
-        }
-        flags[i] = f;
+    u32 i = 0;
+#ifdef __x86_64__
+    if (p.wide)
+        for (; i + 8 <= n; i += 8)
+            toWindow8(p, v + i, win + i, flags + i);
+#endif
+    for (; i < n; ++i) {
+        flags[i] = vertexFlags(v[i]);
+        if (flags[i] & VF_INSIDE)
+            toWindow(p, v[i], win[i]);
     }
 }
 

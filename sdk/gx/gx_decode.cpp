@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "gx/gx_raster_internal.h"
 
@@ -91,30 +92,41 @@ bool sameLayout(const Layout& a, const Layout& b)
 
 namespace {
 
-// n components of one type; fixed-point ones scaled, floats as they are.
+#define GX_LANES __attribute__((always_inline)) inline
+
+// Calls read with a value of the component type: fixed-point ones are
+// scaled, floats taken as they are.
+template <typename Read>
+GX_LANES void byType(u32 type, Read read)
+{
+    switch (type) {
+    case GX_U8: return read(u8());
+    case GX_S8: return read(s8());
+    case GX_U16: return read(u16());
+    case GX_S16: return read(s16());
+    default: return read(f32());
+    }
+}
+
+template <typename T>
+GX_LANES f32 component(const u8* p, f32 scale)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::is_same_v<T, f32>)
+        return v;
+    else
+        return v * scale;
+}
+
+// n components of one type.
 inline void readVec(const u8* p, u32 n, u32 type, f32 scale, f32* out)
 {
-    auto fixed = [&](auto zero) {
-        for (u32 i = 0; i < n; ++i) {
-            decltype(zero) v;
-            std::memcpy(&v, p + i * sizeof v, sizeof v);
-            out[i] = v * scale;
-        }
-    };
-    switch (type) {
-    case GX_U8: return fixed(u8());
-    case GX_S8: return fixed(s8());
-    case GX_U16: return fixed(u16());
-    case GX_S16: return fixed(s16());
-    default: break;
-    }
-    // Floats, two or three of them nearly always.
-    if (n == 3)
-        std::memcpy(out, p, 12);
-    else if (n == 2)
-        std::memcpy(out, p, 8);
-    else
-        std::memcpy(out, p, 4 * n);
+    byType(type, [&](auto zero) {
+        using T = decltype(zero);
+        for (u32 i = 0; i < n; ++i)
+            out[i] = component<T>(p + i * sizeof(T), scale);
+    });
 }
 
 GXColor readColor(const u8* p, u32 type)
@@ -244,8 +256,6 @@ inline f32 root(f32 x)
 {
     return std::sqrt(x);
 }
-
-#define GX_LANES __attribute__((always_inline)) inline
 
 // The eight-lane helpers are inlined into the AVX2 code that calls them
 // (no call passes a 256-bit vector), and use no instruction of their own.
@@ -494,33 +504,67 @@ void decodeVertex(const u8* p, const Layout& l, GXVertexOut& o)
 }
 
 #ifdef __x86_64__
-// Eight vertices at a time, none sending a matrix index.
+// The n components of an attribute in each lane, read as readVec reads
+// them: the type looked at once for the eight vertices, not per vertex.
+GX_LANES void readLanes(const u8* const d[8], u32 n, u32 type, f32 scale, v8f* out)
+{
+    byType(type, [&](auto zero) {
+        using T = decltype(zero);
+        for (u32 i = 0; i < n; ++i)
+            for (int j = 0; j < 8; ++j)
+                out[i][j] = component<T>(d[j] + i * sizeof(T), scale);
+    });
+}
+
+// Eight vertices at a time, none sending a matrix index. The attributes are
+// read one at a time across the eight vertices, straight into the lanes:
+// each value is readAttribs' own. An array's presence is the same for every
+// vertex, so what one vertex sends, all do.
 GX_AVX2 void decode8(const u8* p, const Layout& l, GXVertexOut* o)
 {
-    Attribs a[8];
-    for (int j = 0; j < 8; ++j)
-        readAttribs(p + (size_t)j * l.size, l, a[j]);
     LaneIn<v8f> in;
-    for (int j = 0; j < 8; ++j) {
-        for (int k = 0; k < 4; ++k) {
-            in.pos[k][j] = a[j].pos[k];
-            in.nrm[k][j] = a[j].nrm[k];
+    const v8f zero = splat<v8f>(0), one = splat<v8f>(1);
+    in.pos[0] = in.pos[1] = in.pos[2] = zero;
+    in.pos[3] = one;
+    in.nrm[0] = in.nrm[1] = in.nrm[2] = zero;
+    in.nrm[3] = one;
+    for (auto& c : in.col)
+        c[0] = c[1] = c[2] = c[3] = zero;
+    in.texPresent = 0;
+    for (u32 i = 0, at = 0; i < l.count; at += l.attrs[i++].size) {
+        const AttrLayout& a = l.attrs[i];
+        const u8* d[8];
+        for (int j = 0; j < 8; ++j)
+            d[j] = attrData(a, p + (size_t)j * l.size + at);
+        if (!d[0])
+            continue;
+        switch (a.attr) {
+        case GX_VA_POS: readLanes(d, a.count, a.type, a.scale, in.pos); break;
+        case GX_VA_NRM: readLanes(d, 3, a.type, a.scale, in.nrm); break;
+        case GX_VA_CLR0:
+        case GX_VA_CLR1: {
+            v8f* c = in.col[a.attr - GX_VA_CLR0];
+            for (int j = 0; j < 8; ++j) {
+                const GXColor k = readColor(d[j], a.type);
+                c[0][j] = k.r;
+                c[1][j] = k.g;
+                c[2][j] = k.b;
+                c[3][j] = k.a;
+            }
+            break;
         }
-        for (u32 c = 0; c < 2; ++c) {
-            const GXColor k = a[j].col[c];
-            in.col[c][0][j] = k.r;
-            in.col[c][1][j] = k.g;
-            in.col[c][2][j] = k.b;
-            in.col[c][3][j] = k.a;
+        default: {
+            const u32 t = a.attr - GX_VA_TEX0;
+            v8f* c = in.tex[t];
+            c[0] = c[1] = zero;
+            readLanes(d, a.count, a.type, a.scale, c);
+            c[2] = c[3] = one;
+            in.texPresent |= 1u << t;
         }
-        for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t)
-            if (a[0].texPresent >> t & 1)
-                for (int k = 0; k < 4; ++k)
-                    in.tex[t][k][j] = a[j].tex[t][k];
+        }
     }
-    in.texPresent = a[0].texPresent;
     LaneOut<v8f> out;
-    transformLanes<v8f>(in, a[0].pnIdx, nullptr, 0, out);
+    transformLanes<v8f>(in, gxState().currentMtx, nullptr, 0, out);
     const u32 n = std::min<u32>(gxState().numTexGens, GX_MAX_TEXCOORD);
     for (int j = 0; j < 8; ++j) {
         GXVertexOut& v = o[j];

@@ -533,6 +533,15 @@ inline void snap(WinVtx& w)
 // to window space, and a triangle drawn into a drawing thread's spans.
 void buildVarying(Pipe& p);
 void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w);
+// A triangle primitive's per-vertex flags: finite, and inside the clip volume
+// (only those are set in window space).
+enum : u8 { VF_FINITE = 1, VF_INSIDE = 2 };
+u8 vertexFlags(const GXVertexOut& v); // gx_assemble.cpp
+#ifdef __x86_64__
+// Eight vertices' flags, and those inside set in window space, as toWindow
+// sets them (built for AVX2).
+void toWindow8(const Pipe& p, const GXVertexOut* v, WinVtx* w, u8* flags);
+#endif
 void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2);
 
 } // namespace gxr

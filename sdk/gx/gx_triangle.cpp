@@ -53,10 +53,87 @@ void toWindow(const Pipe& p, const GXVertexOut& v, WinVtx& w)
     snap(w);
 }
 
+#ifdef __x86_64__
+namespace {
+
+// snap's rounding of eight 16ths, where they fit 32 bits (clearing fits
+// where not): the same integers.
+GX_AVX2 __attribute__((always_inline)) inline v8i roundLanes(v8f v, v8i& fits)
+{
+    fits &= (v8f)((v8i)v & 0x7fffffff) < 1e9f;
+    const v8i i = __builtin_convertvector(v, v8i);
+    const v8f d = v - __builtin_convertvector(i, v8f);
+    return i - (d >= 0.5f) + (d <= -0.5f);
+}
+
+} // namespace
+
+GX_AVX2 void toWindow8(const Pipe& p, const GXVertexOut* v, WinVtx* w, u8* flags)
+{
+    v8f c[4];
+    for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 4; ++k)
+            c[k][j] = v[j].clip[k];
+    // The flags as finite() and inside() find them (a finite vertex's
+    // distances are numbers).
+    const v8f big = v8f{} + 1e30f, guard = v8f{} + 4.0f;
+    v8i fin = (c[0] > -big) & (c[0] < big);
+    for (int k = 1; k < 4; ++k)
+        fin &= (c[k] > -big) & (c[k] < big);
+    const v8f dist[7] = {c[2] + c[3], -c[2], c[3] - 1e-6f, guard * c[3] - c[0], guard * c[3] + c[0],
+                         guard * c[3] - c[1], guard * c[3] + c[1]};
+    v8i in = fin;
+    for (const v8f& d : dist)
+        in &= d >= 0.0f;
+    const v8f one = v8f{} + 1.0f;
+    const v8f iw = one / c[3];
+    const v8f x = p.vpX + p.vpW * 0.5f * (one + c[0] * iw);
+    const v8f y = p.vpY + p.vpH * 0.5f * (one - c[1] * iw);
+    const v8f z = p.vpN + (p.vpF - p.vpN) * (one + c[2] * iw);
+    v8i fits = in;
+    const v8i sx = roundLanes(x * 16.0f, fits), sy = roundLanes(y * 16.0f, fits);
+    const v8f fsx = __builtin_convertvector(sx, v8f) / 16.0f, fsy = __builtin_convertvector(sy, v8f) / 16.0f;
+    for (int j = 0; j < 8; ++j) {
+        flags[j] = (u8)((fin[j] & VF_FINITE) | (in[j] & VF_INSIDE));
+        if (!in[j])
+            continue;
+        if (!fits[j]) {
+            toWindow(p, v[j], w[j]);
+            continue;
+        }
+        WinVtx& o = w[j];
+        o.invW = iw[j];
+        o.x = x[j];
+        o.y = y[j];
+        o.z = z[j];
+        o.sx = sx[j];
+        o.sy = sy[j];
+        o.fsx = fsx[j];
+        o.fsy = fsy[j];
+        const f32* f = reinterpret_cast<const f32*>(&v[j]);
+        for (u32 g = 0; g < g_nGroups; ++g) {
+            const f32* s = f + g_groupSrc[g];
+            const v4f a = {s[0], s[1], s[2], g_groupLen[g] == 4 ? s[3] : 0.0f};
+            o.a[g] = a * iw[j];
+        }
+    }
+}
+#endif
+
 namespace {
 
 inline s64 floorDiv(s64 a, s64 b)
 {
+    // Below 2^52 both are exact doubles and the rounded quotient never
+    // reaches the next integer (it is at least 1 / b away, more than the
+    // rounding error), so its floor is the integers' own: a division unit
+    // that is far quicker than the 64-bit integer one on most processors.
+    const s64 kExact = (s64)1 << 52;
+    if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+        const double q = (double)a / (double)b;
+        const s64 t = (s64)q; // towards zero
+        return t - ((double)t > q);
+    }
     s64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
