@@ -281,6 +281,7 @@ GX_LANES v8i either(v8i a, v8i b)
     return a | b;
 }
 
+// Built without errno (see CMakeLists.txt), so this is one packed root.
 GX_LANES v8f root(v8f x)
 {
     v8f r;

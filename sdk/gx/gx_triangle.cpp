@@ -141,28 +141,25 @@ inline s64 floorDiv(s64 a, s64 b)
 }
 
 // floor(K / D) for D > 0 as K grows by a fixed step each row: quotient and
-// remainder carried along, two divisions per edge (the step's only once a
+// remainder carried along, two divisions per edge (the step's only where a
 // second row needs it) instead of one per row.
 struct EdgeStep {
     s64 q, r, d;   // K = q d + r, 0 <= r < d
-    s64 step;      // K's step
     s64 dq, dr;    // the step as quotient and remainder
-    bool split = false;
-    void init(s64 k, s64 den, s64 stepK)
+    // more: another row follows (the two divisions then run side by side,
+    // rather than the step's waiting for the next row).
+    void init(s64 k, s64 den, s64 stepK, bool more)
     {
         d = den;
         q = floorDiv(k, d);
         r = k - q * d;
-        step = stepK;
-        split = false;
+        if (more) {
+            dq = floorDiv(stepK, d);
+            dr = stepK - dq * d;
+        }
     }
     void next()
     {
-        if (!split) {
-            dq = floorDiv(step, d);
-            dr = step - dq * d;
-            split = true;
-        }
         q += dq;
         r += dr;
         s64 carry = r >= d;
@@ -333,14 +330,15 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
         right[i] = t.A[i] < 0;
         flat[i] = t.A[i] == 0;
         if (flat[i])
-            step[i].init(0, 1, 0); // never read
+            step[i].init(0, 1, 0, false); // never read
     }
-    // The edges at row y, found directly (exactly what stepping gives).
-    auto start = [&](int y) {
+    // The edges at row y, found directly (exactly what stepping gives), to
+    // be stepped to row ye.
+    auto start = [&](int y, int ye) {
         for (int i = 0; i < 3; ++i) {
             K[i] = t.B[i] * ((s64)y * 16 + 8) + t.C[i] + 8 * t.A[i];
             if (!flat[i])
-                step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i]);
+                step[i].init(K[i], left[i] ? 16 * t.A[i] : -16 * t.A[i], 16 * t.B[i], ye > y);
         }
     };
     // A row's last piece waits for the next row's, so that the two are
@@ -362,7 +360,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
             yb = ye + 1;
             continue;
         }
-        start(yb);
+        start(yb, ye);
         for (int y = yb; y <= ye; ++y) {
             s64 lo = t.x0, hi = t.x1;
             bool empty = false;
