@@ -30,11 +30,12 @@ namespace {
 // order. That keeps the order of every pixel's writes, while the threads go
 // from chunk to chunk by themselves and none waits for another's lane.
 
-// A queued triangle: its window vertices, the rows it reaches within the
-// scissor, its state (an index into the queue's states) and about the area
-// it covers (pixels).
+// A queued triangle: its window vertices (turning the way rasterTriangle
+// takes them), the columns and rows it reaches within the scissor, its state
+// (an index into the queue's states) and about the area it covers (pixels).
 struct QueuedTri {
     u32 v[3];
+    s16 x0, x1; // within the buffer
     s32 y0, y1;
     u32 state;
     f32 area;
@@ -148,7 +149,7 @@ u32 reserveWin(u32 k)
 
 // Unless it draws nothing: no area (not counted either), or none of its rows
 // and columns within the scissor (counted, as set up). The tests are
-// rasterTriangle's own.
+// rasterTriangle's own, done here once for it.
 void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
 {
     Queue& q = filling();
@@ -168,7 +169,9 @@ void queueTriangle(const Pipe& p, u32 a, u32 b, u32 c)
     // Snapped units: twice the area in 1/256 pixels; a triangle reaching past the scissor counts at most all of it.
     const f32 most = (f32)(p.sx1 - p.sx0) * (f32)(p.sy1 - p.sy0);
     const f32 pixels = std::min((f32)(area < 0 ? -area : area) * (1.0f / 512.0f), most);
-    q.tris.push_back({{a, b, c}, (s32)y0, (s32)y1, (u32)q.states.size() - 1, pixels});
+    const u32 order[3] = {a, area < 0 ? c : b, area < 0 ? b : c};
+    q.tris.push_back(
+        {{order[0], order[1], order[2]}, (s16)x0, (s16)x1, (s32)y0, (s32)y1, (u32)q.states.size() - 1, pixels});
     q.area += pixels;
     q.y0 = std::min(q.y0, (s32)y0);
     q.y1 = std::max(q.y1, (s32)y1);
@@ -230,7 +233,7 @@ GX_SETS_GROUPS void drawSlice(const QueueJob& j, u32 slice, u32 thread)
             p = q.states[state].pipe;
             groups = q.states[state].groups;
         }
-        rasterTriangle(*p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]]);
+        rasterTriangle(*p, w, &win[t.v[0]], &win[t.v[1]], &win[t.v[2]], t.x0, t.x1, t.y0, t.y1);
     }
     if (p)
         flushSpan(*p, w);

@@ -542,6 +542,9 @@ u8 vertexFlags(const GXVertexOut& v); // gx_assemble.cpp
 // sets them (built for AVX2).
 void toWindow8(const Pipe& p, const GXVertexOut* v, WinVtx* w, u8* flags);
 #endif
-void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2);
+// The triangle has a positive area in snapped units (v0, v1, v2 turning
+// that way) and reaches columns x0..x1 and rows y0..y1 within the scissor.
+void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2, int x0, int x1,
+                    int y0, int y1);
 
 } // namespace gxr

@@ -93,6 +93,14 @@ GX_AVX2 void toWindow8(const Pipe& p, const GXVertexOut* v, WinVtx* w, u8* flags
     v8i fits = in;
     const v8i sx = roundLanes(x * 16.0f, fits), sy = roundLanes(y * 16.0f, fits);
     const v8f fsx = __builtin_convertvector(sx, v8f) / 16.0f, fsy = __builtin_convertvector(sy, v8f) / 16.0f;
+    // The groups' places read once (the stores below might be to them, for all the compiler knows).
+    const u32 ng = g_nGroups;
+    u8 src[kMaxGroups];
+    bool four[kMaxGroups];
+    for (u32 g = 0; g < ng; ++g) {
+        src[g] = g_groupSrc[g];
+        four[g] = g_groupLen[g] == 4;
+    }
     for (int j = 0; j < 8; ++j) {
         flags[j] = (u8)((fin[j] & VF_FINITE) | (in[j] & VF_INSIDE));
         if (!in[j])
@@ -111,9 +119,9 @@ GX_AVX2 void toWindow8(const Pipe& p, const GXVertexOut* v, WinVtx* w, u8* flags
         o.fsx = fsx[j];
         o.fsy = fsy[j];
         const f32* f = reinterpret_cast<const f32*>(&v[j]);
-        for (u32 g = 0; g < g_nGroups; ++g) {
-            const f32* s = f + g_groupSrc[g];
-            const v4f a = {s[0], s[1], s[2], g_groupLen[g] == 4 ? s[3] : 0.0f};
+        for (u32 g = 0; g < ng; ++g) {
+            const f32* s = f + src[g];
+            const v4f a = {s[0], s[1], s[2], four[g] ? s[3] : 0.0f};
             o.a[g] = a * iw[j];
         }
     }
@@ -534,23 +542,17 @@ void traverseAny(const Pipe& p, Worker& w, const TriSetup& t, u32 ng)
 
 } // namespace
 
-void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2)
+void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1, const WinVtx* v2, int x0, int x1,
+                    int y0, int y1)
 {
+    if (!w.ownsAny(y0, y1))
+        return;
     // Positions snapped to 1/16 pixel.
     s64 X[3], Y[3];
     const WinVtx* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
         X[i] = v[i]->sx;
         Y[i] = v[i]->sy;
-    }
-    s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0)
-        return;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-        area = -area;
     }
     // Edge i runs from vertex i to vertex i+1: E = A x + B y + C, positive inside.
     s64 A[3], B[3], C[3];
@@ -562,14 +564,6 @@ void rasterTriangle(const Pipe& p, Worker& w, const WinVtx* v0, const WinVtx* v1
         bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
         C[i] -= !topLeft;
     }
-    s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    int x0 = (int)std::max<s64>(p.sx0, (minX - 8 + 15) >> 4);
-    int x1 = (int)std::min<s64>(p.sx1 - 1, (maxX - 8) >> 4);
-    int y0 = (int)std::max<s64>(p.sy0, (minY - 8 + 15) >> 4);
-    int y1 = (int)std::min<s64>(p.sy1 - 1, (maxY - 8) >> 4);
-    if (x0 > x1 || y0 > y1 || !w.ownsAny(y0, y1))
-        return;
     // Attribute planes over snapped positions: value = a0 + dx * (x - x0) + dy * (y - y0).
     const f32 fx[3] = {v[0]->fsx, v[1]->fsx, v[2]->fsx}, fy[3] = {v[0]->fsy, v[1]->fsy, v[2]->fsy};
     f32 ex1 = fx[1] - fx[0], ey1 = fy[1] - fy[0], ex2 = fx[2] - fx[0], ey2 = fy[2] - fy[0];
