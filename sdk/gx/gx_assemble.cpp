@@ -100,18 +100,12 @@ bool culled(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b, const GXV
     return p.cull == GX_CULL_FRONT ? front : !front;
 }
 
-// Queues the triangle of vertices ia, ib, ic of a primitive whose vertices
-// have window slots from base on (flags saying which are finite and inside).
-void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, const u8* flags, u32 base, u32 ia, u32 ib, u32 ic)
+// A triangle reaching past the clip volume: clipped, its vertices set in
+// window space, and the fan queued. Apart, so that the triangles inside
+// (nearly all) do not set up its storage.
+__attribute__((noinline)) void queueClipped(const Pipe& p, const GXVertexOut& a, const GXVertexOut& b,
+                                            const GXVertexOut& c)
 {
-    const GXVertexOut &a = v[ia], &b = v[ib], &c = v[ic];
-    const u8 f = flags[ia] & flags[ib] & flags[ic];
-    if (!(f & VF_FINITE) || culled(p, a, b, c))
-        return;
-    if (f & VF_INSIDE) {
-        queueTriangle(p, base + ia, base + ib, base + ic);
-        return;
-    }
     GXVertexOut poly[10], tmp[10];
     poly[0] = a;
     poly[1] = b;
@@ -124,6 +118,21 @@ void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, const u8* flags, u32
         toWindow(p, poly[i], winVertices()[first + i]);
     for (u32 i = 1; i + 1 < n; ++i)
         queueTriangle(p, first, first + i, first + i + 1);
+}
+
+// Queues the triangle of vertices ia, ib, ic of a primitive whose vertices
+// have window slots from base on (flags saying which are finite and inside).
+inline void queuePrimTriangle(const Pipe& p, const GXVertexOut* v, const u8* flags, u32 base, u32 ia, u32 ib,
+                              u32 ic)
+{
+    const GXVertexOut &a = v[ia], &b = v[ib], &c = v[ic];
+    const u8 f = flags[ia] & flags[ib] & flags[ic];
+    if (!(f & VF_FINITE) || culled(p, a, b, c))
+        return;
+    if (f & VF_INSIDE)
+        queueTriangle(p, base + ia, base + ib, base + ic);
+    else
+        queueClipped(p, a, b, c);
 }
 
 // Each vertex of a triangle primitive in window space once, for all the
