@@ -524,7 +524,7 @@ GX_LANES void readLanes(const u8* const d[8], u32 n, u32 type, f32 scale, v8f* o
 GX_AVX2 void decode8(const u8* p, const Layout& l, GXVertexOut* o)
 {
     LaneIn<v8f> in;
-    const v8f zero = splat<v8f>(0), one = splat<v8f>(1);
+    const v8f zero{}, one{1, 1, 1, 1, 1, 1, 1, 1};
     in.pos[0] = in.pos[1] = in.pos[2] = zero;
     in.pos[3] = one;
     in.nrm[0] = in.nrm[1] = in.nrm[2] = zero;
