@@ -863,8 +863,15 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
             live = allLive(n);
         }
     }
-    for (u32 i = 0; i < p.nSamplers; ++i)
-        p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
+    for (u32 i = 0; i < p.nSamplers; ++i) {
+        const Sampler& sm = p.samplers[i];
+        if (sm.pairFn && i + 1 < p.nSamplers) {
+            sm.pairFn(sm, p.samplers[i + 1], ctx.in, ctx.tex[i], ctx.tex[i + 1], n);
+            ++i;
+        } else {
+            sm.fn(sm, ctx.in, ctx.tex[i], n);
+        }
+    }
     int pairs = (n + 1) / 2;
     for (int c = 0; c < 2; ++c) {
         if (p.colorAt[c] < 0)
