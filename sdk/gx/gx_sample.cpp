@@ -283,10 +283,35 @@ struct Coords8 {
 };
 enum Reads : u8 { RD_FOOTPRINTS, RD_TEXELS, RD_RUN };
 
-// The second pass of sampleLinear8 for one group of eight pixels: its
-// texels as read says, blended, into out.
+// The weights of eight pixels' blends as rowBlend and columnBlend take
+// them, the same for every texture read at their coordinates.
+struct Weights8 {
+    __m256i row[4], column[2];
+};
+
+GX_AVX2 inline Weights8 weightsOf(const Coords8& c)
+{
+    return {{weights8<0, 0>(c.fu), weights8<4, 4>(c.fu), weights8<8, 8>(c.fu), weights8<12, 12>(c.fu)},
+            {weights8<0, 4>(c.fv), weights8<8, 12>(c.fv)}};
+}
+
+// The second pass of sampleLinear8 for one group of eight pixels' footprints:
+// their texels blended into out.
 template <class Fetch>
-GX_AVX2 inline void readGroup(const Fetch& fetch, const Coords8& c, Reads read, v8s* out)
+GX_AVX2 inline void blendGroup(const Fetch& fetch, const Coords8& c, const Weights8& w, v8s* out)
+{
+    __m256i f[4];
+    fetch.footprints(c, f);
+    const __m256i r0 = rowBlend(f[0], w.row[0]), r1 = rowBlend(f[1], w.row[1]);
+    const __m256i r4 = rowBlend(f[2], w.row[2]), r5 = rowBlend(f[3], w.row[3]);
+    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, w.column[0]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, w.column[1]));
+}
+
+// The same for a group whose weights are all 0: its texels as they are.
+template <class Fetch>
+GX_AVX2 inline void texelGroup(const Fetch& fetch, const Coords8& c, Reads read, v8s* out)
 {
     if constexpr (Fetch::kRuns) {
         if (read == RD_RUN) {
@@ -299,22 +324,10 @@ GX_AVX2 inline void readGroup(const Fetch& fetch, const Coords8& c, Reads read, 
             return;
         }
     }
-    if (read == RD_TEXELS) {
-        // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8).
-        const __m256i texels = fetch.texels(c), zero = _mm256_setzero_si256();
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(texels, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_unpackhi_epi8(texels, zero));
-        return;
-    }
-    __m256i f[4];
-    fetch.footprints(c, f);
-    const __m256i r0 = rowBlend(f[0], weights8<0, 0>(c.fu));
-    const __m256i r1 = rowBlend(f[1], weights8<4, 4>(c.fu));
-    const __m256i r4 = rowBlend(f[2], weights8<8, 8>(c.fu));
-    const __m256i r5 = rowBlend(f[3], weights8<12, 12>(c.fu));
-    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, weights8<0, 4>(c.fv)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, weights8<8, 12>(c.fv)));
+    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8).
+    const __m256i texels = fetch.texels(c), zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(texels, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_unpackhi_epi8(texels, zero));
 }
 
 // Bilinear sampling of sampleSpan, eight pixels at a time: the coordinates
@@ -364,9 +377,14 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* cons
     }
     for (int g = 0; g < groups; ++g) {
         const Coords8& c = coords[g];
-        const Reads read = reads[g];
-        for (int k = 0; k < K; ++k)
-            readGroup(fetches[k], c, read, outs[k] + 4 * g);
+        if (reads[g] == RD_FOOTPRINTS) {
+            const Weights8 w = weightsOf(c);
+            for (int k = 0; k < K; ++k)
+                blendGroup(fetches[k], c, w, outs[k] + 4 * g);
+        } else {
+            for (int k = 0; k < K; ++k)
+                texelGroup(fetches[k], c, reads[g], outs[k] + 4 * g);
+        }
     }
 }
 
