@@ -841,6 +841,27 @@ Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Ma
     });
 }
 
+#ifdef __x86_64__
+GX_AVX2 void spreadFirstWide(v8s* src, int pairs)
+{
+    // Two pairs a store: at most one past the span's, within the array's kPairs.
+    const v16s v = widen(src[0]);
+    for (int k = 0; k < pairs; k += 2)
+        std::memcpy(src + k, &v, sizeof v);
+}
+#endif
+
+// The first pair's colours at every pair of the span (one colour throughout).
+inline void spreadFirst(bool wide, v8s* src, int pairs)
+{
+#ifdef __x86_64__
+    if (wide)
+        return spreadFirstWide(src, pairs);
+#endif
+    (void)wide;
+    std::fill(src + 1, src + pairs, src[0]);
+}
+
 } // namespace
 
 // The gathered span, its inputs in ctx.in.
@@ -941,7 +962,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     if (same && p.fog == GX_FOG_NONE && !mix && p.blend == BK_NONE)
         return writeSame(p, ctx.efb, ctx.at, src[0], n, live, run && n == ctx.n);
     if (same)
-        std::fill(src + 1, src + pairs, src[0]);
+        spreadFirst(p.wide, src, pairs);
     if (p.fog != GX_FOG_NONE) {
 #ifdef __x86_64__
         if (p.wide && (p.fog & 7) < 4)
