@@ -851,7 +851,9 @@ GX_AVX2 void spreadFirstWide(v8s* src, int pairs)
 }
 #endif
 
-// The first pair's colours at every pair of the span (one colour throughout).
+// The first pair's colours at every pair of the span (one colour throughout),
+// stored as wide as the write loads them: a load over two narrower stores
+// waits for both to reach the cache.
 inline void spreadFirst(bool wide, v8s* src, int pairs)
 {
 #ifdef __x86_64__
