@@ -316,6 +316,9 @@ void compile()
                     sm.coord = t.texCoord;
                     sm.projective = s.texGen[t.texCoord].type == GX_TG_MTX3x4;
                     sm.fn = pickSampler(smp, sm.projective);
+                    sm.pairFn = nullptr;
+                    if (found > 0 && p.samplers[found - 1].coord == sm.coord)
+                        p.samplers[found - 1].pairFn = pickSamplerPair(p.samplers[found - 1].tex, smp, sm.projective);
                 }
                 p.useCoord[t.texCoord] = true;
             }

@@ -193,6 +193,8 @@ struct Stage {
 struct SpanIn;
 struct Sampler;
 typedef void (*SampleFn)(const Sampler&, const SpanIn&, v8s*, int);
+// Two samplers' loop in one: the textures' samples at the same coordinates.
+typedef void (*SamplePairFn)(const Sampler&, const Sampler&, const SpanIn&, v8s*, v8s*, int);
 
 struct Sampler {
     GXSampler tex;
@@ -200,6 +202,10 @@ struct Sampler {
     int group; // attribute group of the coordinate
     bool projective;
     SampleFn fn;
+    // Set where the next sampler reads a texture of the same size, wrap and
+    // filter at the same coordinate: both sampled by one loop, which finds
+    // the texels' places once.
+    SamplePairFn pairFn = nullptr;
 };
 
 inline bool pow2(u32 n)
@@ -475,6 +481,9 @@ void compile();
 
 // gx_sample.cpp: the sampling loop of a texture.
 SampleFn pickSampler(const GXSampler& t, bool projective);
+// The loop of two samplers read at one coordinate (projective or not), or
+// null where there is none for them.
+SamplePairFn pickSamplerPair(const GXSampler& a, const GXSampler& b, bool projective);
 
 // gx_combine.cpp: the stages over a span, one after the other (Clamp: their
 // inputs may leave 0..255 and are clamped).

@@ -283,6 +283,53 @@ struct Coords8 {
 };
 enum Reads : u8 { RD_FOOTPRINTS, RD_TEXELS, RD_RUN };
 
+// The weights of eight pixels' blends as rowBlend and columnBlend take
+// them, the same for every texture read at their coordinates.
+struct Weights8 {
+    __m256i row[4], column[2];
+};
+
+GX_AVX2 inline Weights8 weightsOf(const Coords8& c)
+{
+    return {{weights8<0, 0>(c.fu), weights8<4, 4>(c.fu), weights8<8, 8>(c.fu), weights8<12, 12>(c.fu)},
+            {weights8<0, 4>(c.fv), weights8<8, 12>(c.fv)}};
+}
+
+// The second pass of sampleLinear8 for one group of eight pixels' footprints:
+// their texels blended into out.
+template <class Fetch>
+GX_AVX2 inline void blendGroup(const Fetch& fetch, const Coords8& c, const Weights8& w, v8s* out)
+{
+    __m256i f[4];
+    fetch.footprints(c, f);
+    const __m256i r0 = rowBlend(f[0], w.row[0]), r1 = rowBlend(f[1], w.row[1]);
+    const __m256i r4 = rowBlend(f[2], w.row[2]), r5 = rowBlend(f[3], w.row[3]);
+    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, w.column[0]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, w.column[1]));
+}
+
+// The same for a group whose weights are all 0: its texels as they are.
+template <class Fetch>
+GX_AVX2 inline void texelGroup(const Fetch& fetch, const Coords8& c, Reads read, v8s* out)
+{
+    if constexpr (Fetch::kRuns) {
+        if (read == RD_RUN) {
+            // Pixels 0, 1, 2, 3 and 4, 5, 6, 7 straight from the row.
+            const u8* at = fetch.run(c);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))));
+            return;
+        }
+    }
+    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8).
+    const __m256i texels = fetch.texels(c), zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(texels, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_unpackhi_epi8(texels, zero));
+}
+
 // Bilinear sampling of sampleSpan, eight pixels at a time: the coordinates
 // of the whole span first, so that the texel loads that follow wait on none
 // of their arithmetic, then the texels, blended with byte products giving
@@ -291,10 +338,13 @@ enum Reads : u8 { RD_FOOTPRINTS, RD_TEXELS, RD_RUN };
 // them) of pixels 0 | 2, 1 | 3, 4 | 6 and 5 | 7; or it keeps those of their
 // texels (x0, y0) (prepareTexels, true where they run, which only a Fetch
 // with kRuns finds) and reads the texels in coords8's order, or with kRuns
-// gives where a run starts (run).
-template <bool Projective, class Fetch>
-GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n, const Fetch& fetch)
+// gives where a run starts (run). With K textures of one size, wrap and
+// layout read at one coordinate, the first pass serves them all: fetch[k]
+// reads texture k into out[k].
+template <bool Projective, int K, class Fetch>
+GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* const* outs, int n, const Fetch* fetches)
 {
+    const Fetch& fetch = fetches[0];
     // Everything the loop reads of the sampler, read once: the stores may alias it.
     const GXSampler& t = sm.tex;
     const v4f* a = &in.attr[0][sm.group];
@@ -325,35 +375,16 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out,
             reads[g] = RD_FOOTPRINTS;
         }
     }
-    for (int g = 0; g < groups; ++g, out += 4) {
+    for (int g = 0; g < groups; ++g) {
         const Coords8& c = coords[g];
-        if constexpr (Fetch::kRuns) {
-            if (reads[g] == RD_RUN) {
-                // Pixels 0, 1, 2, 3 and 4, 5, 6, 7 straight from the row.
-                const u8* at = fetch.run(c);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2),
-                                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))));
-                continue;
-            }
+        if (reads[g] == RD_FOOTPRINTS) {
+            const Weights8 w = weightsOf(c);
+            for (int k = 0; k < K; ++k)
+                blendGroup(fetches[k], c, w, outs[k] + 4 * g);
+        } else {
+            for (int k = 0; k < K; ++k)
+                texelGroup(fetches[k], c, reads[g], outs[k] + 4 * g);
         }
-        if (reads[g] == RD_TEXELS) {
-            // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 (see coords8).
-            const __m256i texels = fetch.texels(c), zero = _mm256_setzero_si256();
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(texels, zero));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_unpackhi_epi8(texels, zero));
-            continue;
-        }
-        __m256i f[4];
-        fetch.footprints(c, f);
-        const __m256i r0 = rowBlend(f[0], weights8<0, 0>(c.fu));
-        const __m256i r1 = rowBlend(f[1], weights8<4, 4>(c.fu));
-        const __m256i r4 = rowBlend(f[2], weights8<8, 8>(c.fu));
-        const __m256i r5 = rowBlend(f[3], weights8<12, 12>(c.fu));
-        // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, weights8<0, 4>(c.fv)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, weights8<8, 12>(c.fv)));
     }
 }
 
@@ -475,18 +506,39 @@ struct Gathered {
     GX_AVX2 __m256i texels(const Coords8& c) const { return _mm256_i32gather_epi32(tex, index(c, 0), 4); }
 };
 
+// sampleLinear8 over K textures of one size, wrap and layout.
+template <Wrap WS, Wrap WT, bool Projective, int K>
+GX_AVX2 void sampleLinearK(const Sampler* const* sms, const SpanIn& in, v8s* const* outs, int n)
+{
+    const GXSampler& t = sms[0]->tex;
+    const Wrap8 cs = wrapConsts<WS>(t.w), ct = wrapConsts<WT>(t.h);
+    const __m256i stride = _mm256_set1_epi32((int)t.stride);
+    if constexpr (WS == W_MIRROR) {
+        Gathered<WS, WT> fetch[K];
+        for (int k = 0; k < K; ++k)
+            fetch[k] = {reinterpret_cast<const int*>(sms[k]->tex.texels), cs, ct, stride};
+        sampleLinear8<Projective, K>(*sms[0], in, outs, n, fetch);
+    } else {
+        SideBySide<WS, WT> fetch[K];
+        for (int k = 0; k < K; ++k)
+            fetch[k] = {reinterpret_cast<const u8*>(sms[k]->tex.texels - 1), cs, ct, stride};
+        sampleLinear8<Projective, K>(*sms[0], in, outs, n, fetch);
+    }
+}
+
 template <Wrap WS, Wrap WT, bool Projective>
 GX_AVX2 void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* out, int n)
 {
-    const GXSampler& t = sm.tex;
-    const Wrap8 cs = wrapConsts<WS>(t.w), ct = wrapConsts<WT>(t.h);
-    const __m256i stride = _mm256_set1_epi32((int)t.stride);
-    if constexpr (WS == W_MIRROR)
-        sampleLinear8<Projective>(sm, in, out, n,
-                                  Gathered<WS, WT>{reinterpret_cast<const int*>(t.texels), cs, ct, stride});
-    else
-        sampleLinear8<Projective>(sm, in, out, n,
-                                  SideBySide<WS, WT>{reinterpret_cast<const u8*>(t.texels - 1), cs, ct, stride});
+    const Sampler* const sms[1] = {&sm};
+    sampleLinearK<WS, WT, Projective, 1>(sms, in, &out, n);
+}
+
+template <Wrap WS, Wrap WT, bool Projective>
+GX_AVX2 void sampleLinearPair8(const Sampler& a, const Sampler& b, const SpanIn& in, v8s* outA, v8s* outB, int n)
+{
+    const Sampler* const sms[2] = {&a, &b};
+    v8s* const outs[2] = {outA, outB};
+    sampleLinearK<WS, WT, Projective, 2>(sms, in, outs, n);
 }
 
 // Nearest sampling of sampleSpan, eight pixels at a time, texels gathered
@@ -527,40 +579,56 @@ GX_AVX2 void sampleNearest8(const Sampler& sm, const SpanIn& in, v8s* out, int n
 #endif
 
 // The loop of a filter, pair of wrap modes and kind of coordinate.
-template <bool Linear, bool Projective, Wrap WS, Wrap WT>
-SampleFn loopFor(bool wide)
-{
+template <bool Linear, bool Projective>
+struct Loop {
+    bool wide;
+    template <Wrap WS, Wrap WT>
+    SampleFn get() const
+    {
 #ifdef __x86_64__
-    if (wide) {
-        if constexpr (Linear)
-            return sampleLinear8<WS, WT, Projective>;
-        else
-            return sampleNearest8<WS, WT, Projective>;
-    }
+        if (wide) {
+            if constexpr (Linear)
+                return sampleLinear8<WS, WT, Projective>;
+            else
+                return sampleNearest8<WS, WT, Projective>;
+        }
 #endif
-    (void)wide;
-    return sampleSpan<Linear, WS, WT, Projective>;
-}
+        return sampleSpan<Linear, WS, WT, Projective>;
+    }
+};
 
-template <bool Linear, bool Projective, Wrap WS>
-SampleFn pickT(Wrap wt, bool wide)
+#ifdef __x86_64__
+// The bilinear loop over two textures read at one coordinate.
+template <bool Projective>
+struct PairLoop {
+    template <Wrap WS, Wrap WT>
+    SamplePairFn get() const
+    {
+        return sampleLinearPair8<WS, WT, Projective>;
+    }
+};
+#endif
+
+// pick's loop for a pair of wrap modes.
+template <Wrap WS, class Pick>
+auto pickT(Wrap wt, const Pick& pick)
 {
     switch (wt) {
-    case W_MASK: return loopFor<Linear, Projective, WS, W_MASK>(wide);
-    case W_CLAMP: return loopFor<Linear, Projective, WS, W_CLAMP>(wide);
-    case W_REPEAT: return loopFor<Linear, Projective, WS, W_REPEAT>(wide);
-    default: return loopFor<Linear, Projective, WS, W_MIRROR>(wide);
+    case W_MASK: return pick.template get<WS, W_MASK>();
+    case W_CLAMP: return pick.template get<WS, W_CLAMP>();
+    case W_REPEAT: return pick.template get<WS, W_REPEAT>();
+    default: return pick.template get<WS, W_MIRROR>();
     }
 }
 
-template <bool Linear, bool Projective>
-SampleFn pickST(Wrap ws, Wrap wt, bool wide)
+template <class Pick>
+auto pickST(Wrap ws, Wrap wt, const Pick& pick)
 {
     switch (ws) {
-    case W_MASK: return pickT<Linear, Projective, W_MASK>(wt, wide);
-    case W_CLAMP: return pickT<Linear, Projective, W_CLAMP>(wt, wide);
-    case W_REPEAT: return pickT<Linear, Projective, W_REPEAT>(wt, wide);
-    default: return pickT<Linear, Projective, W_MIRROR>(wt, wide);
+    case W_MASK: return pickT<W_MASK>(wt, pick);
+    case W_CLAMP: return pickT<W_CLAMP>(wt, pick);
+    case W_REPEAT: return pickT<W_REPEAT>(wt, pick);
+    default: return pickT<W_MIRROR>(wt, pick);
     }
 }
 
@@ -571,8 +639,23 @@ SampleFn pickSampler(const GXSampler& t, bool projective)
     const Wrap ws = wrapKind(t.wrapS, t.w), wt = wrapKind(t.wrapT, t.h);
     const bool wide = wideVectors();
     if (t.linear)
-        return projective ? pickST<true, true>(ws, wt, wide) : pickST<true, false>(ws, wt, wide);
-    return projective ? pickST<false, true>(ws, wt, wide) : pickST<false, false>(ws, wt, wide);
+        return projective ? pickST(ws, wt, Loop<true, true>{wide}) : pickST(ws, wt, Loop<true, false>{wide});
+    return projective ? pickST(ws, wt, Loop<false, true>{wide}) : pickST(ws, wt, Loop<false, false>{wide});
+}
+
+SamplePairFn pickSamplerPair(const GXSampler& a, const GXSampler& b, bool projective)
+{
+    const bool alike = a.w == b.w && a.h == b.h && a.stride == b.stride && a.wrapS == b.wrapS &&
+                       a.wrapT == b.wrapT && a.linear && b.linear;
+    if (!alike || !wideVectors())
+        return nullptr;
+#ifdef __x86_64__
+    const Wrap ws = wrapKind(a.wrapS, a.w), wt = wrapKind(a.wrapT, a.h);
+    return projective ? pickST(ws, wt, PairLoop<true>{}) : pickST(ws, wt, PairLoop<false>{});
+#else
+    (void)projective;
+    return nullptr;
+#endif
 }
 
 } // namespace gxr

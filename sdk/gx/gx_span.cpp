@@ -841,6 +841,29 @@ Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Ma
     });
 }
 
+#ifdef __x86_64__
+GX_AVX2 void spreadFirstWide(v8s* src, int pairs)
+{
+    // Two pairs a store: at most one past the span's, within the array's kPairs.
+    const v16s v = widen(src[0]);
+    for (int k = 0; k < pairs; k += 2)
+        std::memcpy(src + k, &v, sizeof v);
+}
+#endif
+
+// The first pair's colours at every pair of the span (one colour throughout),
+// stored as wide as the write loads them: a load over two narrower stores
+// waits for both to reach the cache.
+inline void spreadFirst(bool wide, v8s* src, int pairs)
+{
+#ifdef __x86_64__
+    if (wide)
+        return spreadFirstWide(src, pairs);
+#endif
+    (void)wide;
+    std::fill(src + 1, src + pairs, src[0]);
+}
+
 } // namespace
 
 // The gathered span, its inputs in ctx.in.
@@ -863,8 +886,15 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
             live = allLive(n);
         }
     }
-    for (u32 i = 0; i < p.nSamplers; ++i)
-        p.samplers[i].fn(p.samplers[i], ctx.in, ctx.tex[i], n);
+    for (u32 i = 0; i < p.nSamplers; ++i) {
+        const Sampler& sm = p.samplers[i];
+        if (sm.pairFn && i + 1 < p.nSamplers) {
+            sm.pairFn(sm, p.samplers[i + 1], ctx.in, ctx.tex[i], ctx.tex[i + 1], n);
+            ++i;
+        } else {
+            sm.fn(sm, ctx.in, ctx.tex[i], n);
+        }
+    }
     int pairs = (n + 1) / 2;
     for (int c = 0; c < 2; ++c) {
         if (p.colorAt[c] < 0)
@@ -934,7 +964,7 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     if (same && p.fog == GX_FOG_NONE && !mix && p.blend == BK_NONE)
         return writeSame(p, ctx.efb, ctx.at, src[0], n, live, run && n == ctx.n);
     if (same)
-        std::fill(src + 1, src + pairs, src[0]);
+        spreadFirst(p.wide, src, pairs);
     if (p.fog != GX_FOG_NONE) {
 #ifdef __x86_64__
         if (p.wide && (p.fog & 7) < 4)

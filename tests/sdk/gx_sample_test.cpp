@@ -96,42 +96,145 @@ std::string caseName(const Size& sz, int ws, int wt, bool linear, bool projectiv
            std::to_string(p) + " pixels " + std::to_string(n);
 }
 
-} // namespace
+// A random texture of the size in the format the loops read.
+std::vector<u8> randomTexture(gxt::Random& r, const Size& sz)
+{
+    std::vector<u8> img((size_t)sz.w * sz.h * 4);
+    for (u8& b : img)
+        b = r.byte();
+    return gxt::encode(img, sz.w, sz.h, GX_TF_RGBA8);
+}
 
-TEST(GXSample, WideLoopsSampleAsThePortable)
+void loadTexture(const std::vector<u8>& data, const Size& sz, int ws, int wt, GXTexFilter filter, GXTexMapID map)
+{
+    GXTexObj to;
+    GXInitTexObj(&to, const_cast<u8*>(data.data()), sz.w, sz.h, GX_TF_RGBA8, kWraps[ws], kWraps[wt], GX_FALSE);
+    GXInitTexObjLOD(&to, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&to, map);
+}
+
+// Every size, pair of wrap modes, filter of filters, kind of coordinate and
+// pattern: textures loaded by load(size, wraps, filter), then check(case,
+// span, pixels) over spans of every pattern, whole and cut short.
+template <class Load, class Check>
+void eachSpan(std::initializer_list<GXTexFilter> filters, Load load, Check check)
 {
     gxt::init(4, 4);
     gxt::Random r{12345};
     auto in = std::make_unique<SpanIn>();
-    std::vector<v8s> portable(kPairs), wide(kPairs);
-    for (const Size& sz : kSizes) {
-        std::vector<u8> img((size_t)sz.w * sz.h * 4);
-        for (u8& b : img)
-            b = r.byte();
-        const std::vector<u8> data = gxt::encode(img, sz.w, sz.h, GX_TF_RGBA8);
+    for (const Size& sz : kSizes)
         for (int ws = 0; ws < 3; ++ws)
             for (int wt = 0; wt < 3; ++wt)
-                for (const GXTexFilter filter : {GX_NEAR, GX_LINEAR}) {
-                    GXTexObj to;
-                    GXInitTexObj(&to, data.data(), sz.w, sz.h, GX_TF_RGBA8, kWraps[ws], kWraps[wt], GX_FALSE);
-                    GXInitTexObjLOD(&to, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-                    GXLoadTexObj(&to, GX_TEXMAP0);
-                    for (const bool projective : {false, true}) {
-                        const Loops l = loopsFor(projective);
+                for (const GXTexFilter filter : filters) {
+                    load(r, sz, ws, wt, filter);
+                    for (const bool projective : {false, true})
                         for (int p = 0; p < P_PATTERNS; ++p)
                             for (int k = 0; k < 6; ++k) {
                                 fillSpan(*in, r, (Pattern)p, sz, projective);
                                 const int n = k == 0 ? 1 + (int)r.next(kSpan) : kSpan;
-                                l.portable.fn(l.portable, *in, portable.data(), n);
-                                l.wide.fn(l.wide, *in, wide.data(), n);
-                                for (int i = 0; i < n; ++i)
-                                    for (int c = 0; c < 4; ++c)
-                                        ASSERT_EQ(wide[i / 2][i % 2 * 4 + c], portable[i / 2][i % 2 * 4 + c])
-                                            << caseName(sz, ws, wt, filter == GX_LINEAR, projective, p, n)
-                                            << " pixel " << i << " channel " << c;
+                                check(caseName(sz, ws, wt, filter == GX_LINEAR, projective, p, n), projective, *in, n);
                             }
-                    }
                 }
+    GXHostSetWideVectors(true);
+}
+
+// The first n pixels of two loops' samples alike.
+void expectSamples(const std::vector<v8s>& got, const std::vector<v8s>& want, int n, const std::string& name)
+{
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(got[i / 2][i % 2 * 4 + c], want[i / 2][i % 2 * 4 + c])
+                << name << " pixel " << i << " channel " << c;
+}
+
+} // namespace
+
+TEST(GXSample, WideLoopsSampleAsThePortable)
+{
+    std::vector<v8s> portable(kPairs), wide(kPairs);
+    std::vector<u8> data;
+    eachSpan(
+        {GX_NEAR, GX_LINEAR},
+        [&](gxt::Random& r, const Size& sz, int ws, int wt, GXTexFilter filter) {
+            data = randomTexture(r, sz);
+            loadTexture(data, sz, ws, wt, filter, GX_TEXMAP0);
+        },
+        [&](const std::string& name, bool projective, const SpanIn& in, int n) {
+            const Loops l = loopsFor(projective);
+            l.portable.fn(l.portable, in, portable.data(), n);
+            l.wide.fn(l.wide, in, wide.data(), n);
+            expectSamples(wide, portable, n, name);
+        });
+}
+
+// Two textures of one size and wrap read at one coordinate (a colour and
+// its alpha map, as 2D layers draw them) by one wide loop: each texture's
+// samples as its own portable loop gives them.
+TEST(GXSample, PairedLoopSamplesEachTextureAsThePortable)
+{
+    GXHostSetWideVectors(true);
+    if (!wideVectors())
+        GTEST_SKIP() << "no 256-bit vectors here";
+    std::vector<v8s> portable(kPairs), first(kPairs), second(kPairs);
+    std::vector<u8> data[2];
+    eachSpan(
+        {GX_LINEAR},
+        [&](gxt::Random& r, const Size& sz, int ws, int wt, GXTexFilter filter) {
+            for (int k = 0; k < 2; ++k) {
+                data[k] = randomTexture(r, sz);
+                loadTexture(data[k], sz, ws, wt, filter, k == 0 ? GX_TEXMAP1 : GX_TEXMAP0);
+            }
+        },
+        [&](const std::string& name, bool projective, const SpanIn& in, int n) {
+            Sampler a{}, b{};
+            ASSERT_TRUE(gxTextureSampler(GX_TEXMAP1, a.tex));
+            ASSERT_TRUE(gxTextureSampler(GX_TEXMAP0, b.tex));
+            a.group = b.group = kGroup;
+            a.projective = b.projective = projective;
+            GXHostSetWideVectors(true);
+            const SamplePairFn pair = pickSamplerPair(a.tex, b.tex, projective);
+            ASSERT_NE(pair, nullptr) << name;
+            pair(a, b, in, first.data(), second.data(), n);
+            GXHostSetWideVectors(false);
+            for (const Sampler* s : {&a, &b}) {
+                pickSampler(s->tex, projective)(*s, in, portable.data(), n);
+                expectSamples(s == &a ? first : second, portable, n, name + (s == &a ? " first" : " second"));
+            }
+        });
+}
+
+// Textures that differ in size, wrap or filter, or the portable code, have
+// no paired loop: each is sampled on its own.
+TEST(GXSample, OnlyAlikeTexturesArePaired)
+{
+    gxt::init(4, 4);
+    GXHostSetWideVectors(true);
+    if (!wideVectors())
+        GTEST_SKIP() << "no 256-bit vectors here";
+    GXSampler base;
+    base.w = base.h = base.stride = 64;
+    base.wrapS = base.wrapT = GX_CLAMP;
+    base.linear = true;
+    struct Case {
+        const char* name;
+        void (*change)(GXSampler&);
+        bool wide, paired;
+    } cases[] = {
+        {"alike", [](GXSampler&) {}, true, true},
+        {"portable code", [](GXSampler&) {}, false, false},
+        {"width", [](GXSampler& t) { t.w = t.stride = 32; }, true, false},
+        {"height", [](GXSampler& t) { t.h = 32; }, true, false},
+        {"row stride", [](GXSampler& t) { t.stride = 72; }, true, false},
+        {"wrap s", [](GXSampler& t) { t.wrapS = GX_REPEAT; }, true, false},
+        {"wrap t", [](GXSampler& t) { t.wrapT = GX_MIRROR; }, true, false},
+        {"nearest", [](GXSampler& t) { t.linear = false; }, true, false},
+    };
+    for (const Case& c : cases) {
+        GXSampler other = base;
+        c.change(other);
+        GXHostSetWideVectors(c.wide);
+        EXPECT_EQ(pickSamplerPair(base, other, false) != nullptr, c.paired) << c.name;
+        EXPECT_EQ(pickSamplerPair(other, base, true) != nullptr, c.paired) << c.name;
     }
     GXHostSetWideVectors(true);
 }
