@@ -6,9 +6,20 @@
 #include "core/Logf.h"
 
 #include <cstddef>
+#include <cstring>
 
 int eAABBCoord_sort_callCount = 0;
 int eAABBCoord_swap_callCount = 0;
+
+static_assert(sizeof(eAxisList::End) == 8);
+static_assert(eAxisList::kBoxWord * sizeof(int) + sizeof(eALBox*) <= eAxisList::kRow * sizeof(int));
+
+eALBox* eAxisList::boxOfRow(const int* row)
+{
+    eALBox* box;
+    std::memcpy(&box, row + kBoxWord, sizeof box);
+    return box;
+}
 
 namespace {
 
@@ -43,7 +54,7 @@ template <int A, int M>
     if (o.id == m.id)
         return;
     const bool before = M ? mine[2 * A] < row[2 * A + 1] : row[2 * A] < mine[2 * A + 1];
-    reportPassing(m.box, m.id, o.box, o.id, before != (down == bool(M)));
+    reportPassing(m.box, m.id, eAxisList::boxOfRow(row), o.id, before != (down == bool(M)));
 }
 
 // Moves endpoint m (side M on axis A) to value: every endpoint passed moves
@@ -94,7 +105,7 @@ void move(eAABBCoord& m, eAxisList& list, float value)
         }
         i = j - 1;
     }
-    e[i] = {value, m.id, static_cast<unsigned char>(M), m.box};
+    e[i] = {value, m.id, static_cast<unsigned char>(M)};
     mine[2 * A + M] = int(i);
     eAABBCoord_swap_callCount += swaps;
 }
@@ -176,8 +187,8 @@ void eAABBEdge::quickAttachToAxisList(eAABBEdge* other)
 
 eAxisList::eAxisList() : places(&ownPlaces)
 {
-    ends.push_back({-1e15f, -1, 1, nullptr});
-    ends.push_back({1e15f, -1, 0, nullptr});
+    ends.push_back({-1e15f, -1, 1});
+    ends.push_back({1e15f, -1, 0});
 }
 
 eAxisList::~eAxisList()
@@ -189,7 +200,7 @@ eAxisList::~eAxisList()
 eAABBCoord* eAxisList::at(int i) const
 {
     const End& e = ends[std::size_t(i) + 1];
-    eAABBEdge& edge = e.box->edges[axis];
+    eAABBEdge& edge = boxOfRow(&(*places)[slot(e.id, 0, 0)])->edges[axis];
     return e.isMax ? &edge.max : &edge.min;
 }
 
@@ -209,7 +220,8 @@ void eAxisList::reserveRow(int id)
 void eAxisList::insert(int i, eAABBCoord* c)
 {
     reserveRow(c->id);
-    ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax, c->box});
+    std::memcpy(&(*places)[slot(c->id, 0, 0) + kBoxWord], &c->box, sizeof c->box);
+    ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax});
     c->list = this;
     axis = c->axis;
     renumber(std::size_t(i), ends.size() - 1);
@@ -241,7 +253,7 @@ void eAxisList::add(eAABBEdge* edge, eCollisionMgr&)
         ++eAABBCoord_swap_callCount;
         const int* row = &p[slot(o.id, 0, 0)];
         if (mine[2 * b] >= 0 && mine[2 * c] >= 0 && overlapOn(mine, row, b) && overlapOn(mine, row, c))
-            reportPassing(lo.box, lo.id, o.box, o.id, on);
+            reportPassing(lo.box, lo.id, boxOfRow(row), o.id, on);
     };
     const std::size_t last = ends.size() - 1;
     std::size_t q = 1;
