@@ -81,27 +81,46 @@ void move(eAABBCoord& m, eAxisList& list, float value)
         return other & int((bMin < row[2 * B + 1]) == (row[2 * B] < bMax)) &
                int((cMin < row[2 * C + 1]) == (row[2 * C] < cMax));
     };
+    // A passed endpoint moves one place towards the old one.
+    const auto pass = [&](std::size_t j, std::size_t to, bool down) {
+        const int side = e[j].isMax;
+        int* row = places + eAxisList::kRow * e[j].id;
+        if (hits(side, row)) [[unlikely]]
+            passedOverlapping<A, M>(m, mine, e[j], row, down);
+        row[2 * A + side] = int(to);
+        e[to] = e[j];
+    };
+    // The box's own other endpoint (passed by a flat box's every move, and
+    // by any move longer than the box) is no pair, yet the pair test takes
+    // it for one and calls out only to be turned away. Where it lies on the
+    // way, the scan stops there first and passes it without the test.
+    const int own = mine[2 * A + (M ^ 1)];
+    const auto passOwn = [&](std::size_t j, std::size_t to) {
+        ++swaps;
+        mine[2 * A + (M ^ 1)] = int(to);
+        e[to] = e[j];
+    };
     if (e[i - 1].coord > value) {
         std::size_t j = i - 1;
-        for (; e[j].coord >= value && j > 0; --j) {
-            const int side = e[j].isMax;
-            int* row = places + eAxisList::kRow * e[j].id;
-            if (hits(side, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, e[j], row, true);
-            row[2 * A + side] = int(j + 1);
-            e[j + 1] = e[j];
+        const std::size_t stop = own >= 1 && std::size_t(own) < i ? std::size_t(own) : 0;
+        for (; e[j].coord >= value && j > stop; --j)
+            pass(j, j + 1, true);
+        if (stop && j == stop && e[j].coord >= value) {
+            passOwn(j, j + 1);
+            for (--j; e[j].coord >= value && j > 0; --j)
+                pass(j, j + 1, true);
         }
         i = j + 1;
     } else if (e[i + 1].coord <= value) {
         const std::size_t last = list.ends.size() - 1;
+        const std::size_t stop = own >= 1 && std::size_t(own) > i && std::size_t(own) < last ? std::size_t(own) : last;
         std::size_t j = i + 1;
-        for (; e[j].coord < value && j < last; ++j) {
-            const int side = e[j].isMax;
-            int* row = places + eAxisList::kRow * e[j].id;
-            if (hits(side, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, e[j], row, false);
-            row[2 * A + side] = int(j - 1);
-            e[j - 1] = e[j];
+        for (; e[j].coord < value && j < stop; ++j)
+            pass(j, j - 1, false);
+        if (stop != last && j == stop && e[j].coord < value) {
+            passOwn(j, j - 1);
+            for (++j; e[j].coord < value && j < last; ++j)
+                pass(j, j - 1, false);
         }
         i = j - 1;
     }
