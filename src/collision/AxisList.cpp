@@ -6,9 +6,20 @@
 #include "core/Logf.h"
 
 #include <cstddef>
+#include <cstring>
 
 int eAABBCoord_sort_callCount = 0;
 int eAABBCoord_swap_callCount = 0;
+
+static_assert(sizeof(eAxisList::End) == 8);
+static_assert(eAxisList::kBoxWord * sizeof(int) + sizeof(eALBox*) <= eAxisList::kRow * sizeof(int));
+
+eALBox* eAxisList::boxOfRow(const int* row)
+{
+    eALBox* box;
+    std::memcpy(&box, row + kBoxWord, sizeof box);
+    return box;
+}
 
 namespace {
 
@@ -43,7 +54,7 @@ template <int A, int M>
     if (o.id == m.id)
         return;
     const bool before = M ? mine[2 * A] < row[2 * A + 1] : row[2 * A] < mine[2 * A + 1];
-    reportPassing(m.box, m.id, o.box, o.id, before != (down == bool(M)));
+    reportPassing(m.box, m.id, eAxisList::boxOfRow(row), o.id, before != (down == bool(M)));
 }
 
 // Moves endpoint m (side M on axis A) to value: every endpoint passed moves
@@ -70,31 +81,50 @@ void move(eAABBCoord& m, eAxisList& list, float value)
         return other & int((bMin < row[2 * B + 1]) == (row[2 * B] < bMax)) &
                int((cMin < row[2 * C + 1]) == (row[2 * C] < cMax));
     };
+    // A passed endpoint moves one place towards the old one.
+    const auto pass = [&](std::size_t j, std::size_t to, bool down) {
+        const int side = e[j].isMax;
+        int* row = places + eAxisList::kRow * e[j].id;
+        if (hits(side, row)) [[unlikely]]
+            passedOverlapping<A, M>(m, mine, e[j], row, down);
+        row[2 * A + side] = int(to);
+        e[to] = e[j];
+    };
+    // The box's own other endpoint (passed by a flat box's every move, and
+    // by any move longer than the box) is no pair, yet the pair test takes
+    // it for one and calls out only to be turned away. Where it lies on the
+    // way, the scan stops there first and passes it without the test.
+    const int own = mine[2 * A + (M ^ 1)];
+    const auto passOwn = [&](std::size_t j, std::size_t to) {
+        ++swaps;
+        mine[2 * A + (M ^ 1)] = int(to);
+        e[to] = e[j];
+    };
     if (e[i - 1].coord > value) {
         std::size_t j = i - 1;
-        for (; e[j].coord >= value && j > 0; --j) {
-            const int side = e[j].isMax;
-            int* row = places + eAxisList::kRow * e[j].id;
-            if (hits(side, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, e[j], row, true);
-            row[2 * A + side] = int(j + 1);
-            e[j + 1] = e[j];
+        const std::size_t stop = own >= 1 && std::size_t(own) < i ? std::size_t(own) : 0;
+        for (; e[j].coord >= value && j > stop; --j)
+            pass(j, j + 1, true);
+        if (stop && j == stop && e[j].coord >= value) {
+            passOwn(j, j + 1);
+            for (--j; e[j].coord >= value && j > 0; --j)
+                pass(j, j + 1, true);
         }
         i = j + 1;
     } else if (e[i + 1].coord <= value) {
         const std::size_t last = list.ends.size() - 1;
+        const std::size_t stop = own >= 1 && std::size_t(own) > i && std::size_t(own) < last ? std::size_t(own) : last;
         std::size_t j = i + 1;
-        for (; e[j].coord < value && j < last; ++j) {
-            const int side = e[j].isMax;
-            int* row = places + eAxisList::kRow * e[j].id;
-            if (hits(side, row)) [[unlikely]]
-                passedOverlapping<A, M>(m, mine, e[j], row, false);
-            row[2 * A + side] = int(j - 1);
-            e[j - 1] = e[j];
+        for (; e[j].coord < value && j < stop; ++j)
+            pass(j, j - 1, false);
+        if (stop != last && j == stop && e[j].coord < value) {
+            passOwn(j, j - 1);
+            for (++j; e[j].coord < value && j < last; ++j)
+                pass(j, j - 1, false);
         }
         i = j - 1;
     }
-    e[i] = {value, m.id, static_cast<unsigned char>(M), m.box};
+    e[i] = {value, m.id, static_cast<unsigned char>(M)};
     mine[2 * A + M] = int(i);
     eAABBCoord_swap_callCount += swaps;
 }
@@ -176,8 +206,8 @@ void eAABBEdge::quickAttachToAxisList(eAABBEdge* other)
 
 eAxisList::eAxisList() : places(&ownPlaces)
 {
-    ends.push_back({-1e15f, -1, 1, nullptr});
-    ends.push_back({1e15f, -1, 0, nullptr});
+    ends.push_back({-1e15f, -1, 1});
+    ends.push_back({1e15f, -1, 0});
 }
 
 eAxisList::~eAxisList()
@@ -189,7 +219,7 @@ eAxisList::~eAxisList()
 eAABBCoord* eAxisList::at(int i) const
 {
     const End& e = ends[std::size_t(i) + 1];
-    eAABBEdge& edge = e.box->edges[axis];
+    eAABBEdge& edge = boxOfRow(&(*places)[slot(e.id, 0, 0)])->edges[axis];
     return e.isMax ? &edge.max : &edge.min;
 }
 
@@ -209,7 +239,8 @@ void eAxisList::reserveRow(int id)
 void eAxisList::insert(int i, eAABBCoord* c)
 {
     reserveRow(c->id);
-    ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax, c->box});
+    std::memcpy(&(*places)[slot(c->id, 0, 0) + kBoxWord], &c->box, sizeof c->box);
+    ends.insert(ends.begin() + i, End{c->coord, c->id, c->isMax});
     c->list = this;
     axis = c->axis;
     renumber(std::size_t(i), ends.size() - 1);
@@ -241,7 +272,7 @@ void eAxisList::add(eAABBEdge* edge, eCollisionMgr&)
         ++eAABBCoord_swap_callCount;
         const int* row = &p[slot(o.id, 0, 0)];
         if (mine[2 * b] >= 0 && mine[2 * c] >= 0 && overlapOn(mine, row, b) && overlapOn(mine, row, c))
-            reportPassing(lo.box, lo.id, o.box, o.id, on);
+            reportPassing(lo.box, lo.id, boxOfRow(row), o.id, on);
     };
     const std::size_t last = ends.size() - 1;
     std::size_t q = 1;

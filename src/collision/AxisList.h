@@ -9,10 +9,11 @@
 // each other on one axis, the places of the two boxes on the other axes say
 // whether the pair's overlap begins or ends there.
 //
-// The array keeps each endpoint's coordinate, side, box id and box next to
-// each other, so a move walks contiguous memory; the three lists of a manager
-// share one table of places, a row of eAxisList::kRow per box id, so a
-// passing reads one row of the box it passes.
+// The array keeps each endpoint's coordinate, side and box id next to each
+// other in eight bytes, so a move walks and shifts contiguous memory, eight
+// endpoints to a cache line; the three lists of a manager share one table of
+// places, a row of eAxisList::kRow per box id (which also names the box), so
+// a passing reads one row of the box it passes.
 #pragma once
 
 #include "core/Array.h"
@@ -70,18 +71,21 @@ public:
 
 class eAxisList {
 public:
-    // One place of the list; the guards have id -1 and no box.
+    // One place of the list; the guards have id -1 (and no row).
     struct End {
         float coord;
         short id;
         unsigned char isMax;
-        eALBox* box;
     };
     std::vector<End> ends;
     // Row id holds the places of box id's minimum and maximum on axis a at
     // kRow id + 2 a and kRow id + 2 a + 1 (the head guard is place 0), -1
-    // while it is not listed there. Shared by a manager's three lists.
+    // while it is not listed there, and in its last two words the box (set
+    // whenever one of its endpoints is listed). Shared by a manager's three
+    // lists.
     static constexpr int kRow = 8;
+    static constexpr int kBoxWord = 6;
+    static eALBox* boxOfRow(const int* row);
     std::vector<int>* places;
     unsigned char axis = 0;
 

@@ -307,7 +307,11 @@ TEST(BroadPhase, EveryEndpointMoveTellsTheOrderChangesOnce)
     // One endpoint at a time, to values that tie with others and make flat
     // and inside-out boxes: each pair whose overlap the new order changes
     // hears one begin or end, the box with the larger id first, and no pair
-    // hears anything else.
+    // hears anything else. The pairs hear it in the order of the passings
+    // (down the list for a move down, up it for a move up), each at the
+    // passing of the other box's endpoint of the other side, whether or not
+    // the move also passes its own box's other endpoint: the order of the
+    // colliders follows from it.
     World w;
     std::vector<eALBox*> boxes;
     for (int i = 0; i < 30; ++i) {
@@ -329,9 +333,10 @@ TEST(BroadPhase, EveryEndpointMoveTellsTheOrderChangesOnce)
         eAABBCoord& end = w.rng() % 2 ? b->edges[axis].max : b->edges[axis].min;
         auto before = positions(m);
         told.clear();
+        const float from = end.coord, to = w.coord(-2, axis == 2 ? 16.0f : 50.0f);
         {
             eALBoxWork work;
-            end.sort(w.coord(-2, axis == 2 ? 16.0f : 50.0f), m);
+            end.sort(to, m);
         }
         auto after = positions(m);
         std::vector<Told> want;
@@ -355,6 +360,20 @@ TEST(BroadPhase, EveryEndpointMoveTellsTheOrderChangesOnce)
         for (const Told& t : want)
             expected[key(t)].push_back(t);
         ASSERT_EQ(got, expected) << "step " << step;
+        const auto passedAt = [&](std::size_t k) {
+            const eALBox* o = want[k].box == b ? want[k].other : want[k].box;
+            return before[end.isMax ? &o->edges[axis].min : &o->edges[axis].max];
+        };
+        std::vector<std::size_t> pairs;
+        for (std::size_t k = 0; k < want.size(); k += 2)
+            pairs.push_back(k);
+        std::stable_sort(pairs.begin(), pairs.end(), [&](std::size_t x, std::size_t y) {
+            return to < from ? passedAt(x) > passedAt(y) : passedAt(x) < passedAt(y);
+        });
+        std::vector<Told> inOrder;
+        for (std::size_t k : pairs)
+            inOrder.insert(inOrder.end(), {want[k], want[k + 1]});
+        ASSERT_EQ(told, inOrder) << "step " << step;
     }
     toldLog = nullptr;
 }
