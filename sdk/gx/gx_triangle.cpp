@@ -338,7 +338,7 @@ __attribute__((always_inline)) inline void traverseLanes(const Pipe& p, Worker& 
         right[i] = t.A[i] < 0;
         flat[i] = t.A[i] == 0;
         if (flat[i])
-            step[i].init(0, 1, 0, false); // never read
+            step[i].init(0, 1, 0, true); // stepped with the others, never read
     }
     // The edges at row y, found directly (exactly what stepping gives), to
     // be stepped to row ye.
