@@ -873,11 +873,11 @@ GX_AVX2 u32 fillRunWide(const Pipe& p, u32* efb, const u32* zb, const u32* z, in
     const v16u taken = mix ? (v16u)widen(p.writeLanes) : ~v16u{};
     const v16u oldAlpha = mix && p.keepOldAlpha ? (v16u)widen(kAlphaLanes) : v16u{};
     const v16u v = (v16u)widen(c);
-    // The and and the rest on bytes, eight pixels an operation, where each
-    // channel's quantization is a shift (the formats keep 5, 6 or 8 bits):
-    // (x * mul) >> 8 is x >> 5 for mul 8, x >> 6 for 4.
+    // The mix and the quantization (and the and) on bytes, eight pixels an
+    // operation, where each channel's quantization is a shift (the formats
+    // keep 5, 6 or 8 bits): (x * mul) >> 8 is x >> 5 for mul 8, x >> 6 for 4.
     const v8u mul4 = (v8u)(p.qMul == 4), mul8 = (v8u)(p.qMul == 8), other = (v8u)(p.qMul != 0) & ~mul4 & ~mul8;
-    const bool bytes = S == SC_AND && !(other[0] | other[1] | other[2] | other[3]);
+    const bool bytes = !(other[0] | other[1] | other[2] | other[3]);
     const v16u colorB = (v16u)_mm256_set1_epi32((int)pack2((v8u)c)[0]);
     const v16u takenB = (v16u)_mm256_set1_epi32(mix ? (int)pack2((v8u)p.writeLanes)[0] : -1);
     const v16u keepB = (v16u)_mm256_set1_epi32((int)pack2(p.qKeep)[0]);
@@ -909,7 +909,14 @@ GX_AVX2 u32 fillRunWide(const Pipe& p, u32* efb, const u32* zb, const u32* z, in
         __m256i px;
         if (bytes) {
             const v16u o = (v16u)old;
-            v16u x = colorB & o;
+            v16u x;
+            if constexpr (S == SC_AND) {
+                x = colorB & o;
+            } else {
+                const v16u lo = (v16u)_mm256_unpacklo_epi8(old, __m256i{});
+                const v16u hi = (v16u)_mm256_unpackhi_epi8(old, __m256i{});
+                x = (v16u)_mm256_packus_epi16((__m256i)shortcutBlend<S>(v, lo), (__m256i)shortcutBlend<S>(v, hi));
+            }
             x = (x & takenB) | (o & ~takenB);
             x = (x & keepB) | ((x >> 5) & shift5B) | ((x >> 6) & shift6B) | forceB;
             px = (__m256i)((x & ~oldAlphaB) | (o & oldAlphaB));
