@@ -407,6 +407,8 @@ void compile()
     p.vpF = s.viewport[5];
     p.cull = s.cullMode;
     p.wide = wideVectors();
+    p.fillRuns = p.wide && p.nSamplers == 0 && p.fog == GX_FOG_NONE && !p.alphaTest &&
+                 !(p.zCompare && p.zUpdate) && p.shortcut != SC_NONE;
     p.lineWidth = s.lineWidth / 6.0f;
     p.pointSize = s.pointSize / 6.0f;
     p.valid = true;

@@ -282,6 +282,10 @@ struct Pipe {
     f32 vpX, vpY, vpW, vpH, vpN, vpF;
     GXCullMode cull;
     bool wide; // the processor's wider vectors are used
+    // Runs of one colour under a blend shortcut, no texture, fog, alpha
+    // compare or depth update (full-screen darkening passes): depth test
+    // and write in one pass over the buffers (see shadeSpan).
+    bool fillRuns;
     f32 lineWidth, pointSize;
 };
 

@@ -331,6 +331,26 @@ GX_AVX2 inline v16u alphaLanes16(v16u v)
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
 }
 
+// Four pixels' colours v (16-bit lanes) blended with the buffer's o by
+// shortcut S.
+template <Shortcut S>
+GX_AVX2 __attribute__((always_inline)) inline v16u shortcutBlend(const v16u& v, const v16u& o)
+{
+    if constexpr (S == SC_AND) {
+        return v & o;
+    } else {
+        v16u x;
+        if constexpr (S == SC_OVER) {
+            const v16u a = alphaLanes16(v);
+            x = v * a + o * (a ^ 255);
+        } else {
+            x = o * (alphaLanes16(o) ^ 255);
+        }
+        x += (x >> 8) + 128;
+        return x >> 8;
+    }
+}
+
 // S: the blend's shortcut, if any.
 template <BlendKind K, bool Mix, bool Run, Shortcut S = SC_NONE>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
@@ -359,18 +379,8 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
         const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
-        if constexpr (S == SC_OVER || S == SC_DARKEN) {
-            v16u x;
-            if constexpr (S == SC_OVER) {
-                const v16u a = alphaLanes16(v);
-                x = v * a + o * (a ^ 255);
-            } else {
-                x = o * (alphaLanes16(o) ^ 255);
-            }
-            x += (x >> 8) + 128;
-            v = x >> 8;
-        } else if constexpr (S == SC_AND) {
-            v &= o;
+        if constexpr (S != SC_NONE) {
+            v = shortcutBlend<S>(v, o);
         } else {
             v16s blended = (v16s)v;
             blendPixels<K>(blend, blended, (const v16s&)o);
@@ -842,6 +852,109 @@ Mask depthTestRun(GXCompare f, bool wide, bool update, u32* zb, const u32* z, Ma
 }
 
 #ifdef __x86_64__
+// The lanes of ok whose depth z passes against the buffer's b under F (by
+// reference, as maskBits).
+template <int F>
+__attribute__((always_inline)) inline void keepPasses(const v8i& z, const v8i& b, v8i& ok)
+{
+    ok &= depthPasses<F>(z, b);
+}
+
+// One colour c over n consecutive words from efb on (depths from zb on,
+// compared under F, never updated): depth test, blend, mix and write eight
+// pixels at a time in one pass, the buffer's bytes widened in place (the
+// pack puts them back in order) and only the passing words stored. Returns
+// the pixels written.
+template <int F, Shortcut S>
+GX_AVX2 u32 fillRunWide(const Pipe& p, u32* efb, const u32* zb, const u32* z, int n, const v8s& c)
+{
+    const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
+    const bool mix = !p.colorWrite || p.keepOldAlpha;
+    const v16u taken = mix ? (v16u)widen(p.writeLanes) : ~v16u{};
+    const v16u oldAlpha = mix && p.keepOldAlpha ? (v16u)widen(kAlphaLanes) : v16u{};
+    const v16u v = (v16u)widen(c);
+    // The mix and the quantization (and the and) on bytes, eight pixels an
+    // operation, where each channel's quantization is a shift (the formats
+    // keep 5, 6 or 8 bits): (x * mul) >> 8 is x >> 5 for mul 8, x >> 6 for 4.
+    const v8u mul4 = (v8u)(p.qMul == 4), mul8 = (v8u)(p.qMul == 8), other = (v8u)(p.qMul != 0) & ~mul4 & ~mul8;
+    const bool bytes = !(other[0] | other[1] | other[2] | other[3]);
+    const v16u colorB = (v16u)_mm256_set1_epi32((int)pack2((v8u)c)[0]);
+    const v16u takenB = (v16u)_mm256_set1_epi32(mix ? (int)pack2((v8u)p.writeLanes)[0] : -1);
+    const v16u keepB = (v16u)_mm256_set1_epi32((int)pack2(p.qKeep)[0]);
+    const v16u forceB = (v16u)_mm256_set1_epi32((int)pack2(p.qForce)[0]);
+    const v16u shift5B = (v16u)_mm256_set1_epi32((int)pack2(mul8 & 7)[0]);
+    const v16u shift6B = (v16u)_mm256_set1_epi32((int)pack2(mul4 & 3)[0]);
+    const v16u oldAlphaB = (v16u)_mm256_set1_epi32(mix && p.keepOldAlpha ? (int)0xff000000u : 0);
+    const v8i step = {0, 1, 2, 3, 4, 5, 6, 7};
+    u32 written = 0;
+    for (int j = 0; j < n; j += 8) {
+        const bool whole = j + 8 <= n;
+        const v8i in = (v8i{} + (n - j)) > step;
+        v8i ok = in;
+        if constexpr (F != GX_ALWAYS) {
+            v8i zz, old;
+            std::memcpy(&zz, z + j, sizeof zz); // the array's spare words
+            if (whole)
+                std::memcpy(&old, zb + j, sizeof old);
+            else
+                loadDepthsAt(zb + j, in, old);
+            keepPasses<F>(zz, old, ok);
+        }
+        const u32 m = maskBits(ok);
+        if (!m)
+            continue;
+        written += (u32)std::popcount(m);
+        const __m256i old = whole ? _mm256_loadu_si256((const __m256i*)(efb + j))
+                                  : _mm256_maskload_epi32((const int*)(efb + j), (__m256i)in);
+        __m256i px;
+        if (bytes) {
+            const v16u o = (v16u)old;
+            v16u x;
+            if constexpr (S == SC_AND) {
+                x = colorB & o;
+            } else {
+                const v16u lo = (v16u)_mm256_unpacklo_epi8(old, __m256i{});
+                const v16u hi = (v16u)_mm256_unpackhi_epi8(old, __m256i{});
+                x = (v16u)_mm256_packus_epi16((__m256i)shortcutBlend<S>(v, lo), (__m256i)shortcutBlend<S>(v, hi));
+            }
+            x = (x & takenB) | (o & ~takenB);
+            x = (x & keepB) | ((x >> 5) & shift5B) | ((x >> 6) & shift6B) | forceB;
+            px = (__m256i)((x & ~oldAlphaB) | (o & oldAlphaB));
+        } else {
+            v16u half[2] = {(v16u)_mm256_unpacklo_epi8(old, __m256i{}), (v16u)_mm256_unpackhi_epi8(old, __m256i{})};
+            for (v16u& o : half) {
+                v16u x = shortcutBlend<S>(v, o);
+                x = (x & taken) | (o & ~taken);
+                x = (x & keep) | ((x * mul) >> 8) | force;
+                o = (x & ~oldAlpha) | (o & oldAlpha);
+            }
+            px = _mm256_packus_epi16((__m256i)half[0], (__m256i)half[1]);
+        }
+        if (m == 255)
+            _mm256_storeu_si256((__m256i*)(efb + j), px);
+        else
+            _mm256_maskstore_epi32((int*)(efb + j), (__m256i)ok, px);
+    }
+    return written;
+}
+
+// fillRunWide with the compare and the shortcut as constants.
+u32 fillRun(const Pipe& p, const SpanCtx& ctx, const v8s& c)
+{
+    u32* const efb = ctx.efb + ctx.at[0];
+    const u32* const zb = ctx.zbuf + ctx.at[0];
+    const GXCompare f = p.zCompare ? p.zFunc : GX_ALWAYS;
+    return (u32)byCompare(f, [&](auto F) -> Mask {
+        switch (p.shortcut) {
+        case SC_OVER: return fillRunWide<F(), SC_OVER>(p, efb, zb, ctx.z, ctx.n, c);
+        case SC_DARKEN: return fillRunWide<F(), SC_DARKEN>(p, efb, zb, ctx.z, ctx.n, c);
+        default: return fillRunWide<F(), SC_AND>(p, efb, zb, ctx.z, ctx.n, c);
+        }
+    });
+}
+#endif
+
+#ifdef __x86_64__
 GX_AVX2 void spreadFirstWide(v8s* src, int pairs)
 {
     // Two pairs a store: at most one past the span's, within the array's kPairs.
@@ -873,11 +986,16 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     int n = ctx.n;
     Mask live = allLive(n);
     const bool run = ctx.run;
+    // One colour throughout a run under a fill state: the depth test waits
+    // for the write (see fillRun).
+    bool fill = p.fillRuns && run;
+    for (int c = 0; c < 2; ++c)
+        fill &= p.colorAt[c] < 0 || (ctx.uniform >> p.colorAt[c] & 1);
     auto testRun = [&](Mask mask, int count) {
         return depthTestRun(p.zFunc, p.wide, p.zUpdate, ctx.zbuf + ctx.at[0], ctx.z, mask, count);
     };
     // Depth before texturing when the compare location says so.
-    if (p.zEarly && p.zCompare) {
+    if (p.zEarly && p.zCompare && !fill) {
         live = run ? testRun(live, n) : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);
         if (!live)
             return;
@@ -952,6 +1070,12 @@ void shadeSpan(const Pipe& p, SpanCtx& ctx, Counters& count)
     } else if (p.alphaTest) {
         live = alphaTest(p, src, live, pairs);
     }
+#ifdef __x86_64__
+    if (fill) {
+        count.pixels += fillRun(p, ctx, src[0]);
+        return;
+    }
+#endif
     if (!p.zEarly && p.zCompare)
         live = run && n == ctx.n ? testRun(live, n)
                                  : depthTestAt(p.zFunc, p.wide, p.zUpdate, ctx.zbuf, ctx.at, ctx.z, live, n);

@@ -186,6 +186,17 @@ Frame shade(const std::vector<SpanCase>& spans, const Frame& before, bool held, 
     return f;
 }
 
+// The buffers before: random colours, depths half of them the spans' 0x800000.
+Frame randomBuffers(Random& r)
+{
+    Frame f;
+    for (u32 i = 0; i < kWords; ++i) {
+        f.efb.push_back((u32)r.next(1u << 16) << 16 | r.next(1u << 16));
+        f.z.push_back(r.next(2) ? 0x800000 : (u32)r.next(0x10000) << 8 | r.byte());
+    }
+    return f;
+}
+
 } // namespace
 
 // Two spans in turn on one drawing thread: the second of one colour, that
@@ -202,11 +213,7 @@ TEST(GXSpan, RunsPiecesAndOneColourShadeAsEachPixelOnBothVectorWidths)
             for (int ch = 0; ch < 2; ++ch)
                 spans[1].colour[ch] = r.next(4) ? spans[0].colour[ch] : spans[0].colour[ch] + 1.0f;
         }
-        Frame before;
-        for (u32 i = 0; i < kWords; ++i) {
-            before.efb.push_back((u32)r.next(1u << 16) << 16 | r.next(1u << 16));
-            before.z.push_back(r.next(2) ? 0x800000 : (u32)r.next(0x10000) << 8 | r.byte());
-        }
+        const Frame before = randomBuffers(r);
         Frame want;
         for (bool wide : {false, true}) {
             Random rs{stateSeed};
@@ -218,6 +225,58 @@ TEST(GXSpan, RunsPiecesAndOneColourShadeAsEachPixelOnBothVectorWidths)
                     << "seed " << seed << (wide ? " wide" : " portable") << (held ? ", held once" : ", per pixel")
                     << ", " << spans[0].n << (spans[0].run ? " in a run" : " in pieces") << ", colours the same "
                     << spans[0].sameColours << " then " << spans[1].sameColours;
+        }
+    }
+    GXHostSetWideVectors(true);
+}
+
+// Runs of one colour under a blend the write takes a shortcut for (a logic
+// and, darkening by the buffer's alpha, translucency), with no texture, fog,
+// alpha compare or depth update, are depth tested and written in one pass on
+// the wider vectors: against the portable code, on every compare, write mask
+// and pixel format the random state gives, and runs ending anywhere in a
+// group of eight.
+TEST(GXSpan, OneColourRunsUnderABlendShortcutShadeAsThePortableCode)
+{
+    struct Blend {
+        GXBlendMode mode;
+        GXBlendFactor src, dst;
+        GXLogicOp op;
+    };
+    const Blend blends[] = {{GX_BM_LOGIC, GX_BL_ZERO, GX_BL_ZERO, GX_LO_AND},
+                            {GX_BM_BLEND, GX_BL_ZERO, GX_BL_INVDSTALPHA, GX_LO_CLEAR},
+                            {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR}};
+    for (u32 seed = 1; seed <= 600; ++seed) {
+        Random r{seed};
+        const Blend& b = blends[seed % 3];
+        const u32 colours = 1 + r.next(2);
+        const u32 stateSeed = r.next(1u << 30);
+        const bool compare = r.next(4) != 0;
+        const GXCompare func = (GXCompare)r.next(8);
+        std::vector<SpanCase> spans = {randomSpan(r), randomSpan(r)};
+        for (SpanCase& s : spans) {
+            s.run = true;
+            s.at = randomAt(r, L_RUN, s.n);
+            s.sameColours = 3;
+        }
+        const Frame before = randomBuffers(r);
+        Frame want;
+        for (bool wide : {false, true}) {
+            Random rs{stateSeed};
+            randomState(rs, colours, wide);
+            GXSetBlendMode(b.mode, b.src, b.dst, b.op);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.1f, 1.0f, GXColor{});
+            GXSetZMode(compare, func, false);
+            compile();
+            buildVarying(g_pipe);
+            if (wide)
+                EXPECT_EQ(g_pipe.fillRuns, wideVectors());
+            else
+                want = shade(spans, before, false, true);
+            EXPECT_TRUE(shade(spans, before, true, false) == want)
+                << "seed " << seed << (wide ? " wide" : " portable") << ", blend " << seed % 3 << ", compare "
+                << compare << " " << func << ", " << spans[0].n << " then " << spans[1].n << " pixels";
         }
     }
     GXHostSetWideVectors(true);
