@@ -61,8 +61,11 @@ namespace {
 GX_AVX2 __attribute__((always_inline)) inline v8i roundLanes(v8f v, v8i& fits)
 {
     fits &= (v8f)((v8i)v & 0x7fffffff) < 1e9f;
-    const v8i i = __builtin_convertvector(v, v8i);
-    const v8f d = v - __builtin_convertvector(i, v8f);
+    // The lanes that do not fit are rounded as 0 (and thrown away): their
+    // integers would overflow below.
+    const v8f f = (v8f)((v8i)v & fits);
+    const v8i i = __builtin_convertvector(f, v8i);
+    const v8f d = f - __builtin_convertvector(i, v8f);
     return i - (d >= 0.5f) + (d <= -0.5f);
 }
 
