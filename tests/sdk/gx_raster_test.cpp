@@ -54,6 +54,82 @@ TEST(GXRaster, PixelCentresDecideCoverage)
         EXPECT_EQ(GXHostPeekEfb(3, y).r, y >= 2 && y < 6 ? 255 : 0) << y;
 }
 
+// Small and awkward triangles against the rule itself, pixel by pixel: a
+// pixel is drawn where its centre is inside every edge, or on an edge that is
+// a top or a left one. Vertices on sixteenths of a pixel, which the
+// orthographic pixel mapping carries to window space exactly.
+TEST(GXRaster, CoverageIsEveryEdgeAtThePixelCentres)
+{
+    const u32 W = 64, H = 64;
+    // Twice the signed area in sixteenths, and whether (px, py)'s centre is covered.
+    auto covered = [](const s64* X, const s64* Y, u32 px, u32 py) {
+        const s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area == 0)
+            return false;
+        const int order[3] = {0, area > 0 ? 1 : 2, area > 0 ? 2 : 1};
+        for (int e = 0; e < 3; ++e) {
+            const int i = order[e], j = order[(e + 1) % 3];
+            const s64 a = Y[i] - Y[j], b = X[j] - X[i];
+            const s64 edge = a * (16 * (s64)px + 8 - X[i]) + b * (16 * (s64)py + 8 - Y[i]);
+            if (edge < 0 || (edge == 0 && !(a > 0 || (a == 0 && b > 0))))
+                return false;
+        }
+        return true;
+    };
+    // Vertex places in sixteenths for each kind of triangle.
+    enum Kind { SPECK, SMALL, CENTRES, SLIVER, ACROSS, KINDS };
+    const char* const names[KINDS] = {"speck", "small", "through pixel centres", "sliver", "across the frame"};
+    gxt::Random r{12345};
+    for (int kind = 0; kind < KINDS; ++kind)
+        for (int n = 0; n < 300; ++n) {
+            s64 X[3], Y[3];
+            const s64 cx = 16 * 8 + (s64)r.next(16 * 48), cy = 16 * 8 + (s64)r.next(16 * 48);
+            for (int v = 0; v < 3; ++v) {
+                switch (kind) {
+                case SPECK:
+                    X[v] = cx + r.next(24);
+                    Y[v] = cy + r.next(24);
+                    break;
+                case SMALL:
+                    X[v] = cx + (s64)r.next(160) - 80;
+                    Y[v] = cy + (s64)r.next(160) - 80;
+                    break;
+                case CENTRES: // on pixel centres, so that edges run through others
+                    X[v] = 16 * (cx / 16 + (s64)r.next(9)) - 64 + 8;
+                    Y[v] = 16 * (cy / 16 + (s64)r.next(9)) - 64 + 8;
+                    break;
+                case SLIVER: // the third vertex a sixteenth or two off the line of the others
+                    X[v] = v < 2 ? cx + (s64)r.next(256) - 128 : (X[0] + X[1]) / 2 + (s64)r.next(3) - 1;
+                    Y[v] = v < 2 ? cy + (s64)r.next(256) - 128 : (Y[0] + Y[1]) / 2 + (s64)r.next(3) - 1;
+                    break;
+                default:
+                    X[v] = (s64)r.next(16 * (W + 32)) - 16 * 16;
+                    Y[v] = (s64)r.next(16 * (H + 32)) - 16 * 16;
+                    break;
+                }
+            }
+            // The portable walk, then the one built for wider vectors.
+            for (const bool wide : {false, true}) {
+                GXHostSetWideVectors(wide);
+                gxt::init(W, H);
+                gxt::describePosColor();
+                gxt::orthoPixels(W, H);
+                GXSetCullMode(GX_CULL_NONE);
+                GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+                tri(X[0] / 16.0f, Y[0] / 16.0f, X[1] / 16.0f, Y[1] / 16.0f, X[2] / 16.0f, Y[2] / 16.0f,
+                    {255, 255, 255, 255});
+                GXDrawDone();
+                for (u32 y = 0; y < H; ++y)
+                    for (u32 x = 0; x < W; ++x)
+                        ASSERT_EQ(GXHostPeekEfb(x, y).r == 255, covered(X, Y, x, y))
+                            << names[kind] << " " << n << (wide ? " (wide)" : "") << ": pixel " << x << "," << y
+                            << " of (" << X[0] << "," << Y[0] << ") (" << X[1] << "," << Y[1] << ") (" << X[2] << ","
+                            << Y[2] << ") sixteenths";
+            }
+        }
+    GXHostSetWideVectors(true);
+}
+
 // Models are wound counter-clockwise as seen with y up: the console calls those
 // back faces, so the default cull mode (front) keeps them.
 TEST(GXRaster, CullModesFollowTheConsolesWinding)
