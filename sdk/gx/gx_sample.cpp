@@ -259,18 +259,18 @@ GX_AVX2 inline __m256i pairStart8(__m256i x, const Wrap8& c)
         return wrap8<K>(x, c);
 }
 
-// Two pixels' footprints from their texels' rows, each pixel's two byte
-// offsets (first row in the low 32 bits) in a and b: each row's two texels
-// side by side, interleaved by channel, less 128, and their first texels,
-// as rowBlend takes them.
-GX_AVX2 inline void footprints2(const u8* tex, u64 a, u64 b, __m256i& footprint, __m256i& first)
+// Two pixels' footprints from their texels' rows, the byte offsets of
+// pixel a's rows a0, a1 and of b's b0, b1: each row's two texels side by
+// side, interleaved by channel, less 128, and their first texels, as
+// rowBlend takes them.
+GX_AVX2 inline void footprints2(const u8* tex, u32 a0, u32 a1, u32 b0, u32 b1, __m256i& footprint, __m256i& first)
 {
     // Loaded straight into vector registers: a's rows | b's.
-    auto rows = [tex](u64 at) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + (u32)at));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(tex + (at >> 32))));
+    auto rows = [tex](u32 at0, u32 at1) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + at0));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(tex + at1)));
     };
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(rows(a)), rows(b), 1);
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(rows(a0, a1)), rows(b0, b1), 1);
     const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i bytes = _mm256_shuffle_epi8(both, byChannel);
@@ -423,14 +423,6 @@ struct SideBySide {
     Wrap8 cs, ct;
     __m256i stride;
 
-    // Pixel k's two row offsets in 64 bits.
-    static u64 pixel(const Coords8& c, int k)
-    {
-        u64 at;
-        std::memcpy(&at, &c.at[2 * k], sizeof at);
-        return at;
-    }
-
     GX_AVX2 void prepare(__m256i iu, __m256i iv, Coords8& c) const
     {
         const __m256i one = _mm256_set1_epi32(1);
@@ -440,25 +432,28 @@ struct SideBySide {
         const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
         const __m256i at0 = _mm256_slli_epi32(_mm256_add_epi32(y0, x), 2);
         const __m256i at1 = _mm256_slli_epi32(_mm256_add_epi32(y1, x), 2);
-        // Each pixel's two row offsets in 64 bits: pixels 0, 1 | 2, 3 then 4, 5 | 6, 7.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), _mm256_unpacklo_epi32(at0, at1));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at + 8), _mm256_unpackhi_epi32(at0, at1));
+        // The first rows' offsets, then the second rows', in coords8's order.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), at0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at + 8), at1);
     }
 
-    // The row offsets of half h's pixels 0, 2, 1, 3 (4h on), and their
+    // The row offsets of half h's pixels 0, 2, 1, 3 (4h on: in coords8's
+    // order at 2h, 2h + 4, 2h + 1, 2h + 5), each a 32-bit load, and their
     // footprints as rowBlend takes them: pixels 0 | 2, then 1 | 3.
     struct Offsets {
-        u64 at[4];
+        u32 first[4], second[4];
     };
     static Offsets offsets(const Coords8& c, int h)
     {
-        return {{pixel(c, 4 * h), pixel(c, 4 * h + 2), pixel(c, 4 * h + 1), pixel(c, 4 * h + 3)}};
+        const int k = 2 * h;
+        return {{c.at[k], c.at[k + 4], c.at[k + 1], c.at[k + 5]},
+                {c.at[k + 8], c.at[k + 12], c.at[k + 9], c.at[k + 13]}};
     }
 
     GX_AVX2 void half(const Offsets& o, __m256i* f, __m256i* first) const
     {
-        footprints2(rows, o.at[0], o.at[1], f[0], first[0]);
-        footprints2(rows, o.at[2], o.at[3], f[1], first[1]);
+        footprints2(rows, o.first[0], o.second[0], o.first[1], o.second[1], f[0], first[0]);
+        footprints2(rows, o.first[2], o.second[2], o.first[3], o.second[3], f[1], first[1]);
     }
 
     // The texels' offsets in coords8's order (the first of each footprint's
