@@ -99,4 +99,43 @@ void BM_Sample(benchmark::State& state)
 }
 BENCHMARK(BM_Sample)->ArgsProduct({benchmark::CreateDenseRange(0, kCases - 1, 1), {1, 0}});
 
+// Two bilinear textures of one size read at one coordinate (the common
+// two-texture state) by the paired loop: the rotated view, repeated or
+// clamped (the clamp at the texture's edge).
+void BM_SamplePair(benchmark::State& state)
+{
+    const bool clamp = state.range(0) != 0;
+    Setup s;
+    makeSampler(s, kRotated, true);
+    makeSpans(s, kRotated);
+    std::vector<u8> second(s.texels.rbegin(), s.texels.rend());
+    const GXTexWrapMode wrap = clamp ? GX_CLAMP : GX_REPEAT;
+    Sampler a = s.sm, b = s.sm;
+    for (int k = 0; k < 2; ++k) {
+        GXTexObj to;
+        GXInitTexObj(&to, k ? second.data() : s.texels.data(), kSize, kSize, GX_TF_RGBA8, wrap, wrap, GX_FALSE);
+        GXInitTexObjLOD(&to, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&to, k ? GX_TEXMAP1 : GX_TEXMAP0);
+        if (!gxTextureSampler(k ? GX_TEXMAP1 : GX_TEXMAP0, (k ? b : a).tex))
+            std::abort();
+    }
+    const SamplePairFn pair = pickSamplerPair(a.tex, b.tex, false);
+    if (!pair) {
+        state.SkipWithError("no paired loop here");
+        return;
+    }
+    alignas(32) v8s outA[kPairs], outB[kPairs];
+    for (auto _ : state) {
+        for (const SpanIn& in : s.spans) {
+            pair(a, b, in, outA, outB, kSpan);
+            benchmark::DoNotOptimize(outA);
+            benchmark::DoNotOptimize(outB);
+        }
+    }
+    state.SetLabel(clamp ? "rotated clamp" : "rotated repeat");
+    state.counters["pixels/s"] =
+        benchmark::Counter((double)state.iterations() * kSpans * kSpan, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SamplePair)->Arg(1)->Arg(0);
+
 } // namespace

@@ -200,17 +200,22 @@ GX_AVX2 inline void coords8(const v4f* a, __m256 sizeS, __m256 sizeT, __m256 bou
 
 // The row blends of two pixels, one per 128 bits, each given as its
 // footprint (per channel k the bytes k of its texels (x0, y0), (x1, y0),
-// then the same of row y1, each less 128 as signed bytes) and its weight w
-// as bytes 255 - w, w: per channel and row (r, g, b, a of the first row,
-// then of the second) the word t + 32768 holds, where t is the blend before
-// its final shift, so that its high byte is the result less 128.
-GX_AVX2 inline __m256i rowBlend(__m256i footprint, __m256i weights)
+// then the same of row y1, each less 128 as signed bytes), the first texel
+// of each pair (c0 of the words' low bytes, as words) and its weight w as
+// bytes 255 - w, w: per channel and row (r, g, b, a of the first row, then
+// of the second) the word t + 32768 holds, where t is the blend before its
+// final shift, so that its high byte is the result less 128.
+GX_AVX2 inline __m256i rowBlend(__m256i footprint, __m256i first, __m256i weights)
 {
     // (255 - w) (c0 - 128) + w (c1 - 128) (within 16 bits), plus c0, is
     // c0 (256 - w) + c1 w + 128 - 32768.
-    const __m256i prod = _mm256_maddubs_epi16(weights, footprint);
-    const __m256i c0 = _mm256_xor_si256(_mm256_and_si256(footprint, _mm256_set1_epi16(255)), _mm256_set1_epi16(128));
-    return _mm256_add_epi16(prod, c0);
+    return _mm256_add_epi16(_mm256_maddubs_epi16(weights, footprint), first);
+}
+
+// rowBlend's first texels from a footprint.
+GX_AVX2 inline __m256i firstTexels(__m256i footprint)
+{
+    return _mm256_xor_si256(_mm256_and_si256(footprint, _mm256_set1_epi16(255)), _mm256_set1_epi16(128));
 }
 
 // The column blend of rowBlend's results for pixels 0 | 2 (a) and 1 | 3 (b),
@@ -254,20 +259,23 @@ GX_AVX2 inline __m256i pairStart8(__m256i x, const Wrap8& c)
         return wrap8<K>(x, c);
 }
 
-// Two pixels' footprints from their texels' rows, each pixel's two byte
-// offsets (first row in the low 32 bits) in a and b: each row's two texels
-// side by side, interleaved by channel, less 128, as rowBlend takes them.
-GX_AVX2 inline __m256i footprints2(const u8* tex, u64 a, u64 b)
+// Two pixels' footprints from their texels' rows, the byte offsets of
+// pixel a's rows a0, a1 and of b's b0, b1: each row's two texels side by
+// side, interleaved by channel, less 128, and their first texels, as
+// rowBlend takes them.
+GX_AVX2 inline void footprints2(const u8* tex, u32 a0, u32 a1, u32 b0, u32 b1, __m256i& footprint, __m256i& first)
 {
     // Loaded straight into vector registers: a's rows | b's.
-    auto rows = [tex](u64 at) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + (u32)at));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(tex + (at >> 32))));
+    auto rows = [tex](u32 at0, u32 at1) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + at0));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(tex + at1)));
     };
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(rows(a)), rows(b), 1);
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(rows(a0, a1)), rows(b0, b1), 1);
     const __m256i byChannel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    return _mm256_xor_si256(_mm256_shuffle_epi8(both, byChannel), _mm256_set1_epi8(-128));
+    const __m256i bytes = _mm256_shuffle_epi8(both, byChannel);
+    footprint = _mm256_xor_si256(bytes, _mm256_set1_epi8(-128));
+    first = _mm256_and_si256(bytes, _mm256_set1_epi16(255));
 }
 
 // What the first pass of sampleLinear8 keeps of eight pixels for the second:
@@ -296,17 +304,37 @@ GX_AVX2 inline Weights8 weightsOf(const Coords8& c)
 }
 
 // The second pass of sampleLinear8 for one group of eight pixels' footprints:
-// their texels blended into out.
-template <class Fetch>
-GX_AVX2 inline void blendGroup(const Fetch& fetch, const Coords8& c, const Weights8& w, v8s* out)
+// their texels blended into each texture's out (at pair at). Pixels 0, 1 |
+// 2, 3 and 4, 5 | 6, 7 come out as the span's pairs in order.
+template <int K, class Fetch>
+GX_AVX2 inline void blendGroup(const Fetch* fetches, const Coords8& c, const Weights8& w, v8s* const* outs, int at)
 {
-    __m256i f[4];
-    fetch.footprints(c, f);
-    const __m256i r0 = rowBlend(f[0], w.row[0]), r1 = rowBlend(f[1], w.row[1]);
-    const __m256i r4 = rowBlend(f[2], w.row[2]), r5 = rowBlend(f[3], w.row[3]);
-    // Pixels 0, 1 | 2, 3 and 4, 5 | 6, 7: the span's pairs in order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), columnBlend(r0, r1, w.column[0]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), columnBlend(r4, r5, w.column[1]));
+    if constexpr (Fetch::kByHalf) {
+        // Half by half (pixels 0 to 3, then 4 to 7), every texture in turn
+        // from the half's offsets, read once for all of them.
+        for (int h = 0; h < 2; ++h) {
+            const auto offsets = Fetch::offsets(c, h);
+            for (int k = 0; k < K; ++k) {
+                __m256i f[2], first[2];
+                fetches[k].half(offsets, f, first);
+                const __m256i r0 = rowBlend(f[0], first[0], w.row[2 * h]);
+                const __m256i r1 = rowBlend(f[1], first[1], w.row[2 * h + 1]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(outs[k] + at + 2 * h),
+                                    columnBlend(r0, r1, w.column[h]));
+            }
+        }
+    } else {
+        for (int k = 0; k < K; ++k) {
+            __m256i f[4];
+            fetches[k].footprints(c, f);
+            const __m256i r0 = rowBlend(f[0], firstTexels(f[0]), w.row[0]);
+            const __m256i r1 = rowBlend(f[1], firstTexels(f[1]), w.row[1]);
+            const __m256i r4 = rowBlend(f[2], firstTexels(f[2]), w.row[2]);
+            const __m256i r5 = rowBlend(f[3], firstTexels(f[3]), w.row[3]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outs[k] + at), columnBlend(r0, r1, w.column[0]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outs[k] + at + 2), columnBlend(r4, r5, w.column[1]));
+        }
+    }
 }
 
 // The same for a group whose weights are all 0: its texels as they are.
@@ -378,9 +406,7 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* cons
     for (int g = 0; g < groups; ++g) {
         const Coords8& c = coords[g];
         if (reads[g] == RD_FOOTPRINTS) {
-            const Weights8 w = weightsOf(c);
-            for (int k = 0; k < K; ++k)
-                blendGroup(fetches[k], c, w, outs[k] + 4 * g);
+            blendGroup<K>(fetches, c, weightsOf(c), outs, 4 * g);
         } else {
             for (int k = 0; k < K; ++k)
                 texelGroup(fetches[k], c, reads[g], outs[k] + 4 * g);
@@ -392,18 +418,10 @@ GX_AVX2 inline void sampleLinear8(const Sampler& sm, const SpanIn& in, v8s* cons
 // repeat or a clamp in s): one 8-byte load per row and pixel.
 template <Wrap WS, Wrap WT>
 struct SideBySide {
-    static constexpr bool kRuns = true;
+    static constexpr bool kRuns = true, kByHalf = true;
     const u8* rows; // the texel before the first row
     Wrap8 cs, ct;
     __m256i stride;
-
-    // Pixel k's two row offsets in 64 bits.
-    static u64 pixel(const Coords8& c, int k)
-    {
-        u64 at;
-        std::memcpy(&at, &c.at[2 * k], sizeof at);
-        return at;
-    }
 
     GX_AVX2 void prepare(__m256i iu, __m256i iv, Coords8& c) const
     {
@@ -414,17 +432,28 @@ struct SideBySide {
         const __m256i y1 = _mm256_mullo_epi32(wrap8<WT>(_mm256_add_epi32(iv, one), ct), stride);
         const __m256i at0 = _mm256_slli_epi32(_mm256_add_epi32(y0, x), 2);
         const __m256i at1 = _mm256_slli_epi32(_mm256_add_epi32(y1, x), 2);
-        // Each pixel's two row offsets in 64 bits: pixels 0, 1 | 2, 3 then 4, 5 | 6, 7.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), _mm256_unpacklo_epi32(at0, at1));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at + 8), _mm256_unpackhi_epi32(at0, at1));
+        // The first rows' offsets, then the second rows', in coords8's order.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at), at0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c.at + 8), at1);
     }
 
-    GX_AVX2 void footprints(const Coords8& c, __m256i* f) const
+    // The row offsets of half h's pixels 0, 2, 1, 3 (4h on: in coords8's
+    // order at 2h, 2h + 4, 2h + 1, 2h + 5), each a 32-bit load, and their
+    // footprints as rowBlend takes them: pixels 0 | 2, then 1 | 3.
+    struct Offsets {
+        u32 first[4], second[4];
+    };
+    static Offsets offsets(const Coords8& c, int h)
     {
-        f[0] = footprints2(rows, pixel(c, 0), pixel(c, 2));
-        f[1] = footprints2(rows, pixel(c, 1), pixel(c, 3));
-        f[2] = footprints2(rows, pixel(c, 4), pixel(c, 6));
-        f[3] = footprints2(rows, pixel(c, 5), pixel(c, 7));
+        const int k = 2 * h;
+        return {{c.at[k], c.at[k + 4], c.at[k + 1], c.at[k + 5]},
+                {c.at[k + 8], c.at[k + 12], c.at[k + 9], c.at[k + 13]}};
+    }
+
+    GX_AVX2 void half(const Offsets& o, __m256i* f, __m256i* first) const
+    {
+        footprints2(rows, o.first[0], o.second[0], o.first[1], o.second[1], f[0], first[0]);
+        footprints2(rows, o.first[2], o.second[2], o.first[3], o.second[3], f[1], first[1]);
     }
 
     // The texels' offsets in coords8's order (the first of each footprint's
@@ -454,6 +483,7 @@ struct SideBySide {
 template <Wrap WS, Wrap WT>
 struct Gathered {
     static constexpr bool kRuns = false; // its texels run both ways: the aligned ones are gathered
+    static constexpr bool kByHalf = false; // its four gathers serve both halves
     const int* tex;
     Wrap8 cs, ct;
     __m256i stride;

@@ -351,10 +351,13 @@ GX_AVX2 __attribute__((always_inline)) inline v16u shortcutBlend(const v16u& v, 
     }
 }
 
-// S: the blend's shortcut, if any.
-template <BlendKind K, bool Mix, bool Run, Shortcut S = SC_NONE>
+// S: the blend's shortcut, if any. AlphaOnly: nothing is blended, every
+// colour lane is written and the buffer keeps its alpha, so the old words
+// give their alpha bytes alone, put back after the packing.
+template <BlendKind K, bool Mix, bool Run, Shortcut S = SC_NONE, bool AlphaOnly = false>
 GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Mask live)
 {
+    static_assert(!AlphaOnly || (K == BK_NONE && Mix));
     constexpr bool ReadsOld = Mix || K != BK_NONE;
     const v16u keep = (v16u)widen((v8s)p.qKeep), mul = (v16u)widen((v8s)p.qMul), force = (v16u)widen((v8s)p.qForce);
     const v16u taken = (v16u)widen(p.writeLanes), alpha = (v16u)widen(kAlphaLanes);
@@ -378,21 +381,27 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
             old = _mm_mask_i32gather_epi32(old, (const int*)efb, index, (__m128i)on, 4);
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
-        const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
-        if constexpr (S != SC_NONE) {
-            v = shortcutBlend<S>(v, o);
+        if constexpr (AlphaOnly) {
+            v = (v & keep) | ((v * mul) >> 8) | force;
         } else {
-            v16s blended = (v16s)v;
-            blendPixels<K>(blend, blended, (const v16s&)o);
-            v = (v16u)blended;
+            const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
+            if constexpr (S != SC_NONE) {
+                v = shortcutBlend<S>(v, o);
+            } else {
+                v16s blended = (v16s)v;
+                blendPixels<K>(blend, blended, (const v16s&)o);
+                v = (v16u)blended;
+            }
+            if (Mix)
+                v = (v & taken) | (o & ~taken);
+            v = (v & keep) | ((v * mul) >> 8) | force;
+            if (Mix && p.keepOldAlpha)
+                v = (v & ~alpha) | (o & alpha);
         }
-        if (Mix)
-            v = (v & taken) | (o & ~taken);
-        v = (v & keep) | ((v * mul) >> 8) | force;
-        if (Mix && p.keepOldAlpha)
-            v = (v & ~alpha) | (o & alpha);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         __m128i px = _mm256_castsi256_si128(bytes);
+        if constexpr (AlphaOnly)
+            px = _mm_blendv_epi8(px, old, _mm_set1_epi32((int)0xff000000u));
         if (near) {
             if (bits != 15)
                 px = _mm_blendv_epi8(old, px, (__m128i)on);
@@ -456,6 +465,10 @@ void writeSpan(const Pipe& p, u32* efb, const u32* at, const v8s* src, int n, Ma
     if (p.wide) {
         auto wide = [&](auto shortcut) {
             constexpr Shortcut S = decltype(shortcut)::value;
+            if constexpr (K == BK_NONE && Mix)
+                if (p.colorWrite && p.keepOldAlpha)
+                    return run ? writeWide<K, Mix, true, S, true>(p, efb, at, src, n, live)
+                               : writeWide<K, Mix, false, S, true>(p, efb, at, src, n, live);
             return run ? writeWide<K, Mix, true, S>(p, efb, at, src, n, live)
                        : writeWide<K, Mix, false, S>(p, efb, at, src, n, live);
         };

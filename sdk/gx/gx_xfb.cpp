@@ -28,8 +28,7 @@ void encodePlain(const u32* row, u32 x, u32 wd, u32 limit, u8* out)
 
 #ifdef GX_XFB_X86
 
-// Eight pixels per 128-bit half of a register, in two registers of four words
-// a half, to sixteen output bytes a half; one body for each register width
+// Eight pixels in two registers of four words to sixteen output bytes
 // (mm the intrinsics' prefix, si their whole-register suffix). Luma fits
 // unsigned 16 bits (at most 220 x 255 + 128); the chroma sums of a pair need
 // 32, which madd gives with the two pixels' products added.
@@ -63,7 +62,6 @@ void encodePlain(const u32* row, u32 x, u32 wd, u32 limit, u8* out)
     }
 
 GX_XFB_ENCODER(encode8, , __m128i, _mm, si128)
-GX_XFB_ENCODER(encode16, __attribute__((target("avx2"))), __m256i, _mm256, si256)
 
 void encodeSse2(const u32* row, u32 wd, u32 limit, u8* out)
 {
@@ -77,18 +75,45 @@ void encodeSse2(const u32* row, u32 wd, u32 limit, u8* out)
     encodePlain(row, x, wd, limit, out);
 }
 
-// Sixteen pixels a step: the halves are loaded as pixels 0-3 with 8-11 and
-// 4-7 with 12-15, so each half encodes eight neighbours.
+// Eight pixels' words, four a 128-bit half, to words y0 y1 y2 y3 cb01 cb23
+// cr01 cr23 a half (each 0..255), with byte products on the words as they
+// are. Luma 66 r + 129 g + 25 b is 2 (33 r + 64 g) + (25 b + g), from the
+// bytes r g b g; each chroma's three products of a pixel stay within
+// 112 x 255 as words and add up within 16 bits, the pair's sum in 32. The
+// final additions of 16 and 128 are folded into the rounding before the
+// shifts (16 x 256, 128 x 512), which leaves every value at least 0.
+__attribute__((target("avx2"))) inline __m256i encodeWords8(__m256i px)
+{
+    const __m256i rgbg = _mm256_shuffle_epi8(
+        px, _mm256_setr_epi8(0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13, 0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10,
+                             9, 12, 13, 14, 13));
+    const __m256i luma = _mm256_madd_epi16(_mm256_maddubs_epi16(rgbg, _mm256_set1_epi32(0x01194021)),
+                                           _mm256_set1_epi32(0x00010002));
+    const __m256i y = _mm256_srli_epi32(_mm256_add_epi32(luma, _mm256_set1_epi32(128 + 16 * 256)), 8);
+    // Bytes -38 -74 112 0 and 112 -94 -18 0 (r g b a).
+    const __m256i cb = _mm256_maddubs_epi16(px, _mm256_set1_epi32(0x0070B6DA));
+    const __m256i cr = _mm256_maddubs_epi16(px, _mm256_set1_epi32(0x00EEA270));
+    // Per half: cb of pixels 0 to 3, cr of 0 to 3; then the pairs' sums.
+    const __m256i sums = _mm256_madd_epi16(_mm256_hadd_epi16(cb, cr), _mm256_set1_epi16(1));
+    const __m256i c = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(256 + 128 * 512)), 9);
+    return _mm256_packs_epi32(y, c);
+}
+
+// Sixteen pixels a step: each register of eight encoded to words, the
+// bytes of both put in order.
 __attribute__((target("avx2"))) void encodeAvx2(const u32* row, u32 wd, u32 limit, u8* out)
 {
     const u32 full = std::min(wd, limit) & ~15u;
+    // Per 64 bits: y0 cb01 y1 cr01 y2 cb23 y3 cr23 from y0 y1 y2 y3 cb01 cb23 cr01 cr23.
+    const __m256i order = _mm256_setr_epi8(0, 4, 1, 6, 2, 5, 3, 7, 8, 12, 9, 14, 10, 13, 11, 15, 0, 4, 1, 6, 2, 5,
+                                           3, 7, 8, 12, 9, 14, 10, 13, 11, 15);
     u32 x = 0;
     for (; x < full; x += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 8));
-        const __m256i bytes =
-            encode16(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), bytes);
+        const __m256i a = encodeWords8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
+        const __m256i b = encodeWords8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 8)));
+        // Pixels 0-3 and 8-11 | 4-7 and 12-15, then in order.
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(a, b), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), _mm256_permute4x64_epi64(bytes, 0xd8));
     }
     encodeSse2(row + x, wd - x, limit - x, out + x * 2);
 }

@@ -8,6 +8,7 @@
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
+#include "gx/gx_xfb.h"
 #include "os/os.h"
 #include "vi/vi.h"
 
@@ -146,6 +147,38 @@ TEST(GXCopy, CopyEncodesEveryPairAsThePairEncoderOverRandomFrames)
                 wrong += f.efb[i] != (inside ? packed : efb[i]) || f.zbuf[i] != (inside ? 0x123456u : zbuf[i]);
             }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// The row encoder where its products and sums are largest: every ordered
+// pair of colours whose channels are 0, 1, 127, 128, 254 or 255 (with
+// either alpha, which the encoding ignores), in rows of the widest copy.
+TEST(GXCopy, RowEncoderMatchesThePairEncoderAtTheChannelsEnds)
+{
+    const u32 levels[] = {0, 1, 127, 128, 254, 255};
+    std::vector<u32> colours;
+    for (u32 r : levels)
+        for (u32 g : levels)
+            for (u32 b : levels)
+                colours.push_back(r | g << 8 | b << 16);
+    std::vector<u32> pixels;
+    for (size_t i = 0; i < colours.size(); ++i)
+        for (size_t j = 0; j < colours.size(); ++j) {
+            pixels.push_back(colours[i] | (u32)(j & 1) * 0xff000000u);
+            pixels.push_back(colours[j] | (u32)(i & 1) * 0xff000000u);
+        }
+    const u32 width = 640;
+    std::vector<u8> got(width * 2), want(width * 2);
+    for (size_t at = 0; at < pixels.size(); at += width) {
+        const u32* row = &pixels[at];
+        const u32 wd = (u32)std::min<size_t>(width, pixels.size() - at);
+        for (u32 x = 0; x < wd; x += 2) {
+            const u8 a[3] = {(u8)row[x], (u8)(row[x] >> 8), (u8)(row[x] >> 16)};
+            const u8 b[3] = {(u8)row[x + 1], (u8)(row[x + 1] >> 8), (u8)(row[x + 1] >> 16)};
+            GXHostEncodeXfbPair(a, b, &want[x * 2]);
+        }
+        gxEncodeXfbRow(row, wd, wd, got.data());
+        ASSERT_TRUE(std::equal(want.begin(), want.begin() + wd * 2, got.begin())) << "pixels from " << at;
     }
 }
 
