@@ -54,6 +54,31 @@ ePlane planeAt(const ePoint3& n, const ePoint3& p)
     return ePlane(n, -(n * p));
 }
 
+// Axis A of p, chosen at compile time.
+template <int A>
+float coordinate(const ePoint3& p)
+{
+    if constexpr (A == 0)
+        return p.x;
+    else if constexpr (A == 1)
+        return p.y;
+    else
+        return p.z;
+}
+
+// Whether p lies inside or on the triangle a b c (wound for the axis
+// dropped) in the plane of axes U and V. Every edge is tested: which of them
+// a segment passes outside follows no pattern a branch could learn.
+template <int U, int V>
+bool insideEdges(const ePoint3& p, const ePoint3& a, const ePoint3& b, const ePoint3& c)
+{
+    const float pu = coordinate<U>(p), pv = coordinate<V>(p);
+    const float au = coordinate<U>(a), av = coordinate<V>(a), bu = coordinate<U>(b), bv = coordinate<V>(b);
+    const float cu = coordinate<U>(c), cv = coordinate<V>(c);
+    return ((av - bv) * (pu - au) <= (au - bu) * (pv - av)) & ((bv - cv) * (pu - bu) <= (bu - cu) * (pv - bv)) &
+           ((cv - av) * (pu - cu) <= (cu - au) * (pv - cv));
+}
+
 } // namespace
 
 bool eTracer::isectLineBox(ePoint3& entry, const ePoint3& from, const ePoint3& to, const eBox3& box)
@@ -99,26 +124,32 @@ bool segmentTriangle(const ePoint3& s, const ePoint3& e, const ePoint3& p0, cons
         return false;
     const float d0 = plane.distance(s), d1 = plane.distance(e);
     // An end on the plane does not cross; the two faces are alike.
-    if (!((d0 > 0.0f && d1 < 0.0f) || (d0 < 0.0f && d1 > 0.0f)))
+    if (!(((d0 > 0.0f) & (d1 < 0.0f)) | ((d0 < 0.0f) & (d1 > 0.0f))))
         return false;
     const float t = d0 / (d0 - d1);
     const ePoint3 p = s + (e - s) * t;
 
     const float ax = std::fabs(plane.n.x), ay = std::fabs(plane.n.y), az = std::fabs(plane.n.z);
-    const int k = ax >= ay && ax >= az ? 0 : ay >= az && ay >= ax ? 1 : 2;
-    const int u = planeid[k][0], v = planeid[k][1];
+    const int k = (ax >= ay) & (ax >= az) ? 0 : (ay >= az) & (ay >= ax) ? 1 : 2;
     // Wound so that inside is the same side of every edge whichever way the
     // normal faces along the dropped axis.
     const bool up = axisOf(plane.n, k) >= 0.0f;
-    const ePoint3* corner[3] = {up ? &p2 : &p0, &p1, up ? &p0 : &p2};
-    const float pu = axisOf(p, u), pv = axisOf(p, v);
-    for (int i = 0; i < 3; ++i) {
-        const ePoint3& x = *corner[i];
-        const ePoint3& y = *corner[(i + 1) % 3];
-        const float xu = axisOf(x, u), xv = axisOf(x, v);
-        if (!((xv - axisOf(y, v)) * (pu - xu) <= (xu - axisOf(y, u)) * (pv - xv)))
-            return false;
+    const ePoint3& a = up ? p2 : p0;
+    const ePoint3& c = up ? p0 : p2;
+    bool inside;
+    switch (k) {
+    case 0:
+        inside = insideEdges<1, 2>(p, a, p1, c);
+        break;
+    case 1:
+        inside = insideEdges<2, 0>(p, a, p1, c);
+        break;
+    default:
+        inside = insideEdges<0, 1>(p, a, p1, c);
+        break;
     }
+    if (!inside)
+        return false;
     point = p;
     return true;
 }

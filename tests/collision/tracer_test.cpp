@@ -4,10 +4,12 @@
 #include "collision/Plane.h"
 #include "collision/Tracer.h"
 #include "core/mathsTestUtil.h"
+#include "tracescene/traceScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -188,6 +190,81 @@ TEST(TracerTriangle, CrossingPointOnASlantedTriangle)
     EXPECT_TRUE(pointNear(point, P(1, 1, 1), 1e-6f));
     const float k = 1.0f / std::sqrt(3.0f);
     EXPECT_TRUE(planeNear(plane, ePlane(P(k, k, k), -std::sqrt(3.0f)), 1e-6f));
+}
+
+namespace {
+
+// The triangle test as first written, one edge at a time, leaving at the
+// first edge the point lies outside: the reference for the test that
+// tries every edge.
+bool segmentTriangleByEdges(const ePoint3& s, const ePoint3& e, const ePoint3& p0, const ePoint3& p1,
+                            const ePoint3& p2, ePoint3& point, ePlane& plane)
+{
+    if (!ePlane_create(plane, p0, p1, p2))
+        return false;
+    const float d0 = plane.distance(s), d1 = plane.distance(e);
+    if (!((d0 > 0.0f && d1 < 0.0f) || (d0 < 0.0f && d1 > 0.0f)))
+        return false;
+    const float t = d0 / (d0 - d1);
+    const ePoint3 p = s + (e - s) * t;
+    const auto at = [](const ePoint3& q, int axis) { return axis == 0 ? q.x : axis == 1 ? q.y : q.z; };
+    const float ax = std::fabs(plane.n.x), ay = std::fabs(plane.n.y), az = std::fabs(plane.n.z);
+    const int k = ax >= ay && ax >= az ? 0 : ay >= az && ay >= ax ? 1 : 2;
+    const int u = planeid[k][0], v = planeid[k][1];
+    const bool up = at(plane.n, k) >= 0.0f;
+    const ePoint3* corner[3] = {up ? &p2 : &p0, &p1, up ? &p0 : &p2};
+    for (int i = 0; i < 3; ++i) {
+        const ePoint3& x = *corner[i];
+        const ePoint3& y = *corner[(i + 1) % 3];
+        if (!((at(x, v) - at(y, v)) * (at(p, u) - at(x, u)) <= (at(x, u) - at(y, u)) * (at(p, v) - at(x, v))))
+            return false;
+    }
+    point = p;
+    return true;
+}
+
+} // namespace
+
+// Over random triangles (on a coarse grid, so that points fall on edges and
+// corners and normal components tie, and anywhere), segments through their
+// corners, edge points and interiors or anywhere, with a few non-finite
+// coordinates: the same answer, point and plane, bit for bit, as the test
+// edge by edge.
+TEST(TracerTriangle, EveryEdgeTestedAsEdgeByEdge)
+{
+    tracescene::Random rng(17);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto grid = [&rng] { return float(int(rng.next() % 7) - 3); };
+    const auto corner = [&](bool onGrid) {
+        return onGrid ? P(grid(), grid(), grid()) : P(rng.uniform(-50, 50), rng.uniform(-50, 50), rng.uniform(-50, 50));
+    };
+    int crossings = 0, misses = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const bool onGrid = i % 2 == 0;
+        ePoint3 c[3] = {corner(onGrid), corner(onGrid), corner(onGrid)};
+        // A target on the triangle: a corner, an edge's midpoint or a mix.
+        const float w0 = float(rng.next() % 3) * 0.5f, w1 = float(rng.next() % 3) * 0.5f;
+        ePoint3 target = c[0] + (c[1] - c[0]) * w0 + (c[2] - c[0]) * (w1 * (1.0f - w0));
+        if (i % 5 == 0)
+            target = corner(onGrid);
+        const ePoint3 through = onGrid ? P(grid(), grid(), grid()) : corner(false);
+        ePoint3 s = target + through, e = target - through * rng.uniform(0.5f, 2.0f);
+        if (i % 97 == 0)
+            (&s.x)[rng.next() % 3] = rng.next() % 2 ? nan : inf;
+        if (i % 89 == 0)
+            c[rng.next() % 3].z = rng.next() % 2 ? nan : -inf;
+        ePoint3 wantPoint(7, 7, 7), gotPoint(7, 7, 7);
+        ePlane wantPlane(P(9, 9, 9), 9), gotPlane(P(9, 9, 9), 9);
+        const bool want = segmentTriangleByEdges(s, e, c[0], c[1], c[2], wantPoint, wantPlane);
+        const bool got = segmentTriangle(s, e, c[0], c[1], c[2], gotPoint, gotPlane);
+        ASSERT_EQ(got, want) << "case " << i;
+        ASSERT_TRUE(sameBits(&gotPoint, &wantPoint, sizeof gotPoint)) << "case " << i;
+        ASSERT_TRUE(sameBits(&gotPlane, &wantPlane, sizeof gotPlane)) << "case " << i;
+        (want ? crossings : misses) += 1;
+    }
+    // Both answers were given often.
+    EXPECT_GT(crossings, 20000);
+    EXPECT_GT(misses, 20000);
 }
 
 TEST(TracerSphere, Crossings)

@@ -360,6 +360,46 @@ TEST(VerticalTrace, ShortcutsChangeNoRecord)
     EXPECT_GT(ceilings, 100);
 }
 
+// Vertical segments through the corners, edge points and interiors of random
+// triangles (on a coarse grid, so that they fall exactly on edges, and
+// anywhere): the shortcut never turns away a triangle the full test finds
+// crossed, and turns away every other one whose plane the segment crosses and
+// whose normal clearly points along z.
+TEST(VerticalTrace, ShortcutTurnsAwayExactlyTheMissedTriangles)
+{
+    tracescene::Random rng(23);
+    const auto grid = [&rng] { return float(int(rng.next() % 7) - 3); };
+    int missed = 0, crossed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const bool onGrid = i % 2 == 0;
+        const auto corner = [&] {
+            return onGrid ? P(grid(), grid(), grid() * 0.25f)
+                          : P(rng.uniform(-50, 50), rng.uniform(-50, 50), rng.uniform(-5, 5));
+        };
+        const ePoint3 c[3] = {corner(), corner(), corner()};
+        const float w0 = float(rng.next() % 3) * 0.5f, w1 = float(rng.next() % 3) * 0.5f;
+        ePoint3 at = c[0] + (c[1] - c[0]) * w0 + (c[2] - c[0]) * (w1 * (1.0f - w0));
+        if (i % 5 == 0)
+            at = corner();
+        const ePoint3 s(at.x, at.y, 100), e(at.x, at.y, -100);
+        const bool misses = verticalMisses(s, e, c[0], c[1], c[2]);
+        ePoint3 point;
+        ePlane plane(P(0, 0, 0), 0);
+        const bool crosses = segmentTriangle(s, e, c[0], c[1], c[2], point, plane);
+        ASSERT_FALSE(misses && crosses) << "case " << i;
+        const ePoint3& n = plane.n;
+        const bool alongZ = std::fabs(n.z) > 1.01f * std::fabs(n.x) && std::fabs(n.z) > 1.01f * std::fabs(n.y);
+        const float d0 = plane.distance(s), d1 = plane.distance(e);
+        if (alongZ && ((d0 > 0 && d1 < 0) || (d0 < 0 && d1 > 0))) {
+            ASSERT_EQ(misses, !crosses) << "case " << i;
+        }
+        missed += misses;
+        crossed += crosses;
+    }
+    EXPECT_GT(missed, 20000);
+    EXPECT_GT(crossed, 20000);
+}
+
 // eCheckGround keeps the highest crossing that is not water, whichever way
 // the segment runs.
 TEST(CheckGround, HighestNonWater)

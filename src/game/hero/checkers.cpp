@@ -109,14 +109,14 @@ bool verticalMisses(const ePoint3& s, const ePoint3& e, const ePoint3& p0, const
         return false;
     // segmentTriangle's inside test on x and y, the same operations.
     const bool up = c.z > 0.0f;
-    const ePoint3* corner[3] = {up ? &p2 : &p0, &p1, up ? &p0 : &p2};
-    for (int i = 0; i < 3; ++i) {
-        const ePoint3& x = *corner[i];
-        const ePoint3& y = *corner[(i + 1) % 3];
-        if (!((x.y - y.y) * (s.x - x.x) <= (x.x - y.x) * (s.y - x.y)))
-            return true;
-    }
-    return false;
+    // Every edge is tested (which one a probe passes outside follows no
+    // pattern a branch could learn); outside any of them is a miss.
+    const ePoint3& q0 = up ? p2 : p0;
+    const ePoint3& q2 = up ? p0 : p2;
+    const auto inside = [&s](const ePoint3& x, const ePoint3& y) {
+        return (x.y - y.y) * (s.x - x.x) <= (x.x - y.x) * (s.y - x.y);
+    };
+    return !(inside(q0, p1) & inside(p1, q2) & inside(q2, q0));
 }
 
 // ---- eFreeDirTrace
