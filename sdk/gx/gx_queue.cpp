@@ -115,8 +115,10 @@ Lane g_lanes[kMaxSlices];
 u32 g_nLanes = 0;
 // Drawing threads (the calling one apart) looking for lanes to draw.
 std::atomic<u32> g_laneThreads{0};
-// Moved on whenever a lane has drawn a chunk: the calling thread waits on it.
+// Moved on whenever a lane has drawn a chunk: the calling thread waits on it
+// (asleep when g_lanesSleeper is set).
 std::atomic<u32> g_lanesMoved{0};
+std::atomic<u32> g_lanesSleeper{0};
 // Something is queued or being drawn (read by the calling thread only).
 bool g_pending = false;
 u64 g_triangles = 0; // set up since start
@@ -271,8 +273,8 @@ void drawLanes(u32 thread, u32 limit = ~0u)
                  d < std::min(g_chunks.load(std::memory_order_acquire), limit);) {
                 drawSlice(*g_chunkJobs[d % kQueues].load(std::memory_order_relaxed), best, thread);
                 lane.drawn.store(++d, std::memory_order_release);
-                g_lanesMoved.fetch_add(1, std::memory_order_release);
-                g_lanesMoved.notify_all();
+                g_lanesMoved.fetch_add(1, std::memory_order_seq_cst);
+                gxWakeSleepers(g_lanesMoved, g_lanesSleeper);
             }
             lane.held.store(false, std::memory_order_seq_cst);
         } while (lane.drawn.load(std::memory_order_relaxed) < std::min(g_chunks.load(std::memory_order_seq_cst), limit) &&
@@ -326,7 +328,7 @@ void waitLanes(u32 chunks)
         u32 spins = 0;
         while (g_lanesMoved.load(std::memory_order_acquire) == moved && ++spins < 256)
             spinPause();
-        g_lanesMoved.wait(moved, std::memory_order_acquire);
+        gxSleepWhile(g_lanesMoved, moved, g_lanesSleeper);
     }
 }
 
