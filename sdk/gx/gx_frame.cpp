@@ -254,8 +254,11 @@ void GXCopyDisp(void* dest, GXBool clear)
         return;
     }
     u8* out = static_cast<u8*>(dest);
-    // The source row of each line: they go down with the lines.
-    auto source = [&](u32 line) { return top + std::min(ht - 1, (u32)((u64)line * ht / lines)); };
+    // The source row of each line: they go down with the lines (one line a
+    // row unless scaled, without the division).
+    auto source = [&](u32 line) {
+        return top + (lines == ht ? line : std::min(ht - 1, (u32)((u64)line * ht / lines)));
+    };
     // A band of rows: each row's lines written, then the row cleared while
     // still in cache. The band's rows are drawn, and no other band reads
     // or writes them meanwhile.
