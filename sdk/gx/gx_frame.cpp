@@ -2,12 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "gx/gx.h"
 #include "gx/gx_state.h"
-#include "gx/gx_tiles.h"
 #include "gx/gx_xfb.h"
 
 #define GX_VFILTER_DEFAULT {8, 8, 10, 12, 10, 8, 8}
@@ -93,9 +91,6 @@ GXFifoObj* GXInit(void* base, u32 size)
 }
 
 namespace {
-
-// Lines of a display copy or clear a drawing thread takes at a time.
-const u32 kCopyBlock = 16;
 
 void setViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz)
 {
@@ -225,16 +220,18 @@ void GXCopyDisp(void* dest, GXBool clear)
 {
     gxRecordData("GXCopyDisp", dest, clear);
     GXState& s = gxState();
-    GXFrame& f = gxFrame();
-    if (f.efb.empty())
+    GXFrame& f = gxFrameRaw();
+    if (f.efb.empty()) {
+        gxRasterFlush();
         return;
+    }
     u32 left = std::min<u32>(s.copySrc[0], GX_MAX_EFB_WIDTH);
     u32 top = std::min<u32>(s.copySrc[1], GX_MAX_EFB_HEIGHT);
     u32 wd = std::min<u32>(s.copySrc[2], GX_MAX_EFB_WIDTH - left);
     u32 ht = std::min<u32>(s.copySrc[3], GX_MAX_EFB_HEIGHT - top);
     u32 stride = s.copyDst[0];
     u32 lines = (u32)std::lround(ht * s.copyYScale);
-    const bool copy = dest && wd && ht && stride;
+    const bool copy = dest && wd && ht && stride && lines;
     u32 packed = 0, z = s.clearZ;
     if (clear) {
         // The clear keeps what the pixel format keeps of the colour.
@@ -252,46 +249,38 @@ void GXCopyDisp(void* dest, GXBool clear)
             packed = (u32)c.r | (u32)c.g << 8 | (u32)c.b << 16 | 0xffu << 24;
         }
     }
-    auto clearRow = [&](u32 y) {
-        std::fill_n(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
-        std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
-    };
-    u8* out = static_cast<u8*>(dest);
-    // Lines in blocks, on the drawing threads: each line is written by one
-    // of them, from rows none of them writes meanwhile.
-    auto inBlocks = [](u32 n, auto&& each) {
-        using Each = std::remove_reference_t<decltype(each)>;
-        const u32 blocks = (n + kCopyBlock - 1) / kCopyBlock;
-        gxTilesRun(
-            [](void* arg, u32 block, u32, u32) {
-                for (u32 y = block * kCopyBlock, end = y + kCopyBlock; y < end; ++y)
-                    (*static_cast<Each*>(arg))(y);
-            },
-            &each, blocks);
-    };
-    if (copy && clear && lines == ht) {
-        // One line per source row: each row is cleared while still in cache.
-        inBlocks(ht, [&](u32 y) {
-            if (y >= ht)
-                return;
-            gxEncodeXfbRow(&f.efb[(size_t)(top + y) * GX_MAX_EFB_WIDTH + left], wd, stride,
-                           out + (size_t)y * stride * 2);
-            clearRow(top + y);
-        });
+    if (!copy && !clear) {
+        gxRasterFlush();
         return;
     }
-    if (copy)
-        inBlocks(lines, [&](u32 y) {
-            if (y >= lines)
-                return;
-            u32 sy = top + std::min(ht - 1, (u32)((u64)y * ht / lines));
-            gxEncodeXfbRow(&f.efb[(size_t)sy * GX_MAX_EFB_WIDTH + left], wd, stride, out + (size_t)y * stride * 2);
-        });
-    if (clear)
-        inBlocks(ht, [&](u32 y) {
-            if (y < ht)
-                clearRow(top + y);
-        });
+    u8* out = static_cast<u8*>(dest);
+    // The source row of each line: they go down with the lines (one line a
+    // row unless scaled, without the division).
+    auto source = [&](u32 line) {
+        return top + (lines == ht ? line : std::min(ht - 1, (u32)((u64)line * ht / lines)));
+    };
+    // A band of rows: each row's lines written, then the row cleared while
+    // still in cache. The band's rows are drawn, and no other band reads
+    // or writes them meanwhile.
+    auto band = [&](u32 y0, u32 y1) {
+        y0 = std::max(y0, top);
+        y1 = std::min(y1, top + ht);
+        if (y0 >= y1)
+            return;
+        // The first line whose source row is y0 or below it.
+        u32 line = copy ? (u32)(((u64)(y0 - top) * lines + ht - 1) / ht) : 0;
+        for (u32 y = y0; y < y1; ++y) {
+            for (; copy && line < lines && source(line) == y; ++line)
+                gxEncodeXfbRow(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, stride,
+                               out + (size_t)line * stride * 2);
+            if (clear) {
+                std::fill_n(&f.efb[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, packed);
+                std::fill_n(&f.zbuf[(size_t)y * GX_MAX_EFB_WIDTH + left], wd, z);
+            }
+        }
+    };
+    using Band = decltype(band);
+    gxRasterFlushThen([](void* arg, u32 y0, u32 y1) { (*static_cast<Band*>(arg))(y0, y1); }, &band);
 }
 
 // Primitives sent so far are drawn by the time it returns (as they are before

@@ -71,6 +71,9 @@ struct QueueJob {
     const Queue* q;
     u32 run, slices;
     std::atomic<f32> cost[kMaxSlices];
+    // Set for a chunk of work on the lanes' rows in place of triangles.
+    GXRowsFn rows;
+    void* rowsArg;
 };
 
 // All storage is grown only, so that frames after the first allocate nothing.
@@ -115,8 +118,10 @@ Lane g_lanes[kMaxSlices];
 u32 g_nLanes = 0;
 // Drawing threads (the calling one apart) looking for lanes to draw.
 std::atomic<u32> g_laneThreads{0};
-// Moved on whenever a lane has drawn a chunk: the calling thread waits on it.
+// Moved on whenever a lane has drawn a chunk: the calling thread waits on it
+// (asleep when g_lanesSleeper is set).
 std::atomic<u32> g_lanesMoved{0};
+std::atomic<u32> g_lanesSleeper{0};
 // Something is queued or being drawn (read by the calling thread only).
 bool g_pending = false;
 u64 g_triangles = 0; // set up since start
@@ -134,6 +139,7 @@ inline Queue& filling()
 }
 
 void startChunk();
+void handOn(Queue& q);
 
 } // namespace
 
@@ -210,6 +216,11 @@ void initSpanCtx(SpanCtx& c)
 // are set up by more than one slice).
 GX_SETS_GROUPS void drawSlice(const QueueJob& j, u32 slice, u32 thread)
 {
+    if (j.rows) {
+        const u32 y0 = (slice * j.run) << kBandShift;
+        j.rows(j.rowsArg, y0, std::min<u32>(y0 + (j.run << kBandShift), GX_MAX_EFB_HEIGHT));
+        return;
+    }
     const Queue& q = *j.q;
     const WinVtx* win = q.win.data();
     Worker& w = *g_workers[thread];
@@ -271,8 +282,8 @@ void drawLanes(u32 thread, u32 limit = ~0u)
                  d < std::min(g_chunks.load(std::memory_order_acquire), limit);) {
                 drawSlice(*g_chunkJobs[d % kQueues].load(std::memory_order_relaxed), best, thread);
                 lane.drawn.store(++d, std::memory_order_release);
-                g_lanesMoved.fetch_add(1, std::memory_order_release);
-                g_lanesMoved.notify_all();
+                g_lanesMoved.fetch_add(1, std::memory_order_seq_cst);
+                gxWakeSleepers(g_lanesMoved, g_lanesSleeper);
             }
             lane.held.store(false, std::memory_order_seq_cst);
         } while (lane.drawn.load(std::memory_order_relaxed) < std::min(g_chunks.load(std::memory_order_seq_cst), limit) &&
@@ -326,7 +337,7 @@ void waitLanes(u32 chunks)
         u32 spins = 0;
         while (g_lanesMoved.load(std::memory_order_acquire) == moved && ++spins < 256)
             spinPause();
-        g_lanesMoved.wait(moved, std::memory_order_acquire);
+        gxSleepWhile(g_lanesMoved, moved, g_lanesSleeper);
     }
 }
 
@@ -336,6 +347,8 @@ const f32 kParallelArea = 65536.0f;
 f32 g_parallelArea = kParallelArea;
 // What setting up a triangle in a slice costs, in pixels drawn.
 const f32 kSetupPixels = 32.0f;
+// ... and what a row of work on the lanes' rows (a display copy) costs.
+const f32 kRowPixels = 160.0f;
 
 // Plans a queue's drawing: on one slice, or as a chunk (on several threads)
 // in lanes of consecutive bands, each with the triangles reaching it. The
@@ -349,6 +362,7 @@ void planRun(Queue& q, bool chunk)
     j.q = &q;
     j.run = 1;
     j.slices = 1;
+    j.rows = nullptr;
     if (!chunk || threads == 1)
         return;
     // Several lanes per thread, so that a thread the machine is slow to run
@@ -493,6 +507,13 @@ void startChunk()
     // Drawn while the state is compiled anew: it reads none of the live one.
     keepLiveState(q);
     planRun(q, true);
+    handOn(q);
+}
+
+// Hands the planned queue q (the one being filled) to the drawing threads
+// and goes on with the next.
+void handOn(Queue& q)
+{
     const u32 c = g_chunks.load(std::memory_order_relaxed);
     g_chunkJobs[c % kQueues].store(&q.job, std::memory_order_relaxed);
     if (c == 0)
@@ -561,6 +582,34 @@ void gxRasterFlush()
     gxFrontRelease();
     if (g_pending)
         drawQueue();
+}
+
+void gxRasterFlushThen(GXRowsFn rows, void* arg)
+{
+    if (gxTilesThreads() == 1) {
+        gxRasterFlush();
+        rows(arg, 0, GX_MAX_EFB_HEIGHT);
+        return;
+    }
+    gxFrontRelease();
+    // The queue follows the chunks in flight as one more; then the rows, as
+    // a chunk of their own that each lane runs after the triangles before.
+    startChunk();
+    if (g_inFlight == kQueues - 1)
+        finishOldest();
+    Queue& q = filling();
+    planRun(q, true);
+    q.job.rows = rows;
+    q.job.rowsArg = arg;
+    // About what a lane's rows cost, in pixels drawn: the lanes with
+    // triangles left to draw are taken first.
+    const f32 laneCost = (f32)(q.job.run << kBandShift) * kRowPixels;
+    for (u32 k = 0; k < q.job.slices; ++k)
+        q.job.cost[k].store(laneCost, std::memory_order_relaxed);
+    handOn(q);
+    finishChunk();
+    g_fill = 0;
+    g_pending = false;
 }
 
 void GXHostSetRasterize(bool on)

@@ -155,6 +155,13 @@ void gxRasterDirty();
 // Draws the primitives queued so far; needed before anything the queue
 // refers to (decoded textures) goes away.
 void gxRasterFlush();
+// Draws the primitives queued so far and then runs rows(arg, y0, y1) over
+// the frame buffer's rows, in bands [y0, y1) covering every row once: on
+// several drawing threads each band as soon as it is drawn, with no wait
+// for the other bands. rows may read and write the band's rows alone.
+// Returns once all is done.
+typedef void (*GXRowsFn)(void* arg, u32 y0, u32 y1);
+void gxRasterFlushThen(GXRowsFn rows, void* arg);
 // A texture map ready for sampling: texels decoded to r | g << 8 | b << 16 |
 // a << 24, rows stride texels apart. Each row has a texel more on either
 // side, as the wrap in s reads on past its ends: the last and the first

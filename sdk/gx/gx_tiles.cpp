@@ -10,6 +10,11 @@
 #include "gx/gx_tiles.h"
 
 #include <pthread.h>
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +67,9 @@ struct Pool {
     std::atomic<u32> published{0};
     // Moved on for every job published and to stop: the workers wait on it.
     std::atomic<u32> wake{0};
+    std::atomic<u32> wakeSleepers{0}; // workers asleep on it
+    // The caller asleep on a job's count of slices done.
+    std::atomic<u32> doneSleepers{0};
     // The job being claimed << 32 | its slices << 16 | slices claimed; at
     // first a job before the first, of no slices.
     std::atomic<u64> claim{(u64)0xffffffffu << 32};
@@ -140,8 +148,8 @@ void runSlices(Pool& p, u32 thread)
             continue;
         Job& j = p.ring[job % kRing];
         j.fn(j.arg, slice, slices, thread);
-        if (j.done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices)
-            j.done.notify_all();
+        if (j.done.fetch_add(1, std::memory_order_seq_cst) + 1 == slices)
+            gxWakeSleepers(j.done, p.doneSleepers);
         c = p.claim.load(std::memory_order_acquire);
     }
 }
@@ -156,7 +164,7 @@ void workerLoop(u32 thread, u32 seen)
             if (++spins < kSpins)
                 spinPause();
             else
-                p.wake.wait(seen, std::memory_order_acquire);
+                gxSleepWhile(p.wake, seen, p.wakeSleepers);
         p.idle.fetch_sub(1, std::memory_order_relaxed);
         seen = g;
         if (p.stop.load(std::memory_order_acquire))
@@ -184,7 +192,7 @@ void waitFor(u32 ticket)
                 // rather than sleep.
                 runSlices(p, 0);
                 if ((done = j.done.load(std::memory_order_acquire)) != slices)
-                    j.done.wait(done, std::memory_order_acquire);
+                    gxSleepWhile(j.done, done, p.doneSleepers);
             }
         }
     }
@@ -201,8 +209,8 @@ void stopWorkers(Pool& p)
     if (!p.workers)
         return;
     p.stop.store(true, std::memory_order_release);
-    p.wake.fetch_add(1, std::memory_order_release);
-    p.wake.notify_all();
+    p.wake.fetch_add(1, std::memory_order_seq_cst);
+    gxWakeSleepers(p.wake, p.wakeSleepers);
     for (std::thread& t : *p.workers)
         t.join();
     delete p.workers;
@@ -224,6 +232,34 @@ void startWorkers(Pool& p, u32 n)
 }
 
 } // namespace
+
+// The sleeper counts itself before it looks at the word a last time, the
+// waker moves the word before it looks at the count: one of them sees the
+// other (both sequentially consistent), so no wake is lost.
+void gxSleepWhile(std::atomic<u32>& word, u32 seen, std::atomic<u32>& sleepers)
+{
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+#ifdef __linux__
+    static_assert(sizeof(std::atomic<u32>) == sizeof(u32) && std::atomic<u32>::is_always_lock_free);
+    // The kernel sleeps only while the word still holds seen.
+    if (word.load(std::memory_order_seq_cst) == seen)
+        syscall(SYS_futex, reinterpret_cast<u32*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+#else
+    word.wait(seen, std::memory_order_seq_cst);
+#endif
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void gxWakeSleepers(std::atomic<u32>& word, const std::atomic<u32>& sleepers)
+{
+    if (!sleepers.load(std::memory_order_seq_cst))
+        return;
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<u32*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
 
 void gxTilesSetThreads(u32 n)
 {
@@ -263,8 +299,8 @@ void gxTilesChain(GXTileFn fn, void* arg, u32 slices)
     j.slices.store(slices, std::memory_order_relaxed);
     j.done.store(0, std::memory_order_relaxed);
     p.published.store(ticket + 1, std::memory_order_release);
-    p.wake.fetch_add(1, std::memory_order_release);
-    p.wake.notify_all();
+    p.wake.fetch_add(1, std::memory_order_seq_cst);
+    gxWakeSleepers(p.wake, p.wakeSleepers);
 }
 
 void gxTilesWait()

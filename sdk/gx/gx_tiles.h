@@ -5,6 +5,8 @@
 #pragma once
 #include "types.h"
 
+#include <atomic>
+
 // Sets the number of drawing threads (0: the machine's); takes effect at the next run.
 void gxTilesSetThreads(u32 n);
 u32 gxTilesThreads();
@@ -26,3 +28,12 @@ void gxTilesChain(GXTileFn fn, void* arg, u32 slices);
 // The caller claims slices until every job is done. A change of the thread
 // count, a fork or the process's exit first waits too.
 void gxTilesWait();
+
+// Sleeping until a word moves, for the drawing threads and whoever waits for
+// them. A waker makes a system call only while someone sleeps (sleepers
+// counts them): the word moves far more often than anyone sleeps on it.
+// The sleeper gives up its processor at once, with no rounds of yielding
+// first: it has spun already where that pays.
+void gxSleepWhile(std::atomic<u32>& word, u32 seen, std::atomic<u32>& sleepers);
+// After word moved (sequentially consistent): wakes its sleepers, if any.
+void gxWakeSleepers(std::atomic<u32>& word, const std::atomic<u32>& sleepers);

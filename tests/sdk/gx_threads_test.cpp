@@ -659,6 +659,16 @@ std::vector<u64> framesWithReadsBetween(bool drawDoneEach, u32 threads)
     strips(40);
     GXCopyDisp(xfb.data(), GX_TRUE);
     seen.insert(seen.end(), xfb.begin(), xfb.end());
+    // Scaled copies of rows from the middle, each line from its own row,
+    // while the strips before are still drawn in other rows.
+    for (f32 scale : {1.7f, 0.6f}) {
+        strips(40);
+        GXSetDispCopySrc(3, 13, W - 5, H / 2);
+        GXSetDispCopyYScale(scale);
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        seen.insert(seen.end(), xfb.begin(), xfb.end());
+    }
+    GXSetDispCopyYScale(1.0f);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
     strips(60);
     GXHostSetThreads(threads == 1 ? 5 : 1);

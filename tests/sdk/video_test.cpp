@@ -102,52 +102,57 @@ TEST(GXCopy, CopyEncodesEveryPairAsThePairEncoderOverRandomFrames)
         {600, 500, 200, 100, 48, 1.0f, true}, {11, 0, 629, 7, 640, 1.0f, true},
     };
     std::mt19937 rng(31);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.wd << "x" << c.ht << " stride "
-                                        << c.stride << " scale " << c.scale << " clear " << c.clear);
-        GXInit(nullptr, 0);
-        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
-        GXFrame& f = gxFrame();
-        for (u32& p : f.efb)
-            p = rng();
-        for (u32& z : f.zbuf)
-            z = rng() & 0xffffffu;
-        const std::vector<u32> efb = f.efb, zbuf = f.zbuf;
-        GXSetCopyClear({(u8)rng(), (u8)rng(), (u8)rng(), 255}, 0x123456);
-        GXSetScissor(0, 0, c.wd, c.ht);
-        GXSetDispCopyYScale(c.scale);
-        GXSetDispCopySrc(c.left, c.top, c.wd, c.ht);
-        GXSetDispCopyDst(c.stride, 0);
+    // On several threads the copy runs in bands of rows.
+    for (u32 threads : {1u, 4u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.wd << "x" << c.ht << " stride "
+                                            << c.stride << " scale " << c.scale << " clear " << c.clear << " threads "
+                                            << threads);
+            GXHostSetThreads(threads);
+            GXInit(nullptr, 0);
+            GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+            GXFrame& f = gxFrame();
+            for (u32& p : f.efb)
+                p = rng();
+            for (u32& z : f.zbuf)
+                z = rng() & 0xffffffu;
+            const std::vector<u32> efb = f.efb, zbuf = f.zbuf;
+            GXSetCopyClear({(u8)rng(), (u8)rng(), (u8)rng(), 255}, 0x123456);
+            GXSetScissor(0, 0, c.wd, c.ht);
+            GXSetDispCopyYScale(c.scale);
+            GXSetDispCopySrc(c.left, c.top, c.wd, c.ht);
+            GXSetDispCopyDst(c.stride, 0);
 
-        const u32 left = std::min<u32>(c.left, 640), top = std::min<u32>(c.top, 528);
-        const u32 wd = std::min<u32>(c.wd, 640 - left), ht = std::min<u32>(c.ht, 528 - top);
-        const u32 lines = (u32)std::lround(ht * c.scale);
-        // Room past the last line shows any stray write.
-        std::vector<u8> want((size_t)c.stride * lines * 2 + 64, 0xaa);
-        for (u32 y = 0; y < lines; ++y) {
-            const u32* row = &efb[(size_t)(top + std::min(ht - 1, (u32)((u64)y * ht / lines))) * 640 + left];
-            for (u32 x = 0; x < wd && x < c.stride; x += 2) {
-                const u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
-                const u8 a[3] = {(u8)p0, (u8)(p0 >> 8), (u8)(p0 >> 16)};
-                const u8 b[3] = {(u8)p1, (u8)(p1 >> 8), (u8)(p1 >> 16)};
-                GXHostEncodeXfbPair(a, b, &want[((size_t)y * c.stride + x) * 2]);
+            const u32 left = std::min<u32>(c.left, 640), top = std::min<u32>(c.top, 528);
+            const u32 wd = std::min<u32>(c.wd, 640 - left), ht = std::min<u32>(c.ht, 528 - top);
+            const u32 lines = (u32)std::lround(ht * c.scale);
+            // Room past the last line shows any stray write.
+            std::vector<u8> want((size_t)c.stride * lines * 2 + 64, 0xaa);
+            for (u32 y = 0; y < lines; ++y) {
+                const u32* row = &efb[(size_t)(top + std::min(ht - 1, (u32)((u64)y * ht / lines))) * 640 + left];
+                for (u32 x = 0; x < wd && x < c.stride; x += 2) {
+                    const u32 p0 = row[x], p1 = row[std::min(x + 1, wd - 1)];
+                    const u8 a[3] = {(u8)p0, (u8)(p0 >> 8), (u8)(p0 >> 16)};
+                    const u8 b[3] = {(u8)p1, (u8)(p1 >> 8), (u8)(p1 >> 16)};
+                    GXHostEncodeXfbPair(a, b, &want[((size_t)y * c.stride + x) * 2]);
+                }
             }
+            std::vector<u8> got(want.size(), 0xaa);
+            GXCopyDisp(got.data(), c.clear ? GX_TRUE : GX_FALSE);
+            ASSERT_EQ(got, want);
+
+            const GXColor k = gxState().clearColor;
+            const u32 packed = k.r | k.g << 8 | k.b << 16 | 0xffu << 24;
+            size_t wrong = 0;
+            for (u32 y = 0; y < 528; ++y)
+                for (u32 x = 0; x < 640; ++x) {
+                    const size_t i = (size_t)y * 640 + x;
+                    const bool inside = c.clear && x >= left && x < left + wd && y >= top && y < top + ht;
+                    wrong += f.efb[i] != (inside ? packed : efb[i]) || f.zbuf[i] != (inside ? 0x123456u : zbuf[i]);
+                }
+            EXPECT_EQ(wrong, 0u);
         }
-        std::vector<u8> got(want.size(), 0xaa);
-        GXCopyDisp(got.data(), c.clear ? GX_TRUE : GX_FALSE);
-        ASSERT_EQ(got, want);
-
-        const GXColor k = gxState().clearColor;
-        const u32 packed = k.r | k.g << 8 | k.b << 16 | 0xffu << 24;
-        size_t wrong = 0;
-        for (u32 y = 0; y < 528; ++y)
-            for (u32 x = 0; x < 640; ++x) {
-                const size_t i = (size_t)y * 640 + x;
-                const bool inside = c.clear && x >= left && x < left + wd && y >= top && y < top + ht;
-                wrong += f.efb[i] != (inside ? packed : efb[i]) || f.zbuf[i] != (inside ? 0x123456u : zbuf[i]);
-            }
-        EXPECT_EQ(wrong, 0u);
-    }
+    GXHostSetThreads(0);
 }
 
 // The row encoder where its products and sums are largest: every ordered
