@@ -381,10 +381,9 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
             old = _mm_mask_i32gather_epi32(old, (const int*)efb, index, (__m128i)on, 4);
         v16u v;
         std::memcpy(&v, src + k, sizeof v);
-        if constexpr (AlphaOnly) {
-            v = (v & keep) | ((v * mul) >> 8) | force;
-        } else {
-            const v16u o = (v16u)_mm256_cvtepu8_epi16(old);
+        v16u o{};
+        if constexpr (!AlphaOnly) {
+            o = (v16u)_mm256_cvtepu8_epi16(old);
             if constexpr (S != SC_NONE) {
                 v = shortcutBlend<S>(v, o);
             } else {
@@ -394,10 +393,10 @@ GX_AVX2 int writeWide(const Pipe& p, u32* efb, const u32* at, const v8s* src, in
             }
             if (Mix)
                 v = (v & taken) | (o & ~taken);
-            v = (v & keep) | ((v * mul) >> 8) | force;
-            if (Mix && p.keepOldAlpha)
-                v = (v & ~alpha) | (o & alpha);
         }
+        v = (v & keep) | ((v * mul) >> 8) | force;
+        if (!AlphaOnly && Mix && p.keepOldAlpha)
+            v = (v & ~alpha) | (o & alpha);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)v, (__m256i)v), 0x08);
         __m128i px = _mm256_castsi256_si128(bytes);
         if constexpr (AlphaOnly)

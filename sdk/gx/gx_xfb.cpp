@@ -28,40 +28,36 @@ void encodePlain(const u32* row, u32 x, u32 wd, u32 limit, u8* out)
 
 #ifdef GX_XFB_X86
 
-// Eight pixels in two registers of four words to sixteen output bytes
-// (mm the intrinsics' prefix, si their whole-register suffix). Luma fits
-// unsigned 16 bits (at most 220 x 255 + 128); the chroma sums of a pair need
-// 32, which madd gives with the two pixels' products added.
-#define GX_XFB_ENCODER(name, attr, V, mm, si)                                                                      \
-    attr inline V name(V lo, V hi)                                                                                 \
-    {                                                                                                              \
-        const V byte = mm##_set1_epi32(0xff);                                                                      \
-        const V r = mm##_packs_epi32(mm##_and_##si(lo, byte), mm##_and_##si(hi, byte));                            \
-        const V g = mm##_packs_epi32(mm##_and_##si(mm##_srli_epi32(lo, 8), byte),                                  \
-                                     mm##_and_##si(mm##_srli_epi32(hi, 8), byte));                                 \
-        const V b = mm##_packs_epi32(mm##_and_##si(mm##_srli_epi32(lo, 16), byte),                                 \
-                                     mm##_and_##si(mm##_srli_epi32(hi, 16), byte));                                \
-        V y = mm##_add_epi16(mm##_add_epi16(mm##_mullo_epi16(r, mm##_set1_epi16(66)),                              \
-                                            mm##_mullo_epi16(g, mm##_set1_epi16(129))),                            \
-                             mm##_add_epi16(mm##_mullo_epi16(b, mm##_set1_epi16(25)), mm##_set1_epi16(128)));      \
-        y = mm##_add_epi16(mm##_srli_epi16(y, 8), mm##_set1_epi16(16));                                            \
-        const V round = mm##_set1_epi32(256), mid = mm##_set1_epi32(128);                                          \
-        V cb = mm##_add_epi32(mm##_add_epi32(mm##_madd_epi16(r, mm##_set1_epi16(-38)),                             \
-                                             mm##_madd_epi16(g, mm##_set1_epi16(-74))),                            \
-                              mm##_add_epi32(mm##_madd_epi16(b, mm##_set1_epi16(112)), round));                    \
-        V cr = mm##_add_epi32(mm##_add_epi32(mm##_madd_epi16(r, mm##_set1_epi16(112)),                             \
-                                             mm##_madd_epi16(g, mm##_set1_epi16(-94))),                            \
-                              mm##_add_epi32(mm##_madd_epi16(b, mm##_set1_epi16(-18)), round));                    \
-        cb = mm##_add_epi32(mm##_srai_epi32(cb, 9), mid);                                                          \
-        cr = mm##_add_epi32(mm##_srai_epi32(cr, 9), mid);                                                          \
-        /* cb0 cb1 cb2 cb3 cr0 cr1 cr2 cr3, then cb0 cr0 cb1 cr1 ... */                                            \
-        const V c = mm##_packs_epi32(cb, cr);                                                                      \
-        const V cbcr = mm##_unpacklo_epi16(c, mm##_unpackhi_epi64(c, c));                                          \
-        /* y0 cb0 y1 cr0 y2 cb1 y3 cr1 | y4 cb2 y5 cr2 y6 cb3 y7 cr3, clamped to bytes */                          \
-        return mm##_packus_epi16(mm##_unpacklo_epi16(y, cbcr), mm##_unpackhi_epi16(y, cbcr));                      \
-    }
-
-GX_XFB_ENCODER(encode8, , __m128i, _mm, si128)
+// Eight pixels in two registers of four words to sixteen output bytes. Luma
+// fits unsigned 16 bits (at most 220 x 255 + 128); the chroma sums of a pair
+// need 32, which madd gives with the two pixels' products added.
+inline __m128i encode8(__m128i lo, __m128i hi)
+{
+    const __m128i byte = _mm_set1_epi32(0xff);
+    const __m128i r = _mm_packs_epi32(_mm_and_si128(lo, byte), _mm_and_si128(hi, byte));
+    const __m128i g =
+        _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), byte), _mm_and_si128(_mm_srli_epi32(hi, 8), byte));
+    const __m128i b =
+        _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), byte), _mm_and_si128(_mm_srli_epi32(hi, 16), byte));
+    __m128i y = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)), _mm_mullo_epi16(g, _mm_set1_epi16(129))),
+        _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), _mm_set1_epi16(128)));
+    y = _mm_add_epi16(_mm_srli_epi16(y, 8), _mm_set1_epi16(16));
+    const __m128i round = _mm_set1_epi32(256), mid = _mm_set1_epi32(128);
+    __m128i cb = _mm_add_epi32(
+        _mm_add_epi32(_mm_madd_epi16(r, _mm_set1_epi16(-38)), _mm_madd_epi16(g, _mm_set1_epi16(-74))),
+        _mm_add_epi32(_mm_madd_epi16(b, _mm_set1_epi16(112)), round));
+    __m128i cr = _mm_add_epi32(
+        _mm_add_epi32(_mm_madd_epi16(r, _mm_set1_epi16(112)), _mm_madd_epi16(g, _mm_set1_epi16(-94))),
+        _mm_add_epi32(_mm_madd_epi16(b, _mm_set1_epi16(-18)), round));
+    cb = _mm_add_epi32(_mm_srai_epi32(cb, 9), mid);
+    cr = _mm_add_epi32(_mm_srai_epi32(cr, 9), mid);
+    // cb0 cb1 cb2 cb3 cr0 cr1 cr2 cr3, then cb0 cr0 cb1 cr1 ...
+    const __m128i c = _mm_packs_epi32(cb, cr);
+    const __m128i cbcr = _mm_unpacklo_epi16(c, _mm_unpackhi_epi64(c, c));
+    // y0 cb0 y1 cr0 y2 cb1 y3 cr1 | y4 cb2 y5 cr2 y6 cb3 y7 cr3, clamped to bytes
+    return _mm_packus_epi16(_mm_unpacklo_epi16(y, cbcr), _mm_unpackhi_epi16(y, cbcr));
+}
 
 void encodeSse2(const u32* row, u32 wd, u32 limit, u8* out)
 {

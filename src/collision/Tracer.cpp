@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <limits>
 
-const int planeid[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-
 namespace {
 
 float axisOf(const ePoint3& p, int axis)
@@ -52,31 +50,6 @@ eBox3 boxOf(const ePoint3& a, const ePoint3& b)
 ePlane planeAt(const ePoint3& n, const ePoint3& p)
 {
     return ePlane(n, -(n * p));
-}
-
-// Axis A of p, chosen at compile time.
-template <int A>
-float coordinate(const ePoint3& p)
-{
-    if constexpr (A == 0)
-        return p.x;
-    else if constexpr (A == 1)
-        return p.y;
-    else
-        return p.z;
-}
-
-// Whether p lies inside or on the triangle a b c (wound for the axis
-// dropped) in the plane of axes U and V. Every edge is tested: which of them
-// a segment passes outside follows no pattern a branch could learn.
-template <int U, int V>
-bool insideEdges(const ePoint3& p, const ePoint3& a, const ePoint3& b, const ePoint3& c)
-{
-    const float pu = coordinate<U>(p), pv = coordinate<V>(p);
-    const float au = coordinate<U>(a), av = coordinate<V>(a), bu = coordinate<U>(b), bv = coordinate<V>(b);
-    const float cu = coordinate<U>(c), cv = coordinate<V>(c);
-    return ((av - bv) * (pu - au) <= (au - bu) * (pv - av)) & ((bv - cv) * (pu - bu) <= (bu - cu) * (pv - bv)) &
-           ((cv - av) * (pu - cu) <= (cu - au) * (pv - cv));
 }
 
 } // namespace
@@ -139,13 +112,13 @@ bool segmentTriangle(const ePoint3& s, const ePoint3& e, const ePoint3& p0, cons
     bool inside;
     switch (k) {
     case 0:
-        inside = insideEdges<1, 2>(p, a, p1, c);
+        inside = insideEdges<planeid[0][0], planeid[0][1]>(p, a, p1, c);
         break;
     case 1:
-        inside = insideEdges<2, 0>(p, a, p1, c);
+        inside = insideEdges<planeid[1][0], planeid[1][1]>(p, a, p1, c);
         break;
     default:
-        inside = insideEdges<0, 1>(p, a, p1, c);
+        inside = insideEdges<planeid[2][0], planeid[2][1]>(p, a, p1, c);
         break;
     }
     if (!inside)

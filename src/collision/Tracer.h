@@ -21,7 +21,32 @@ struct eTraceCrossing {
 
 // By the dominant axis of a triangle's normal (0 x, 1 y, 2 z): the two axes
 // of the plane that drops it, in cyclic order.
-extern const int planeid[3][2];
+inline constexpr int planeid[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+
+// Axis A of p, chosen at compile time.
+template <int A>
+float coordinate(const ePoint3& p)
+{
+    if constexpr (A == 0)
+        return p.x;
+    else if constexpr (A == 1)
+        return p.y;
+    else
+        return p.z;
+}
+
+// Whether p lies inside or on the triangle a b c (wound for the axis
+// dropped) in the plane of axes U and V. Every edge is tested: which of them
+// a segment passes outside follows no pattern a branch could learn.
+template <int U, int V>
+bool insideEdges(const ePoint3& p, const ePoint3& a, const ePoint3& b, const ePoint3& c)
+{
+    const float pu = coordinate<U>(p), pv = coordinate<V>(p);
+    const float au = coordinate<U>(a), av = coordinate<V>(a), bu = coordinate<U>(b), bv = coordinate<V>(b);
+    const float cu = coordinate<U>(c), cv = coordinate<V>(c);
+    return ((av - bv) * (pu - au) <= (au - bu) * (pv - av)) & ((bv - cv) * (pu - bu) <= (bu - cu) * (pv - bv)) &
+           ((cv - av) * (pu - cu) <= (cu - au) * (pv - cv));
+}
 
 // The crossing of the segment s-e with the triangle p0 p1 p2: the ends
 // strictly on opposite sides of its plane (either way round) and the point

@@ -107,16 +107,11 @@ bool verticalMisses(const ePoint3& s, const ePoint3& e, const ePoint3& p0, const
     const float ax = std::fabs(c.x), ay = std::fabs(c.y), az = std::fabs(c.z);
     if (!(az > 1.001f * ax && az > 1.001f * ay))
         return false;
-    // segmentTriangle's inside test on x and y, the same operations.
+    // segmentTriangle's inside test on x and y: outside any edge is a miss.
     const bool up = c.z > 0.0f;
-    // Every edge is tested (which one a probe passes outside follows no
-    // pattern a branch could learn); outside any of them is a miss.
     const ePoint3& q0 = up ? p2 : p0;
     const ePoint3& q2 = up ? p0 : p2;
-    const auto inside = [&s](const ePoint3& x, const ePoint3& y) {
-        return (x.y - y.y) * (s.x - x.x) <= (x.x - y.x) * (s.y - x.y);
-    };
-    return !(inside(q0, p1) & inside(p1, q2) & inside(q2, q0));
+    return !insideEdges<planeid[2][0], planeid[2][1]>(s, q0, p1, q2);
 }
 
 // ---- eFreeDirTrace
